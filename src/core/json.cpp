@@ -1,0 +1,71 @@
+#include "core/json.h"
+
+Json object(const Json& value)
+{
+    return value.is_object() ? value : Json::object();
+}
+
+Json objects(const Json& value)
+{
+    Json list = Json::array();
+    if (!value.is_array())
+        return list;
+    for (const auto& item : value)
+        list.push_back(object(item));
+    return list;
+}
+
+std::optional<Json> parseJson(std::string_view text)
+{
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Json> parseJson(const QByteArray& text)
+{
+    return parseJson(std::string_view(text.constData(), size_t(text.size())));
+}
+
+std::string dumpJson(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string textOf(const Json& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    return dumpJson(value);
+}
+
+std::optional<std::string> stringAt(const Json& map, std::string_view key)
+{
+    if (!map.is_object())
+        return std::nullopt;
+    auto it = map.find(key);
+    if (it == map.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<double> numberAt(const Json& map, std::string_view key)
+{
+    if (!map.is_object())
+        return std::nullopt;
+    auto it = map.find(key);
+    if (it == map.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<bool> boolAt(const Json& map, std::string_view key)
+{
+    if (!map.is_object())
+        return std::nullopt;
+    auto it = map.find(key);
+    if (it == map.end() || !it->is_boolean())
+        return std::nullopt;
+    return it->get<bool>();
+}

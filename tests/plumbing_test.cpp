@@ -1,0 +1,128 @@
+// The shared plumbing: JSON coercions, ISO-8601 instants, time zones and the address encoders.
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/url_encoding.h"
+#include "core/zone_db.h"
+
+#include <QTest>
+
+using namespace std::chrono;
+
+class PlumbingTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void objectCoercions()
+    {
+        QCOMPARE(dumpJson(object(Json::parse("[1,2]"))), std::string("{}"));
+        QCOMPARE(dumpJson(object(Json::parse(R"({"b":1,"a":2})"))), std::string(R"({"b":1,"a":2})"));
+        QCOMPARE(dumpJson(objects(Json::parse(R"({"a":1})"))), std::string("[]"));
+        QCOMPARE(dumpJson(objects(Json::parse(R"([1,{"a":2}])"))), std::string(R"([{},{"a":2}])"));
+        QCOMPARE(dumpJson(objects(nullptr)), std::string("[]"));
+    }
+
+    void jsonKeepsOrderAndNumberKinds()
+    {
+        const auto value = parseJson(std::string_view(R"({"z":2,"a":2.0,"m":[1]})"));
+        QVERIFY(value);
+        QCOMPARE(dumpJson(*value), std::string(R"({"z":2,"a":2.0,"m":[1]})"));
+        QVERIFY(parseJson(std::string_view("\"scalar\"")));
+        QVERIFY(!parseJson(std::string_view("<html>")));
+        QCOMPARE(textOf(Json(2.0)), std::string("2.0"));
+        QCOMPARE(textOf(Json("x")), std::string("x"));
+        QCOMPARE(textOf(Json(nullptr)), std::string("null"));
+    }
+
+    void parseInstants_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("utc"); // empty: refused
+        QTest::newRow("zulu ms") << "2024-03-01T10:20:30.123Z" << "2024-03-01T10:20:30.123Z";
+        QTest::newRow("micro") << "2024-03-01T10:20:30.123456Z" << "2024-03-01T10:20:30.123456Z";
+        QTest::newRow("nanos dropped") << "2024-03-01T10:20:30.1234569Z"
+                                       << "2024-03-01T10:20:30.123456Z";
+        QTest::newRow("offset") << "2024-03-01T10:20:30+05:30" << "2024-03-01T04:50:30.000Z";
+        QTest::newRow("offset compact") << "2024-03-01T10:20-0130" << "2024-03-01T11:50:00.000Z";
+        QTest::newRow("basic form") << "20240301T102030Z" << "2024-03-01T10:20:30.000Z";
+        QTest::newRow("space") << "2024-03-01 10:20:30Z" << "2024-03-01T10:20:30.000Z";
+        QTest::newRow("leap day") << "2024-02-29T00:00:00Z" << "2024-02-29T00:00:00.000Z";
+        QTest::newRow("no leap day") << "2023-02-29T00:00:00Z" << "";
+        QTest::newRow("hour 24") << "2024-03-01T24:00:00Z" << "";
+        QTest::newRow("minute 60") << "2024-03-01T10:60:00Z" << "";
+        QTest::newRow("trailing") << "2024-03-01T10:00:00Zx" << "";
+        QTest::newRow("empty fraction") << "2024-03-01T10:00:00.Z" << "";
+        QTest::newRow("short year") << "24-03-01" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("words") << "yesterday" << "";
+    }
+
+    void parseInstants()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, utc);
+        const auto instant = parseInstant(text.toStdString());
+        if (utc.isEmpty()) {
+            QVERIFY(!instant);
+        } else {
+            QVERIFY(instant);
+            QCOMPARE(QString::fromStdString(formatInstant(*instant)), utc);
+        }
+    }
+
+    void zoneOffsetsAndTransitions()
+    {
+        const Zone london = ZoneDb::zone("Europe/London");
+        const Instant summer = *parseInstant("2024-07-01T12:00:00Z");
+        QCOMPARE(london.offsetAt(summer), seconds(3600));
+        QCOMPARE(london.toCivil(summer).toIsoString(), std::string("2024-07-01T13:00:00.000"));
+
+        // 01:30 on 31 March 2024 does not exist in London; 01:30 on 27 October exists twice.
+        QVERIFY(london.instantsOf(CivilDateTime(2024, 3, 31, 1, 30)).empty());
+        QCOMPARE(formatInstant(london.resolve(CivilDateTime(2024, 3, 31, 1, 30))),
+            std::string("2024-03-31T01:30:00.000Z"));
+        const auto twice = london.instantsOf(CivilDateTime(2024, 10, 27, 1, 30));
+        QCOMPARE(twice.size(), size_t(2));
+        QCOMPARE(formatInstant(twice[0]), std::string("2024-10-27T00:30:00.000Z"));
+        QCOMPARE(formatInstant(twice[1]), std::string("2024-10-27T01:30:00.000Z"));
+
+        const Zone dhaka = ZoneDb::zone("Asia/Dhaka");
+        QCOMPARE(dhaka.instantsOf(CivilDateTime(2024, 1, 1, 5, 0)).size(), size_t(1));
+    }
+
+    void unknownZones()
+    {
+        QVERIFY(!ZoneDb::contains("Mars/Olympus"));
+        QVERIFY(!ZoneDb::find(""));
+        QVERIFY_THROWS_EXCEPTION(UnknownTimeZone, ZoneDb::zone("Mars/Olympus"));
+        QVERIFY(ZoneDb::contains("America/New_York"));
+    }
+
+    void encoders_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("plain") << "abc-1_2.~" << "abc-1_2.~" << "abc-1_2.~";
+        QTest::newRow("slash") << "a/b" << "a%2Fb" << "a%2Fb";
+        QTest::newRow("dots") << ".." << "%2E%2E" << "..";
+        QTest::newRow("dot") << "." << "%2E" << ".";
+        QTest::newRow("query chars") << "a?b#c&d=e" << "a%3Fb%23c%26d%3De" << "a%3Fb%23c%26d%3De";
+        QTest::newRow("plus and space") << "a+b c" << "a%2Bb%20c" << "a%2Bb%20c";
+        QTest::newRow("utf8") << QString::fromUtf8("ঢাকা") << "%E0%A6%A2%E0%A6%BE%E0%A6%95%E0%A6%BE"
+                              << "%E0%A6%A2%E0%A6%BE%E0%A6%95%E0%A6%BE";
+    }
+
+    void encoders()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, segment);
+        QFETCH(QString, query);
+        QCOMPARE(QString::fromStdString(encodePathSegment(input.toStdString())), segment);
+        QCOMPARE(QString::fromStdString(encodeQueryComponent(input.toStdString())), query);
+    }
+};
+
+QTEST_GUILESS_MAIN(PlumbingTest)
+#include "plumbing_test.moc"

@@ -1,0 +1,1 @@
+// Shared test support; the fake service and the other fakes live beside this file.
