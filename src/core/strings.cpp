@@ -1,0 +1,93 @@
+#include "core/strings.h"
+
+#include "core/strings_tables.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+struct InterfaceLanguage
+{
+    std::mutex mutex;
+    QString code = QStringLiteral("en");
+};
+
+InterfaceLanguage& currentLanguage()
+{
+    static InterfaceLanguage language;
+    return language;
+}
+
+// The rendering that `table` holds for `english`, or none.
+const TranslationEntry* find(const TranslationTable& table, std::string_view english)
+{
+    const auto position = std::lower_bound(table.byKey.begin(), table.byKey.end(), english,
+        [&](std::uint16_t index, std::string_view key) {
+            return table.entries[index].english < key;
+        });
+    if (position == table.byKey.end() || table.entries[*position].english != english)
+        return nullptr;
+    return &table.entries[*position];
+}
+
+} // namespace
+
+std::string_view translateIn(
+    std::span<const TranslationTable> tables, std::string_view english, std::string_view language)
+{
+    std::string_view TranslationEntry::*column = nullptr;
+    if (language == "bn")
+        column = &TranslationEntry::bengali;
+    else if (language == "ar")
+        column = &TranslationEntry::arabic;
+    else
+        return english;
+
+    for (const TranslationTable& table : tables) {
+        const TranslationEntry* entry = find(table, english);
+        if (!entry)
+            continue;
+        const std::string_view rendering = entry->*column;
+        // An empty rendering of a non-empty text is one not authored yet: it reads as absent.
+        if (!rendering.empty() || english.empty())
+            return rendering;
+    }
+    return english;
+}
+
+QString interfaceLanguage()
+{
+    InterfaceLanguage& language = currentLanguage();
+    std::lock_guard lock(language.mutex);
+    return language.code;
+}
+
+void setInterfaceLanguage(const QString& code)
+{
+    InterfaceLanguage& language = currentLanguage();
+    std::lock_guard lock(language.mutex);
+    language.code = code;
+}
+
+std::string_view translateUtf8(std::string_view english, std::string_view language)
+{
+    return translateIn(translationTables(), english, language);
+}
+
+QString translate(const QString& english, const QString& language)
+{
+    if (language != QLatin1String("bn") && language != QLatin1String("ar"))
+        return english;
+    const QByteArray key = english.toUtf8();
+    const std::string_view rendering = translateUtf8(
+        std::string_view(key.constData(), size_t(key.size())), language.toLatin1().toStdString());
+    if (rendering.data() == key.constData())
+        return english;
+    return QString::fromUtf8(rendering.data(), qsizetype(rendering.size()));
+}
+
+QString tr(const QString& english)
+{
+    return translate(english, interfaceLanguage());
+}
