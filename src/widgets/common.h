@@ -1,0 +1,4 @@
+#pragma once
+// Views and wording shared by the screens.
+
+#include "widgets/failure_text.h"
