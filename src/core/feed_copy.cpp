@@ -224,7 +224,7 @@ struct MessageFormatter::Impl
     void formatMessage(int32_t start, const Json& arguments, const UnicodeString* number,
         UnicodeString& out) const;
     void formatArgument(int32_t start, const Json& arguments, UnicodeString& out) const;
-    int32_t findPluralCase(int32_t index, const Number& number, double offset) const;
+    int32_t findPluralCase(int32_t index, double exact, const Number& counted) const;
     int32_t findSelectCase(int32_t index, const UnicodeString& text) const;
 };
 
@@ -277,13 +277,11 @@ void MessageFormatter::Impl::formatArgument(
         double offset = 0;
         if (MessagePattern::Part::hasNumericValue(pattern.getPartType(index)))
             offset = pattern.getNumericValue(pattern.getPart(index++));
-        const Number shown = offset == 0 ? *number
-            : number->integer && offset == std::trunc(offset)
-            ? Number::of(*number->integer - std::int64_t(offset))
-            : Number::of(number->value - offset);
-        const int32_t message = findPluralCase(index, *number, offset);
+        // An offset shifts what the categories and "#" see; exact cases see the argument.
+        const Number counted = offset == 0 ? *number : Number::of(number->value - offset);
+        const int32_t message = findPluralCase(index, number->value, counted);
         if (message > 0) {
-            const UnicodeString formatted = rules->format(shown);
+            const UnicodeString formatted = rules->format(counted);
             formatMessage(message, arguments, &formatted, out);
         }
         return;
@@ -306,16 +304,15 @@ void MessageFormatter::Impl::formatArgument(
 // The sub-message of the case that an exact number, else the number's plural category, else
 // "other" selects; 0 when the block has none of them.
 int32_t MessageFormatter::Impl::findPluralCase(
-    int32_t index, const Number& number, double offset) const
+    int32_t index, double exact, const Number& counted) const
 {
-    const Number shifted = offset == 0 ? number : Number::of(number.value - offset);
-    const UnicodeString category = rules->category(shifted);
+    const UnicodeString category = rules->category(counted);
     int32_t matched = 0;
     int32_t other = 0;
     while (pattern.getPartType(index) == UMSGPAT_PART_TYPE_ARG_SELECTOR) {
         const MessagePattern::Part& selector = pattern.getPart(index++);
         if (MessagePattern::Part::hasNumericValue(pattern.getPartType(index))) {
-            if (pattern.getNumericValue(pattern.getPart(index++)) == number.value)
+            if (pattern.getNumericValue(pattern.getPart(index++)) == exact)
                 return index;
         } else if (!matched && pattern.partSubstringMatches(selector, category)) {
             matched = index;
