@@ -1,0 +1,232 @@
+#include "core/protection/dns.h"
+
+#include "core/errors.h"
+
+namespace {
+
+constexpr qsizetype headerSize = 12;
+constexpr std::uint32_t blockedTtl = 60;
+constexpr std::uint32_t safeTtl = 300;
+
+std::uint8_t byteAt(QByteArrayView bytes, qsizetype offset)
+{
+    return static_cast<std::uint8_t>(bytes[offset]);
+}
+
+std::uint16_t read16(QByteArrayView bytes, qsizetype offset)
+{
+    return static_cast<std::uint16_t>(byteAt(bytes, offset) << 8 | byteAt(bytes, offset + 1));
+}
+
+void append16(QByteArray& out, std::uint16_t value)
+{
+    out.append(static_cast<char>(value >> 8));
+    out.append(static_cast<char>(value & 0xFF));
+}
+
+void append32(QByteArray& out, std::uint32_t value)
+{
+    append16(out, static_cast<std::uint16_t>(value >> 16));
+    append16(out, static_cast<std::uint16_t>(value & 0xFFFF));
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+QByteArray header(QByteArrayView query, const DnsQuestion& question, std::uint16_t answers,
+                  qsizetype extra)
+{
+    QByteArray out;
+    out.reserve(question.end + extra);
+    append16(out, question.id);
+    // QR set; opcode and RD kept; AA and TC cleared.
+    out.append(static_cast<char>(0x80 | (byteAt(query, 2) & 0x79)));
+    out.append(static_cast<char>(0x80)); // RA, RCODE 0
+    append16(out, 1);
+    append16(out, answers);
+    append16(out, 0);
+    append16(out, 0);
+    out.append(query.sliced(headerSize, question.end - headerSize));
+    return out;
+}
+
+void appendRecord(QByteArray& out, std::uint16_t type, QByteArrayView address, std::uint32_t ttl)
+{
+    out.append(static_cast<char>(0xC0)); // the name at offset 12
+    out.append(static_cast<char>(0x0C));
+    append16(out, type);
+    append16(out, 1);
+    append32(out, ttl);
+    append16(out, static_cast<std::uint16_t>(address.size()));
+    out.append(address);
+}
+
+// The offset after a possibly compressed name, or none when it runs past the end.
+std::optional<qsizetype> skipName(QByteArrayView message, qsizetype offset)
+{
+    while (offset < message.size()) {
+        const std::uint8_t length = byteAt(message, offset);
+        if (length == 0)
+            return offset + 1;
+        if (length >= 192)
+            return offset + 2 <= message.size() ? std::optional(offset + 2) : std::nullopt;
+        offset += 1 + length;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<DnsQuestion> readQuestion(QByteArrayView message)
+{
+    if (message.size() < headerSize || (byteAt(message, 2) & 0x80) != 0 || read16(message, 4) != 1)
+        return std::nullopt;
+    DnsQuestion question;
+    qsizetype offset = headerSize;
+    while (true) {
+        if (offset >= message.size())
+            return std::nullopt;
+        const std::uint8_t length = byteAt(message, offset);
+        if (length == 0)
+            break;
+        if (length > 63 || offset + 1 + length > message.size())
+            return std::nullopt;
+        if (!question.name.empty())
+            question.name += '.';
+        for (qsizetype i = offset + 1; i <= offset + length; ++i)
+            question.name += lowerAscii(message[i]);
+        offset += 1 + length;
+    }
+    if (offset + 5 > message.size())
+        return std::nullopt;
+    question.id = read16(message, 0);
+    question.type = read16(message, offset + 1);
+    question.end = offset + 5;
+    return question;
+}
+
+QByteArray blockedAnswer(QByteArrayView query, const DnsQuestion& question)
+{
+    static constexpr char zeros[16] = {};
+    if (question.type == dns_type::a || question.type == dns_type::aaaa) {
+        const qsizetype length = question.type == dns_type::a ? 4 : 16;
+        QByteArray out = header(query, question, 1, 12 + length);
+        appendRecord(out, question.type, QByteArrayView(zeros, length), blockedTtl);
+        return out;
+    }
+    return header(query, question, 0, 0);
+}
+
+QByteArray addressAnswer(QByteArrayView query, const DnsQuestion& question,
+                         const QList<QByteArray>& addresses)
+{
+    const qsizetype length = question.type == dns_type::aaaa ? 16 : 4;
+    std::uint16_t count = 0;
+    for (const QByteArray& address : addresses) {
+        if (address.size() == length)
+            ++count;
+    }
+    QByteArray out = header(query, question, count, count * (12 + length));
+    for (const QByteArray& address : addresses) {
+        if (address.size() == length)
+            appendRecord(out, question.type, address, safeTtl);
+    }
+    return out;
+}
+
+QByteArray buildQuery(std::string_view host, std::uint16_t type, std::uint16_t id)
+{
+    QByteArray out;
+    out.reserve(headerSize + static_cast<qsizetype>(host.size()) + 6);
+    append16(out, id);
+    out.append(static_cast<char>(0x01)); // RD
+    out.append(static_cast<char>(0x00));
+    append16(out, 1);
+    append16(out, 0);
+    append16(out, 0);
+    append16(out, 0);
+    std::string_view rest = host;
+    while (true) {
+        const std::size_t dot = rest.find('.');
+        const std::string_view label = rest.substr(0, dot);
+        if (label.empty() || label.size() > 63)
+            throw ArgumentError("not a host name for a DNS query: " + std::string(host));
+        out.append(static_cast<char>(label.size()));
+        out.append(label.data(), static_cast<qsizetype>(label.size()));
+        if (dot == std::string_view::npos)
+            break;
+        rest.remove_prefix(dot + 1);
+    }
+    out.append('\0');
+    append16(out, type);
+    append16(out, 1);
+    return out;
+}
+
+QList<QByteArray> readAddresses(QByteArrayView reply, std::uint16_t type)
+{
+    QList<QByteArray> addresses;
+    if (reply.size() < headerSize)
+        return addresses;
+    const std::uint16_t questions = read16(reply, 4);
+    const std::uint16_t answers = read16(reply, 6);
+    qsizetype offset = headerSize;
+    for (std::uint16_t i = 0; i < questions; ++i) {
+        const auto nameEnd = skipName(reply, offset);
+        if (!nameEnd)
+            return addresses;
+        offset = *nameEnd + 4;
+    }
+    for (std::uint16_t i = 0; i < answers && offset < reply.size(); ++i) {
+        const auto nameEnd = skipName(reply, offset);
+        if (!nameEnd || reply.size() - *nameEnd < 10)
+            break;
+        const qsizetype recordEnd = *nameEnd + 10 + read16(reply, *nameEnd + 8);
+        if (recordEnd > reply.size())
+            break;
+        if (read16(reply, *nameEnd) == type)
+            addresses.append(reply.sliced(*nameEnd + 10, recordEnd - *nameEnd - 10).toByteArray());
+        offset = recordEnd;
+    }
+    return addresses;
+}
+
+bool answersQuery(QByteArrayView reply, QByteArrayView query, std::uint16_t id)
+{
+    const auto asked = readQuestion(query);
+    if (!asked || reply.size() < asked->end || read16(reply, 0) != id
+        || (byteAt(reply, 2) & 0x80) == 0 || read16(reply, 4) != 1)
+        return false;
+    for (qsizetype i = headerSize; i < asked->end; ++i) {
+        if (lowerAscii(reply[i]) != lowerAscii(query[i]))
+            return false;
+    }
+    return true;
+}
+
+DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide)
+{
+    DnsPlan plan;
+    plan.question = readQuestion(datagram);
+    if (!plan.question)
+        return plan;
+    const DnsQuestion& question = *plan.question;
+    Decision decision = decide(question.name);
+    if (decision.blocked) {
+        plan.action = DnsPlan::Action::reply;
+        plan.blocked = true;
+        plan.reply = blockedAnswer(datagram, question);
+    } else if (decision.redirect) {
+        if (question.type == dns_type::a || question.type == dns_type::aaaa) {
+            plan.action = DnsPlan::Action::redirect;
+            plan.redirect = std::move(*decision.redirect);
+        } else if (question.type == dns_type::https) {
+            // An empty reply, so that the client falls back to address queries.
+            plan.action = DnsPlan::Action::reply;
+            plan.reply = blockedAnswer(datagram, question);
+        }
+    }
+    return plan;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The few parts of DNS messages (RFC 1035, over UDP) that the local filter reads and writes, and
+// the plan for one received datagram. Pure functions over bytes: no sockets, no state.
+
+#include "core/protection/decision.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dns_type {
+inline constexpr std::uint16_t a = 1;
+inline constexpr std::uint16_t aaaa = 28;
+inline constexpr std::uint16_t https = 65;
+} // namespace dns_type
+
+// One parsed query.
+struct DnsQuestion
+{
+    std::uint16_t id = 0;
+    // Lower-case labels joined by ".".
+    std::string name;
+    std::uint16_t type = 0;
+    // Offset just after the question section in the query.
+    qsizetype end = 0;
+
+    bool operator==(const DnsQuestion&) const = default;
+};
+
+// The question of a single well-formed query, or none for anything else (replies, several
+// questions, compressed or truncated names, fewer than 12 bytes).
+std::optional<DnsQuestion> readQuestion(QByteArrayView message);
+
+// The reply that sends a blocked name nowhere: 0.0.0.0 for A, :: for AAAA (TTL 60), and an empty,
+// successful reply for any other type.
+QByteArray blockedAnswer(QByteArrayView query, const DnsQuestion& question);
+
+// A reply with those of the addresses that fit the question's type (16 bytes for AAAA, 4
+// otherwise), each with a TTL of 300.
+QByteArray addressAnswer(QByteArrayView query, const DnsQuestion& question,
+                         const QList<QByteArray>& addresses);
+
+// The filter's own recursive query for a host. Throws ArgumentError for a host with an empty label
+// or a label longer than 63 bytes, which no length byte can carry.
+QByteArray buildQuery(std::string_view host, std::uint16_t type, std::uint16_t id);
+
+// The data of every answer record of the given type; other records (aliases) are skipped and a
+// malformed reply yields what was read before the fault.
+QList<QByteArray> readAddresses(QByteArrayView reply, std::uint16_t type);
+
+// Whether a reply answers a query built by buildQuery with that id: a response carrying the same
+// id and the same single question (names compared without regard to ASCII case).
+bool answersQuery(QByteArrayView reply, QByteArrayView query, std::uint16_t id);
+
+using DecideFunction = std::function<Decision(const std::string& host)>;
+
+// What the filter does with one received datagram before any upstream is asked.
+struct DnsPlan
+{
+    enum class Action {
+        forward, // pass the datagram upstream unchanged and relay the reply
+        reply,   // send `reply` back
+        redirect // answer with the safe addresses of `redirect`, else forward
+    };
+
+    Action action = Action::forward;
+    QByteArray reply;
+    // The reply is a blocked answer (counted), not an empty answer to a redirected name.
+    bool blocked = false;
+    std::optional<DnsQuestion> question;
+    std::string redirect;
+};
+
+DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide);
