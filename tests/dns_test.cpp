@@ -41,19 +41,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("end");
 
-        QTest::newRow("upper case, lowered") << query(blockedExample) << true
-                                             << "blocked.example" << 1 << 33;
+        QTest::newRow("upper case, lowered")
+            << query(blockedExample) << true << "blocked.example" << 1 << 33;
         QTest::newRow("trailing additional section kept out of end")
             << query(blockedExample + hex("0000291000000000000000"), "123401000001000000000001")
             << true << "blocked.example" << 1 << 33;
         QTest::newRow("root name") << query(hex("0000020001")) << true << "" << 2 << 17;
-        QTest::newRow("label of 63") << query(QByteArray(1, 63) + QByteArray(63, 'a') + hex("00")
-                                              + hex("001c0001"))
-                                     << true << QString(63, 'a') << 28 << 81;
+        QTest::newRow("label of 63")
+            << query(QByteArray(1, 63) + QByteArray(63, 'a') + hex("00") + hex("001c0001")) << true
+            << QString(63, 'a') << 28 << 81;
         QTest::newRow("class not read") << query(hex("0161000041ffff")) << true << "a" << 65 << 19;
-        QTest::newRow("label of 64") << query(QByteArray(1, 64) + QByteArray(64, 'a') + hex("00")
-                                              + hex("00010001"))
-                                     << false << "" << 0 << 0;
+        QTest::newRow("label of 64")
+            << query(QByteArray(1, 64) + QByteArray(64, 'a') + hex("00") + hex("00010001")) << false
+            << "" << 0 << 0;
         QTest::newRow("compression pointer") << query(hex("c00c00010001")) << false << "" << 0 << 0;
         QTest::newRow("pointer after a label")
             << query(hex("0161c00c00010001")) << false << "" << 0 << 0;
@@ -61,11 +61,11 @@ private Q_SLOTS:
         QTest::newRow("header only") << hex("123401000001000000000000") << false << "" << 0 << 0;
         QTest::newRow("QR set") << query(blockedExample, "123481800001000000000000") << false << ""
                                 << 0 << 0;
-        QTest::newRow("QDCOUNT 0") << query(blockedExample, "123401000000000000000000") << false
-                                   << "" << 0 << 0;
-        QTest::newRow("QDCOUNT 2") << query(blockedExample + blockedExample,
-                                            "123401000002000000000000")
-                                   << false << "" << 0 << 0;
+        QTest::newRow("QDCOUNT 0")
+            << query(blockedExample, "123401000000000000000000") << false << "" << 0 << 0;
+        QTest::newRow("QDCOUNT 2")
+            << query(blockedExample + blockedExample, "123401000002000000000000") << false << ""
+            << 0 << 0;
         QTest::newRow("label past the end") << query(hex("0561626364")) << false << "" << 0 << 0;
         QTest::newRow("no zero byte") << query(hex("016101620163")) << false << "" << 0 << 0;
         QTest::newRow("type and class cut short")
@@ -98,17 +98,19 @@ private Q_SLOTS:
         const QByteArray mxQuestion = hex("07424c4f434b4544076578616d706c6500") + hex("000f0001");
         QTest::newRow("A, RD set") << query(blockedExample)
                                    << hex("123481800001000100000000") + blockedExample
-                                          + hex("c00c00010001" "0000003c0004" "00000000");
+                + hex("c00c00010001"
+                      "0000003c0004"
+                      "00000000");
         QTest::newRow("AAAA") << query(aaaaQuestion)
                               << hex("123481800001000100000000") + aaaaQuestion
-                                     + hex("c00c001c0001" "0000003c0010")
-                                     + QByteArray(16, '\0');
-        QTest::newRow("MX, no answer") << query(mxQuestion)
-                                       << hex("123481800001000000000000") + mxQuestion;
+                + hex("c00c001c0001"
+                      "0000003c0010")
+                + QByteArray(16, '\0');
+        QTest::newRow("MX, no answer")
+            << query(mxQuestion) << hex("123481800001000000000000") + mxQuestion;
         // Opcode and RD survive; AA and TC never do; counts and flags of the query are not copied.
-        QTest::newRow("opcode kept, AA TC cleared")
-            << query(mxQuestion, "abcd7fff0001ffffffffffff")
-            << hex("abcdf9800001000000000000") + mxQuestion;
+        QTest::newRow("opcode kept, AA TC cleared") << query(mxQuestion, "abcd7fff0001ffffffffffff")
+                                                    << hex("abcdf9800001000000000000") + mxQuestion;
         QTest::newRow("additional section dropped")
             << query(mxQuestion + hex("0000291000000000000000"), "123401200001000000000001")
             << hex("123481800001000000000000") + mxQuestion;
@@ -125,33 +127,38 @@ private Q_SLOTS:
 
     void addressAnswersKeepOnlyAddressesOfTheType()
     {
-        const QByteArray aQuestion = hex("0161000001" "0001");
+        const QByteArray aQuestion = hex("0161000001"
+                                         "0001");
         const QByteArray aaaaQuestion = hex("016100001c0001");
         const QList<QByteArray> addresses
             = {hex("01020304"), QByteArray(16, '\x01'), hex("05060708"), hex("0102")};
 
         const QByteArray a = query(aQuestion);
         QCOMPARE(addressAnswer(a, *readQuestion(a), addresses).toHex(),
-                 (hex("123481800001000200000000") + aQuestion + aRecord("01020304")
-                  + aRecord("05060708"))
-                     .toHex());
+            (hex("123481800001000200000000") + aQuestion + aRecord("01020304")
+                + aRecord("05060708"))
+                .toHex());
 
         const QByteArray aaaa = query(aaaaQuestion);
         QCOMPARE(addressAnswer(aaaa, *readQuestion(aaaa), addresses).toHex(),
-                 (hex("123481800001000100000000") + aaaaQuestion + hex("c00c001c00010000012c0010")
-                  + QByteArray(16, '\x01'))
-                     .toHex());
+            (hex("123481800001000100000000") + aaaaQuestion + hex("c00c001c00010000012c0010")
+                + QByteArray(16, '\x01'))
+                .toHex());
 
         QCOMPARE(addressAnswer(a, *readQuestion(a), {}).toHex(),
-                 (hex("123481800001000000000000") + aQuestion).toHex());
+            (hex("123481800001000000000000") + aQuestion).toHex());
     }
 
     void buildsQueries()
     {
         QCOMPARE(buildQuery("safe.search.test", 28, 0x5afe).toHex(),
-                 hex("5afe01000001000000000000" "0473616665" "06736561726368" "0474657374" "00"
-                     "001c0001")
-                     .toHex());
+            hex("5afe01000001000000000000"
+                "0473616665"
+                "06736561726368"
+                "0474657374"
+                "00"
+                "001c0001")
+                .toHex());
         const QByteArray built = buildQuery("a.b", 1, 0xbeef);
         const auto question = readQuestion(built);
         QVERIFY(question);
@@ -160,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(question->end, built.size());
 
         for (const std::string& host :
-             std::vector<std::string>{"", "a..b", "a.", std::string(64, 'x') + ".test"})
+            std::vector<std::string>{"", "a..b", "a.", std::string(64, 'x') + ".test"})
             QVERIFY_THROWS_EXCEPTION(ArgumentError, buildQuery(host, 1, 1));
     }
 
@@ -170,38 +177,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QByteArrayList>("addresses");
 
-        const QByteArray question = hex("0161000001" "0001");
+        const QByteArray question = hex("0161000001"
+                                        "0001");
         const QByteArray cname = hex("c00c000500010000012c0004") + hex("0162c00c");
         const QByteArray aaaa = hex("c00c001c00010000012c0010") + QByteArray(16, '\x02');
-        QTest::newRow("alias skipped, A read")
-            << hex("123481800001000300000000") + question + cname + aRecord("0a000001")
-                   + aRecord("0a000002")
-            << 1 << QByteArrayList{hex("0a000001"), hex("0a000002")};
-        QTest::newRow("AAAA asked") << hex("123481800001000200000000") + question + aRecord("01020304")
-                                           + aaaa
-                                    << 28 << QByteArrayList{QByteArray(16, '\x02')};
-        QTest::newRow("uncompressed owner name")
-            << hex("123481800001000100000000") + question + hex("016100") + hex("00010001000000000004")
-                   + hex("7f000001")
-            << 1 << QByteArrayList{hex("7f000001")};
+        QTest::newRow("alias skipped, A read") << hex("123481800001000300000000") + question + cname
+                + aRecord("0a000001")
+                + aRecord("0a000002") << 1 << QByteArrayList{hex("0a000001"), hex("0a000002")};
+        QTest::newRow("AAAA asked")
+            << hex("123481800001000200000000") + question + aRecord("01020304") + aaaa << 28
+            << QByteArrayList{QByteArray(16, '\x02')};
+        QTest::newRow("uncompressed owner name") << hex("123481800001000100000000") + question
+                + hex("016100") + hex("00010001000000000004")
+                + hex("7f000001") << 1 << QByteArrayList{hex("7f000001")};
         QTest::newRow("no record of the type")
             << hex("123481800001000100000000") + question + cname << 1 << QByteArrayList{};
-        QTest::newRow("no question section")
-            << hex("123481800000000100000000") + aRecord("01010101") << 1
-            << QByteArrayList{hex("01010101")};
-        QTest::newRow("ANCOUNT limits the records")
-            << hex("123481800001000100000000") + question + aRecord("01010101") + aRecord("02020202")
-            << 1 << QByteArrayList{hex("01010101")};
-        QTest::newRow("ANCOUNT beyond the records")
-            << hex("12348180000100ff00000000") + question + aRecord("01010101") << 1
-            << QByteArrayList{hex("01010101")};
-        QTest::newRow("last record cut short")
-            << hex("123481800001000200000000") + question + aRecord("01010101")
-                   + aRecord("02020202").chopped(1)
-            << 1 << QByteArrayList{hex("01010101")};
-        QTest::newRow("fewer than 10 bytes after the name")
-            << hex("123481800001000100000000") + question + hex("c00c0001000100") << 1
-            << QByteArrayList{};
+        QTest::newRow("no question section") << hex("123481800000000100000000")
+                + aRecord("01010101") << 1 << QByteArrayList{hex("01010101")};
+        QTest::newRow("ANCOUNT limits the records") << hex("123481800001000100000000") + question
+                + aRecord("01010101")
+                + aRecord("02020202") << 1 << QByteArrayList{hex("01010101")};
+        QTest::newRow("ANCOUNT beyond the records") << hex("12348180000100ff00000000") + question
+                + aRecord("01010101") << 1 << QByteArrayList{hex("01010101")};
+        QTest::newRow("last record cut short") << hex("123481800001000200000000") + question
+                + aRecord("01010101") + aRecord("02020202").chopped(1)
+                                               << 1 << QByteArrayList{hex("01010101")};
+        QTest::newRow("fewer than 10 bytes after the name") << hex("123481800001000100000000")
+                + question + hex("c00c0001000100") << 1 << QByteArrayList{};
         QTest::newRow("question runs past the end")
             << hex("123481800001000100000000") + hex("0561") << 1 << QByteArrayList{};
         QTest::newRow("11 bytes") << hex("1234818000010001000000") << 1 << QByteArrayList{};
@@ -287,11 +289,11 @@ private Q_SLOTS:
     void malformedQueriesAreNotDecided()
     {
         bool asked = false;
-        const DnsPlan plan = planAnswer(query(blockedExample, "123481800001000000000000"),
-                                        [&](const std::string&) {
-                                            asked = true;
-                                            return Decision::block(BlockReason::own, "x");
-                                        });
+        const DnsPlan plan = planAnswer(
+            query(blockedExample, "123481800001000000000000"), [&](const std::string&) {
+                asked = true;
+                return Decision::block(BlockReason::own, "x");
+            });
         QVERIFY(!asked);
         QCOMPARE(plan.action, DnsPlan::Action::forward);
         QVERIFY(!plan.question);

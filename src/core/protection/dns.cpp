@@ -35,8 +35,8 @@ char lowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-QByteArray header(QByteArrayView query, const DnsQuestion& question, std::uint16_t answers,
-                  qsizetype extra)
+QByteArray header(
+    QByteArrayView query, const DnsQuestion& question, std::uint16_t answers, qsizetype extra)
 {
     QByteArray out;
     out.reserve(question.end + extra);
@@ -119,8 +119,8 @@ QByteArray blockedAnswer(QByteArrayView query, const DnsQuestion& question)
     return header(query, question, 0, 0);
 }
 
-QByteArray addressAnswer(QByteArrayView query, const DnsQuestion& question,
-                         const QList<QByteArray>& addresses)
+QByteArray addressAnswer(
+    QByteArrayView query, const DnsQuestion& question, const QList<QByteArray>& addresses)
 {
     const qsizetype length = question.type == dns_type::aaaa ? 16 : 4;
     std::uint16_t count = 0;

@@ -43,8 +43,8 @@ QByteArray blockedAnswer(QByteArrayView query, const DnsQuestion& question);
 
 // A reply with those of the addresses that fit the question's type (16 bytes for AAAA, 4
 // otherwise), each with a TTL of 300.
-QByteArray addressAnswer(QByteArrayView query, const DnsQuestion& question,
-                         const QList<QByteArray>& addresses);
+QByteArray addressAnswer(
+    QByteArrayView query, const DnsQuestion& question, const QList<QByteArray>& addresses);
 
 // The filter's own recursive query for a host. Throws ArgumentError for a host with an empty label
 // or a label longer than 63 bytes, which no length byte can carry.
@@ -65,7 +65,7 @@ struct DnsPlan
 {
     enum class Action {
         forward, // pass the datagram upstream unchanged and relay the reply
-        reply,   // send `reply` back
+        reply, // send `reply` back
         redirect // answer with the safe addresses of `redirect`, else forward
     };
 

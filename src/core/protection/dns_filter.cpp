@@ -104,7 +104,8 @@ public:
             m_upstreams.push_back(ipv4Endpoint(upstream.address.toIPv4Address(), upstream.port));
         m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
         m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (m_epoll < 0 || m_wake < 0 || !watch(m_listener, listenerKey) || !watch(m_wake, wakeKey)) {
+        if (m_epoll < 0 || m_wake < 0 || !watch(m_listener, listenerKey)
+            || !watch(m_wake, wakeKey)) {
             const int error = errno;
             closeAll();
             throw PlatformFailure("dns_filter", errorText(error));
@@ -157,8 +158,8 @@ private:
         while (true) {
             int wait = -1;
             if (!m_deadlines.empty()) {
-                const auto left = ceil<milliseconds>(m_deadlines.front().first
-                                                     - steady_clock::now());
+                const auto left
+                    = ceil<milliseconds>(m_deadlines.front().first - steady_clock::now());
                 wait = static_cast<int>(std::max<milliseconds::rep>(left.count(), 0));
             }
             const int ready = ::epoll_wait(m_epoll, events, batchSize, wait);
@@ -200,8 +201,8 @@ private:
                 if (messages[i].msg_hdr.msg_namelen != sizeof(sockaddr_in))
                     continue;
                 handle(QByteArrayView(m_buffers.get() + i * datagramCapacity,
-                                      static_cast<qsizetype>(messages[i].msg_len)),
-                       sources[i]);
+                           static_cast<qsizetype>(messages[i].msg_len)),
+                    sources[i]);
             }
             flush();
             if (received < batchSize)
@@ -235,13 +236,14 @@ private:
     }
 
     void redirect(QByteArrayView query, const sockaddr_in& client, const DnsQuestion& question,
-                  const std::string& host)
+        const std::string& host)
     {
         std::string key = host + "/" + std::to_string(question.type);
         const auto& entries = m_filter.m_safeCache->entries;
         if (const auto cached = entries.find(key);
             cached != entries.end() && cached->second.expiry > m_filter.m_clock.now()) {
-            m_outgoing.push_back({addressAnswer(query, question, cached->second.addresses), client});
+            m_outgoing.push_back(
+                {addressAnswer(query, question, cached->second.addresses), client});
             return;
         }
         // A random id, so that an off-path sender cannot guess a reply that would be cached.
@@ -254,7 +256,7 @@ private:
             return;
         }
         begin(std::move(lookupQuery), client,
-              SafeLookup{query.toByteArray(), question, std::move(key), id});
+            SafeLookup{query.toByteArray(), question, std::move(key), id});
     }
 
     void begin(QByteArray message, const sockaddr_in& client, std::optional<SafeLookup> lookup)
@@ -283,9 +285,9 @@ private:
         if (::bind(socket, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0
             || !watch(socket, key)
             || ::sendto(socket, exchange.message.constData(),
-                        static_cast<std::size_t>(exchange.message.size()), 0,
-                        reinterpret_cast<const sockaddr*>(&upstream), sizeof upstream)
-                   < 0) {
+                   static_cast<std::size_t>(exchange.message.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&upstream), sizeof upstream)
+                < 0) {
             ::close(socket);
             return;
         }
@@ -306,8 +308,7 @@ private:
             sockaddr_in source{};
             socklen_t sourceLength = sizeof source;
             const ssize_t length = ::recvfrom(exchange.socket, buffer, datagramCapacity,
-                                              MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&source),
-                                              &sourceLength);
+                MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&source), &sourceLength);
             if (length < 0) {
                 if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                     ::close(exchange.socket);
@@ -413,11 +414,11 @@ private:
 QList<DnsUpstream> DnsFilter::defaultUpstreams()
 {
     return {{QHostAddress(QStringLiteral("1.1.1.1")), 53},
-            {QHostAddress(QStringLiteral("8.8.8.8")), 53}};
+        {QHostAddress(QStringLiteral("8.8.8.8")), 53}};
 }
 
 DnsFilter::DnsFilter(DecideFunction decide, QList<DnsUpstream> upstreams,
-                     std::chrono::milliseconds timeout, const Clock& clock)
+    std::chrono::milliseconds timeout, const Clock& clock)
     : m_decide(std::move(decide))
     , m_upstreams(std::move(upstreams))
     , m_timeout(timeout)
@@ -474,13 +475,12 @@ std::uint64_t DnsFilter::blockedCount() const
     return m_blocked.load(std::memory_order_relaxed);
 }
 
-DnsFilterHost::DnsFilterHost(QList<DnsUpstream> upstreams, std::chrono::milliseconds timeout,
-                             const Clock& clock)
+DnsFilterHost::DnsFilterHost(
+    QList<DnsUpstream> upstreams, std::chrono::milliseconds timeout, const Clock& clock)
     : m_upstreams(std::move(upstreams))
     , m_timeout(timeout)
     , m_clock(clock)
-{
-}
+{ }
 
 DnsFilterHost::~DnsFilterHost() = default;
 

@@ -45,8 +45,7 @@ public:
     // Upstreams must be IPv4 addresses (ArgumentError otherwise). The clock dates the cached
     // safe-search addresses.
     explicit DnsFilter(DecideFunction decide, QList<DnsUpstream> upstreams = defaultUpstreams(),
-                       std::chrono::milliseconds timeout = defaultTimeout,
-                       const Clock& clock = systemClock());
+        std::chrono::milliseconds timeout = defaultTimeout, const Clock& clock = systemClock());
     ~DnsFilter();
 
     DnsFilter(const DnsFilter&) = delete;
@@ -82,8 +81,8 @@ class DnsFilterHost
 {
 public:
     explicit DnsFilterHost(QList<DnsUpstream> upstreams = DnsFilter::defaultUpstreams(),
-                           std::chrono::milliseconds timeout = DnsFilter::defaultTimeout,
-                           const Clock& clock = systemClock());
+        std::chrono::milliseconds timeout = DnsFilter::defaultTimeout,
+        const Clock& clock = systemClock());
     ~DnsFilterHost();
 
     // None when the filter runs or has started, else the text of the socket error (the filter is
