@@ -47,9 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case DnsPlan::Action::forward:
         check(!plan.blocked && plan.reply.isEmpty());
         check(!plan.question || choice == 0
-              || (choice == 2 && plan.question->type != dns_type::a
-                  && plan.question->type != dns_type::aaaa
-                  && plan.question->type != dns_type::https));
+            || (choice == 2 && plan.question->type != dns_type::a
+                && plan.question->type != dns_type::aaaa
+                && plan.question->type != dns_type::https));
         break;
     case DnsPlan::Action::reply: {
         check(plan.question.has_value());
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(plan.reply.size() >= question.end);
         check(read16(plan.reply, 0) == question.id);
         check(QByteArrayView(plan.reply).sliced(12, question.end - 12)
-              == datagram.sliced(12, question.end - 12));
+            == datagram.sliced(12, question.end - 12));
         break;
     }
     case DnsPlan::Action::redirect: {

@@ -31,14 +31,15 @@ std::string lower(std::string text)
 
 // A local answer repeats the query's id and question, and carries what its ANCOUNT says.
 void checkAnswer(QByteArrayView query, const DnsQuestion& question, const QByteArray& answer,
-                 const QList<QByteArray>& addresses)
+    const QList<QByteArray>& addresses)
 {
     check(answer.size() >= question.end);
     check(read16(answer, 0) == question.id);
     check((std::uint8_t(answer[2]) & 0x80) != 0);
     check(read16(answer, 4) == 1);
     check(read16(answer, 6) == addresses.size());
-    check(QByteArrayView(answer).sliced(12, question.end - 12) == query.sliced(12, question.end - 12));
+    check(QByteArrayView(answer).sliced(12, question.end - 12)
+        == query.sliced(12, question.end - 12));
     check(readAddresses(answer, question.type) == addresses);
 }
 
@@ -66,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fitting.append(address);
         }
         checkAnswer(message, *question,
-                    addressAnswer(message, *question, readAddresses(message, question->type)),
-                    fitting);
+            addressAnswer(message, *question, readAddresses(message, question->type)), fitting);
     }
 
     for (const std::uint16_t type : {dns_type::a, dns_type::aaaa, std::uint16_t(5)}) {
@@ -89,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(question->name == lower(host));
             check(question->type == dns_type::aaaa);
             check(question->end == built.size());
-        } catch (const ArgumentError&) {
-        }
+        } catch (const ArgumentError&) { }
     }
     return 0;
 }
