@@ -7,6 +7,9 @@
 #include "core/protection/catalogue.h"
 #include "core/protection/policy.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace std::chrono;
 
 namespace {
@@ -178,6 +181,35 @@ private Q_SLOTS:
         const auto state = stateOf("|" + qstr(service));
         const auto window = PrayerLockWindow("isha", T, T + minutes(15));
         QVERIFY(!state.decide("www." + service, window, CivilDateTime(2024, 6, 1, 20)).blocked);
+    }
+
+    void decisionsWhileTheCatalogueChanges()
+    {
+        // The DNS filter decides on its own thread while synchronisation replaces the catalogue.
+        const auto state = stateOf("music|");
+        const CivilDateTime noon(2024, 6, 1, 12);
+        const auto other = Category::fromJson(
+            Json::parse(R"({"key":"music","tier":"suggested","domains":["tunes.example"]})"));
+        std::atomic<bool> done = false;
+        std::atomic<int> unexpected = 0;
+        std::thread filter([&] {
+            while (!done) {
+                // Each decision sees one catalogue or the other, whole.
+                for (const char* host : {"open.spotify.com", "a.tunes.example"}) {
+                    const auto answer = shown(state.decide(host, std::nullopt, noon));
+                    if (answer != "allow" && answer != "category music")
+                        ++unexpected;
+                }
+            }
+        });
+        for (int i = 0; i < 2000; ++i) {
+            useCatalogue({*other});
+            resetCatalogue();
+        }
+        done = true;
+        filter.join();
+        QCOMPARE(unexpected.load(), 0);
+        QCOMPARE(shown(state.decide("open.spotify.com", std::nullopt, noon)), "category music");
     }
 
     void managedAndSafeSearch_data()

@@ -2,6 +2,7 @@
 
 #include "core/protection/policy.h"
 
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -29,50 +30,100 @@ struct KeyHash
     }
 };
 
-class ActiveCatalogue
+// One version of the active catalogue. It never changes once made, apart from its host sets,
+// which are built on first use; a new catalogue is a new snapshot.
+class CatalogueSnapshot
 {
 public:
-    explicit ActiveCatalogue(std::vector<Category> categories) { assign(std::move(categories)); }
+    explicit CatalogueSnapshot(std::vector<Category> categories)
+        : m_categories(std::move(categories))
+        , m_sets(std::make_unique<LazySet[]>(m_categories.size()))
+    {
+        for (std::size_t i = 0; i < m_categories.size(); ++i)
+            m_positions.try_emplace(m_categories[i].key(), i);
+    }
 
     const std::vector<Category>& categories() const { return m_categories; }
 
-    void assign(std::vector<Category> categories)
+    const Category* find(std::string_view key) const
     {
-        m_categories = std::move(categories);
-        m_positions.clear();
-        for (std::size_t i = 0; i < m_categories.size(); ++i)
-            m_positions.try_emplace(m_categories[i].key(), i);
-        m_sets.clear();
-        m_sets.resize(m_categories.size());
+        const auto it = m_positions.find(key);
+        return it == m_positions.end() ? nullptr : &m_categories[it->second];
     }
 
-    std::optional<std::size_t> positionOf(std::string_view key) const
+    const DomainSet* setFor(std::string_view key) const
     {
         const auto it = m_positions.find(key);
         if (it == m_positions.end())
-            return std::nullopt;
-        return it->second;
-    }
-
-    const DomainSet& setAt(std::size_t position)
-    {
-        auto& set = m_sets[position];
-        if (!set)
-            set = std::make_unique<const DomainSet>(m_categories[position].domains());
-        return *set;
+            return nullptr;
+        LazySet& lazy = m_sets[it->second];
+        std::call_once(lazy.once, [&] {
+            lazy.set = std::make_unique<const DomainSet>(m_categories[it->second].domains());
+        });
+        return lazy.set.get();
     }
 
 private:
+    struct LazySet
+    {
+        std::once_flag once;
+        std::unique_ptr<const DomainSet> set;
+    };
+
     std::vector<Category> m_categories;
     std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> m_positions;
-    // Parallel to the categories; a set is built when the decision first needs it.
-    std::vector<std::unique_ptr<const DomainSet>> m_sets;
+    // Parallel to the categories.
+    std::unique_ptr<LazySet[]> m_sets;
+};
+
+// The DNS filter decides on a thread of its own while the application replaces the catalogue:
+// readers take the present snapshot and keep it alive for as long as they look at it.
+struct ActiveCatalogue
+{
+    std::mutex mutex;
+    std::shared_ptr<const CatalogueSnapshot> snapshot
+        = std::make_shared<const CatalogueSnapshot>(builtInCatalogue());
 };
 
 ActiveCatalogue& active()
 {
-    static ActiveCatalogue catalogue(builtInCatalogue());
+    static ActiveCatalogue catalogue;
     return catalogue;
+}
+
+std::shared_ptr<const CatalogueSnapshot> snapshot()
+{
+    auto& catalogue = active();
+    std::lock_guard lock(catalogue.mutex);
+    return catalogue.snapshot;
+}
+
+void replaceSnapshot(std::vector<Category> categories)
+{
+    auto next = std::make_shared<const CatalogueSnapshot>(std::move(categories));
+    auto& catalogue = active();
+    std::lock_guard lock(catalogue.mutex);
+    catalogue.snapshot = std::move(next);
+}
+
+bool anyManagedIn(const RuleMap& categories, const CatalogueSnapshot& catalogue)
+{
+    for (const auto& [key, rule] : categories) {
+        const Category* category = catalogue.find(key);
+        if (category && category->tier() == Tier::managed)
+            return true;
+    }
+    return false;
+}
+
+bool safeSearchIn(const RuleMap& categories, const CatalogueSnapshot& catalogue)
+{
+    for (const auto& [key, rule] : categories) {
+        const Category* category = catalogue.find(key);
+        if (category && category->safeSearch() == SafeSearch::enforce)
+            return true;
+    }
+    return false;
 }
 
 std::optional<Tier> parseTier(const Json& value)
@@ -182,7 +233,7 @@ const std::vector<Category>& builtInCatalogue()
 
 const std::vector<Category>& activeCatalogue()
 {
-    return active().categories();
+    return snapshot()->categories();
 }
 
 void useCatalogue(const std::vector<Category>& categories)
@@ -198,48 +249,36 @@ void useCatalogue(const std::vector<Category>& categories)
     };
     for (const auto& category : categories)
         put(category, true);
-    for (const auto& category : active().categories())
+    for (const auto& category : snapshot()->categories())
         put(category, false);
-    active().assign(std::move(merged));
+    replaceSnapshot(std::move(merged));
 }
 
 void resetCatalogue()
 {
-    active().assign(builtInCatalogue());
+    replaceSnapshot(builtInCatalogue());
 }
 
 const Category* categoryFor(std::string_view key)
 {
-    const auto position = active().positionOf(key);
-    return position ? &active().categories()[*position] : nullptr;
+    return snapshot()->find(key);
 }
 
 const DomainSet* domainSetFor(std::string_view key)
 {
-    const auto position = active().positionOf(key);
-    return position ? &active().setAt(*position) : nullptr;
+    return snapshot()->setFor(key);
 }
 
 // The decision for one host name reads the active catalogue and its host sets, so it lives here.
 
 bool ProtectionState::anyManaged() const
 {
-    for (const auto& [key, rule] : m_categories) {
-        const Category* category = categoryFor(key);
-        if (category && category->tier() == Tier::managed)
-            return true;
-    }
-    return false;
+    return anyManagedIn(m_categories, *snapshot());
 }
 
 bool ProtectionState::safeSearch() const
 {
-    for (const auto& [key, rule] : m_categories) {
-        const Category* category = categoryFor(key);
-        if (category && category->safeSearch() == SafeSearch::enforce)
-            return true;
-    }
-    return false;
+    return safeSearchIn(m_categories, *snapshot());
 }
 
 Decision ProtectionState::decide(std::string_view host,
@@ -253,8 +292,10 @@ Decision ProtectionState::decide(std::string_view host,
         return Decision::allow();
     if (window)
         return Decision::block(BlockReason::prayer, window->prayer());
+    // One catalogue for the whole decision, even when a new one arrives meanwhile.
+    const auto catalogue = snapshot();
     // The cheap host test first: the state's categories are looked at only for a bypass host.
-    if (bypassHosts().match(suffixes) && anyManaged())
+    if (bypassHosts().match(suffixes) && anyManagedIn(m_categories, *catalogue))
         return Decision::block(BlockReason::bypass, "secure_dns");
 
     const auto acts
@@ -262,7 +303,7 @@ Decision ProtectionState::decide(std::string_view host,
     for (const auto& [key, rule] : m_categories) {
         if (!acts(rule))
             continue;
-        const DomainSet* set = domainSetFor(key);
+        const DomainSet* set = catalogue->setFor(key);
         if (set && set->match(suffixes))
             return Decision::block(BlockReason::category, key);
     }
@@ -282,7 +323,7 @@ Decision ProtectionState::decide(std::string_view host,
         return Decision::block(BlockReason::own, m_sites[*first].first);
 
     const auto target = safeSearchTarget(*normal);
-    if (target && *target != *normal && safeSearch())
+    if (target && *target != *normal && safeSearchIn(m_categories, *catalogue))
         return Decision::redirectTo(std::string(*target));
     return Decision::allow();
 }

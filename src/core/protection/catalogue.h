@@ -3,7 +3,10 @@
 // built-in list, over which the service's catalogue is merged by key. Each category's host set is
 // built on first use and kept until the active catalogue changes.
 //
-// The active catalogue belongs to the application's one event loop; use it from that thread only.
+// The application changes the active catalogue on its event loop. The decision for a host name
+// may run on the DNS filter's thread: it reads a snapshot that a change replaces whole. The
+// references and pointers handed out below are for the event loop, where they stay valid until
+// its next useCatalogue.
 
 #include "core/json.h"
 #include "core/protection/domains.h"

@@ -167,12 +167,6 @@ void HostIndex::insert(std::uint32_t hash, std::uint32_t position)
     ++m_count;
 }
 
-void HostIndex::prefetch(std::uint32_t hash) const
-{
-    if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
-}
-
 void HostIndex::grow(std::size_t capacity)
 {
     std::vector<Slot> old(capacity);

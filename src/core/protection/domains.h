@@ -66,7 +66,11 @@ public:
         }
     }
     // Starts loading the slot where a hash lands, before a batch of look-ups.
-    void prefetch(std::uint32_t hash) const;
+    void prefetch(std::uint32_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+    }
 
 private:
     struct Slot
