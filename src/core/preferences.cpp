@@ -1,0 +1,107 @@
+#include "core/preferences.h"
+
+#include "core/app_folders.h"
+#include "core/errors.h"
+
+#include <QSettings>
+
+namespace {
+
+QString keyOf(const std::string& key)
+{
+    return QString::fromStdString(key);
+}
+
+} // namespace
+
+SettingsPreferences::SettingsPreferences(const QString& filePath)
+    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{ }
+
+SettingsPreferences::~SettingsPreferences() = default;
+
+QString SettingsPreferences::defaultPath()
+{
+    return applicationSupportFolder() + QStringLiteral("/preferences.ini");
+}
+
+std::optional<std::string> SettingsPreferences::string(const std::string& key) const
+{
+    const QVariant value = m_settings->value(keyOf(key));
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString().toStdString();
+}
+
+std::optional<bool> SettingsPreferences::boolean(const std::string& key) const
+{
+    const QString value = m_settings->value(keyOf(key)).toString();
+    if (value == QLatin1String("true"))
+        return true;
+    if (value == QLatin1String("false"))
+        return false;
+    return std::nullopt;
+}
+
+void SettingsPreferences::setString(const std::string& key, const std::string& value)
+{
+    m_settings->setValue(keyOf(key), QString::fromStdString(value));
+    flush();
+}
+
+void SettingsPreferences::setBoolean(const std::string& key, bool value)
+{
+    m_settings->setValue(keyOf(key), value);
+    flush();
+}
+
+void SettingsPreferences::remove(const std::string& key)
+{
+    m_settings->remove(keyOf(key));
+    flush();
+}
+
+void SettingsPreferences::flush()
+{
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
+        throw PlatformFailure("preferences_unavailable", "cannot write the preferences file");
+}
+
+std::optional<std::string> MemoryPreferences::string(const std::string& key) const
+{
+    const auto found = m_values.find(key);
+    if (found == m_values.end())
+        return std::nullopt;
+    if (const bool* flag = std::get_if<bool>(&found->second))
+        return *flag ? "true" : "false";
+    return std::get<std::string>(found->second);
+}
+
+std::optional<bool> MemoryPreferences::boolean(const std::string& key) const
+{
+    const auto found = m_values.find(key);
+    if (found == m_values.end())
+        return std::nullopt;
+    if (const bool* flag = std::get_if<bool>(&found->second))
+        return *flag;
+    const std::string& text = std::get<std::string>(found->second);
+    if (text == "true" || text == "false")
+        return text == "true";
+    return std::nullopt;
+}
+
+void MemoryPreferences::setString(const std::string& key, const std::string& value)
+{
+    m_values[key] = value;
+}
+
+void MemoryPreferences::setBoolean(const std::string& key, bool value)
+{
+    m_values[key] = value;
+}
+
+void MemoryPreferences::remove(const std::string& key)
+{
+    m_values.erase(key);
+}

@@ -1,0 +1,40 @@
+#include "core/session_store.h"
+
+QCoro::Task<std::optional<std::string>> MemoryProtectedStore::read(std::string key)
+{
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        co_return std::nullopt;
+    co_return found->second;
+}
+
+QCoro::Task<void> MemoryProtectedStore::write(std::string key, std::string value)
+{
+    m_entries[std::move(key)] = std::move(value);
+    co_return;
+}
+
+QCoro::Task<void> MemoryProtectedStore::remove(std::string key)
+{
+    m_entries.erase(key);
+    co_return;
+}
+
+SecureSessionStore::SecureSessionStore(std::shared_ptr<ProtectedStore> backend)
+    : m_backend(std::move(backend))
+{ }
+
+QCoro::Task<std::optional<std::string>> SecureSessionStore::read(std::string key)
+{
+    co_return co_await m_backend->read(std::string(prefix) + key);
+}
+
+QCoro::Task<void> SecureSessionStore::write(std::string key, std::string value)
+{
+    co_await m_backend->write(std::string(prefix) + key, std::move(value));
+}
+
+QCoro::Task<void> SecureSessionStore::remove(std::string key)
+{
+    co_await m_backend->remove(std::string(prefix) + key);
+}
