@@ -1,0 +1,323 @@
+#include "support/fake_service.h"
+
+#include "support/test_certificate.h"
+
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 422:
+        return "Unprocessable Content";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+bool carriesBody(int status, const QString& method)
+{
+    return method != QLatin1String("HEAD") && status >= 200 && status != 204 && status != 304;
+}
+
+FakeHandler handlerOf(FakeReply reply)
+{
+    return [reply = std::move(reply)](const FakeRequest&) { return reply; };
+}
+
+} // namespace
+
+QString FakeRequest::header(QByteArrayView name) const
+{
+    const QByteArray lower = name.toByteArray().toLower();
+    for (const auto& [key, value] : headers) {
+        if (key == lower)
+            return QString::fromUtf8(value);
+    }
+    return {};
+}
+
+bool FakeRequest::hasHeader(QByteArrayView name) const
+{
+    const QByteArray lower = name.toByteArray().toLower();
+    for (const auto& header : headers) {
+        if (header.first == lower)
+            return true;
+    }
+    return false;
+}
+
+Json FakeRequest::json() const
+{
+    return parseJson(body).value_or(Json());
+}
+
+FakeReply FakeReply::json(int status, const Json& body)
+{
+    return raw(
+        status, QByteArray::fromStdString(dumpJson(body)), {{"Content-Type", "application/json"}});
+}
+
+FakeReply FakeReply::raw(
+    int status, QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.headers = std::move(headers);
+    return reply;
+}
+
+FakeReply FakeReply::empty(int status)
+{
+    return raw(status, {});
+}
+
+FakeReply FakeReply::silence()
+{
+    FakeReply reply;
+    reply.silent = true;
+    return reply;
+}
+
+FakeReply FakeReply::after(std::chrono::milliseconds pause) const
+{
+    FakeReply copy = *this;
+    copy.delay = pause;
+    return copy;
+}
+
+FakeReply FakeReply::trickling(std::chrono::milliseconds interval) const
+{
+    FakeReply copy = *this;
+    copy.drip = interval;
+    return copy;
+}
+
+FakeService::FakeService(QObject* parent)
+    : QObject(parent)
+    , m_server(std::make_unique<QSslServer>())
+{
+    const TestIdentity identity = makeTestIdentity();
+    m_certificate = identity.certificate;
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(identity.certificate);
+    tls.setPrivateKey(identity.key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server->setSslConfiguration(tls);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeService::accept);
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        qFatal("fake service: cannot listen on 127.0.0.1");
+}
+
+FakeService::~FakeService()
+{
+    dropConnections();
+}
+
+QString FakeService::origin() const
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_server->serverPort());
+}
+
+QSslConfiguration FakeService::clientTls() const
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({m_certificate});
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
+}
+
+ApiOptions FakeService::apiOptions() const
+{
+    ApiOptions options;
+    options.origin = origin();
+    options.tls = clientTls();
+    return options;
+}
+
+void FakeService::on(const QString& method, const QString& path, FakeReply reply)
+{
+    on(method, path, handlerOf(std::move(reply)));
+}
+
+void FakeService::on(const QString& method, const QString& path, FakeHandler handler)
+{
+    m_routes[{method, path}].lasting = std::move(handler);
+}
+
+void FakeService::once(const QString& method, const QString& path, FakeReply reply)
+{
+    once(method, path, handlerOf(std::move(reply)));
+}
+
+void FakeService::once(const QString& method, const QString& path, FakeHandler handler)
+{
+    m_routes[{method, path}].once.push_back(std::move(handler));
+}
+
+QList<FakeRequest> FakeService::requests(const QString& method, const QString& path) const
+{
+    QList<FakeRequest> matching;
+    for (const FakeRequest& request : m_requests) {
+        if (request.method == method && request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+void FakeService::dropConnections()
+{
+    const auto connections = std::exchange(m_connections, {});
+    for (const auto& entry : connections) {
+        entry.first->disconnect(this);
+        entry.first->abort();
+        entry.first->deleteLater();
+    }
+}
+
+void FakeService::accept()
+{
+    while (QTcpSocket* pending = m_server->nextPendingConnection()) {
+        auto* socket = static_cast<QSslSocket*>(pending);
+        m_connections[socket] = {};
+        connect(socket, &QIODevice::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+            m_connections.erase(socket);
+            socket->deleteLater();
+        });
+        readFrom(socket);
+    }
+}
+
+void FakeService::readFrom(QSslSocket* socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end())
+        return;
+    QByteArray& buffer = found->second.buffer;
+    buffer += socket->readAll();
+
+    for (;;) {
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        if (requestLine.size() != 3) {
+            socket->abort();
+            return;
+        }
+
+        FakeRequest request;
+        request.method = QString::fromLatin1(requestLine[0]);
+        const QByteArray target = requestLine[1];
+        const qsizetype mark = target.indexOf('?');
+        request.path = QString::fromLatin1(mark < 0 ? target : target.left(mark));
+        request.query = mark < 0 ? QString() : QString::fromLatin1(target.mid(mark + 1));
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name == "content-length")
+                length = value.toLongLong();
+        }
+        const qsizetype bodyStart = headEnd + 4;
+        if (buffer.size() < bodyStart + length)
+            return;
+        request.body = buffer.mid(bodyStart, length);
+        buffer.remove(0, bodyStart + length);
+
+        m_requests.append(request);
+        answer(socket, request);
+    }
+}
+
+FakeHandler FakeService::takeHandler(const QString& method, const QString& path)
+{
+    const auto found = m_routes.find({method, path});
+    if (found == m_routes.end())
+        return {};
+    Route& route = found->second;
+    if (!route.once.empty()) {
+        FakeHandler handler = std::move(route.once.front());
+        route.once.pop_front();
+        return handler;
+    }
+    return route.lasting;
+}
+
+void FakeService::answer(QSslSocket* socket, const FakeRequest& request)
+{
+    const FakeHandler handler = takeHandler(request.method, request.path);
+    const FakeReply reply
+        = handler ? handler(request) : FakeReply::json(404, {{"code", "not_found"}});
+    if (reply.silent)
+        return;
+
+    QByteArray head
+        = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";
+    bool hasLength = false;
+    for (const auto& [name, value] : reply.headers) {
+        head += name + ": " + value + "\r\n";
+        hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
+    }
+    const bool withBody = carriesBody(reply.status, request.method);
+    if (!hasLength && (withBody || request.method == QLatin1String("HEAD")))
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    head += "\r\n";
+    const QByteArray body = withBody ? reply.body : QByteArray();
+
+    QPointer<QSslSocket> target(socket);
+    const auto interval = reply.drip;
+    auto send = [this, target, head, body, interval] {
+        if (!target)
+            return;
+        if (interval.count() <= 0 || body.isEmpty()) {
+            target->write(head + body);
+            return;
+        }
+        target->write(head);
+        auto* timer = new QTimer(target);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, target, [target, timer, body, sent] {
+            target->write(body.mid((*sent)++, 1));
+            if (*sent >= body.size()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
+        timer->start(interval);
+    };
+    if (reply.delay.count() > 0)
+        QTimer::singleShot(reply.delay, this, send);
+    else
+        send();
+}

@@ -1,0 +1,133 @@
+#pragma once
+// A stand-in for the service: HTTPS/1.1 on 127.0.0.1 with a certificate made for this run and
+// trusted only by clients that take clientTls(). Routes are registered per test and every request
+// is recorded.
+//
+//     FakeService fake;
+//     fake.on("PUT", "/api/v1/worship/salah", FakeReply::json(200, {{"ok", true}}));
+//     fake.once("GET", "/api/v1/account/me", FakeReply::json(401, {{"code", "token_expired"}}));
+//     fake.on("GET", "/api/v1/feed", FakeReply::silence());
+//     fake.on("POST", "/api/v1/auth/refresh", [](const FakeRequest& request) {
+//         return FakeReply::json(200, tokensFor(request.json()));
+//     });
+//     Api api(store, fake.apiOptions());
+//     ...
+//     QCOMPARE(fake.requests("PUT", "/api/v1/worship/salah").size(), 1);
+//     QCOMPARE(fake.requests().last().header("authorization"), "Bearer a1");
+//
+// A route answers with its one-shot replies first (in the order given), then with its lasting
+// reply; a request that no route takes gets 404 {"code":"not_found"}.
+
+#include "core/api.h"
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+class QSslServer;
+class QSslSocket;
+
+struct FakeRequest
+{
+    QString method;
+    // The path as it came on the wire, still percent-encoded, without the query.
+    QString path;
+    // The query as it came on the wire (percent-encoded), without "?"; empty when there was none.
+    QString query;
+    // Header names in lower case.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // The value of the first header with that (case-insensitive) name; empty when absent.
+    QString header(QByteArrayView name) const;
+    bool hasHeader(QByteArrayView name) const;
+    // The body decoded as JSON; null when it is not JSON.
+    Json json() const;
+};
+
+struct FakeReply
+{
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::chrono::milliseconds delay{0};
+    // Never answer; the connection stays open.
+    bool silent = false;
+    // When set, the head goes out at once and the body one byte per interval.
+    std::chrono::milliseconds drip{0};
+
+    static FakeReply json(int status, const Json& body);
+    static FakeReply raw(
+        int status, QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers = {});
+    static FakeReply empty(int status = 204);
+    static FakeReply silence();
+    // The same reply, sent after a pause.
+    FakeReply after(std::chrono::milliseconds pause) const;
+    // The same reply with its body trickling out one byte per interval.
+    FakeReply trickling(std::chrono::milliseconds interval) const;
+};
+
+using FakeHandler = std::function<FakeReply(const FakeRequest&)>;
+
+class FakeService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FakeService(QObject* parent = nullptr);
+    ~FakeService() override;
+
+    // "https://127.0.0.1:<port>".
+    QString origin() const;
+    // A client configuration whose only trusted certificate is this service's.
+    QSslConfiguration clientTls() const;
+    // Options for an Api aimed at this service.
+    ApiOptions apiOptions() const;
+
+    // The lasting reply of a route (replacing an earlier one).
+    void on(const QString& method, const QString& path, FakeReply reply);
+    void on(const QString& method, const QString& path, FakeHandler handler);
+    // A reply used once, before the lasting one.
+    void once(const QString& method, const QString& path, FakeReply reply);
+    void once(const QString& method, const QString& path, FakeHandler handler);
+
+    const QList<FakeRequest>& requests() const { return m_requests; }
+    QList<FakeRequest> requests(const QString& method, const QString& path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // Closes every open connection (replies still delayed are dropped).
+    void dropConnections();
+
+private:
+    struct Route
+    {
+        std::deque<FakeHandler> once;
+        FakeHandler lasting;
+    };
+    struct Connection
+    {
+        QByteArray buffer;
+    };
+
+    void accept();
+    void readFrom(QSslSocket* socket);
+    void answer(QSslSocket* socket, const FakeRequest& request);
+    FakeHandler takeHandler(const QString& method, const QString& path);
+
+    QSslCertificate m_certificate;
+    std::unique_ptr<QSslServer> m_server;
+    std::map<std::pair<QString, QString>, Route> m_routes;
+    std::map<QSslSocket*, Connection> m_connections;
+    QList<FakeRequest> m_requests;
+};
