@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <unicode/basictz.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
@@ -94,6 +95,23 @@ Instant Zone::resolve(const CivilDateTime& civil) const
         return found.front();
     const Instant asUtc(civil.time().time_since_epoch());
     return asUtc - offsetAt(asUtc - days(1));
+}
+
+seconds Zone::offsetAtLocal(const CivilDateTime& civil) const
+{
+    // "Former" on both counts is resolve's rule: a repeated reading is taken at its first
+    // occurrence, a skipped one with the offset in force before the gap.
+    if (const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(m_zone.get())) {
+        const auto ms = floor<milliseconds>(civil.time().time_since_epoch()).count();
+        int32_t raw = 0;
+        int32_t dst = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        basic->getOffsetFromLocal(
+            UDate(ms), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
+        if (U_SUCCESS(status))
+            return duration_cast<seconds>(milliseconds(raw + dst));
+    }
+    return offsetAt(resolve(civil));
 }
 
 void ZoneDb::initialize()

@@ -32,6 +32,8 @@ public:
     // The earliest instant that shows the civil date-time; in a skipped hour, the civil time read
     // with the offset in force before the gap (so it lands after the gap).
     Instant resolve(const CivilDateTime& civil) const;
+    // The offset in force at resolve(civil), found in one look-up of the database.
+    std::chrono::seconds offsetAtLocal(const CivilDateTime& civil) const;
 
     bool operator==(const Zone& other) const { return m_name == other.m_name; }
 

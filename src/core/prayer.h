@@ -1,0 +1,65 @@
+#pragma once
+// The astronomy of the worship side: one day's prayer times for a place and a calculation method,
+// the tabular Hijri date and the Qibla bearing. Pure functions on values; safe from any thread.
+
+#include "core/instant.h"
+#include "core/json.h"
+#include "core/zone_db.h"
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One day's computed prayer times. Every computed name is either timed (a wall-clock date-time of
+// the profile's zone, and its "HH:mm" text) or missing; "midnight" and "last_third" are neither
+// when they could not be computed at all.
+class PrayerDay
+{
+public:
+    // The time names in the order in which they are computed and reported.
+    static constexpr std::array<std::string_view, 10> names{"imsak", "fajr", "sunrise", "dhuhr",
+        "asr", "sunset", "maghrib", "isha", "midnight", "last_third"};
+
+    // The name's "HH:mm" wall-clock text; none when the name has no time that day.
+    std::optional<std::string> clock(std::string_view name) const;
+    // The name's wall-clock date-time in the profile's zone. It keeps its own date: a time past
+    // midnight lies on the following day, one before midnight of the day on the previous one.
+    std::optional<CivilDateTime> time(std::string_view name) const;
+    // The names without a finite time that day, in the order of names.
+    const std::vector<std::string>& missing() const { return m_missing; }
+    // The name's time as a zoned date-time of the zone (a skipped or repeated wall-clock reading
+    // resolved as the zone database resolves it); none when the name has no time.
+    std::optional<ZonedDateTime> instant(std::string_view name, const Zone& zone) const;
+
+private:
+    friend PrayerDay computePrayer(std::chrono::year_month_day, const std::optional<std::string>&,
+        const Json&, const Json&, std::string_view, double, double, double, double);
+
+    std::array<std::optional<CivilDateTime>, names.size()> m_times;
+    std::vector<std::string> m_missing;
+};
+
+// The prayer times of a calendar date for a method's parameters (the entry of the method table),
+// the user's minute offsets per time name, a high-latitude rule ("none", "angleBased",
+// "oneSeventh", anything else the middle of the night), the elevation in metres, the place in
+// degrees (north and east positive) and the zone offset in hours. Never fails: times that the sun
+// does not allow end up missing.
+PrayerDay computePrayer(std::chrono::year_month_day date,
+    const std::optional<std::string>& asrMethod, const Json& method, const Json& offsets,
+    std::string_view highLatitudeRule, double elevation, double latitude, double longitude,
+    double zoneHours);
+
+// The Julian day number at 0 h of a Gregorian date.
+double julianDay(int year, int month, int day);
+
+// The tabular (arithmetical) Hijri date of a Gregorian date moved by a number of calendar days,
+// written "day / month / year AH".
+std::string hijriDate(std::chrono::year_month_day date, int adjustmentDays);
+std::string hijriDate(const CivilDateTime& date, int adjustmentDays);
+
+// The great-circle bearing from a place to the Kaaba, in degrees clockwise from true north, in
+// [0, 360).
+double qiblaDirection(double latitude, double longitude);
