@@ -99,15 +99,16 @@ Instant Zone::resolve(const CivilDateTime& civil) const
 
 seconds Zone::offsetAtLocal(const CivilDateTime& civil) const
 {
-    // "Former" on both counts is resolve's rule: a repeated reading is taken at its first
-    // occurrence, a skipped one with the offset in force before the gap.
+    // resolve takes a repeated reading at its first occurrence ("former"), and reads a skipped
+    // one with the offset before the gap, which lands it after the gap, where the "latter"
+    // offset is in force.
     if (const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(m_zone.get())) {
         const auto ms = floor<milliseconds>(civil.time().time_since_epoch()).count();
         int32_t raw = 0;
         int32_t dst = 0;
         UErrorCode status = U_ZERO_ERROR;
         basic->getOffsetFromLocal(
-            UDate(ms), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
+            UDate(ms), UCAL_TZ_LOCAL_LATTER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
         if (U_SUCCESS(status))
             return duration_cast<seconds>(milliseconds(raw + dst));
     }
