@@ -380,9 +380,9 @@ private Q_SLOTS:
                     const auto resolved = zone.offsetAt(zone.resolve(civil));
                     if (fast != resolved)
                         QFAIL(qPrintable(QStringLiteral("%1 %2: %3 != %4")
-                                .arg(name, qstr(civil.toIsoString()))
-                                .arg(fast.count())
-                                .arg(resolved.count())));
+                                             .arg(name, qstr(civil.toIsoString()))
+                                             .arg(fast.count())
+                                             .arg(resolved.count())));
                 }
             }
         }

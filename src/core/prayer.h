@@ -35,6 +35,7 @@ public:
     std::optional<ZonedDateTime> instant(std::string_view name, const Zone& zone) const;
 
 private:
+    PrayerDay() = default;
     friend PrayerDay computePrayer(std::chrono::year_month_day, const std::optional<std::string>&,
         const Json&, const Json&, std::string_view, double, double, double, double);
 
