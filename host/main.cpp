@@ -1,21 +1,40 @@
-// The host program: the Qt application, the main window, and the channel it serves.
+// The host program: prepares the process, opens the main window, hands the application its
+// channels and runs the event loop until the window closes.
 
 #include "main.h"
+#include "host_arguments.h"
+#include "host_window.h"
 
 #include <QApplication>
-#include <QMainWindow>
+
+#ifdef Q_OS_WIN
+#include "windows/win32_process.h"
+#include "windows/win32_text.h"
+#endif
 
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_WIN
+    attachConsole();
+    const ComApartment com;
+    ArgumentVector entryArguments(commandLineArguments());
+#else
+    // Taken before QApplication strips the options it knows from argv.
+    ArgumentVector entryArguments(utf8Arguments(argc, argv));
+#endif
+
+    // Company and product name the application-support folder.
     QApplication::setOrganizationName(QStringLiteral("tavrinapp"));
     QApplication::setApplicationName(QStringLiteral("tavrin"));
     QApplication application(argc, argv);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tavrin"));
-    window.setGeometry(10, 10, 1280, 720);
+    HostWindow window;
+    if (!window.createWindow())
+        return 1;
 
-    runApp(argc, argv, HostChannels{&window, nullptr});
+    runApp(entryArguments.count(), entryArguments.values(),
+        HostChannels{&window, window.windowsProtectionChannel()});
     window.show();
-    return application.exec();
+    application.exec();
+    return 0;
 }

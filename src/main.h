@@ -17,5 +17,5 @@ struct HostChannels
     std::shared_ptr<PlatformChannel> windowsProtection;
 };
 
-// The host's command-line arguments are handed over but not used.
+// The host's command-line arguments after the program's own name, as UTF-8; they are not used.
 void runApp(int argc, char** argv, HostChannels channels);

@@ -1,0 +1,72 @@
+#include "host_window.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+
+#ifdef Q_OS_WIN
+#include "windows/win32_ports.h"
+#include "windows/win32_window.h"
+
+#include <windows.h>
+#else
+#include "linux/linux_audio_port.h"
+#include "linux/linux_session_port.h"
+#include "linux/linux_window_port.h"
+#endif
+
+HostWindow::HostWindow()
+{
+    setWindowTitle(QString::fromUtf8(
+        WindowsProtection::productName.data(), qsizetype(WindowsProtection::productName.size())));
+    // Logical pixels: Qt scales them by the DPI of the screen the window lands on.
+    move(originX, originY);
+    resize(width, height);
+}
+
+HostWindow::~HostWindow()
+{
+    m_handler.reset();
+}
+
+bool HostWindow::createWindow()
+{
+    winId();
+    if (!windowHandle())
+        return false;
+#ifdef Q_OS_WIN
+    const auto window = reinterpret_cast<HWND>(winId());
+    applyTitleBarTheme(window);
+    m_handler
+        = std::make_unique<WindowsProtectionHandler>(std::make_unique<Win32WindowPort>(window),
+            std::make_unique<Win32AudioPort>(), std::make_unique<Win32SessionPort>());
+#else
+    m_handler = std::make_unique<WindowsProtectionHandler>(std::make_unique<LinuxWindowPort>(this),
+        std::make_unique<LinuxAudioPort>(), std::make_unique<LinuxSessionPort>());
+#endif
+    return true;
+}
+
+std::shared_ptr<PlatformChannel> HostWindow::windowsProtectionChannel()
+{
+    QPointer<HostWindow> self(this);
+    return makeWindowsProtectionChannel([self]() -> WindowsProtectionHandler* {
+        return self ? self->protectionHandler() : nullptr;
+    });
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        m_handler.reset();
+}
+
+#ifdef Q_OS_WIN
+bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED)
+        applyTitleBarTheme(msg->hwnd);
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif

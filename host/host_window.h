@@ -1,0 +1,40 @@
+#pragma once
+// The program's one top-level window. It owns the window-protection handler, which lives exactly
+// as long as the window is open: closing or destroying the window ends it (stopping a playing
+// adhan) before the application's views go.
+
+#include "windows_protection_handler.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class HostWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int originX = 10;
+    static constexpr int originY = 10;
+    static constexpr int width = 1280;
+    static constexpr int height = 720;
+
+    HostWindow();
+    ~HostWindow() override;
+
+    // Creates the native window (hidden) and the handler over it; false when it cannot be made.
+    bool createWindow();
+
+    // The channel "tavrinapp/windows_protection" served by this window's handler.
+    std::shared_ptr<PlatformChannel> windowsProtectionChannel();
+    WindowsProtectionHandler* protectionHandler() const { return m_handler.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
+
+private:
+    std::unique_ptr<WindowsProtectionHandler> m_handler;
+};
