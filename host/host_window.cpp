@@ -8,6 +8,10 @@
 #include "windows/win32_window.h"
 
 #include <windows.h>
+
+namespace {
+constexpr int productIconResource = 101;
+} // namespace
 #else
 #include "linux/linux_audio_port.h"
 #include "linux/linux_session_port.h"
@@ -35,6 +39,11 @@ bool HostWindow::createWindow()
         return false;
 #ifdef Q_OS_WIN
     const auto window = reinterpret_cast<HWND>(winId());
+    // The product icon of the executable's resources, which Qt's own window class does not load.
+    const auto icon = reinterpret_cast<LPARAM>(
+        LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(productIconResource)));
+    SendMessageW(window, WM_SETICON, ICON_BIG, icon);
+    SendMessageW(window, WM_SETICON, ICON_SMALL, icon);
     applyTitleBarTheme(window);
     m_handler
         = std::make_unique<WindowsProtectionHandler>(std::make_unique<Win32WindowPort>(window),

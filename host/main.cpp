@@ -10,6 +10,8 @@
 #ifdef Q_OS_WIN
 #include "windows/win32_process.h"
 #include "windows/win32_text.h"
+#else
+#include "linux/linux_audio_port.h"
 #endif
 
 int main(int argc, char** argv)
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
 #else
     // Taken before QApplication strips the options it knows from argv.
     ArgumentVector entryArguments(utf8Arguments(argc, argv));
+    LinuxAudioPort::preferSelfContainedBackend();
 #endif
 
     // Company and product name the application-support folder.

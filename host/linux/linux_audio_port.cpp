@@ -1,7 +1,9 @@
 #include "linux/linux_audio_port.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
@@ -13,6 +15,12 @@ LinuxAudioPort::LinuxAudioPort(std::chrono::milliseconds startLimit)
 LinuxAudioPort::~LinuxAudioPort()
 {
     close();
+}
+
+void LinuxAudioPort::preferSelfContainedBackend()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
 bool LinuxAudioPort::open(const std::string& path)
@@ -31,7 +39,8 @@ bool LinuxAudioPort::open(const std::string& path)
 
 void LinuxAudioPort::play(PortAnswer started)
 {
-    if (!m_player) {
+    // Without an output device a player may still run its clock, but nobody hears the adhan.
+    if (!m_player || QMediaDevices::audioOutputs().isEmpty()) {
         started(false);
         return;
     }
