@@ -17,7 +17,11 @@ exec xvfb-run -a sh -c '
         # The first start creates the prefix. Wine then manages its windows itself, as Windows
         # does, instead of leaving maximising and focus to an X window manager that is not there.
         start=$(seconds)
-        wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null || exit 1
+        # Wine talks while it builds the prefix; what it says is shown only when that fails.
+        if ! said=$(wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f 2>&1); then
+            echo "$said"
+            exit 1
+        fi
         touch "$marker"
         echo "wine: prefix created in $(elapsed "$start") s"
     fi
