@@ -482,6 +482,19 @@ private Q_SLOTS:
         QCOMPARE(filter->blockedCount(), std::uint64_t(count / 2));
     }
 
+    void failingDecisionDropsOnlyThatQuery()
+    {
+        auto filter = startedFilter({}, [](const std::string& host) {
+            if (host == "boom.example")
+                throw std::runtime_error("no decision");
+            return decideForTests(host);
+        });
+        Socket client;
+        QVERIFY(!client.ask(filter->port(), clientQuery("boom.example", 1), milliseconds(100)));
+        QVERIFY(client.ask(filter->port(), clientQuery("blocked.example", 1)));
+        QCOMPARE(filter->blockedCount(), 1u);
+    }
+
     void hostStartsStopsAndReportsTakenPorts()
     {
         Socket taken;
