@@ -4,13 +4,13 @@
 //   bench_dns_filter_serve --port P --upstream 127.0.0.1:Q [--upstream ...] --block-list FILE
 
 #include "core/protection/dns_filter.h"
+#include "core/protection/policy.h"
 
 #include <QFile>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 namespace {
 
@@ -51,30 +51,29 @@ std::vector<std::string> readNames(const char* path)
     return names;
 }
 
-// The decision for a list of blocked sites: the name or one of its parents is listed.
+// A protection state whose own sites are the names of the list, as the user's own block list
+// would be. It is never changed while the filter runs, so the filter's thread may read it.
 class BlockList
 {
 public:
     explicit BlockList(const std::vector<std::string>& names)
-        : m_names(names.begin(), names.end())
-    { }
+    {
+        const Instant now = systemClock().now();
+        RuleMap sites;
+        for (const std::string& name : names)
+            sites.set(name, Rule{DurationLock::start(LockDuration::year, now), std::nullopt});
+        m_state = ProtectionState().copyWith({.sites = std::move(sites)});
+    }
 
     Decision decide(const std::string& host) const
     {
-        std::string_view rest = host;
-        while (!rest.empty()) {
-            if (m_names.count(std::string(rest)))
-                return Decision::block(BlockReason::own, std::string(rest));
-            const std::size_t dot = rest.find('.');
-            if (dot == std::string_view::npos)
-                break;
-            rest.remove_prefix(dot + 1);
-        }
-        return Decision::allow();
+        return m_state.decide(host, std::nullopt, m_localNow);
     }
 
 private:
-    std::unordered_set<std::string> m_names;
+    ProtectionState m_state;
+    // Only daily windows read the local time, and these rules have none.
+    CivilDateTime m_localNow{2024, 6, 1, 12};
 };
 
 } // namespace
