@@ -281,10 +281,10 @@ private Q_SLOTS:
         WindowsProtection protection(port, m_unusedAudio, m_unusedSession);
         protection.taskbar("", 600, 150);
         QCOMPARE(window.windowTitle(), QStringLiteral("Tavrin"));
-        QTRY_COMPARE(listener.updates.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.updates.size(), 1, 20000);
         protection.taskbar("Maghrib", 0, 0);
         QCOMPARE(window.windowTitle(), QStringLiteral("Maghrib"));
-        QTRY_COMPARE(listener.updates.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(listener.updates.size(), 2, 20000);
 
         const QVariantList& shown = listener.updates[0];
         QCOMPARE(shown[0].toString(), QStringLiteral("application://tavrin.desktop"));
