@@ -1,0 +1,28 @@
+# The application's fonts come from Debian's Noto and Material icon packages: they are copied into
+# the build at configure time and compiled into the library as ":/assets/fonts/...", so the
+# application looks the same on a machine that has none of them installed.
+set(TAVRIN_FONT_SOURCES
+    /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf
+    /usr/share/fonts/truetype/noto/NotoSans-Bold.ttf
+    /usr/share/fonts/truetype/noto/NotoSansBengali-Regular.ttf
+    /usr/share/fonts/truetype/noto/NotoSansBengali-Bold.ttf
+    /usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf
+    /usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf
+    /usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf
+    /usr/share/fonts/truetype/noto/NotoSerif-Bold.ttf
+    /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf)
+
+set(TAVRIN_FONT_DIR ${CMAKE_BINARY_DIR}/generated/fonts)
+set(TAVRIN_FONT_FILES)
+foreach(source ${TAVRIN_FONT_SOURCES})
+    if(NOT EXISTS ${source})
+        message(FATAL_ERROR "Missing font ${source}: run scripts/setup (fonts-noto-core, "
+            "fonts-material-design-icons-iconfont)")
+    endif()
+    get_filename_component(name ${source} NAME)
+    configure_file(${source} ${TAVRIN_FONT_DIR}/${name} COPYONLY)
+    list(APPEND TAVRIN_FONT_FILES ${TAVRIN_FONT_DIR}/${name})
+endforeach()
+
+qt_add_resources(app "fonts" PREFIX "/assets/fonts" BASE ${TAVRIN_FONT_DIR}
+    FILES ${TAVRIN_FONT_FILES})

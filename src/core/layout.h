@@ -1,0 +1,13 @@
+#pragma once
+// Whether a screen is laid out for a phone or for the desktop.
+
+#include <QSize>
+
+class QWidget;
+
+// Below 640 wide; or, on a phone platform, a shorter side below 600. On the desktop only the width
+// counts.
+bool phoneLayout(QSize viewSize, bool phonePlatform = false);
+
+// For the view that holds `context`: the window it sits in.
+bool phoneLayout(const QWidget* context);

@@ -1,0 +1,273 @@
+#include "core/theme.h"
+
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTheme, "tavrin.theme")
+
+const QColor defaultCanvas(0xF0, 0xF4, 0xF2);
+const QColor defaultSurface(0xFF, 0xFF, 0xFF);
+const QColor defaultBorder(0xE4, 0xEC, 0xE7);
+const QColor defaultInk(0x0E, 0x1A, 0x15);
+const QColor defaultAccent(0x00, 0x6B, 0x00);
+
+// A channel of a token: Euclidean modulo 256, so 300 gives 44 and -1 gives 255.
+int channel(const Json& value)
+{
+    const long long number = value.is_number_unsigned()
+        ? (long long)(value.get<unsigned long long>() % 256)
+        : value.get<long long>();
+    return int(((number % 256) + 256) % 256);
+}
+
+// A colour token is a list whose first three items are integers. A list that is shorter or holds
+// anything else reads as a missing token rather than failing the whole theme.
+QColor tokenColor(const Json& palette, const char* token, const QColor& fallback)
+{
+    const auto found = palette.find(token);
+    if (found == palette.end() || !found->is_array() || found->size() < 3)
+        return fallback;
+    for (size_t i = 0; i < 3; ++i) {
+        if (!(*found)[i].is_number_integer())
+            return fallback;
+    }
+    return QColor(channel((*found)[0]), channel((*found)[1]), channel((*found)[2]));
+}
+
+// A tone of the accent's hue, in the manner of a tonal palette.
+QColor tone(const QColor& seed, double saturationScale, double lightness)
+{
+    const float hue = seed.hslHueF() < 0 ? 0 : seed.hslHueF();
+    return QColor::fromHslF(hue, std::clamp(seed.hslSaturationF() * saturationScale, 0.0, 1.0),
+        std::clamp(lightness, 0.0, 1.0))
+        .toRgb();
+}
+
+QColor readableOn(const QColor& background)
+{
+    const double luminance
+        = 0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
+    return luminance > 0.55 ? QColor(0x0E, 0x1A, 0x15) : QColor(Qt::white);
+}
+
+ColorScheme schemeFrom(const QColor& seed, bool dark)
+{
+    ColorScheme scheme;
+    scheme.primary = dark ? tone(seed, 0.8, 0.72) : tone(seed, 1.0, 0.40);
+    scheme.onPrimary = readableOn(scheme.primary);
+    scheme.primaryContainer = dark ? tone(seed, 0.7, 0.24) : tone(seed, 0.6, 0.90);
+    scheme.onPrimaryContainer = dark ? tone(seed, 0.6, 0.90) : tone(seed, 0.8, 0.12);
+    scheme.secondary = dark ? tone(seed, 0.3, 0.75) : tone(seed, 0.3, 0.40);
+    scheme.onSecondary = readableOn(scheme.secondary);
+    scheme.secondaryContainer = dark ? tone(seed, 0.25, 0.28) : tone(seed, 0.3, 0.90);
+    scheme.onSecondaryContainer = dark ? tone(seed, 0.25, 0.90) : tone(seed, 0.3, 0.12);
+    scheme.surface = dark ? tone(seed, 0.1, 0.08) : tone(seed, 0.1, 0.98);
+    scheme.onSurface = dark ? tone(seed, 0.1, 0.90) : tone(seed, 0.1, 0.10);
+    scheme.onSurfaceVariant = dark ? tone(seed, 0.12, 0.80) : tone(seed, 0.12, 0.30);
+    scheme.outline = dark ? tone(seed, 0.1, 0.60) : tone(seed, 0.1, 0.50);
+    scheme.outlineVariant = dark ? tone(seed, 0.1, 0.30) : tone(seed, 0.1, 0.80);
+    scheme.error = dark ? QColor(0xFF, 0xB4, 0xAB) : QColor(0xBA, 0x1A, 0x1A);
+    scheme.onError = dark ? QColor(0x69, 0x00, 0x05) : QColor(Qt::white);
+    return scheme;
+}
+
+QString css(const QColor& color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+} // namespace
+
+const PaletteChoice paletteChoices[4]
+    = {{"green", "Green"}, {"peach", "Peach"}, {"blue", "Blue"}, {"dark", "Dark"}};
+
+AppPalette AppPalette::from(const Json& tokens, const QString& key)
+{
+    const Json palette
+        = object(object(object(tokens).value("themes", Json())).value(utf8(key), Json()));
+    AppPalette result;
+    result.m_canvas = tokenColor(palette, "canvas", defaultCanvas);
+    result.m_surface = tokenColor(palette, "surface", defaultSurface);
+    result.m_border = tokenColor(palette, "hairline", defaultBorder);
+    result.m_ink = tokenColor(palette, "text-strong", defaultInk);
+    result.m_accent = tokenColor(palette, "primary-700", defaultAccent);
+    result.m_dark = key == QLatin1String("dark");
+    return result;
+}
+
+AppTheme AppPalette::theme() const
+{
+    AppTheme theme;
+    theme.dark = m_dark;
+    theme.scheme = schemeFrom(m_accent, m_dark);
+    theme.scheme.primary = m_accent;
+    theme.scheme.onPrimary = readableOn(m_accent);
+    theme.scheme.surface = m_surface;
+    theme.scheme.onSurface = m_ink;
+    theme.canvas = m_canvas;
+    theme.border = m_border;
+    theme.ink = m_ink;
+    theme.buttonBackground = theme.scheme.primary;
+    theme.buttonForeground = theme.scheme.onPrimary;
+    return theme;
+}
+
+AppTheme AppPalette::mobileTheme() const
+{
+    AppTheme theme = this->theme();
+    const QColor container(0xDC, 0xEF, 0xE6);
+    const QColor deep(0x07, 0x2E, 0x27);
+    NavigationBarStyle bar;
+    bar.background = m_surface;
+    bar.indicator = container;
+    theme.navigationBar = bar;
+    theme.scheme.primary = QColor(0x0B, 0x6C, 0x51);
+    theme.scheme.primaryContainer = container;
+    theme.scheme.secondaryContainer = container;
+    theme.scheme.onPrimaryContainer = deep;
+    theme.scheme.onSecondaryContainer = deep;
+    theme.scheme.onPrimary = Qt::white;
+    theme.buttonBackground = deep;
+    theme.buttonForeground = Qt::white;
+    return theme;
+}
+
+QFont AppTheme::font() const
+{
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
+        QStringLiteral("Noto Sans Arabic")});
+    return font;
+}
+
+QPalette AppTheme::palette() const
+{
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, canvas);
+        palette.setColor(group, QPalette::WindowText, ink);
+        palette.setColor(group, QPalette::Base, scheme.surface);
+        palette.setColor(group, QPalette::AlternateBase, canvas);
+        palette.setColor(group, QPalette::Text, ink);
+        palette.setColor(group, QPalette::Button, scheme.surface);
+        palette.setColor(group, QPalette::ButtonText, ink);
+        palette.setColor(group, QPalette::BrightText, scheme.onPrimary);
+        palette.setColor(group, QPalette::Highlight, scheme.primary);
+        palette.setColor(group, QPalette::HighlightedText, scheme.onPrimary);
+        palette.setColor(group, QPalette::Link, scheme.primary);
+        palette.setColor(group, QPalette::LinkVisited, scheme.primary);
+        palette.setColor(group, QPalette::PlaceholderText, scheme.onSurfaceVariant);
+        palette.setColor(group, QPalette::ToolTipBase, ink);
+        palette.setColor(group, QPalette::ToolTipText, canvas);
+        palette.setColor(group, QPalette::Light, scheme.surface);
+        palette.setColor(group, QPalette::Midlight, border);
+        palette.setColor(group, QPalette::Mid, scheme.outlineVariant);
+        palette.setColor(group, QPalette::Dark, scheme.outline);
+        palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 60));
+    }
+    QColor muted = ink;
+    muted.setAlphaF(0.38f);
+    for (const QPalette::ColorRole role :
+        {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText}) {
+        palette.setColor(QPalette::Disabled, role, muted);
+    }
+    for (const QPalette::ColorRole role :
+        {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Highlight}) {
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    }
+    return palette;
+}
+
+QString AppTheme::styleSheet() const
+{
+    QColor disabledFill = ink;
+    disabledFill.setAlphaF(0.12f);
+    QColor disabledText = ink;
+    disabledText.setAlphaF(0.38f);
+    const auto rgba = [](const QColor& color) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)")
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue())
+            .arg(color.alphaF(), 0, 'f', 2);
+    };
+
+    QString sheet = QStringLiteral(R"(
+QPushButton[variant="filled"] {
+    background: %1; color: %2; border: none; border-radius: %3px;
+    min-height: %4px; min-width: %4px; padding: 0 24px; font-weight: 600;
+}
+QPushButton[variant="filled"]:hover { background: %5; }
+QPushButton[variant="filled"]:disabled { background: %6; color: %7; }
+QPushButton[variant="outlined"] {
+    background: transparent; color: %8; border: 1px solid %9; border-radius: 20px;
+    min-height: 40px; padding: 0 24px; font-weight: 600;
+}
+QPushButton[variant="outlined"]:disabled { color: %7; border-color: %6; }
+QPushButton[variant="text"] {
+    background: transparent; color: %8; border: none; border-radius: 20px;
+    min-height: 40px; padding: 0 12px; font-weight: 600;
+}
+QPushButton[variant="text"]:hover { background: %10; }
+QPushButton[variant="text"]:disabled { color: %7; }
+QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit {
+    background: %11; color: %12; border: 1px solid %13; border-radius: %14px; padding: %15px;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %8; padding: %16px; }
+QFrame[variant="card"] { background: %11; border: 1px solid %13; border-radius: %17px; }
+QFrame[variant="divider"] { background: %13; border: none; max-height: 1px; min-height: 1px; }
+)")
+                        .arg(css(buttonBackground), css(buttonForeground))
+                        .arg(buttonRadius)
+                        .arg(buttonMinimumSize)
+                        .arg(css(buttonBackground.lighter(dark ? 120 : 112)), rgba(disabledFill),
+                            rgba(disabledText), css(scheme.primary), css(scheme.outline))
+                        .arg(rgba(QColor(scheme.primary.red(), scheme.primary.green(),
+                                 scheme.primary.blue(), 20)),
+                            css(scheme.surface), css(ink), css(border))
+                        .arg(fieldRadius)
+                        .arg(fieldPadding)
+                        .arg(fieldPadding - 1)
+                        .arg(cardRadius);
+    if (navigationBar) {
+        sheet += QStringLiteral(R"(
+QWidget[variant="navigation-bar"] { background: %1; border: none; }
+QToolButton[variant="navigation-item"] {
+    background: transparent; border: none; font-size: %2px; font-weight: %3; color: %5;
+}
+QToolButton[variant="navigation-item"]:checked {
+    font-weight: %4; background: %6; border-radius: 16px;
+}
+)")
+                     .arg(css(navigationBar->background))
+                     .arg(navigationBar->labelSize)
+                     .arg(navigationBar->weight)
+                     .arg(navigationBar->selectedWeight)
+                     .arg(css(ink), css(navigationBar->indicator));
+    }
+    return sheet;
+}
+
+QString serifFamily()
+{
+    return QStringLiteral("Noto Serif");
+}
+
+void registerApplicationFonts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QDirIterator files(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf")});
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (QFontDatabase::addApplicationFont(path) < 0)
+                qCWarning(lcTheme) << "could not register the font" << path;
+        }
+    });
+}
