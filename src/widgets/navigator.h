@@ -1,0 +1,105 @@
+#pragma once
+// The application's one navigator: a stack of pages over the root page, and the sheets and docked
+// panels opened over them inside the window. The root view makes a new navigator whenever the
+// signed-in identity changes; destroying it destroys every page, sheet and panel it holds, and
+// whoever awaits one of them is answered with null.
+//
+//     const Json choice = co_await Navigator::of(this)->push(new PersonPage(controller, id));
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/json.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <vector>
+
+class QStackedLayout;
+class NavigatorTicket;
+
+struct SheetOptions
+{
+    SheetOptions() { }
+
+    // Tapping the dimmed area around it closes it without a result.
+    bool dismissible = true;
+    bool dragHandle = true;
+    // The largest share of the navigator's height the sheet may take.
+    double maxHeightFactor = 9.0 / 16.0;
+    // A fixed share of the navigator's height instead of the content's own height.
+    double heightFactor = 0;
+    // Widest a sheet grows on a wide window.
+    int maxWidth = 640;
+};
+
+class Navigator : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { page, sheet, panel };
+
+    explicit Navigator(QWidget* rootPage, QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    // The navigator that holds a widget (a page, a sheet, a panel or anything inside them).
+    static Navigator* of(const QWidget* context);
+
+    QWidget* rootPage() const { return m_root; }
+    // Replaces the root page; everything above it stays.
+    void setRootPage(QWidget* page);
+
+    // Each completes with the value its entry closes with, or null when it is closed without one
+    // or the navigator goes away. The navigator takes ownership of the widget.
+    QCoro::Task<Json> push(QWidget* page);
+    QCoro::Task<Json> openSheet(QWidget* content, SheetOptions options = SheetOptions());
+    // Docked to the right edge at full height, `width` wide but never wider than the navigator.
+    QCoro::Task<Json> openPanel(QWidget* content, int width);
+
+    // Closes the page, sheet or panel that holds `inside`; false when nothing above the root holds
+    // it.
+    bool close(const QWidget* inside, Json result = Json());
+    // Closes every page, sheet and panel above the root page.
+    void closeAll();
+    // The back action: closes the topmost sheet or panel, else the top page, when it is closable.
+    bool back();
+    // An entry that is not closable ignores back and outside taps (a form at work).
+    void setClosable(const QWidget* inside, bool closable);
+
+    // Pages above the root, bottom first; open sheets and panels, oldest first.
+    QList<QWidget*> pages() const;
+    QList<QWidget*> overlays() const;
+    Kind kindOf(const QWidget* entry) const;
+
+Q_SIGNALS:
+    void entriesChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Entry
+    {
+        Kind kind;
+        QPointer<QWidget> widget;
+        // The sheet or panel frame around the content; the page itself for pages.
+        QPointer<QWidget> frame;
+        QPointer<QWidget> scrim;
+        std::shared_ptr<NavigatorTicket> ticket;
+        SheetOptions sheet;
+        int width = 0;
+        bool closable = true;
+    };
+
+    QCoro::Task<Json> open(Entry entry);
+    Entry* entryHolding(const QWidget* inside);
+    void finish(size_t index, Json result);
+    void layoutOverlays();
+
+    QStackedLayout* m_stack;
+    QPointer<QWidget> m_root;
+    std::vector<Entry> m_entries;
+};
