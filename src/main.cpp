@@ -1,17 +1,557 @@
 #include "main.h"
 
+#include "core/assets.h"
+#include "core/controller.h"
+#include "core/errors.h"
+#include "core/keyring_sealed_store.h"
+#include "core/layout.h"
+#include "core/preferences.h"
+#include "core/protection/protection_controller.h"
+#include "core/session_store.h"
+#include "core/strings.h"
+#include "core/watch_salah.h"
 #include "core/zone_db.h"
+#include "screens/auth.h"
+#include "screens/native_routes.h"
+#include "screens/prayer_lock_overlay.h"
+#include "screens/profile_completion.h"
+#include "screens/shell.h"
+#include "widgets/common.h"
+#include "widgets/navigator.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLinearGradient>
+#include <QLoggingCategory>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+const QString themeTokensAsset = QStringLiteral("assets/data/web-theme-tokens.json");
+const QColor splashGreen(0x07, 0x2E, 0x27);
+
+std::shared_ptr<ProtectionController>& protectionHolder()
+{
+    static std::shared_ptr<ProtectionController> held;
+    return held;
+}
+
+// A build aimed at a local stand-in of the service names the stand-in's certificate file; its
+// certificates are trusted beside the system's. Release builds name none.
+QSslConfiguration serviceTls()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+#ifdef TAVRIN_SERVICE_CA_FILE
+    static const QLoggingCategory lcStartup("tavrin.startup");
+    const QString path = QStringLiteral(TAVRIN_SERVICE_CA_FILE);
+    if (!path.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(path, QSsl::Pem);
+        if (extra.isEmpty())
+            qCWarning(lcStartup) << "no certificate in the service CA file" << path;
+        tls.addCaCertificates(extra);
+    }
+#endif
+    return tls;
+}
+
+Json loadThemeTokens(const AssetReader& assets)
+{
+    const std::optional<QByteArray> text = assets.read(themeTokensAsset);
+    if (!text)
+        throw FormatError("The theme tokens asset is missing");
+    const std::optional<Json> decoded = parseJson(*text);
+    if (!decoded)
+        throw FormatError("The theme tokens asset is not JSON");
+    return object(*decoded);
+}
+
+QPalette blend(const QPalette& from, const QPalette& to, double t)
+{
+    QPalette mixed = to;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            const QColor a = from.color(g, r);
+            const QColor b = to.color(g, r);
+            mixed.setColor(g, r,
+                QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                    float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                    float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                    float(a.alphaF() + (b.alphaF() - a.alphaF()) * t)));
+        }
+    }
+    return mixed;
+}
+
+// A white ring that turns while the application loads.
+class ProgressRing : public QWidget
+{
+public:
+    explicit ProgressRing(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("splash-progress"));
+        setFixedSize(20, 20);
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 12) % 360;
+            update();
+        });
+        timer->start(16);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(1, 1, 18, 18), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    int m_angle = 0;
+};
+
+QLabel* lightLabel(int size, double opacity, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPixelSize(size);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    QColor color(Qt::white);
+    color.setAlphaF(float(opacity));
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+ProtectionController* protectionSlot()
+{
+    return protectionHolder().get();
+}
+
+void holdProtection(std::shared_ptr<ProtectionController> protection)
+{
+    protectionHolder() = std::move(protection);
+}
+
+Application::Application(AppServices services, QObject* parent)
+    : QObject(parent)
+{
+    ZoneDb::initialize();
+    registerApplicationFonts();
+    m_themeTokens = loadThemeTokens(services.assets ? *services.assets : bundledAssets());
+
+    std::shared_ptr<ProtectedStore> store = services.store
+        ? services.store
+        : std::make_shared<KeyringSealedStore>(KeyringSealedStore::defaultPath());
+    m_preferences
+        = services.preferences ? services.preferences : std::make_shared<SettingsPreferences>();
+    m_sessionStore = std::make_unique<SecureSessionStore>(std::move(store));
+    if (services.api.origin.isEmpty())
+        services.api.tls = serviceTls();
+    m_api = std::make_unique<Api>(*m_sessionStore, services.api);
+    m_controller = std::make_unique<AppController>(*m_api, *m_preferences);
+
+    m_protection = createProtection(*m_controller, services.windowsProtection);
+    holdProtection(m_protection);
+}
+
+Application::~Application()
+{
+    if (protectionSlot() == m_protection.get())
+        holdProtection(nullptr);
+}
+
+void Application::show(QMainWindow* window)
+{
+    window->setWindowTitle(QStringLiteral("Tavrin"));
+    window->setCentralWidget(new TavrinApp(*m_controller, m_themeTokens));
+}
+
+QCoro::Task<void> Application::start()
+{
+    m_watch = std::make_unique<WatchSalahService>(*m_controller);
+    m_watch->start();
+
+    co_await m_controller->initialize();
+
+    co_await m_protection->load();
+    m_protection->startTicker();
+    if (m_protection->anyProtection())
+        co_await m_protection->startFilter();
+
+    ProtectionController* protection = m_protection.get();
+    connect(m_controller.get(), &AppController::changed, protection,
+        [protection] { protection->accountChanged(); });
+    protection->accountChanged();
+}
 
 void runApp(int argc, char** argv, HostChannels channels)
 {
     Q_UNUSED(argc);
     Q_UNUSED(argv);
-    ZoneDb::initialize();
-    auto* root = new QLabel(QStringLiteral("Tavrin"));
-    root->setObjectName(QStringLiteral("root-placeholder"));
-    root->setAlignment(Qt::AlignCenter);
-    channels.window->setCentralWidget(root);
+    AppServices services;
+    services.windowsProtection = channels.windowsProtection;
+    // Lives as long as the application; the window (and the root view in it) goes first.
+    auto* application = new Application(std::move(services), qApp);
+    application->show(channels.window);
+    application->start();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The route scope
+
+AppRouteScope::AppRouteScope(Handler handler, QWidget* child, QWidget* parent)
+    : QWidget(parent)
+    , m_handler(std::move(handler))
+{
+    setObjectName(QStringLiteral("app-route-scope"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+}
+
+AppRouteScope* AppRouteScope::of(const QWidget* context)
+{
+    for (const QWidget* widget = context; widget; widget = widget->parentWidget()) {
+        if (auto* scope = qobject_cast<AppRouteScope*>(const_cast<QWidget*>(widget)))
+            return scope;
+    }
+    return nullptr;
+}
+
+QCoro::Task<void> AppRouteScope::open(QWidget* context, QString path) const
+{
+    return m_handler(context, std::move(path));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The splash and the start-up error
+
+SplashPage::SplashPage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("splash-page"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    outer->addWidget(scroll);
+
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(40, 40, 40, 40);
+    layout->setSpacing(0);
+    BrandOptions light;
+    light.light = true;
+    layout->addWidget(brand(light, column), 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    m_heading = heading(QString(), QColor(Qt::white), 42, column);
+    m_heading->setObjectName(QStringLiteral("splash-heading"));
+    layout->addWidget(m_heading);
+    layout->addSpacing(16);
+    m_tagline = lightLabel(16, 0.7, column);
+    m_tagline->setObjectName(QStringLiteral("splash-tagline"));
+    layout->addWidget(m_tagline);
+    layout->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(new ProgressRing(column));
+    m_loading = lightLabel(14, 0.7, column);
+    m_loading->setObjectName(QStringLiteral("splash-loading"));
+    row->addWidget(m_loading);
+    row->addStretch();
+    layout->addLayout(row);
+    scroll->setWidget(column);
+    render();
+}
+
+void SplashPage::render()
+{
+    m_heading->setText(::tr(QStringLiteral("A place to belong.")));
+    m_tagline->setText(::tr(QStringLiteral("Faith. Community. Everyday life.")));
+    m_loading->setText(::tr(QStringLiteral("Loading…")));
+}
+
+void SplashPage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), splashGreen);
+
+    // The arch covers the page, cropped, held at the middle of its right edge.
+    static const QImage arch(QStringLiteral(":/assets/images/arch.png"));
+    if (!arch.isNull()) {
+        const QSizeF scaled
+            = QSizeF(arch.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(width() - scaled.width(), (height() - scaled.height()) / 2.0,
+            scaled.width(), scaled.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, arch);
+    }
+
+    QLinearGradient shade(0, 0, 0, height());
+    QColor top = splashGreen;
+    top.setAlphaF(0.2f);
+    QColor bottom = splashGreen;
+    bottom.setAlphaF(0.7f);
+    shade.setColorAt(0, top);
+    shade.setColorAt(1, bottom);
+    painter.fillRect(rect(), shade);
+}
+
+StartupError::StartupError(AppController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("startup-error"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(480);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(brand(BrandOptions(), column), 0, Qt::AlignHCenter);
+
+    std::exception_ptr failure;
+    if (const auto& held = controller.startupFailure())
+        failure = std::make_exception_ptr(*held);
+    m_message = new StateMessage(
+        failure, [this] { m_controller.retryStartup(); }, std::nullopt, column);
+    layout->addWidget(m_message);
+    m_back = new QPushButton(column);
+    m_back->setObjectName(QStringLiteral("startup-back-to-sign-in"));
+    m_back->setProperty("variant", QStringLiteral("text"));
+    connect(m_back, &QPushButton::clicked, this, [this] { m_controller.backToSignIn(); });
+    layout->addWidget(m_back, 0, Qt::AlignHCenter);
+
+    outer->addStretch();
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    connect(&controller, &AppController::changed, this, &StartupError::render);
+    render();
+}
+
+void StartupError::render()
+{
+    m_message->render();
+    m_back->setText(::tr(QStringLiteral("Back to sign in")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The root view
+
+TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_themeTokens(std::move(themeTokens))
+    , m_screenFrame(new QWidget)
+    , m_themeAnimation(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("tavrin-app"));
+    setAutoFillBackground(true);
+    m_screenFrame->setObjectName(QStringLiteral("screen-frame"));
+    m_screenFrame->setAutoFillBackground(true);
+    auto* frameLayout = new QVBoxLayout(m_screenFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+
+    AppController* accounts = &m_controller;
+    m_scope = new AppRouteScope(
+        [accounts](QWidget* context, QString path) {
+            return openNativeAppRoute(context, *accounts, std::move(path));
+        },
+        m_screenFrame, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scope);
+
+    m_themeAnimation->setDuration(200);
+    m_themeAnimation->setStartValue(0.0);
+    m_themeAnimation->setEndValue(1.0);
+    connect(m_themeAnimation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& t) { setPalette(blend(m_fromPalette, m_toPalette, t.toDouble())); });
+
+    connect(&controller, &AppController::changed, this, &TavrinApp::rebuild);
+    rebuild();
+}
+
+TavrinApp::~TavrinApp()
+{
+    if (m_qtTranslator)
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+}
+
+QString TavrinApp::identityKey() const
+{
+    const bool gated = m_controller.requiresProfileCompletion();
+    return QStringList{QStringLiteral("live"),
+        qstr(m_controller.accountId().value_or("signed-out")),
+        QString::number(gated ? m_controller.profileGateEpoch() : 0),
+        gated ? QStringLiteral("true") : QStringLiteral("false"),
+        m_controller.completionNotice().value_or(QStringLiteral("null"))}
+        .join(QLatin1Char(':'));
+}
+
+TavrinApp::Screen TavrinApp::chooseScreen() const
+{
+    if (m_controller.starting())
+        return Screen::splash;
+    if (m_controller.completionNotice())
+        return Screen::notice;
+    if (!m_controller.account())
+        return m_controller.startupFailure() ? Screen::startupError : Screen::signIn;
+    if (m_controller.requiresProfileCompletion())
+        return Screen::profileCompletion;
+    return Screen::home;
+}
+
+QWidget* TavrinApp::makeScreen(Screen screen)
+{
+    switch (screen) {
+    case Screen::splash:
+        return new SplashPage;
+    case Screen::notice:
+        return new ProfileCompletionNotice(m_controller);
+    case Screen::startupError:
+        return new StartupError(m_controller);
+    case Screen::signIn:
+        return new AuthPage(m_controller);
+    case Screen::profileCompletion:
+        return new ProfileCompletionPage(m_controller);
+    case Screen::home:
+        return new HomeShell(m_controller);
+    }
+    return nullptr;
+}
+
+void TavrinApp::rebuild()
+{
+    applyLanguage();
+    wrapInLockHost();
+
+    const QString identity = identityKey();
+    const Screen screen = chooseScreen();
+    if (!m_navigator || identity != m_identity) {
+        // A new identity: nothing of the old one may survive, not even a sheet it left open.
+        if (m_navigator) {
+            m_navigator->hide();
+            m_navigator->deleteLater();
+        }
+        m_identity = identity;
+        m_screen = screen;
+        m_navigator = new Navigator(makeScreen(screen), m_screenFrame);
+        m_screenFrame->layout()->addWidget(m_navigator);
+        m_navigator->show();
+    } else if (screen != m_screen) {
+        m_screen = screen;
+        m_navigator->setRootPage(makeScreen(screen));
+    }
+    applyTheme();
+}
+
+void TavrinApp::wrapInLockHost()
+{
+    ProtectionController* protection = protectionSlot();
+    if (m_lockHost || !protection)
+        return;
+    m_scope->layout()->removeWidget(m_screenFrame);
+    m_lockHost = new PrayerLockHost(*protection, m_screenFrame, m_scope);
+    m_scope->layout()->addWidget(m_lockHost);
+}
+
+void TavrinApp::applyLanguage()
+{
+    const QString code = m_controller.languageCode();
+    if (code == m_language)
+        return;
+    m_language = code;
+    setInterfaceLanguage(code);
+    QLocale::setDefault(QLocale(code));
+    setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+
+    // The toolkit's own texts (context menus, dialogs) in the same language, where Qt has them.
+    if (m_qtTranslator) {
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+    }
+    if (code != QLatin1String("en")) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QStringLiteral("qtbase_") + code,
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator.get());
+            m_qtTranslator = std::move(translator);
+        }
+    }
+}
+
+void TavrinApp::applyTheme()
+{
+    const AppPalette palette = AppPalette::from(m_themeTokens, m_controller.paletteKey());
+    const bool phone = phoneLayout(QSize(window()->width(), window()->height()))
+        && m_controller.paletteKey() == QLatin1String("green");
+    const QString key = m_controller.paletteKey();
+
+    const bool paletteChanged = key != m_themeKey;
+    if (!m_themed || paletteChanged) {
+        m_theme = palette.theme();
+        m_toPalette = m_theme.palette();
+        setFont(m_theme.font());
+        setStyleSheet(m_theme.styleSheet());
+        if (m_themed) {
+            // The first theme is there from the first frame; later ones fade in.
+            m_themeAnimation->stop();
+            m_fromPalette = this->palette();
+            m_themeAnimation->start();
+        } else {
+            setPalette(m_toPalette);
+        }
+        m_themeKey = key;
+    }
+
+    if (!m_themed || paletteChanged || phone != m_phoneThemed) {
+        if (phone) {
+            const AppTheme mobile = palette.mobileTheme();
+            m_screenFrame->setPalette(mobile.palette());
+            m_screenFrame->setStyleSheet(mobile.styleSheet());
+        } else {
+            m_screenFrame->setPalette(QPalette());
+            m_screenFrame->setStyleSheet(QString());
+        }
+    }
+    m_phoneThemed = phone;
+    m_themed = true;
+}
+
+void TavrinApp::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool phone = phoneLayout(QSize(window()->width(), window()->height()))
+        && m_controller.paletteKey() == QLatin1String("green");
+    if (phone != m_phoneThemed)
+        applyTheme();
 }

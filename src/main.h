@@ -2,12 +2,35 @@
 // The application's entry: the host creates the Qt application and its main window, then hands
 // them to runApp, which builds the application inside the window and starts it. The host runs the
 // event loop.
+//
+// Here too the root view: it turns the account controller's state into the one screen that is
+// shown, themes it, puts the prayer-lock host over it and offers the route handler below it.
 
+#include <QWidget>
+
+#include "core/api.h"
+#include "core/json.h"
 #include "core/platform_channel.h"
+#include "core/theme.h"
 
+#include <QCoroTask>
+
+#include <functional>
 #include <memory>
 
+class AppController;
+class AssetReader;
+class Navigator;
+class Preferences;
+class ProtectedStore;
+class ProtectionController;
+class QLabel;
 class QMainWindow;
+class QPushButton;
+class QTranslator;
+class QVariantAnimation;
+class StateMessage;
+class WatchSalahService;
 
 struct HostChannels
 {
@@ -19,3 +42,156 @@ struct HostChannels
 
 // The host's command-line arguments after the program's own name, as UTF-8; they are not used.
 void runApp(int argc, char** argv, HostChannels channels);
+
+// What start-up builds on. Empty members take the real ones: the platform's protected store, the
+// preferences file, the built-in service origin, the bundled assets.
+struct AppServices
+{
+    AppServices() { }
+
+    std::shared_ptr<ProtectedStore> store;
+    std::shared_ptr<Preferences> preferences;
+    ApiOptions api;
+    const AssetReader* assets = nullptr;
+    std::shared_ptr<PlatformChannel> windowsProtection;
+};
+
+// The long-lived objects of one run, made in start-up order: the theme tokens, the session store,
+// the API client, the account controller and the protection controller.
+class Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Throws when the theme tokens are missing or are not JSON: the application cannot start.
+    explicit Application(AppServices services = AppServices(), QObject* parent = nullptr);
+    ~Application() override;
+
+    // Places the root view in the window; the first frame shows the splash.
+    void show(QMainWindow* window);
+    // The rest of start-up, while the interface is live: the watch service, the account, then
+    // protection. Completes when start-up has ended.
+    QCoro::Task<void> start();
+
+    const Json& themeTokens() const { return m_themeTokens; }
+    SecureSessionStore& sessionStore() const { return *m_sessionStore; }
+    Api& api() const { return *m_api; }
+    AppController& controller() const { return *m_controller; }
+    ProtectionController& protection() const { return *m_protection; }
+    WatchSalahService* watch() const { return m_watch.get(); }
+
+private:
+    Json m_themeTokens;
+    std::shared_ptr<Preferences> m_preferences;
+    std::unique_ptr<SecureSessionStore> m_sessionStore;
+    std::unique_ptr<Api> m_api;
+    std::unique_ptr<AppController> m_controller;
+    std::shared_ptr<ProtectionController> m_protection;
+    std::unique_ptr<WatchSalahService> m_watch;
+};
+
+// The application-wide slot of the protection controller made at start-up; empty until then.
+ProtectionController* protectionSlot();
+void holdProtection(std::shared_ptr<ProtectionController> protection);
+
+// Carries the route handler to every screen below the root.
+class AppRouteScope : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<QCoro::Task<void>(QWidget* context, QString path)>;
+
+    AppRouteScope(Handler handler, QWidget* child, QWidget* parent = nullptr);
+
+    // The nearest scope above a widget; none outside the root view.
+    static AppRouteScope* of(const QWidget* context);
+    QCoro::Task<void> open(QWidget* context, QString path) const;
+
+private:
+    Handler m_handler;
+};
+
+// Shown from the first frame until start-up ends, and again while start-up is retried.
+class SplashPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SplashPage(QWidget* parent = nullptr);
+    void render();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_heading;
+    QLabel* m_tagline;
+    QLabel* m_loading;
+};
+
+// Why start-up failed with no account to fall back on, with a retry and a way back to sign-in.
+class StartupError : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StartupError(AppController& controller, QWidget* parent = nullptr);
+    void render();
+
+private:
+    AppController& m_controller;
+    StateMessage* m_message;
+    QPushButton* m_back;
+};
+
+// The root view. Its identity joins the signed-in account, the profile gate and the pending
+// notice; when it changes, the navigator and every page, sheet and panel in it are replaced.
+class TavrinApp : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Screen { splash, notice, startupError, signIn, profileCompletion, home };
+
+    TavrinApp(AppController& controller, Json themeTokens, QWidget* parent = nullptr);
+    ~TavrinApp() override;
+
+    QString identityKey() const;
+    Screen screen() const { return m_screen; }
+    Navigator* navigator() const { return m_navigator; }
+    // The phone theme is on the screens (phone-sized layout and the "green" palette).
+    bool phoneThemed() const { return m_phoneThemed; }
+    const AppTheme& theme() const { return m_theme; }
+
+    // Brings everything in line with the controller; runs on every change.
+    void rebuild();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Screen chooseScreen() const;
+    QWidget* makeScreen(Screen screen);
+    void applyTheme();
+    void applyLanguage();
+    void wrapInLockHost();
+
+    AppController& m_controller;
+    Json m_themeTokens;
+    QWidget* m_screenFrame;
+    Navigator* m_navigator = nullptr;
+    AppRouteScope* m_scope = nullptr;
+    QWidget* m_lockHost = nullptr;
+    QString m_identity;
+    Screen m_screen = Screen::splash;
+    AppTheme m_theme;
+    bool m_phoneThemed = false;
+    bool m_themed = false;
+    QString m_themeKey;
+    QString m_language;
+    QVariantAnimation* m_themeAnimation;
+    QPalette m_fromPalette;
+    QPalette m_toPalette;
+    std::unique_ptr<QTranslator> m_qtTranslator;
+};
