@@ -1,0 +1,20 @@
+# Programs for developers:
+#   make_artwork   draws the splash and brand pictures that are committed under assets/images/;
+#                  built on request (cmake --build build --target make_artwork)
+#   fake-service   the tests' stand-in service as a program with demo replies (see README); built
+#                  with the tests, since it is made of their support code
+add_executable(make_artwork EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_artwork.cpp)
+target_link_libraries(make_artwork PRIVATE Qt6::Gui)
+set_target_properties(make_artwork PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+if(TAVRIN_BUILD_TESTS)
+    # test_support is defined under tests/, which the top level adds after these parts.
+    add_executable(fake-service
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.cpp
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h)
+    target_include_directories(fake-service PRIVATE ${CMAKE_SOURCE_DIR}/tools/fake-service)
+    target_link_libraries(fake-service PRIVATE test_support)
+    set_target_properties(fake-service PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+endif()
