@@ -115,7 +115,7 @@ FakeReply FakeReply::trickling(std::chrono::milliseconds interval) const
     return copy;
 }
 
-FakeService::FakeService(QObject* parent)
+FakeService::FakeService(QObject* parent, quint16 port)
     : QObject(parent)
     , m_server(std::make_unique<QSslServer>())
 {
@@ -128,7 +128,7 @@ FakeService::FakeService(QObject* parent)
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server->setSslConfiguration(tls);
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeService::accept);
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
+    if (!m_server->listen(QHostAddress::LocalHost, port))
         qFatal("fake service: cannot listen on 127.0.0.1");
 }
 

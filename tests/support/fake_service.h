@@ -85,11 +85,14 @@ class FakeService : public QObject
     Q_OBJECT
 
 public:
-    explicit FakeService(QObject* parent = nullptr);
+    // On a free port unless one is named.
+    explicit FakeService(QObject* parent = nullptr, quint16 port = 0);
     ~FakeService() override;
 
     // "https://127.0.0.1:<port>".
     QString origin() const;
+    // The certificate made for this run, which a client must trust.
+    QSslCertificate certificate() const { return m_certificate; }
     // A client configuration whose only trusted certificate is this service's.
     QSslConfiguration clientTls() const;
     // Options for an Api aimed at this service.

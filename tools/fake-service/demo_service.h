@@ -1,0 +1,32 @@
+#pragma once
+// A small set of replies that let the application be used against the stand-in service: signing
+// in and out, renewing the session, reading and editing the account, the policy bootstrap and a
+// prayer profile. Any e-mail or phone signs in except with the password "wrong".
+
+#include "support/fake_service.h"
+
+struct DemoOptions
+{
+    DemoOptions() { }
+    // The account's onboarding record says the profile is incomplete (the completion gate).
+    bool profileIncomplete = false;
+};
+
+// Registers the demo routes; the account they serve is kept by the returned object.
+class DemoService : public QObject
+{
+    Q_OBJECT
+
+public:
+    DemoService(FakeService& fake, DemoOptions options = DemoOptions(), QObject* parent = nullptr);
+
+    const Json& account() const { return m_account; }
+
+private:
+    FakeReply tokens();
+    bool authorised(const FakeRequest& request) const;
+
+    Json m_account;
+    int m_issued = 0;
+    QSet<QString> m_accessTokens;
+};
