@@ -30,6 +30,18 @@ private Q_SLOTS:
         QVERIFY(!backend->entries().contains("tq.mobile.session"));
     }
 
+    void readingKeepsTheValue()
+    {
+        std::shared_ptr<ProtectedStore> memory = std::make_shared<MemoryProtectedStore>();
+        std::shared_ptr<ProtectedStore> scripted = std::make_shared<TestStore>();
+        for (const auto& backend : {memory, scripted}) {
+            SecureSessionStore store(backend);
+            QVERIFY(settle(store.write("account", "{\"id\":42}")).ok());
+            for (int read = 0; read < 2; ++read)
+                QCOMPARE(*settle(store.read("account")).value(), std::string("{\"id\":42}"));
+        }
+    }
+
     void absentIsNoneAndEmptyIsAText()
     {
         auto backend = std::make_shared<MemoryProtectedStore>();

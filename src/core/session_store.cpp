@@ -5,7 +5,9 @@ QCoro::Task<std::optional<std::string>> MemoryProtectedStore::read(std::string k
     const auto found = m_entries.find(key);
     if (found == m_entries.end())
         co_return std::nullopt;
-    co_return found->second;
+    // A copy made here: QCoro 0.8 moves from an lvalue handed to co_return, which would empty the
+    // stored value.
+    co_return std::optional<std::string>(found->second);
 }
 
 QCoro::Task<void> MemoryProtectedStore::write(std::string key, std::string value)

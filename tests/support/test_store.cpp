@@ -25,7 +25,9 @@ QCoro::Task<std::optional<std::string>> TestStore::read(std::string key)
     const auto found = entries.find(key);
     if (found == entries.end())
         co_return std::nullopt;
-    co_return found->second;
+    // A copy made here: QCoro 0.8 moves from an lvalue handed to co_return, which would empty the
+    // stored value.
+    co_return std::optional<std::string>(found->second);
 }
 
 QCoro::Task<void> TestStore::write(std::string key, std::string value)
