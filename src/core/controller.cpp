@@ -133,7 +133,8 @@ QCoro::Task<void> AppController::initialize()
                 m_account = object(decodeStored(*cached));
             const Json fresh = co_await m_api.request("GET", "/account/me");
             m_account = object(fresh);
-            co_await m_api.store().write("account", dumpJson(*m_account));
+            const std::string record = dumpJson(*m_account);
+            co_await m_api.store().write("account", record);
         }
     } catch (const ApiFailure& failure) {
         m_startupFailure = failure;
@@ -177,7 +178,8 @@ QCoro::Task<void> AppController::login(QString identifierText, QString password,
 
     ApiRequest credentials = ApiRequest::json(std::move(body)).withoutAuth();
     const Json tokens = co_await m_api.request("POST", "/auth/login", std::move(credentials));
-    co_await m_api.accept(object(tokens));
+    const Json pair = object(tokens);
+    co_await m_api.accept(pair);
 
     lowerGate();
     m_completionNotice.reset();
@@ -195,7 +197,8 @@ QCoro::Task<void> AppController::login(QString identifierText, QString password,
         std::rethrow_exception(failure);
     }
     m_account = object(account);
-    co_await m_api.store().write("account", dumpJson(*m_account));
+    const std::string record = dumpJson(*m_account);
+    co_await m_api.store().write("account", record);
     Q_EMIT changed();
     refreshAlarms();
 }
@@ -203,9 +206,14 @@ QCoro::Task<void> AppController::login(QString identifierText, QString password,
 QCoro::Task<void> AppController::logout()
 {
     co_await m_api.request("POST", "/auth/logout");
-    co_await m_alarms->activate(std::nullopt);
-    if (const auto id = accountId())
-        co_await m_api.store().remove("prayer." + *id);
+    // Values are named before each co_await: GCC 12 may destroy a temporary made inside a
+    // co_await expression twice.
+    const std::optional<std::string> nobody;
+    co_await m_alarms->activate(nobody);
+    if (const std::optional<std::string> id = accountId()) {
+        const std::string prayerKey = "prayer." + *id;
+        co_await m_api.store().remove(prayerKey);
+    }
     co_await m_api.clear();
     co_await m_api.store().remove("account");
     m_account.reset();
@@ -214,7 +222,7 @@ QCoro::Task<void> AppController::logout()
     // A failure held from an offline start belongs to the session that just ended; kept, it
     // would show the start-up error page instead of the sign-in page.
     m_startupFailure.reset();
-    co_await m_alarms->activate(std::nullopt);
+    co_await m_alarms->activate(nobody);
     Q_EMIT changed();
 }
 
@@ -222,7 +230,8 @@ QCoro::Task<void> AppController::backToSignIn(std::optional<QString> completionN
 {
     const int epoch = m_api.sessionEpoch();
     const std::optional<std::string> id = accountId();
-    co_await m_alarms->activate(std::nullopt);
+    const std::optional<std::string> nobody;
+    co_await m_alarms->activate(nobody);
     checkOwner(epoch, id);
     co_await m_api.clear();
     checkOwner(epoch + 1, id);
@@ -440,7 +449,8 @@ QCoro::Task<void> AppController::cachePrayer(Json profile)
 {
     const std::string key
         = "prayer." + textOf(object(m_account.value_or(Json())).value("id", Json()));
-    co_await m_api.store().write(key, dumpJson(profile));
+    const std::string record = dumpJson(profile);
+    co_await m_api.store().write(key, record);
 }
 
 QCoro::Task<std::optional<Json>> AppController::cachedPrayer()
@@ -491,8 +501,11 @@ QCoro::Task<void> AppController::refreshAlarms(bool force)
 QCoro::Task<void> AppController::runAlarmRefresh(std::string key)
 {
     const bool active = m_account && !requiresProfileCompletion();
-    co_await m_alarms->activate(active ? accountId() : std::nullopt);
+    const std::optional<std::string> owner = active ? accountId() : std::nullopt;
+    co_await m_alarms->activate(owner);
     // A change of account, language or gate meanwhile has its own refresh coming.
-    if (m_account && !requiresProfileCompletion() && refreshKey() == key)
-        co_await m_alarms->sync(m_languageCode);
+    if (m_account && !requiresProfileCompletion() && refreshKey() == key) {
+        const QString locale = m_languageCode;
+        co_await m_alarms->sync(locale);
+    }
 }

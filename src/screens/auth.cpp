@@ -77,7 +77,10 @@ QCoro::Task<void> AuthPage::submit()
     QPointer<AuthPage> self(this);
     std::exception_ptr failure;
     try {
-        co_await m_controller.login(m_identifier->text(), m_password->text(), QString());
+        const QString identifier = m_identifier->text();
+        const QString password = m_password->text();
+        const QString noCode;
+        co_await m_controller.login(identifier, password, noCode);
     } catch (...) {
         failure = std::current_exception();
     }
