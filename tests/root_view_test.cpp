@@ -1,0 +1,317 @@
+// Start-up and the root view, offscreen against the fake service: which screen shows after each
+// kind of start, the way back to sign-in, the navigator replaced with the identity, the phone
+// theme, the route scope and the protection steps.
+
+#include "main.h"
+
+#include "core/assets.h"
+#include "core/controller.h"
+#include "core/preferences.h"
+#include "core/protection/protection_controller.h"
+#include "core/strings.h"
+#include "widgets/common.h"
+#include "widgets/navigator.h"
+
+#include "support/fake_service.h"
+#include "support/settle.h"
+#include "support/test_store.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString mePath = QStringLiteral("/api/v1/account/me");
+
+Json tokens(const std::string& access)
+{
+    return {{"access_token", access}, {"refresh_token", "r-" + access},
+        {"expires_at", "2999-01-01T00:00:00Z"}};
+}
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct Run
+{
+    explicit Run(bool reachable = true, std::chrono::milliseconds deadline = 5s)
+    {
+        AppServices services;
+        services.store = backend;
+        services.preferences = preferences;
+        services.api = fake.apiOptions();
+        services.api.deadline = deadline;
+        if (!reachable)
+            services.api.origin = QStringLiteral("https://127.0.0.1:1");
+        app = std::make_unique<Application>(services);
+        window.resize(1280, 720);
+        app->show(&window);
+        window.show();
+    }
+
+    void storeSession(std::optional<Json> account)
+    {
+        backend->entries["tq.mobile.session"] = dumpJson(tokens("a1"));
+        if (account)
+            backend->entries["tq.mobile.account"] = dumpJson(*account);
+    }
+
+    bool start()
+    {
+        const bool ok = settle(app->start()).ok();
+        flush();
+        return ok;
+    }
+
+    TavrinApp* root() const { return qobject_cast<TavrinApp*>(window.centralWidget()); }
+
+    template <typename T = QWidget> T* shown(const QString& name) const
+    {
+        for (T* widget : window.findChildren<T*>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    QString text(const QString& name) const
+    {
+        const QLabel* label = shown<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    void click(const QString& name)
+    {
+        QPushButton* button = shown<QPushButton>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    FakeService fake;
+    std::shared_ptr<TestStore> backend = std::make_shared<TestStore>();
+    std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+    QMainWindow window;
+    std::unique_ptr<Application> app;
+};
+
+} // namespace
+
+class RootViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theSplashShowsUntilStartUpEnds()
+    {
+        Run run;
+        QCOMPARE(run.window.windowTitle(), QStringLiteral("Tavrin"));
+        QCOMPARE(run.root()->screen(), TavrinApp::Screen::splash);
+        QVERIFY(run.shown("splash-page"));
+        QCOMPARE(run.text("splash-heading"), QStringLiteral("A place to belong."));
+        QCOMPARE(run.text("splash-loading"), QStringLiteral("Loading…"));
+        QVERIFY(run.start());
+        QVERIFY(!run.shown("splash-page"));
+        QVERIFY(run.shown("auth-page"));
+        QCOMPARE(run.root()->identityKey(), QStringLiteral("live:signed-out:0:false:null"));
+    }
+
+    void offlineWithTheCachedAccountOpensHome()
+    {
+        Run run(false);
+        run.storeSession(Json{{"id", 42}});
+        QVERIFY(run.start());
+        QVERIFY(run.shown("home-shell"));
+        QVERIFY(run.shown("home-offline-banner"));
+        QCOMPARE(run.text("home-offline-text"), QStringLiteral("Offline · your session is saved"));
+        QCOMPARE(run.root()->identityKey(), QStringLiteral("live:42:0:false:null"));
+        // The protection steps ran and saw the restored account.
+        QVERIFY(run.app->protection().loaded());
+        QVERIFY(run.app->protection().ticking());
+        QCOMPARE(run.app->protection().accountId(), std::optional<std::string>("42"));
+        QVERIFY(run.shown("prayer-lock-host"));
+    }
+
+    void offlineWithoutAnAccountShowsTheStartUpError()
+    {
+        Run run(false);
+        run.storeSession(std::nullopt);
+        QVERIFY(run.start());
+        QVERIFY(run.shown("startup-error"));
+        QCOMPARE(run.text("state-message-text"),
+            QStringLiteral("You are offline. Check your connection and try again."));
+        QVERIFY(run.shown("state-message-retry"));
+
+        run.click("startup-back-to-sign-in");
+        QTRY_VERIFY(run.shown("auth-page"));
+        QVERIFY(!run.backend->entries.contains("tq.mobile.session"));
+        QVERIFY(!run.app->controller().startupFailure());
+    }
+
+    void aBrokenStoreIsWorded()
+    {
+        Run run;
+        run.storeSession(Json{{"id", 42}});
+        run.backend->failReads = true;
+        QVERIFY(run.start());
+        QVERIFY(run.shown("startup-error"));
+        QCOMPARE(run.text("state-message-text"),
+            QStringLiteral("Secure device storage is unavailable."));
+    }
+
+    void retryFromTheBannerStartsAgain()
+    {
+        Run run(true, 300ms);
+        run.storeSession(Json{{"id", 42}});
+        run.fake.once("GET", mePath, FakeReply::silence());
+        QVERIFY(run.start());
+        QVERIFY(run.shown("home-offline-banner"));
+
+        run.fake.on("GET", mePath, FakeReply::json(200, {{"id", 42}, {"handle", "amina"}}));
+        run.click("home-offline-retry");
+        QCOMPARE(run.root()->screen(), TavrinApp::Screen::splash);
+        QTRY_VERIFY(run.shown("home-shell"));
+        QVERIFY(!run.shown("home-offline-banner"));
+    }
+
+    void signingOutDiscardsEverythingOpen()
+    {
+        Run run;
+        run.storeSession(Json{{"id", 42}});
+        run.fake.on("GET", mePath, FakeReply::json(200, {{"id", 42}}));
+        run.fake.on("POST", "/api/v1/auth/logout", FakeReply::empty(204));
+        QVERIFY(run.start());
+        QVERIFY(run.shown("home-shell"));
+
+        QPointer<Navigator> navigator = run.root()->navigator();
+        QPointer<QLabel> panel = new QLabel(QStringLiteral("panel"));
+        QPointer<QLabel> page = new QLabel(QStringLiteral("page"));
+        auto panelOpen = navigator->openPanel(panel, 400);
+        auto pageOpen = navigator->push(page);
+        QCOMPARE(panel->parentWidget()->geometry(), QRect(1280 - 400, 0, 400, 720));
+
+        QVERIFY(settle(run.app->controller().logout()).ok());
+        flush();
+        QVERIFY(!navigator);
+        QVERIFY(!panel);
+        QVERIFY(!page);
+        QVERIFY(run.shown("auth-page"));
+        // Whoever waited for the panel hears that it closed without a result.
+        QVERIFY(settle(std::move(panelOpen)).value().is_null());
+    }
+
+    void theSessionEndingDuringCompletionShowsTheNotice()
+    {
+        Run run;
+        run.storeSession(Json{{"id", 42}});
+        run.fake.on("GET", mePath,
+            FakeReply::json(200,
+                {{"id", 42}, {"onboarding", {{"complete", false}, {"missing", {"country"}}}}}));
+        QVERIFY(run.start());
+        QVERIFY(run.shown("profile-completion-page"));
+        QVERIFY(run.root()->identityKey().startsWith(QStringLiteral("live:42:")));
+        QVERIFY(run.root()->identityKey().endsWith(QStringLiteral(":true:null")));
+
+        run.fake.on(
+            "GET", "/api/v1/prayer/profile", FakeReply::json(401, {{"code", "token_invalid"}}));
+        QVERIFY(!settle(run.app->controller().get("/prayer/profile")).ok());
+        flush();
+        QVERIFY(run.shown("profile-completion-notice"));
+        QCOMPARE(run.text("profile-notice-heading"), QStringLiteral("Your session ended."));
+        run.click("profile-notice-sign-in-again");
+        flush();
+        QVERIFY(run.shown("auth-page"));
+    }
+
+    void phoneTheme_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("phone");
+        // clang-format off
+        QTest::newRow("639 green") << 639 << "green" << true;
+        QTest::newRow("640 green") << 640 << "green" << false;
+        QTest::newRow("639 dark") << 639 << "dark" << false;
+        // clang-format on
+    }
+    void phoneTheme()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, palette);
+        QFETCH(bool, phone);
+        Run run;
+        run.preferences->setString("tq.theme", palette.toStdString());
+        QVERIFY(run.start());
+        run.window.resize(width, 720);
+        QCOMPARE(run.root()->phoneThemed(), phone);
+        QCOMPARE(run.root()->theme().dark, palette == QLatin1String("dark"));
+        // On the phone theme the filled buttons turn the deep green of the splash.
+        QCOMPARE(run.window.findChild<QWidget*>("screen-frame")
+                     ->styleSheet()
+                     .contains(QStringLiteral("#072e27")),
+            phone);
+    }
+
+    void theLanguageFollowsTheController()
+    {
+        Run run;
+        run.preferences->setString("tq.locale", "ar");
+        QVERIFY(run.start());
+        QCOMPARE(interfaceLanguage(), QStringLiteral("ar"));
+        QCOMPARE(run.root()->layoutDirection(), Qt::RightToLeft);
+        run.app->controller().chooseLocale(QStringLiteral("en"));
+        QCOMPARE(interfaceLanguage(), QStringLiteral("en"));
+        QCOMPARE(run.root()->layoutDirection(), Qt::LeftToRight);
+    }
+
+    void routesGoThroughTheScope()
+    {
+        Run run;
+        QVERIFY(run.start());
+        QWidget* page = run.shown("auth-page");
+        AppRouteScope* scope = AppRouteScope::of(page);
+        QVERIFY(scope);
+        auto opened = scope->open(page, QStringLiteral("/en/zezud/unknown"));
+        QWidget* sheet = run.shown("native-unavailable");
+        QVERIFY(sheet);
+        QCOMPARE(run.root()->navigator()->overlays().size(), 1);
+        run.click("native-unavailable-close");
+        QVERIFY(settle(std::move(opened)).ok());
+        QVERIFY(run.root()->navigator()->overlays().isEmpty());
+        QVERIFY(!AppRouteScope::of(nullptr));
+    }
+
+    void routesAreIgnoredWhileTheProfileIsIncomplete()
+    {
+        Run run;
+        run.storeSession(Json{{"id", 42}});
+        run.fake.on("GET", mePath,
+            FakeReply::json(200,
+                {{"id", 42}, {"onboarding", {{"complete", false}, {"missing", {"country"}}}}}));
+        QVERIFY(run.start());
+        QWidget* page = run.shown("profile-completion-page");
+        QVERIFY(settle(AppRouteScope::of(page)->open(page, QStringLiteral("/privacy"))).ok());
+        QVERIFY(run.root()->navigator()->overlays().isEmpty());
+    }
+
+    void missingThemeTokensStopStartUp()
+    {
+        MemoryAssets empty;
+        AppServices services;
+        services.assets = &empty;
+        services.store = std::make_shared<TestStore>();
+        services.preferences = std::make_shared<MemoryPreferences>();
+        QVERIFY_THROWS_EXCEPTION(FormatError, Application{services});
+        empty.add(QStringLiteral("assets/data/web-theme-tokens.json"), "{not json");
+        QVERIFY_THROWS_EXCEPTION(FormatError, Application{services});
+    }
+};
+
+QTEST_MAIN(RootViewTest)
+#include "root_view_test.moc"

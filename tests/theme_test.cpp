@@ -1,0 +1,138 @@
+// Palettes read from the theme tokens, the two themes made from them, and the phone layout rule.
+
+#include "core/assets.h"
+#include "core/layout.h"
+#include "core/theme.h"
+
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+Json tokensWith(const Json& green)
+{
+    return {{"themes", {{"green", green}}}};
+}
+
+} // namespace
+
+class ThemeTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shippedTokensHoldTheFourPalettes()
+    {
+        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
+        QVERIFY(text);
+        const Json tokens = object(*parseJson(*text));
+        for (const char* key : {"green", "peach", "blue", "dark"}) {
+            const Json palette = object(object(tokens["themes"])[key]);
+            for (const char* token :
+                {"canvas", "surface", "hairline", "text-strong", "primary-700"}) {
+                const Json color = palette.value(token, Json());
+                QVERIFY2(color.is_array() && color.size() == 3, token);
+            }
+        }
+        QVERIFY(AppPalette::from(tokens, QStringLiteral("dark")).theme().dark);
+        QVERIFY(!AppPalette::from(tokens, QStringLiteral("blue")).theme().dark);
+        QCOMPARE(AppPalette::from(tokens, QStringLiteral("green")).accent(), QColor(0, 107, 0));
+    }
+
+    void tokens_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QColor>("accent");
+        // clang-format off
+        QTest::newRow("plain") << "[10, 20, 30]" << QColor(10, 20, 30);
+        QTest::newRow("modulo") << "[300, 0, 0]" << QColor(44, 0, 0);
+        QTest::newRow("negative") << "[-1, 256, 511]" << QColor(255, 0, 255);
+        QTest::newRow("extra items") << "[1, 2, 3, 4]" << QColor(1, 2, 3);
+        QTest::newRow("short list") << "[1, 2]" << QColor(0x00, 0x6B, 0x00);
+        QTest::newRow("not integers") << "[1.5, 2, 3]" << QColor(0x00, 0x6B, 0x00);
+        QTest::newRow("texts") << R"(["1", "2", "3"])" << QColor(0x00, 0x6B, 0x00);
+        QTest::newRow("not a list") << R"("#ff0000")" << QColor(0x00, 0x6B, 0x00);
+        // clang-format on
+    }
+    void tokens()
+    {
+        QFETCH(QString, token);
+        QFETCH(QColor, accent);
+        const Json tokens = tokensWith({{"primary-700", *parseJson(token.toStdString())}});
+        QCOMPARE(AppPalette::from(tokens, QStringLiteral("green")).accent(), accent);
+    }
+
+    void unknownPalettesTakeTheDefaults()
+    {
+        const Json tokens = tokensWith({{"canvas", {1, 1, 1}}});
+        const AppPalette lost = AppPalette::from(tokens, QStringLiteral("violet"));
+        QVERIFY(!lost.dark());
+        QCOMPARE(lost.canvas(), QColor(0xF0, 0xF4, 0xF2));
+        QCOMPARE(lost.surface(), QColor(0xFF, 0xFF, 0xFF));
+        QCOMPARE(lost.border(), QColor(0xE4, 0xEC, 0xE7));
+        QCOMPARE(lost.ink(), QColor(0x0E, 0x1A, 0x15));
+        const AppTheme dark = AppPalette::from(Json(), QStringLiteral("dark")).theme();
+        QVERIFY(dark.dark);
+        QCOMPARE(dark.canvas, QColor(0xF0, 0xF4, 0xF2));
+    }
+
+    void themesFollowThePalette()
+    {
+        const AppPalette palette = AppPalette::from(
+            tokensWith({{"primary-700", {0, 107, 0}}, {"surface", {250, 250, 250}}}),
+            QStringLiteral("green"));
+        const AppTheme theme = palette.theme();
+        QCOMPARE(theme.scheme.primary, QColor(0, 107, 0));
+        QCOMPARE(theme.scheme.surface, QColor(250, 250, 250));
+        QCOMPARE(theme.palette().color(QPalette::Window), QColor(0xF0, 0xF4, 0xF2));
+        QCOMPARE(theme.palette().color(QPalette::WindowText), QColor(0x0E, 0x1A, 0x15));
+        QVERIFY(!theme.navigationBar);
+        QCOMPARE(theme.font().families().value(1), QStringLiteral("Noto Sans Bengali"));
+
+        const AppTheme phone = palette.mobileTheme();
+        QCOMPARE(phone.scheme.primary, QColor(0x0B, 0x6C, 0x51));
+        QCOMPARE(phone.scheme.primaryContainer, QColor(0xDC, 0xEF, 0xE6));
+        QCOMPARE(phone.scheme.onPrimaryContainer, QColor(0x07, 0x2E, 0x27));
+        QCOMPARE(phone.buttonBackground, QColor(0x07, 0x2E, 0x27));
+        QCOMPARE(phone.buttonForeground, QColor(Qt::white));
+        QVERIFY(phone.navigationBar);
+        QCOMPARE(phone.navigationBar->background, QColor(250, 250, 250));
+        QCOMPARE(phone.navigationBar->indicator, QColor(0xDC, 0xEF, 0xE6));
+        QVERIFY(phone.styleSheet().contains(QStringLiteral("#072e27")));
+    }
+
+    void phoneLayout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("phonePlatform");
+        QTest::addColumn<bool>("phone");
+        // clang-format off
+        QTest::newRow("639 wide") << QSize(639, 900) << false << true;
+        QTest::newRow("640 wide") << QSize(640, 900) << false << false;
+        QTest::newRow("short desktop") << QSize(1280, 400) << false << false;
+        QTest::newRow("short phone") << QSize(900, 599) << true << true;
+        QTest::newRow("tablet") << QSize(900, 700) << true << false;
+        // clang-format on
+    }
+    void phoneLayout()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, phonePlatform);
+        QFETCH(bool, phone);
+        QCOMPARE(::phoneLayout(size, phonePlatform), phone);
+    }
+
+    void phoneLayoutReadsTheWindow()
+    {
+        QWidget window;
+        auto* inner = new QWidget(&window);
+        window.resize(639, 500);
+        inner->resize(100, 100);
+        QVERIFY(::phoneLayout(inner));
+        window.resize(640, 500);
+        QVERIFY(!::phoneLayout(inner));
+    }
+};
+
+QTEST_MAIN(ThemeTest)
+#include "theme_test.moc"
