@@ -33,7 +33,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -130,7 +129,7 @@ QLabel* lightLabel(int size, double opacity, QWidget* parent)
     QFont font = label->font();
     font.setPixelSize(size);
     label->setFont(font);
-    QPalette palette = label->palette();
+    QPalette palette;
     QColor color(Qt::white);
     color.setAlphaF(float(opacity));
     palette.setColor(QPalette::WindowText, color);
@@ -288,6 +287,8 @@ SplashPage::SplashPage(QWidget* parent)
     row->addStretch();
     layout->addLayout(row);
     scroll->setWidget(column);
+    // The scroll area fills what it holds; the arch and its shade must show through.
+    column->setAutoFillBackground(false);
     render();
 }
 
@@ -371,7 +372,7 @@ TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* paren
     , m_controller(controller)
     , m_themeTokens(std::move(themeTokens))
     , m_screenFrame(new QWidget)
-    , m_themeAnimation(new QVariantAnimation(this))
+    , m_themeFade(new QTimer(this))
 {
     setObjectName(QStringLiteral("tavrin-app"));
     setAutoFillBackground(true);
@@ -390,11 +391,21 @@ TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scope);
 
-    m_themeAnimation->setDuration(200);
-    m_themeAnimation->setStartValue(0.0);
-    m_themeAnimation->setEndValue(1.0);
-    connect(m_themeAnimation, &QVariantAnimation::valueChanged, this,
-        [this](const QVariant& t) { setPalette(blend(m_fromPalette, m_toPalette, t.toDouble())); });
+    // Palette changes fade in over 200 ms.
+    m_themeFade->setInterval(16);
+    connect(m_themeFade, &QTimer::timeout, this, [this] {
+        const double t = std::min(1.0, m_themeFadeClock.elapsed() / 200.0);
+        setThemePalette(blend(m_fromPalette, m_toPalette, t));
+        if (t >= 1.0) {
+            m_themeFade->stop();
+            // Widgets polished by the style sheet keep the palette they were polished with;
+            // polishing them again hands them the new one.
+            const QString sheet = styleSheet();
+            setStyleSheet(QString());
+            setStyleSheet(sheet);
+            setThemePalette(m_toPalette);
+        }
+    });
 
     connect(&controller, &AppController::changed, this, &TavrinApp::rebuild);
     rebuild();
@@ -524,11 +535,11 @@ void TavrinApp::applyTheme()
         setStyleSheet(m_theme.styleSheet());
         if (m_themed) {
             // The first theme is there from the first frame; later ones fade in.
-            m_themeAnimation->stop();
             m_fromPalette = this->palette();
-            m_themeAnimation->start();
+            m_themeFadeClock.start();
+            m_themeFade->start();
         } else {
-            setPalette(m_toPalette);
+            setThemePalette(m_toPalette);
         }
         m_themeKey = key;
     }
@@ -545,6 +556,15 @@ void TavrinApp::applyTheme()
     }
     m_phoneThemed = phone;
     m_themed = true;
+}
+
+void TavrinApp::setThemePalette(const QPalette& palette)
+{
+    setPalette(palette);
+    // Widgets under a style sheet take the application's palette rather than their parent's, so
+    // the theme's colours are the application's too (there is one window).
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setPalette(palette);
 }
 
 void TavrinApp::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,7 @@
 // Here too the root view: it turns the account controller's state into the one screen that is
 // shown, themes it, puts the prayer-lock host over it and offers the route handler below it.
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "core/api.h"
@@ -28,7 +29,7 @@ class QLabel;
 class QMainWindow;
 class QPushButton;
 class QTranslator;
-class QVariantAnimation;
+class QTimer;
 class StateMessage;
 class WatchSalahService;
 
@@ -174,6 +175,7 @@ private:
     Screen chooseScreen() const;
     QWidget* makeScreen(Screen screen);
     void applyTheme();
+    void setThemePalette(const QPalette& palette);
     void applyLanguage();
     void wrapInLockHost();
 
@@ -190,7 +192,8 @@ private:
     bool m_themed = false;
     QString m_themeKey;
     QString m_language;
-    QVariantAnimation* m_themeAnimation;
+    QTimer* m_themeFade;
+    QElapsedTimer m_themeFadeClock;
     QPalette m_fromPalette;
     QPalette m_toPalette;
     std::unique_ptr<QTranslator> m_qtTranslator;

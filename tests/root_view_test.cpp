@@ -251,6 +251,9 @@ private Q_SLOTS:
         run.window.resize(width, 720);
         QCOMPARE(run.root()->phoneThemed(), phone);
         QCOMPARE(run.root()->theme().dark, palette == QLatin1String("dark"));
+        QTRY_COMPARE(run.root()->palette().color(QPalette::Window), run.root()->theme().canvas);
+        QTRY_COMPARE(
+            run.shown("auth-page")->palette().color(QPalette::Window), run.root()->theme().canvas);
         // On the phone theme the filled buttons turn the deep green of the splash.
         QCOMPARE(run.window.findChild<QWidget*>("screen-frame")
                      ->styleSheet()

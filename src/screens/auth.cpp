@@ -60,7 +60,7 @@ void AuthPage::render()
     m_password->setPlaceholderText(::tr(QStringLiteral("Password")));
     m_error->setVisible(bool(m_failure));
     m_error->setText(m_failure ? failureText(m_failure) : QString());
-    QPalette palette = m_error->palette();
+    QPalette palette;
     palette.setColor(QPalette::WindowText, QColor(0xBA, 0x1A, 0x1A));
     m_error->setPalette(palette);
     m_submit->setEnabled(!m_busy);

@@ -28,7 +28,7 @@ QLabel* heading(const QString& text, std::optional<QColor> color, int size, QWid
     label->setFont(font);
     label->setWordWrap(true);
     if (color) {
-        QPalette palette = label->palette();
+        QPalette palette;
         palette.setColor(QPalette::WindowText, *color);
         label->setPalette(palette);
     }
@@ -67,7 +67,7 @@ QWidget* brand(BrandOptions options, QWidget* parent)
         wordmark->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         wordmark->setMinimumWidth(0);
         if (options.light) {
-            QPalette palette = wordmark->palette();
+            QPalette palette;
             palette.setColor(QPalette::WindowText, Qt::white);
             wordmark->setPalette(palette);
         }
@@ -85,7 +85,7 @@ QLabel* iconLabel(char16_t glyph, int size, std::optional<QColor> color, QWidget
     label->setAlignment(Qt::AlignCenter);
     label->setFixedSize(size, size);
     if (color) {
-        QPalette palette = label->palette();
+        QPalette palette;
         palette.setColor(QPalette::WindowText, *color);
         label->setPalette(palette);
     }
