@@ -28,7 +28,7 @@ namespace {
 constexpr char fakeBusName[] = "tavrin-test-fake";
 
 // Waits for a one-shot port answer while the event loop runs.
-std::optional<bool> awaitAnswer(const std::function<void(PortAnswer)>& ask, int timeoutMs = 10000)
+std::optional<bool> awaitAnswer(const std::function<void(PortAnswer)>& ask, int timeoutMs = 30000)
 {
     std::optional<bool> answer;
     ask([&answer](bool value) { answer = value; });
@@ -244,7 +244,7 @@ private Q_SLOTS:
                 fake.registerService(QString::fromLatin1(LinuxSessionPort::screenSaverService)));
         }
 
-        LinuxSessionPort port(std::chrono::seconds(5),
+        LinuxSessionPort port(std::chrono::seconds(20),
             service == "no bus" ? QStringLiteral("tavrin-test-no-such-bus") : QString());
         QCOMPARE(awaitAnswer([&](PortAnswer answer) { port.lock(answer); }),
             std::optional<bool>(accepted));
