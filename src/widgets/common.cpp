@@ -1,34 +1,294 @@
 #include "widgets/common.h"
 
-#include "core/strings.h"
-#include "core/theme.h"
-#include "widgets/navigator.h"
-
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QTimerEvent>
 #include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "main.h"
+#include "widgets/navigator.h"
+
+#include <array>
 
 namespace {
 
-constexpr char16_t cloudOffGlyph = 0xE2C1;
-constexpr char16_t inboxGlyph = 0xE156;
-constexpr char16_t hourglassGlyph = 0xE88B;
+constexpr double headingLineHeight = 1.25;
+const QColor avatarFill(0xDE, 0xEB, 0xE3);
+const QColor avatarInk(0x21, 0x4D, 0x3C);
+
+// A plain-text label that lays its lines out at a fixed multiple of the font size, as headings
+// want; QLabel itself only knows the font's own line spacing.
+class HeadingLabel : public QLabel
+{
+public:
+    HeadingLabel(const QString& text, QWidget* parent)
+        : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        const QMargins margins = contentsMargins();
+        QTextLayout layout;
+        return int(std::ceil(lay(layout, width - margins.left() - margins.right()))) + margins.top()
+            + margins.bottom();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = naturalWidth() + contentsMargins().left() + contentsMargins().right();
+        return QSize(width, heightForWidth(width));
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        // Wrapping may break between any two words, so the widest word is the least it needs.
+        QTextLayout layout;
+        lay(layout, 0);
+        qreal widest = 0;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+        const int width
+            = int(std::ceil(widest)) + contentsMargins().left() + contentsMargins().right();
+        return QSize(width, heightForWidth(width));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect area = contentsRect();
+        QTextLayout layout;
+        const qreal height = lay(layout, area.width());
+        qreal top = area.top();
+        if (alignment() & Qt::AlignBottom)
+            top = area.bottom() + 1 - height;
+        else if (!(alignment() & Qt::AlignTop))
+            top = area.top() + (area.height() - height) / 2;
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        layout.draw(&painter, QPointF(area.left(), top));
+    }
+
+private:
+    qreal lineHeight() const
+    {
+        const QFont& f = font();
+        const qreal size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+        return size * headingLineHeight;
+    }
+
+    int naturalWidth() const
+    {
+        QTextLayout layout;
+        lay(layout, QWIDGETSIZE_MAX);
+        qreal widest = 0;
+        for (int i = 0; i < layout.lineCount(); ++i)
+            widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+        return int(std::ceil(widest));
+    }
+
+    // Lays the text out in `width` and gives the height of its lines. The extra height of a line
+    // is shared above and below its glyphs in proportion to their ascent and descent.
+    qreal lay(QTextLayout& layout, int width) const
+    {
+        QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+        option.setTextDirection(layoutDirection());
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QString shown = text();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(shown);
+        layout.setFont(font());
+        layout.setTextOption(option);
+        const qreal step = lineHeight();
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 0));
+            const qreal natural = line.ascent() + line.descent();
+            const qreal ascent = natural > 0 ? line.ascent() * step / natural : 0;
+            line.setPosition(QPointF(0, y + ascent - line.ascent()));
+            y += step;
+        }
+        layout.endLayout();
+        return y;
+    }
+};
+
+// The brand picture. A plain painted widget: screen readers pass over it, the wordmark says the
+// same.
+class BrandPicture : public QWidget
+{
+public:
+    BrandPicture(int size, QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("brand-picture"));
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        static const QPixmap picture(QStringLiteral(":/assets/images/brand.png"));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = picture.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(
+            QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.drawPixmap(target, picture);
+    }
+};
+
+class Avatar : public QWidget
+{
+public:
+    Avatar(const QString& name, int radius, QWidget* parent)
+        : QWidget(parent)
+        , m_initials(avatarInitials(name))
+    {
+        setObjectName(QStringLiteral("avatar"));
+        setFixedSize(radius * 2, radius * 2);
+        setAccessibleName(name.trimmed());
+    }
+
+    QString initials() const { return m_initials; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(avatarFill);
+        painter.drawEllipse(rect());
+        QFont letters = font();
+        letters.setPixelSize(std::max(8, int(std::lround(height() * 16.0 / 44.0))));
+        letters.setWeight(QFont::DemiBold);
+        painter.setFont(letters);
+        painter.setPen(avatarInk);
+        painter.drawText(rect(), Qt::AlignCenter, m_initials);
+    }
+
+private:
+    QString m_initials;
+};
+
+// A scroll area as tall as what it holds, so a sheet can size itself to its content and scroll
+// only what does not fit.
+class FittingScrollArea : public QScrollArea
+{
+public:
+    explicit FittingScrollArea(QWidget* parent = nullptr)
+        : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        const QWidget* content = widget();
+        if (!content)
+            return 0;
+        const int height = content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                        : content->sizeHint().height();
+        return height;
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget* content = widget();
+        return content ? content->sizeHint() : QSize();
+    }
+};
+
+struct VoluntaryNames
+{
+    std::string_view key;
+    std::string_view english;
+    std::string_view bengali;
+    std::string_view arabic;
+};
+
+// The 22 voluntary prayer kinds that the service and the prayer registry know.
+constexpr std::array<VoluntaryNames, 22> voluntaryNames{{
+    {"sunnah_fajr", "Sunnah of Fajr", "ফজরের সুন্নত", "سنة الفجر"},
+    {"sunnah_dhuhr_before", "Sunnah before Dhuhr", "যোহরের আগের সুন্নত", "سنة الظهر القبلية"},
+    {"sunnah_dhuhr_after", "Sunnah after Dhuhr", "যোহরের পরের সুন্নত", "سنة الظهر البعدية"},
+    {"sunnah_asr", "Sunnah before Asr", "আসরের আগের সুন্নত", "سنة العصر القبلية"},
+    {"sunnah_maghrib", "Sunnah of Maghrib", "মাগরিবের সুন্নত", "سنة المغرب"},
+    {"sunnah_isha", "Sunnah of Isha", "এশার সুন্নত", "سنة العشاء"},
+    {"witr", "Witr", "বিতর", "الوتر"},
+    {"tahajjud", "Tahajjud", "তাহাজ্জুদ", "التهجد"},
+    {"qiyam_ul_layl", "Qiyam al-Layl", "কিয়ামুল লাইল", "قيام الليل"},
+    {"ishraq", "Ishraq", "ইশরাক", "الإشراق"},
+    {"duha", "Duha", "চাশত (দুহা)", "الضحى"},
+    {"awwabin", "Awwabin", "আউয়াবিন", "الأوابين"},
+    {"tarawih", "Tarawih", "তারাবিহ", "التراويح"},
+    {"tahiyyatul_masjid", "Tahiyyatul Masjid", "তাহিয়্যাতুল মসজিদ", "تحية المسجد"},
+    {"istikhara", "Istikhara", "ইস্তিখারা", "الاستخارة"},
+    {"tasbih", "Salat at-Tasbih", "সালাতুত তাসবিহ", "صلاة التسبيح"},
+    {"shukr", "Salat ash-Shukr", "সালাতুশ শুকর", "صلاة الشكر"},
+    {"taubah", "Salat at-Tawbah", "সালাতুত তাওবা", "صلاة التوبة"},
+    {"hajah", "Salat al-Hajah", "সালাতুল হাজত", "صلاة الحاجة"},
+    {"janazah", "Janazah", "জানাজা", "الجنازة"},
+    {"eid", "Eid prayer", "ঈদের সালাত", "صلاة العيد"},
+    {"istisqa", "Istisqa", "ইস্তিসকা", "الاستسقاء"},
+}};
+
+struct ObligatoryName
+{
+    std::string_view key;
+    const char* english;
+};
+
+constexpr std::array<ObligatoryName, 5> obligatoryNames{{
+    {"fajr", "Fajr"},
+    {"dhuhr", "Dhuhr"},
+    {"asr", "Asr"},
+    {"maghrib", "Maghrib"},
+    {"isha", "Isha"},
+}};
+
+QString textForm(const Json& value)
+{
+    return qstr(textOf(value));
+}
 
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Heading, brand, icons, avatar
+
 QLabel* heading(const QString& text, std::optional<QColor> color, int size, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new HeadingLabel(text, parent);
     QFont font(serifFamily());
     font.setPixelSize(size);
     font.setWeight(QFont::Bold);
     label->setFont(font);
-    label->setWordWrap(true);
     if (color) {
-        QPalette palette;
+        QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, *color);
         label->setPalette(palette);
     }
@@ -43,19 +303,7 @@ QWidget* brand(BrandOptions options, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
-
-    auto* picture = new QLabel(row);
-    picture->setObjectName(QStringLiteral("brand-picture"));
-    const qreal scale = row->devicePixelRatioF();
-    QPixmap pixmap(QStringLiteral(":/assets/images/brand.png"));
-    pixmap = pixmap.scaled(
-        QSize(options.size, options.size) * scale, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    pixmap.setDevicePixelRatio(scale);
-    picture->setPixmap(pixmap);
-    picture->setFixedSize(options.size, options.size);
-    // Decoration: the wordmark beside it says the same.
-    picture->setAccessibleName(QString());
-    layout->addWidget(picture);
+    layout->addWidget(new BrandPicture(options.size, row));
 
     if (options.wordmark) {
         auto* wordmark = new QLabel(QStringLiteral("Tavrin"), row);
@@ -64,14 +312,19 @@ QWidget* brand(BrandOptions options, QWidget* parent)
         font.setPixelSize(options.wordmarkSize);
         font.setWeight(QFont::Bold);
         wordmark->setFont(font);
+        // One line, and it may give up width to its neighbours when the row is short of space.
+        wordmark->setWordWrap(false);
         wordmark->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         wordmark->setMinimumWidth(0);
+        wordmark->setMinimumSize(QSize(0, 0));
         if (options.light) {
-            QPalette palette;
+            QPalette palette = wordmark->palette();
             palette.setColor(QPalette::WindowText, Qt::white);
             wordmark->setPalette(palette);
         }
         layout->addWidget(wordmark);
+    } else {
+        layout->setSpacing(0);
     }
     return row;
 }
@@ -84,13 +337,83 @@ QLabel* iconLabel(char16_t glyph, int size, std::optional<QColor> color, QWidget
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedSize(size, size);
+    // A glyph of the icon font is decoration, not text to read out.
+    label->setAccessibleName(QString());
     if (color) {
-        QPalette palette;
+        QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, *color);
         label->setPalette(palette);
     }
     return label;
 }
+
+QString avatarInitials(const QString& name)
+{
+    const QStringList words = name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("?");
+    QString initials;
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, words.size()); ++i) {
+        const QString& word = words[i];
+        // A whole code point: a character outside the BMP must not be cut between its two
+        // surrogates, or the circle would show a broken glyph.
+        const bool pair = word.size() > 1 && word[0].isHighSurrogate() && word[1].isLowSurrogate();
+        initials += word.left(pair ? 2 : 1);
+    }
+    return initials.toUpper();
+}
+
+QWidget* avatar(const QString& name, int radius, QWidget* parent)
+{
+    return new Avatar(name, radius, parent);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress indicator
+
+ProgressIndicator::ProgressIndicator(int size, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("progress-indicator"));
+    setFixedSize(size, size);
+}
+
+void ProgressIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = std::max(2.0, width() / 9.0);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), stroke, Qt::SolidLine, Qt::RoundCap));
+    const QRectF ring = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    painter.drawArc(ring, -m_angle * 16, 270 * 16);
+}
+
+void ProgressIndicator::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_timer)
+        m_timer = startTimer(16);
+}
+
+void ProgressIndicator::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_timer) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+}
+
+void ProgressIndicator::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer)
+        return QWidget::timerEvent(event);
+    m_angle = (m_angle + 12) % 360;
+    update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// State message
 
 StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry,
     std::optional<QString> message, QWidget* parent)
@@ -105,7 +428,7 @@ StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
 
-    auto* icon = iconLabel(m_error ? cloudOffGlyph : inboxGlyph, 36, std::nullopt, this);
+    auto* icon = iconLabel(m_error ? Icons::cloudOff : Icons::inbox, 36, std::nullopt, this);
     icon->setObjectName(m_error ? QStringLiteral("state-message-icon-error")
                                 : QStringLiteral("state-message-icon-empty"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
@@ -120,7 +443,11 @@ StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry
         m_button = new QPushButton(this);
         m_button->setObjectName(QStringLiteral("state-message-retry"));
         m_button->setProperty("variant", QStringLiteral("outlined"));
-        connect(m_button, &QPushButton::clicked, this, [this] { m_retry(); });
+        connect(m_button, &QPushButton::clicked, this, [this] {
+            // The retry may replace this very message; keep the action alive while it runs.
+            const std::function<void()> retry = m_retry;
+            retry();
+        });
         layout->addWidget(m_button, 0, Qt::AlignHCenter);
     }
     render();
@@ -138,6 +465,161 @@ void StateMessage::render()
         m_button->setText(::tr(QStringLiteral("Try again")));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Remote list
+
+RemoteList::RemoteList(
+    Loader loader, RowBuilder rowBuilder, EmptyMessage emptyMessage, QWidget* parent)
+    : QWidget(parent)
+    , m_loader(std::move(loader))
+    , m_rowBuilder(std::move(rowBuilder))
+    , m_emptyMessage(std::move(emptyMessage))
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("remote-list"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+void RemoteList::setLoader(Loader loader)
+{
+    m_loader = std::move(loader);
+}
+
+void RemoteList::setRowBuilder(RowBuilder rowBuilder)
+{
+    m_rowBuilder = std::move(rowBuilder);
+    if (m_state == State::loaded)
+        render();
+}
+
+void RemoteList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_state == State::idle)
+        reload();
+}
+
+void RemoteList::reload()
+{
+    load();
+}
+
+QCoro::Task<void> RemoteList::load()
+{
+    const int generation = ++m_generation;
+    m_state = State::loading;
+    m_failure = nullptr;
+    m_rows = Json::array();
+    render();
+
+    QPointer<RemoteList> self(this);
+    Json rows;
+    std::exception_ptr failure;
+    // The loader's own copy: a new loader may replace it while this one is still at work.
+    const Loader loader = m_loader;
+    try {
+        if (!loader)
+            throw StateError("The list has nothing to load");
+        QCoro::Task<Json> pending = loader();
+        rows = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A later load, or the list's end, makes this result stale.
+    if (!self || generation != m_generation)
+        co_return;
+    m_failure = failure;
+    m_rows = failure ? Json::array() : objects(rows);
+    m_state = failure ? State::failed : State::loaded;
+    render();
+}
+
+void RemoteList::render()
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+
+    switch (m_state) {
+    case State::idle:
+        return;
+    case State::loading: {
+        m_content = new QWidget(this);
+        m_content->setObjectName(QStringLiteral("remote-list-loading"));
+        auto* box = new QVBoxLayout(m_content);
+        box->setContentsMargins(32, 32, 32, 32);
+        box->addWidget(new ProgressIndicator(36, m_content), 0, Qt::AlignCenter);
+        break;
+    }
+    case State::failed: {
+        QPointer<RemoteList> self(this);
+        m_content = new StateMessage(
+            m_failure,
+            [self] {
+                if (self)
+                    self->reload();
+            },
+            std::nullopt, this);
+        break;
+    }
+    case State::loaded:
+        if (m_rows.empty()) {
+            StateMessage* message = m_emptyMessage ? m_emptyMessage() : nullptr;
+            m_content = message ? message : new StateMessage(nullptr, {}, std::nullopt);
+            m_content->setParent(this);
+            break;
+        }
+        m_content = new QWidget(this);
+        m_content->setObjectName(QStringLiteral("remote-list-rows"));
+        auto* column = new QVBoxLayout(m_content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (const Json& row : m_rows) {
+            if (QWidget* view = m_rowBuilder ? m_rowBuilder(row) : nullptr)
+                column->addWidget(view);
+        }
+        break;
+    }
+    m_layout->addWidget(m_content);
+    m_content->show();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheets and routes
+
+QCoro::Task<Json> sheet(QWidget* context, QWidget* content)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator) {
+        delete content;
+        co_return Json();
+    }
+
+    auto* inset = new QWidget;
+    inset->setObjectName(QStringLiteral("sheet-content"));
+    auto* layout = new QVBoxLayout(inset);
+    layout->setContentsMargins(24, 8, 24, 24);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    // The content scrolls inside the sheet, never taller than 90 % of the screen.
+    auto* scroll = new FittingScrollArea;
+    scroll->setObjectName(QStringLiteral("sheet-scroll"));
+    scroll->setWidget(inset);
+    scroll->setMaximumHeight(int(navigator->window()->height() * 0.9));
+
+    SheetOptions options;
+    options.dismissible = true;
+    options.dragHandle = true;
+    options.maxHeightFactor = 9.0 / 16.0;
+    QCoro::Task<Json> opened = navigator->openSheet(scroll, options);
+    Json result = co_await std::move(opened);
+    co_return result;
+}
+
 QCoro::Task<void> nativeUnavailable(QWidget* context, std::optional<QString> title)
 {
     Navigator* navigator = Navigator::of(context);
@@ -147,19 +629,22 @@ QCoro::Task<void> nativeUnavailable(QWidget* context, std::optional<QString> tit
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("native-unavailable"));
     auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 8, 24, 24);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(
-        iconLabel(hourglassGlyph, 32, navigator->palette().color(QPalette::Highlight), content), 0,
-        Qt::AlignHCenter);
+    auto* icon
+        = iconLabel(Icons::hourglass, 32, navigator->palette().color(QPalette::Highlight), content);
+    icon->setObjectName(QStringLiteral("native-unavailable-icon"));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
     auto* titleLabel = heading(
         title.value_or(::tr(QStringLiteral("Not available yet"))), std::nullopt, 22, content);
+    titleLabel->setObjectName(QStringLiteral("native-unavailable-title"));
     titleLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(titleLabel);
     layout->addSpacing(12);
     auto* body = new QLabel(
         ::tr(QStringLiteral("This destination is not available in the mobile app yet.")), content);
+    body->setObjectName(QStringLiteral("native-unavailable-body"));
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignCenter);
     layout->addWidget(body);
@@ -174,5 +659,62 @@ QCoro::Task<void> nativeUnavailable(QWidget* context, std::optional<QString> tit
     });
     layout->addWidget(close);
 
-    co_await navigator->openSheet(content);
+    QCoro::Task<Json> opened = sheet(context, content);
+    co_await std::move(opened);
+}
+
+QCoro::Task<void> openAppRoute(QWidget* context, QString path)
+{
+    if (const AppRouteScope* scope = AppRouteScope::of(context)) {
+        QCoro::Task<void> handled = scope->open(context, std::move(path));
+        co_await std::move(handled);
+        co_return;
+    }
+    QCoro::Task<void> unavailable = nativeUnavailable(context);
+    co_await std::move(unavailable);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prayer names
+
+std::optional<QString> builtInVoluntaryName(const QString& language, std::string_view key)
+{
+    for (const VoluntaryNames& names : voluntaryNames) {
+        if (names.key != key)
+            continue;
+        if (language == QLatin1String("en"))
+            return qstr(names.english);
+        if (language == QLatin1String("bn"))
+            return qstr(names.bengali);
+        if (language == QLatin1String("ar"))
+            return qstr(names.arabic);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString voluntaryName(const Json& kind)
+{
+    const Json map = object(kind);
+    const std::string key = map.contains("key") ? textOf(map["key"]) : textOf(Json());
+    const QString language = interfaceLanguage();
+
+    for (const ObligatoryName& obligatory : obligatoryNames) {
+        if (obligatory.key == key)
+            return ::tr(QString::fromLatin1(obligatory.english));
+    }
+
+    // A label that is present but null counts as missing.
+    const Json labels = object(map.contains("labels") ? map["labels"] : Json());
+    for (const std::string& code : {utf8(language), std::string("en")}) {
+        if (labels.contains(code) && !labels[code].is_null())
+            return textForm(labels[code]);
+    }
+
+    if (std::optional<QString> name = builtInVoluntaryName(language, key))
+        return *name;
+    if (std::optional<QString> name = builtInVoluntaryName(QStringLiteral("en"), key))
+        return *name;
+
+    return qstr(key).replace(QLatin1Char('_'), QLatin1Char(' '));
 }

@@ -1,6 +1,8 @@
 #include "widgets/navigator.h"
 
 #include <QCoroSignal>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,23 +65,28 @@ private:
     std::function<void()> m_tapped;
 };
 
-// The surface that holds a sheet's or a panel's content.
+// The surface that holds a sheet's or a panel's content. A sheet with a handle follows the handle
+// when it is dragged down, and is let go of when it is pulled down far enough.
 class OverlayFrame : public QWidget
 {
 public:
-    OverlayFrame(QWidget* parent, QWidget* content, bool sheet, bool dragHandle)
+    OverlayFrame(QWidget* parent, QWidget* content, bool sheet, bool dragHandle,
+        std::function<void()> draggedAway)
         : QWidget(parent)
         , m_sheet(sheet)
+        , m_handle(sheet && dragHandle)
+        , m_draggedAway(std::move(draggedAway))
     {
         setObjectName(
             sheet ? QStringLiteral("navigator-sheet") : QStringLiteral("navigator-panel"));
         setAttribute(Qt::WA_StyledBackground);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, sheet && dragHandle ? 22 : 0, 0, 0);
+        layout->setContentsMargins(0, m_handle ? handleStrip : 0, 0, 0);
         layout->setSpacing(0);
         layout->addWidget(content);
-        m_handle = sheet && dragHandle;
     }
+
+    bool dragging() const { return m_dragging; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -102,9 +109,48 @@ protected:
         }
     }
 
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!m_handle || event->button() != Qt::LeftButton
+            || event->position().y() >= handleStrip) {
+            return QWidget::mousePressEvent(event);
+        }
+        m_dragging = true;
+        m_pressY = event->globalPosition().y();
+        m_restingY = y();
+        event->accept();
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_dragging)
+            return QWidget::mouseMoveEvent(event);
+        const int travel = std::max(0, int(event->globalPosition().y() - m_pressY));
+        move(x(), m_restingY + travel);
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_dragging)
+            return QWidget::mouseReleaseEvent(event);
+        m_dragging = false;
+        const int travel = std::max(0, int(event->globalPosition().y() - m_pressY));
+        move(x(), m_restingY);
+        event->accept();
+        if (travel > height() / 3 && m_draggedAway)
+            m_draggedAway();
+    }
+
 private:
+    static constexpr int handleStrip = 22;
+
     bool m_sheet;
-    bool m_handle = false;
+    bool m_handle;
+    std::function<void()> m_draggedAway;
+    bool m_dragging = false;
+    qreal m_pressY = 0;
+    int m_restingY = 0;
 };
 
 } // namespace
@@ -119,6 +165,12 @@ Navigator::Navigator(QWidget* rootPage, QWidget* parent)
     m_stack->setContentsMargins(0, 0, 0, 0);
     if (rootPage)
         m_stack->addWidget(rootPage);
+
+    // Sheets stay above an on-screen keyboard, where the platform has one.
+    QInputMethod* input = QGuiApplication::inputMethod();
+    connect(input, &QInputMethod::keyboardRectangleChanged, this, [this, input] {
+        setBottomInset(input->isVisible() ? int(input->keyboardRectangle().height()) : 0);
+    });
 }
 
 Navigator::~Navigator()
@@ -199,7 +251,11 @@ QCoro::Task<Json> Navigator::open(Entry entry)
                 close(content);
         });
         entry.frame = new OverlayFrame(
-            this, entry.widget, entry.kind == Kind::sheet, entry.sheet.dragHandle);
+            this, entry.widget, entry.kind == Kind::sheet, entry.sheet.dragHandle, [this, content] {
+                Entry* found = entryHolding(content);
+                if (content && found && found->closable)
+                    close(content);
+            });
         entry.scrim->show();
         entry.frame->show();
         entry.scrim->raise();
@@ -312,6 +368,15 @@ Navigator::Kind Navigator::kindOf(const QWidget* entry) const
     return Kind::page;
 }
 
+void Navigator::setBottomInset(int inset)
+{
+    inset = std::max(0, inset);
+    if (inset == m_bottomInset)
+        return;
+    m_bottomInset = inset;
+    layoutOverlays();
+}
+
 void Navigator::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -329,6 +394,8 @@ void Navigator::keyPressEvent(QKeyEvent* event)
 
 void Navigator::layoutOverlays()
 {
+    // Above the keyboard, sheets have this much height to stand in.
+    const int room = std::max(0, height() - m_bottomInset);
     for (Entry& entry : m_entries) {
         if (entry.kind == Kind::page || !entry.frame)
             continue;
@@ -338,17 +405,16 @@ void Navigator::layoutOverlays()
             entry.frame->setGeometry(this->width() - width, 0, width, height());
             continue;
         }
+        if (static_cast<OverlayFrame*>(entry.frame.data())->dragging())
+            continue;
         const int width = std::min(this->width(), entry.sheet.maxWidth);
         int height = entry.sheet.heightFactor > 0 ? int(this->height() * entry.sheet.heightFactor)
                                                   : entry.frame->layout()->heightForWidth(width);
         if (height <= 0)
             height = entry.frame->sizeHint().height();
-        const int limit = entry.sheet.heightFactor > 0
-            ? this->height()
-            : int(this->height() * entry.sheet.maxHeightFactor);
-        height = std::clamp(height, 0, limit);
-        entry.frame->setGeometry(
-            (this->width() - width) / 2, this->height() - height, width, height);
+        const int limit = int(this->height() * entry.sheet.maxHeightFactor);
+        height = std::clamp(height, 0, std::min(limit, room));
+        entry.frame->setGeometry((this->width() - width) / 2, room - height, width, height);
     }
 }
 

@@ -25,10 +25,12 @@ struct SheetOptions
 
     // Tapping the dimmed area around it closes it without a result.
     bool dismissible = true;
+    // A handle at the top that pulls the sheet down and away; no handle, no dragging.
     bool dragHandle = true;
     // The largest share of the navigator's height the sheet may take.
     double maxHeightFactor = 9.0 / 16.0;
-    // A fixed share of the navigator's height instead of the content's own height.
+    // A fixed share of the navigator's height instead of the content's own height (still within
+    // maxHeightFactor).
     double heightFactor = 0;
     // Widest a sheet grows on a wide window.
     int maxWidth = 640;
@@ -68,6 +70,10 @@ public:
     // An entry that is not closable ignores back and outside taps (a form at work).
     void setClosable(const QWidget* inside, bool closable);
 
+    // The height at the bottom that an on-screen keyboard covers; sheets stand above it.
+    void setBottomInset(int inset);
+    int bottomInset() const { return m_bottomInset; }
+
     // Pages above the root, bottom first; open sheets and panels, oldest first.
     QList<QWidget*> pages() const;
     QList<QWidget*> overlays() const;
@@ -102,4 +108,5 @@ private:
     QStackedLayout* m_stack;
     QPointer<QWidget> m_root;
     std::vector<Entry> m_entries;
+    int m_bottomInset = 0;
 };

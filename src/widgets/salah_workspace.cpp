@@ -1,0 +1,409 @@
+#include "widgets/salah_workspace.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/layout.h"
+#include "core/strings.h"
+#include "widgets/common.h"
+#include "widgets/navigator.h"
+
+namespace {
+
+const QColor desktopBar(0x07, 0x3F, 0x3D);
+
+// Paddings of the title bar and the footer: start, end, top, bottom.
+struct Padding
+{
+    int start;
+    int end;
+    int top;
+    int bottom;
+};
+
+constexpr Padding desktopTitlePadding{20, 8, 14, 14};
+constexpr Padding phoneTitlePadding{16, 8, 8, 8};
+constexpr Padding desktopFooterPadding{20, 20, 12, 16};
+constexpr Padding phoneFooterPadding{16, 16, 8, 12};
+constexpr int desktopBodyPadding = 20;
+constexpr int phoneBodyPadding = 16;
+
+void setPadding(QLayout* layout, const Padding& padding, Qt::LayoutDirection direction)
+{
+    // Box layouts mirror their items for right to left but not their margins.
+    const bool rtl = direction == Qt::RightToLeft;
+    layout->setContentsMargins(rtl ? padding.end : padding.start, padding.top,
+        rtl ? padding.start : padding.end, padding.bottom);
+}
+
+// A bar of a solid colour with an optional hairline along one edge. The colours are read from the
+// palette when painting, so they follow the theme.
+class Bar : public QWidget
+{
+public:
+    enum class Look { desktopTitle, phoneTitle, footer };
+
+    explicit Bar(Look look, QWidget* parent)
+        : QWidget(parent)
+        , m_look(look)
+    { }
+
+    void setLook(Look look)
+    {
+        m_look = look;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (m_look == Look::desktopTitle) {
+            painter.fillRect(rect(), desktopBar);
+            return;
+        }
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        // The theme's outline-variant colour; half strength under the phone's title.
+        QColor hairline = palette().color(QPalette::Mid);
+        if (m_look == Look::phoneTitle)
+            hairline.setAlphaF(hairline.alphaF() * 0.5f);
+        const int y = m_look == Look::phoneTitle ? height() - 1 : 0;
+        painter.fillRect(QRect(0, y, width(), 1), hairline);
+    }
+
+private:
+    Look m_look;
+};
+
+// Takes an entry's closable flag from the frame inside it.
+void syncClosable(Navigator* navigator, QWidget* panel)
+{
+    auto* frame = qobject_cast<SalahFormFrame*>(panel);
+    if (!frame)
+        frame = panel->findChild<SalahFormFrame*>();
+    if (frame)
+        navigator->setClosable(panel, frame->closable());
+}
+
+} // namespace
+
+QCoro::Task<Json> salahPanel(QWidget* context, QWidget* panel, int width)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator) {
+        delete panel;
+        co_return Json();
+    }
+
+    QCoro::Task<Json> opened = [&] {
+        if (phoneLayout(context)) {
+            SheetOptions options;
+            options.dismissible = false;
+            options.dragHandle = false;
+            options.heightFactor = 0.9;
+            options.maxHeightFactor = 1.0;
+            return navigator->openSheet(panel, options);
+        }
+        return navigator->openPanel(panel, std::max(0, width));
+    }();
+    // The entry exists now; a form that opens at work must not be closable from the start.
+    syncClosable(navigator, panel);
+    Json result = co_await std::move(opened);
+    co_return result;
+}
+
+SalahFormFrame::SalahFormFrame(Parts parts, QWidget* parent)
+    : QWidget(parent)
+    , m_title(std::move(parts.title))
+    , m_subtitle(std::move(parts.subtitle))
+    , m_closable(parts.closable)
+    , m_bodyKey(std::move(parts.bodyKey))
+{
+    setObjectName(QStringLiteral("salah-form-frame"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_titleBar = new Bar(Bar::Look::desktopTitle, this);
+    m_titleBar->setObjectName(QStringLiteral("salah-form-title-bar"));
+    auto* titleRow = new QHBoxLayout(m_titleBar);
+    titleRow->setSpacing(12);
+    BrandOptions mark;
+    mark.size = 30;
+    mark.wordmark = false;
+    m_brand = brand(mark, m_titleBar);
+    titleRow->addWidget(m_brand, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_titleLabel = new QLabel(m_titleBar);
+    m_titleLabel->setObjectName(QStringLiteral("salah-form-title"));
+    m_titleLabel->setWordWrap(true);
+    QFont titleFont = m_titleLabel->font();
+    titleFont.setPixelSize(18);
+    titleFont.setWeight(QFont::Bold);
+    m_titleLabel->setFont(titleFont);
+    texts->addWidget(m_titleLabel);
+    m_subtitleLabel = new QLabel(m_titleBar);
+    m_subtitleLabel->setObjectName(QStringLiteral("salah-form-subtitle"));
+    m_subtitleLabel->setWordWrap(true);
+    QFont subtitleFont = m_subtitleLabel->font();
+    subtitleFont.setPixelSize(12);
+    m_subtitleLabel->setFont(subtitleFont);
+    texts->addWidget(m_subtitleLabel);
+    titleRow->addLayout(texts, 1);
+
+    m_close = new QToolButton(m_titleBar);
+    m_close->setObjectName(QStringLiteral("salah-form-close"));
+    m_close->setText(QString(QChar(Icons::close)));
+    QFont iconFont(QStringLiteral("Material Icons"));
+    iconFont.setPixelSize(24);
+    m_close->setFont(iconFont);
+    m_close->setFixedSize(40, 40);
+    m_close->setAutoRaise(true);
+    m_close->setCursor(Qt::PointingHandCursor);
+    connect(m_close, &QToolButton::clicked, this, &SalahFormFrame::closePanel);
+    titleRow->addWidget(m_close, 0, Qt::AlignVCenter);
+    column->addWidget(m_titleBar);
+
+    auto* headerHolder = new QWidget(this);
+    headerHolder->setObjectName(QStringLiteral("salah-form-header"));
+    m_headerSlot = new QVBoxLayout(headerHolder);
+    m_headerSlot->setContentsMargins(0, 0, 0, 0);
+    m_headerSlot->setSpacing(0);
+    column->addWidget(headerHolder);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("salah-form-body"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_bodyHolder = new QWidget;
+    m_bodyHolder->setObjectName(QStringLiteral("salah-form-body-padding"));
+    m_bodyHolder->setAutoFillBackground(false);
+    auto* bodyColumn = new QVBoxLayout(m_bodyHolder);
+    bodyColumn->setSpacing(0);
+    bodyColumn->addStretch(1);
+    m_scroll->setWidget(m_bodyHolder);
+    column->addWidget(m_scroll, 1);
+
+    m_footerBar = new Bar(Bar::Look::footer, this);
+    m_footerBar->setObjectName(QStringLiteral("salah-form-footer"));
+    auto* footerRow = new QVBoxLayout(m_footerBar);
+    footerRow->setSpacing(0);
+    column->addWidget(m_footerBar);
+
+    setTitle(m_title);
+    setSubtitle(m_subtitle);
+    setClosable(m_closable);
+    setHeader(parts.header);
+    const std::optional<QString> key = m_bodyKey;
+    setBody(parts.body, key);
+    setFooter(parts.footer);
+    build();
+}
+
+void SalahFormFrame::setTitle(const QString& title)
+{
+    m_title = title;
+    m_titleLabel->setText(title);
+}
+
+void SalahFormFrame::setSubtitle(std::optional<QString> subtitle)
+{
+    m_subtitle = std::move(subtitle);
+    m_subtitleLabel->setText(m_subtitle.value_or(QString()));
+    m_subtitleLabel->setVisible(m_subtitle.has_value());
+}
+
+void SalahFormFrame::setClosable(bool closable)
+{
+    m_closable = closable;
+    m_close->setEnabled(closable);
+    m_close->setToolTip(::tr(QStringLiteral("Close")));
+    m_close->setAccessibleName(::tr(QStringLiteral("Close")));
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->setClosable(this, closable);
+}
+
+void SalahFormFrame::setBody(QWidget* body, std::optional<QString> key)
+{
+    const bool sameBody = key == m_bodyKey;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    m_bodyKey = std::move(key);
+    if (body != m_body) {
+        auto* column = static_cast<QVBoxLayout*>(m_bodyHolder->layout());
+        if (m_body) {
+            column->removeWidget(m_body);
+            m_body->hide();
+            m_body->deleteLater();
+        }
+        m_body = body;
+        if (m_body) {
+            column->insertWidget(0, m_body);
+            m_body->show();
+        }
+    }
+    if (!sameBody) {
+        m_scroll->verticalScrollBar()->setValue(0);
+        return;
+    }
+    // The new content may not be laid out yet; put the place back once it is.
+    QPointer<QScrollArea> scroll(m_scroll);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    QMetaObject::invokeMethod(
+        m_scroll,
+        [scroll, scrolled] {
+            if (scroll)
+                scroll->verticalScrollBar()->setValue(scrolled);
+        },
+        Qt::QueuedConnection);
+}
+
+void SalahFormFrame::setHeader(QWidget* header)
+{
+    if (header == m_header)
+        return;
+    if (m_header) {
+        m_headerSlot->removeWidget(m_header);
+        m_header->hide();
+        m_header->deleteLater();
+    }
+    m_header = header;
+    if (m_header) {
+        m_headerSlot->addWidget(m_header);
+        m_header->show();
+    }
+    m_headerSlot->parentWidget()->setVisible(m_header != nullptr);
+}
+
+void SalahFormFrame::setFooter(QWidget* footer)
+{
+    if (footer == m_footer)
+        return;
+    QLayout* row = m_footerBar->layout();
+    if (m_footer) {
+        row->removeWidget(m_footer);
+        m_footer->hide();
+        m_footer->deleteLater();
+    }
+    m_footer = footer;
+    if (m_footer) {
+        row->addWidget(m_footer);
+        m_footer->show();
+    }
+    m_footerBar->setVisible(m_footer != nullptr);
+}
+
+void SalahFormFrame::build()
+{
+    m_phone = phoneLayout(this);
+    m_built = true;
+    static_cast<Bar*>(m_titleBar)
+        ->setLook(m_phone ? Bar::Look::phoneTitle : Bar::Look::desktopTitle);
+    m_brand->setVisible(!m_phone);
+
+    if (m_phone) {
+        // The theme's on-surface and on-surface-variant colours.
+        m_titleLabel->setPalette(QPalette());
+        m_titleLabel->setForegroundRole(QPalette::Text);
+        m_subtitleLabel->setPalette(QPalette());
+        m_subtitleLabel->setForegroundRole(QPalette::PlaceholderText);
+        m_close->setStyleSheet(QStringLiteral(
+            "QToolButton { border: none; background: transparent; border-radius: 20px; }"
+            "QToolButton:hover { background: rgba(0, 0, 0, 0.06); }"));
+    } else {
+        QPalette light = m_titleLabel->palette();
+        light.setColor(QPalette::WindowText, Qt::white);
+        light.setColor(QPalette::Text, Qt::white);
+        m_titleLabel->setPalette(light);
+        m_titleLabel->setForegroundRole(QPalette::WindowText);
+        QColor dim(Qt::white);
+        dim.setAlphaF(0.7f);
+        QPalette muted = m_subtitleLabel->palette();
+        muted.setColor(QPalette::WindowText, dim);
+        m_subtitleLabel->setPalette(muted);
+        m_subtitleLabel->setForegroundRole(QPalette::WindowText);
+        m_close->setStyleSheet(QStringLiteral(
+            "QToolButton { border: none; background: transparent; border-radius: 20px;"
+            " color: white; }"
+            "QToolButton:hover { background: rgba(255, 255, 255, 0.12); }"
+            "QToolButton:disabled { color: rgba(255, 255, 255, 0.38); }"));
+    }
+    applyMargins();
+}
+
+void SalahFormFrame::applyMargins()
+{
+    const Qt::LayoutDirection direction = layoutDirection();
+    setPadding(m_titleBar->layout(), m_phone ? phoneTitlePadding : desktopTitlePadding, direction);
+    setPadding(
+        m_footerBar->layout(), m_phone ? phoneFooterPadding : desktopFooterPadding, direction);
+    const int body = m_phone ? phoneBodyPadding : desktopBodyPadding;
+    m_bodyHolder->layout()->setContentsMargins(body, body, body, body);
+}
+
+void SalahFormFrame::closePanel()
+{
+    if (!m_closable)
+        return;
+    Q_EMIT closeRequested();
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->close(this);
+}
+
+void SalahFormFrame::watchWindow()
+{
+    QWidget* top = window();
+    if (top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top;
+    if (top != this)
+        top->installEventFilter(this);
+    else
+        m_watchedWindow = nullptr;
+}
+
+bool SalahFormFrame::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+        watchWindow();
+        build();
+        // Back navigation follows the frame from the moment it is on screen.
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->setClosable(this, m_closable);
+        break;
+    case QEvent::ParentChange:
+        watchWindow();
+        break;
+    case QEvent::LayoutDirectionChange:
+        applyMargins();
+        break;
+    case QEvent::LanguageChange:
+        setClosable(m_closable);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool SalahFormFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize && m_built
+        && phoneLayout(this) != m_phone) {
+        build();
+    }
+    return QWidget::eventFilter(watched, event);
+}
