@@ -9,6 +9,8 @@
 #include "linux/linux_window_port.h"
 #include "windows_protection.h"
 
+#include "support/settle.h"
+
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -35,23 +37,6 @@ std::optional<bool> awaitAnswer(const std::function<void(PortAnswer)>& ask, int 
     if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, timeoutMs))
         return std::nullopt;
     return answer;
-}
-
-Json finish(QCoro::Task<Json> task)
-{
-    std::exception_ptr failure;
-    Json value;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await std::move(task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (failure)
-        std::rethrow_exception(failure);
-    return value;
 }
 
 QString reply(QCoro::Task<Json> task)

@@ -7,30 +7,15 @@
 #include "core/prayer_rakat.h"
 #include "core/qada.h"
 
+#include "support/settle.h"
+
 #include <QTest>
 
 namespace {
 
-// Awaits the task and hands back its result or its failure (QCoro's own waitFor cannot carry a
-// failure out of the task).
-QCoro::Task<> settle(
-    QCoro::Task<std::optional<int>> task, std::optional<int>& result, std::exception_ptr& failure)
-{
-    try {
-        result = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-}
-
 std::optional<int> rakat(const char* key, const AssetReader& assets = bundledAssets())
 {
-    std::optional<int> result;
-    std::exception_ptr failure;
-    QCoro::waitFor(settle(defaultFardRakat(key, assets), result, failure));
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
+    return finish(defaultFardRakat(key, assets));
 }
 
 MemoryAssets registry(const QByteArray& json)

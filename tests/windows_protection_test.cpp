@@ -3,6 +3,8 @@
 
 #include "windows_protection_handler.h"
 
+#include "support/settle.h"
+
 #include <QTest>
 
 #include <QCoroTask>
@@ -14,24 +16,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-
-// Waits for a task, passing on what it throws (a plain QCoro::waitFor would wait forever).
-Json finish(QCoro::Task<Json> task)
-{
-    std::exception_ptr failure;
-    Json value;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await std::move(task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    };
-    QCoro::waitFor(run());
-    if (failure)
-        std::rethrow_exception(failure);
-    return value;
-}
 
 std::string rectText(const ScreenRect& rect)
 {

@@ -40,6 +40,15 @@ std::string textOf(const Json& value)
     return dumpJson(value);
 }
 
+const Json& valueAt(const Json& map, std::string_view key)
+{
+    static const Json none;
+    if (!map.is_object())
+        return none;
+    const auto it = map.find(key);
+    return it == map.end() ? none : *it;
+}
+
 std::optional<std::string> stringAt(const Json& map, std::string_view key)
 {
     if (!map.is_object())

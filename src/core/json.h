@@ -30,6 +30,9 @@ std::string dumpJson(const Json& value);
 // The value's "text form": a string as it stands, null as "null", anything else as its JSON text.
 std::string textOf(const Json& value);
 
+// The value under a key of a map; null when the map lacks it or is not a map.
+const Json& valueAt(const Json& map, std::string_view key);
+
 // Reading one key of a map without throwing: none when missing or of another type.
 std::optional<std::string> stringAt(const Json& map, std::string_view key);
 std::optional<double> numberAt(const Json& map, std::string_view key);

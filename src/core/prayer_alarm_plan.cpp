@@ -10,15 +10,6 @@ using namespace std::chrono;
 
 namespace {
 
-const Json& valueAt(const Json& map, std::string_view key)
-{
-    static const Json none;
-    if (!map.is_object())
-        return none;
-    const auto it = map.find(key);
-    return it == map.end() ? none : *it;
-}
-
 bool digitsAt(std::string_view text, size_t from, size_t count)
 {
     for (size_t i = from; i < from + count; ++i) {

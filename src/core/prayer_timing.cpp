@@ -10,15 +10,6 @@ using namespace std::chrono;
 
 namespace {
 
-const Json& valueAt(const Json& map, std::string_view key)
-{
-    static const Json none;
-    if (!map.is_object())
-        return none;
-    const auto it = map.find(key);
-    return it == map.end() ? none : *it;
-}
-
 bool isPrayerKey(const Json& value)
 {
     if (!value.is_string())

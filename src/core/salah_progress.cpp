@@ -10,15 +10,6 @@ using namespace std::chrono;
 
 namespace {
 
-const Json& valueAt(const Json& map, std::string_view key)
-{
-    static const Json none;
-    if (!map.is_object())
-        return none;
-    const auto it = map.find(key);
-    return it == map.end() ? none : *it;
-}
-
 year_month_day plusDays(year_month_day date, int count)
 {
     return year_month_day(sys_days(date) + days(count));

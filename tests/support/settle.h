@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -101,4 +102,16 @@ Settled<T> settle(QCoro::Task<T> task, std::chrono::milliseconds limit = std::ch
         loop->exec();
     }
     return *result;
+}
+
+// The task's value, or its failure thrown again, for tests that assert on the exception itself:
+//     QVERIFY_THROWS_EXCEPTION(NotImplementedFailure, finish(channel->invokeMethod("x")));
+template <typename T> T finish(QCoro::Task<T> task)
+{
+    const Settled<T> result = settle(std::move(task));
+    if (result.error())
+        std::rethrow_exception(result.error());
+    if (result.timedOut())
+        throw std::runtime_error("the task did not finish in time");
+    return result.value();
 }
