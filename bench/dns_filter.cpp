@@ -4,6 +4,7 @@
 //
 //   bench_dns_filter [--names N] [--seconds S] [--clients C] [--window W] [--no-dnsmasq]
 
+#include "block_list.h"
 #include "dns_load.h"
 
 #include "core/protection/dns_filter.h"
@@ -53,30 +54,6 @@ Options parse(const QStringList& arguments)
     return options;
 }
 
-// A protection state whose own sites are the names of the list, as the user's own block list
-// would be. It is never changed while the filter runs, so the filter's thread may read it.
-class BlockList
-{
-public:
-    explicit BlockList(const std::vector<std::string>& names)
-    {
-        const Instant now = systemClock().now();
-        RuleMap sites;
-        for (const std::string& name : names)
-            sites.set(name, Rule{DurationLock::start(LockDuration::year, now), std::nullopt});
-        m_state = ProtectionState().copyWith({.sites = std::move(sites)});
-    }
-
-    Decision decide(const std::string& host) const
-    {
-        return m_state.decide(host, std::nullopt, m_localNow);
-    }
-
-private:
-    ProtectionState m_state;
-    // Only daily windows read the local time, and these rules have none.
-    CivilDateTime m_localNow{2024, 6, 1, 12};
-};
 
 struct Figures
 {
@@ -170,7 +147,7 @@ int main(int argc, char** argv)
         blocked.push_back("site" + std::to_string(i) + ".blocked-list.test");
         forwarded.push_back("host" + std::to_string(i) + ".allowed.test");
     }
-    const BlockList list(blocked);
+    const bench::BlockList list(blocked);
     bench::FakeResolver resolver;
     const QList<DnsUpstream> upstreams = {{QHostAddress(QHostAddress::LocalHost), resolver.port()}};
 
