@@ -3,6 +3,7 @@
 //
 //   bench_dns_filter_serve --port P --upstream 127.0.0.1:Q [--upstream ...] --block-list FILE
 
+#include "block_list.h"
 #include "core/protection/dns_filter.h"
 #include "core/protection/policy.h"
 
