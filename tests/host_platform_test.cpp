@@ -260,6 +260,9 @@ private Q_SLOTS:
         QVERIFY(fake.connect(QString(), QStringLiteral("/"),
             QString::fromLatin1(LinuxWindowPort::launcherEntryInterface), QStringLiteral("Update"),
             &listener, SLOT(update(QDBusMessage))));
+        // The bus learns of the match rule asynchronously; a blocking call on the same connection
+        // returns only after the bus has taken it, so no update can pass before the rule exists.
+        QVERIFY(fake.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")));
 
         QWidget window;
         LinuxWindowPort port(&window);
