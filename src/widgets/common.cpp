@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -57,13 +58,16 @@ public:
     {
         // Wrapping may break between any two words, so the widest word is the least it needs.
         QTextLayout layout;
-        lay(layout, 0);
+        lay(layout, 0, QTextOption::WordWrap);
         qreal widest = 0;
         for (int i = 0; i < layout.lineCount(); ++i)
             widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
-        const int width
-            = int(std::ceil(widest)) + contentsMargins().left() + contentsMargins().right();
-        return QSize(width, heightForWidth(width));
+        // As tall as one line: the layout asks heightForWidth for the height at the width it gives.
+        const QMargins margins = contentsMargins();
+        QTextLayout line;
+        const qreal oneLine = lay(line, QWIDGETSIZE_MAX);
+        return QSize(int(std::ceil(widest)) + margins.left() + margins.right(),
+            int(std::ceil(std::min(oneLine, lineHeight()))) + margins.top() + margins.bottom());
     }
 
 protected:
@@ -102,11 +106,15 @@ private:
 
     // Lays the text out in `width` and gives the height of its lines. The extra height of a line
     // is shared above and below its glyphs in proportion to their ascent and descent.
-    qreal lay(QTextLayout& layout, int width) const
+    qreal lay(QTextLayout& layout, int width,
+        QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere) const
     {
-        QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+        // Text layouts take left and right literally; the label's leading edge follows its
+        // direction.
+        QTextOption option(
+            QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
         option.setTextDirection(layoutDirection());
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(wrap);
         QString shown = text();
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
         layout.setText(shown);
@@ -200,6 +208,7 @@ public:
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         viewport()->setAutoFillBackground(false);
     }
 
@@ -284,6 +293,9 @@ QLabel* heading(const QString& text, std::optional<QColor> color, int size, QWid
 {
     auto* label = new HeadingLabel(text, parent);
     QFont font(serifFamily());
+    // The serif face has no Bengali or Arabic; those lines take the matching sans faces.
+    font.setFamilies(
+        {serifFamily(), QStringLiteral("Noto Sans Bengali"), QStringLiteral("Noto Sans Arabic")});
     font.setPixelSize(size);
     font.setWeight(QFont::Bold);
     label->setFont(font);
@@ -609,6 +621,8 @@ QCoro::Task<Json> sheet(QWidget* context, QWidget* content)
     auto* scroll = new FittingScrollArea;
     scroll->setObjectName(QStringLiteral("sheet-scroll"));
     scroll->setWidget(inset);
+    // The scroll area fills what it holds; the sheet's surface must show through.
+    inset->setAutoFillBackground(false);
     scroll->setMaximumHeight(int(navigator->window()->height() * 0.9));
 
     SheetOptions options;

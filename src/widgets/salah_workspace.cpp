@@ -185,14 +185,18 @@ SalahFormFrame::SalahFormFrame(Parts parts, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel's surface shows through; under the application's style sheet a scroll area
+    // would otherwise fill itself with the window colour.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_bodyHolder = new QWidget;
     m_bodyHolder->setObjectName(QStringLiteral("salah-form-body-padding"));
-    m_bodyHolder->setAutoFillBackground(false);
     auto* bodyColumn = new QVBoxLayout(m_bodyHolder);
     bodyColumn->setSpacing(0);
     bodyColumn->addStretch(1);
     m_scroll->setWidget(m_bodyHolder);
+    // The scroll area fills what it holds; the panel's surface must show through.
+    m_bodyHolder->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     m_footerBar = new Bar(Bar::Look::footer, this);
@@ -270,35 +274,35 @@ void SalahFormFrame::setBody(QWidget* body, std::optional<QString> key)
 
 void SalahFormFrame::setHeader(QWidget* header)
 {
-    if (header == m_header)
-        return;
-    if (m_header) {
-        m_headerSlot->removeWidget(m_header);
-        m_header->hide();
-        m_header->deleteLater();
-    }
-    m_header = header;
-    if (m_header) {
-        m_headerSlot->addWidget(m_header);
-        m_header->show();
+    if (header != m_header) {
+        if (m_header) {
+            m_headerSlot->removeWidget(m_header);
+            m_header->hide();
+            m_header->deleteLater();
+        }
+        m_header = header;
+        if (m_header) {
+            m_headerSlot->addWidget(m_header);
+            m_header->show();
+        }
     }
     m_headerSlot->parentWidget()->setVisible(m_header != nullptr);
 }
 
 void SalahFormFrame::setFooter(QWidget* footer)
 {
-    if (footer == m_footer)
-        return;
-    QLayout* row = m_footerBar->layout();
-    if (m_footer) {
-        row->removeWidget(m_footer);
-        m_footer->hide();
-        m_footer->deleteLater();
-    }
-    m_footer = footer;
-    if (m_footer) {
-        row->addWidget(m_footer);
-        m_footer->show();
+    if (footer != m_footer) {
+        QLayout* row = m_footerBar->layout();
+        if (m_footer) {
+            row->removeWidget(m_footer);
+            m_footer->hide();
+            m_footer->deleteLater();
+        }
+        m_footer = footer;
+        if (m_footer) {
+            row->addWidget(m_footer);
+            m_footer->show();
+        }
     }
     m_footerBar->setVisible(m_footer != nullptr);
 }
@@ -347,6 +351,11 @@ void SalahFormFrame::applyMargins()
     setPadding(m_titleBar->layout(), m_phone ? phoneTitlePadding : desktopTitlePadding, direction);
     setPadding(
         m_footerBar->layout(), m_phone ? phoneFooterPadding : desktopFooterPadding, direction);
+    // The texts keep to the start edge of the frame even when they begin in another script.
+    const Qt::Alignment start = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+        | Qt::AlignAbsolute | Qt::AlignVCenter;
+    m_titleLabel->setAlignment(start);
+    m_subtitleLabel->setAlignment(start);
     const int body = m_phone ? phoneBodyPadding : desktopBodyPadding;
     m_bodyHolder->layout()->setContentsMargins(body, body, body, body);
 }

@@ -1,0 +1,657 @@
+// The shared views, offscreen: initials, the state message, the self-loading list, the sheets,
+// in-app routes, quotations, headings, the brand and the names of voluntary prayers.
+
+#include "main.h"
+
+#include "core/errors.h"
+#include "core/strings.h"
+#include "widgets/common.h"
+#include "widgets/governed_text.h"
+#include "widgets/navigator.h"
+
+#include "support/settle.h"
+
+#include <QCoroSignal>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRawFont>
+#include <QTest>
+
+namespace {
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Holds a load open until the test answers it.
+class Gate : public QObject
+{
+    Q_OBJECT
+
+public:
+    void answer(Json rows)
+    {
+        m_rows = std::move(rows);
+        m_failure = false;
+        Q_EMIT answered();
+    }
+    void fail()
+    {
+        m_failure = true;
+        Q_EMIT answered();
+    }
+
+    QCoro::Task<Json> wait()
+    {
+        co_await qCoro(this, &Gate::answered);
+        if (m_failure)
+            throw ApiFailure("offline", 0);
+        co_return m_rows;
+    }
+
+Q_SIGNALS:
+    void answered();
+
+private:
+    Json m_rows;
+    bool m_failure = false;
+};
+
+// A window with a navigator over a plain page.
+struct Screen
+{
+    Screen(int width = 1000, int height = 800)
+    {
+        page = new QWidget;
+        navigator = new Navigator(page, &window);
+        window.resize(width, height);
+        navigator->resize(width, height);
+        window.show();
+    }
+
+    template <typename T = QWidget> T* shown(const QString& name) const
+    {
+        for (T* widget : window.findChildren<T*>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    QString text(const QString& name) const
+    {
+        const QLabel* label = shown<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    QWidget window;
+    QWidget* page;
+    Navigator* navigator;
+};
+
+QWidget* rowLabel(const Json& row)
+{
+    auto* label = new QLabel(qstr(textOf(row.value("name", Json()))));
+    label->setObjectName(QStringLiteral("row"));
+    return label;
+}
+
+QStringList rowTexts(const QWidget* list)
+{
+    QStringList texts;
+    for (const QLabel* label : list->findChildren<QLabel*>(QStringLiteral("row"))) {
+        if (label->isVisible())
+            texts << label->text();
+    }
+    return texts;
+}
+
+} // namespace
+
+class CommonWidgetsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registerApplicationFonts(); }
+    void cleanup()
+    {
+        setInterfaceLanguage(QStringLiteral("en"));
+        flush();
+    }
+
+    void initials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        // clang-format off
+        QTest::newRow("only spaces") << "   \t " << "?";
+        QTest::newRow("empty") << "" << "?";
+        QTest::newRow("one word in lower case") << "amina" << "A";
+        QTest::newRow("two words") << "amina yusuf" << "AY";
+        QTest::newRow("three words") << "amina bint khalid" << "AB";
+        QTest::newRow("runs of white space") << "  amina \t\n yusuf  " << "AY";
+        QTest::newRow("emoji first") << "\U0001F600 smile" << "\U0001F600S";
+        QTest::newRow("emoji only") << "\U0001F33F" << "\U0001F33F";
+        QTest::newRow("astral letter") << "\U0001D400lif zaid" << "\U0001D400Z";
+        QTest::newRow("Bengali") << "রহিম করিম" << "রক";
+        QTest::newRow("Arabic") << "محمد علي" << "مع";
+        // clang-format on
+    }
+    void initials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        const QString shown = avatarInitials(name);
+        QCOMPARE(shown, initials);
+        // Never half of a surrogate pair.
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (shown[i].isHighSurrogate())
+                QVERIFY(i + 1 < shown.size() && shown[i + 1].isLowSurrogate());
+        }
+    }
+
+    void avatarIsACircleOfTheRadius()
+    {
+        std::unique_ptr<QWidget> circle(avatar(QStringLiteral("amina"), 30));
+        QCOMPARE(circle->size(), QSize(60, 60));
+        QImage image(circle->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        circle->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(image.pixelColor(30, 3), QColor(0xDE, 0xEB, 0xE3));
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    }
+
+    void stateMessage_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("icon");
+        const QString offline
+            = failureText(std::make_exception_ptr(ApiFailure("offline", 0)), QStringLiteral("en"));
+        // clang-format off
+        QTest::newRow("nothing") << false << false << QString() << "Nothing here yet"
+                                 << "state-message-icon-empty";
+        QTest::newRow("message and error") << true << false << "No posts" << "No posts"
+                                           << "state-message-icon-error";
+        QTest::newRow("error") << true << true << QString() << offline
+                               << "state-message-icon-error";
+        QTest::newRow("message") << false << true << "Quiet" << "Quiet"
+                                 << "state-message-icon-empty";
+        // clang-format on
+    }
+    void stateMessage()
+    {
+        QFETCH(bool, error);
+        QFETCH(bool, retry);
+        QFETCH(QString, message);
+        QFETCH(QString, text);
+        QFETCH(QString, icon);
+        int retried = 0;
+        StateMessage view(error ? std::make_exception_ptr(ApiFailure("offline", 0)) : nullptr,
+            retry ? std::function<void()>([&] { ++retried; }) : nullptr,
+            message.isNull() ? std::nullopt : std::optional<QString>(message));
+        view.show();
+        QCOMPARE(view.findChild<QLabel*>("state-message-text")->text(), text);
+        QVERIFY(view.findChild<QLabel*>(icon));
+        auto* button = view.findChild<QPushButton*>("state-message-retry");
+        QCOMPARE(button != nullptr, retry);
+        if (button) {
+            QCOMPARE(button->text(), QStringLiteral("Try again"));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(retried, 1);
+        }
+    }
+
+    void stateMessageFollowsTheLanguage()
+    {
+        StateMessage view(
+            nullptr, [] {}, std::nullopt);
+        setInterfaceLanguage(QStringLiteral("bn"));
+        view.render();
+        QCOMPARE(view.findChild<QLabel*>("state-message-text")->text(),
+            translate(QStringLiteral("Nothing here yet"), QStringLiteral("bn")));
+        QVERIFY(view.findChild<QLabel*>("state-message-text")->text()
+            != QStringLiteral("Nothing here yet"));
+        QCOMPARE(view.findChild<QPushButton*>("state-message-retry")->text(),
+            translate(QStringLiteral("Try again"), QStringLiteral("bn")));
+    }
+
+    void remoteListLoadsWhenFirstShownAndRetries()
+    {
+        Gate gate;
+        int calls = 0;
+        RemoteList list(
+            [&]() -> QCoro::Task<Json> {
+                ++calls;
+                return gate.wait();
+            },
+            rowLabel);
+        QCOMPARE(calls, 0);
+        list.show();
+        QCOMPARE(calls, 1);
+        QVERIFY(list.loading());
+        QVERIFY(list.findChild<QWidget*>("progress-indicator")->isVisible());
+
+        gate.fail();
+        QTRY_VERIFY(!list.loading());
+        QCOMPARE(list.findChild<QLabel*>("state-message-text")->text(),
+            failureText(std::make_exception_ptr(ApiFailure("offline", 0))));
+        QVERIFY(list.findChild<QLabel*>("state-message-icon-error"));
+        auto* retry = list.findChild<QPushButton*>("state-message-retry");
+        QCOMPARE(retry->text(), QStringLiteral("Try again"));
+
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCOMPARE(calls, 2);
+        flush();
+        QVERIFY(list.loading());
+        QVERIFY(list.findChild<QWidget*>("progress-indicator"));
+        QVERIFY(!list.findChild<QWidget*>("state-message"));
+
+        gate.answer(Json::array({{{"name", "first"}}, {{"name", "second"}}, {{"name", "third"}}}));
+        QTRY_VERIFY(!list.loading());
+        flush();
+        QCOMPARE(rowTexts(&list), QStringList({"first", "second", "third"}));
+        QVERIFY(!list.findChild<QWidget*>("progress-indicator"));
+
+        // Showing it again does not load again.
+        list.hide();
+        list.show();
+        QCOMPARE(calls, 2);
+    }
+
+    void remoteListEmpty_data()
+    {
+        QTest::addColumn<bool>("ownMessage");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << false << "Nothing here yet";
+        QTest::newRow("own message") << true << "No followers yet";
+    }
+    void remoteListEmpty()
+    {
+        QFETCH(bool, ownMessage);
+        QFETCH(QString, text);
+        Gate gate;
+        RemoteList::EmptyMessage empty;
+        if (ownMessage) {
+            empty
+                = [] { return new StateMessage(nullptr, {}, QStringLiteral("No followers yet")); };
+        }
+        RemoteList list([&] { return gate.wait(); }, rowLabel, empty);
+        list.show();
+        // Anything but a list of maps reads as an empty list.
+        gate.answer(Json{{"items", "not a list"}});
+        QTRY_VERIFY(!list.loading());
+        QCOMPARE(list.findChild<QLabel*>("state-message-text")->text(), text);
+        QVERIFY(list.findChild<QLabel*>("state-message-icon-empty"));
+        QVERIFY(!list.findChild<QPushButton*>("state-message-retry"));
+    }
+
+    void remoteListKeepsOnlyTheLatestLoad()
+    {
+        Gate first;
+        Gate second;
+        Gate* next = &first;
+        RemoteList list([&] { return std::exchange(next, &second)->wait(); }, rowLabel);
+        list.show();
+        list.reload();
+        second.answer(Json::array({{{"name", "new"}}}));
+        QTRY_VERIFY(!list.loading());
+        first.answer(Json::array({{{"name", "old"}}}));
+        QTest::qWait(10);
+        flush();
+        QCOMPARE(rowTexts(&list), QStringList({"new"}));
+    }
+
+    void remoteListTakesANewLoaderWithoutReloading()
+    {
+        Gate gate;
+        int firstCalls = 0;
+        int secondCalls = 0;
+        RemoteList list(
+            [&]() -> QCoro::Task<Json> {
+                ++firstCalls;
+                return gate.wait();
+            },
+            rowLabel);
+        list.show();
+        gate.answer(Json::array({{{"name", "a"}}}));
+        QTRY_VERIFY(!list.loading());
+        list.setLoader([&]() -> QCoro::Task<Json> {
+            ++secondCalls;
+            return gate.wait();
+        });
+        QCOMPARE(secondCalls, 0);
+        list.reload();
+        QCOMPARE(firstCalls, 1);
+        QCOMPARE(secondCalls, 1);
+    }
+
+    void openAppRouteWithoutAScopeOpensTheUnavailableSheet()
+    {
+        Screen screen;
+        auto opened = openAppRoute(screen.page, QStringLiteral("/en/privacy"));
+        QWidget* sheet = screen.shown("native-unavailable");
+        QVERIFY(sheet);
+        QCOMPARE(
+            screen.navigator->kindOf(screen.navigator->overlays().first()), Navigator::Kind::sheet);
+        QCOMPARE(screen.text("native-unavailable-title"), QStringLiteral("Not available yet"));
+        QCOMPARE(screen.text("native-unavailable-body"),
+            QStringLiteral("This destination is not available in the mobile app yet."));
+        auto* close = screen.shown<QPushButton>("native-unavailable-close");
+        QCOMPARE(close->text(), QStringLiteral("Close"));
+        QVERIFY(!opened.isReady());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(settle(std::move(opened)).ok());
+        QVERIFY(screen.navigator->overlays().isEmpty());
+    }
+
+    void openAppRouteGoesThroughTheScope()
+    {
+        QWidget window;
+        auto* page = new QWidget;
+        QList<QPair<QWidget*, QString>> handled;
+        auto* scope = new AppRouteScope(
+            [&](QWidget* context, QString path) -> QCoro::Task<void> {
+                handled.append({context, path});
+                co_return;
+            },
+            new Navigator(page), &window);
+        scope->resize(800, 600);
+        window.show();
+        QVERIFY(settle(openAppRoute(page, QStringLiteral("/bn/privacy"))).ok());
+        QCOMPARE(handled.size(), 1);
+        QCOMPARE(handled.first().first, page);
+        QCOMPARE(handled.first().second, QStringLiteral("/bn/privacy"));
+        QVERIFY(!window.findChild<QWidget*>("native-unavailable"));
+    }
+
+    void unavailableSheetTakesATitleAndTheLanguage()
+    {
+        Screen screen;
+        setInterfaceLanguage(QStringLiteral("ar"));
+        auto opened = nativeUnavailable(screen.page, QStringLiteral("Qibla"));
+        QCOMPARE(screen.text("native-unavailable-title"), QStringLiteral("Qibla"));
+        QCOMPARE(screen.text("native-unavailable-body"),
+            translate(QStringLiteral("This destination is not available in the mobile app yet."),
+                QStringLiteral("ar")));
+        // The back action closes it too.
+        QVERIFY(screen.navigator->back());
+        QVERIFY(settle(std::move(opened)).ok());
+    }
+
+    void sheetSizesToItsContentWithinNineSixteenths()
+    {
+        Screen screen(1000, 800);
+        auto* small = new QWidget;
+        small->setFixedHeight(100);
+        auto opened = sheet(screen.page, small);
+        QWidget* frame = screen.shown("navigator-sheet");
+        QVERIFY(frame);
+        // 100 of content, 8 + 24 of inset and the handle's strip of 22.
+        QCOMPARE(frame->height(), 100 + 8 + 24 + 22);
+        QCOMPARE(frame->geometry().bottom(), 799);
+        QCOMPARE(small->mapTo(frame, QPoint(0, 0)), QPoint(24, 22 + 8));
+        screen.navigator->close(small, Json("chosen"));
+        QVERIFY(settle(std::move(opened)).value() == Json("chosen"));
+
+        auto* tall = new QWidget;
+        tall->setFixedHeight(2000);
+        auto second = sheet(screen.page, tall);
+        frame = screen.shown("navigator-sheet");
+        QCOMPARE(frame->height(), 800 * 9 / 16);
+        QVERIFY(screen.shown("sheet-scroll"));
+        // A tap outside closes it without a result.
+        QTest::mouseClick(screen.shown("navigator-scrim"), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(settle(std::move(second)).value().is_null());
+    }
+
+    void sheetCanBeDraggedAway()
+    {
+        Screen screen(1000, 800);
+        auto* content = new QWidget;
+        content->setFixedHeight(300);
+        auto opened = sheet(screen.page, content);
+        QWidget* frame = screen.shown("navigator-sheet");
+        const QRect resting = frame->geometry();
+
+        // A short pull springs back.
+        QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 10));
+        QTest::mouseMove(frame, QPoint(frame->width() / 2, 40));
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 40));
+        QCOMPARE(frame->geometry(), resting);
+        QVERIFY(!opened.isReady());
+
+        // A long one lets it go.
+        const int far = 10 + resting.height() / 2;
+        QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 10));
+        QTest::mouseMove(frame, QPoint(frame->width() / 2, far));
+        QTest::mouseRelease(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, far));
+        QVERIFY(settle(std::move(opened)).value().is_null());
+    }
+
+    void voluntaryNames_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QString>("name");
+        // clang-format off
+        QTest::newRow("witr, Bengali, built in") << "bn" << QByteArray(R"({"key":"witr"})")
+                                                 << "বিতর";
+        QTest::newRow("witr, Arabic, built in") << "ar" << QByteArray(R"({"key":"witr"})")
+                                                << "الوتر";
+        QTest::newRow("witr, English") << "en" << QByteArray(R"({"key":"witr"})") << "Witr";
+        QTest::newRow("English label beats the table")
+            << "bn" << QByteArray(R"({"key":"witr","labels":{"en":"Night Witr"}})")
+            << "Night Witr";
+        QTest::newRow("label of the language")
+            << "ar" << QByteArray(R"({"key":"witr","labels":{"en":"Witr","ar":"وتر الليل"}})")
+            << "وتر الليل";
+        QTest::newRow("null label is missing")
+            << "ar" << QByteArray(R"({"key":"witr","labels":{"ar":null,"en":"Odd"}})") << "Odd";
+        QTest::newRow("isha with labels") << "en"
+                                          << QByteArray(R"({"key":"isha","labels":{"en":"Night"}})")
+                                          << "Isha";
+        QTest::newRow("isha in Bengali") << "bn" << QByteArray(R"({"key":"isha"})") << "এশা";
+        QTest::newRow("unknown key") << "en" << QByteArray(R"({"key":"night_vigil_prayer"})")
+                                     << "night vigil prayer";
+        QTest::newRow("labels not a map") << "en"
+                                          << QByteArray(R"({"key":"duha","labels":["x"]})")
+                                          << "Duha";
+        QTest::newRow("label not text") << "en" << QByteArray(R"({"key":"x","labels":{"en":7}})")
+                                        << "7";
+        QTest::newRow("key not text") << "en" << QByteArray(R"({"key":12})") << "12";
+        // clang-format on
+    }
+    void voluntaryNames()
+    {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, kind);
+        QFETCH(QString, name);
+        setInterfaceLanguage(language);
+        QCOMPARE(voluntaryName(*parseJson(kind)), name);
+    }
+
+    void theBuiltInTableHasEveryKindInEveryLanguage()
+    {
+        const char* keys[] = {"sunnah_fajr", "sunnah_dhuhr_before", "sunnah_dhuhr_after",
+            "sunnah_asr", "sunnah_maghrib", "sunnah_isha", "witr", "tahajjud", "qiyam_ul_layl",
+            "ishraq", "duha", "awwabin", "tarawih", "tahiyyatul_masjid", "istikhara", "tasbih",
+            "shukr", "taubah", "hajah", "janazah", "eid", "istisqa"};
+        for (const char* key : keys) {
+            const auto english = builtInVoluntaryName(QStringLiteral("en"), key);
+            QVERIFY2(english, key);
+            for (const QString language : {QStringLiteral("bn"), QStringLiteral("ar")}) {
+                const auto name = builtInVoluntaryName(language, key);
+                QVERIFY2(name && !name->isEmpty() && *name != *english, key);
+            }
+        }
+        QVERIFY(!builtInVoluntaryName(QStringLiteral("fr"), "witr"));
+        QVERIFY(!builtInVoluntaryName(QStringLiteral("en"), "fajr"));
+    }
+
+    void quotations_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("lead");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("rightToLeft");
+        // clang-format off
+        QTest::newRow("Arabic") << "ar" << false << "Noto Sans Arabic" << 28 << true;
+        QTest::newRow("Arabic lead") << "ar" << true << "Noto Sans Arabic" << 30 << true;
+        QTest::newRow("Bengali") << "bn" << false << "Noto Sans Bengali" << 16 << false;
+        QTest::newRow("Bengali lead") << "bn" << true << "Noto Sans Bengali" << 19 << false;
+        QTest::newRow("English") << "en" << false << "Noto Sans" << 16 << false;
+        QTest::newRow("other lead") << "ur" << true << "Noto Sans" << 19 << false;
+        // clang-format on
+    }
+    void quotations()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, lead);
+        QFETCH(QString, family);
+        QFETCH(int, size);
+        QFETCH(bool, rightToLeft);
+        // The interface language does not matter.
+        setInterfaceLanguage(QStringLiteral("en"));
+        std::unique_ptr<Quotation> view(
+            quotation(QStringLiteral("a < b & c"), language, std::nullopt, lead));
+        QCOMPARE(view->font().family(), family);
+        QCOMPARE(view->font().pixelSize(), size);
+        QCOMPARE(view->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const Qt::Alignment horizontal = view->alignment() & Qt::AlignHorizontal_Mask;
+        QCOMPARE(horizontal, (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+        QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(view->text().contains(QStringLiteral("line-height:185%")));
+        // The passage is text, never markup.
+        QVERIFY(view->text().contains(QStringLiteral("a &lt; b &amp; c")));
+        QCOMPARE(view->passage(), QStringLiteral("a < b & c"));
+    }
+
+    void quotationTakesTheAlignmentItIsGiven()
+    {
+        std::unique_ptr<Quotation> view(
+            quotation(QStringLiteral("بسم الله"), QStringLiteral("ar"), Qt::AlignHCenter, true));
+        QCOMPARE(view->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(view->layoutDirection(), Qt::RightToLeft);
+    }
+
+    void arabicQuotationIsSetAtTheRightEdge()
+    {
+        QWidget window;
+        window.setLayoutDirection(Qt::LeftToRight);
+        auto* view
+            = quotation(QStringLiteral("بسم"), QStringLiteral("ar"), std::nullopt, false, &window);
+        view->setGeometry(0, 0, 600, 80);
+        window.resize(600, 80);
+        window.show();
+        QImage image(view->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int leftmost = image.width();
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixelColor(x, y).lightness() < 128)
+                    leftmost = std::min(leftmost, x);
+            }
+        }
+        QVERIFY2(leftmost > 400, qPrintable(QString::number(leftmost)));
+    }
+
+    void headingLinesAreAQuarterTallerThanTheSize()
+    {
+        std::unique_ptr<QLabel> one(heading(QStringLiteral("Salam"), std::nullopt, 40));
+        QCOMPARE(one->font().family(), serifFamily());
+        QCOMPARE(one->font().weight(), QFont::Bold);
+        QCOMPARE(one->heightForWidth(1000), 50);
+        std::unique_ptr<QLabel> two(heading(QStringLiteral("Salam\nand peace"), std::nullopt, 40));
+        QCOMPARE(two->heightForWidth(1000), 100);
+        // Wrapping in a narrow space adds lines of the same height.
+        QCOMPARE(two->heightForWidth(two->minimumSizeHint().width()), 150);
+        // At least one line high; the height at a given width comes from heightForWidth.
+        QCOMPARE(two->minimumSizeHint().height(), 50);
+        QCOMPARE(one->text(), QStringLiteral("Salam"));
+    }
+
+    void headingStartsAtTheLeadingEdge_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<bool>("atTheRight");
+        QTest::newRow("left to right") << Qt::LeftToRight << false;
+        QTest::newRow("right to left") << Qt::RightToLeft << true;
+    }
+    void headingStartsAtTheLeadingEdge()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(bool, atTheRight);
+        std::unique_ptr<QLabel> label(heading(QStringLiteral("Salam"), QColor(Qt::black), 28));
+        label->setLayoutDirection(direction);
+        label->resize(600, 40);
+        QImage image(label->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int leftmost = image.width();
+        int rightmost = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    leftmost = std::min(leftmost, x);
+                    rightmost = std::max(rightmost, x);
+                }
+            }
+        }
+        QVERIFY(rightmost > 0);
+        if (atTheRight)
+            QVERIFY2(leftmost > 400 && rightmost > 590, qPrintable(QString::number(leftmost)));
+        else
+            QVERIFY2(leftmost < 10 && rightmost < 200, qPrintable(QString::number(rightmost)));
+    }
+
+    void headingTakesAColour()
+    {
+        std::unique_ptr<QLabel> plain(heading(QStringLiteral("A")));
+        QCOMPARE(plain->font().pixelSize(), 28);
+        std::unique_ptr<QLabel> white(heading(QStringLiteral("A"), QColor(Qt::white), 22));
+        QCOMPARE(white->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(white->font().pixelSize(), 22);
+    }
+
+    void brandOptions()
+    {
+        BrandOptions light;
+        light.light = true;
+        light.size = 30;
+        light.wordmarkSize = 26;
+        std::unique_ptr<QWidget> mark(brand(light));
+        QCOMPARE(mark->findChild<QWidget*>("brand-picture")->size(), QSize(30, 30));
+        auto* wordmark = mark->findChild<QLabel*>("brand-wordmark");
+        QCOMPARE(wordmark->text(), QStringLiteral("Tavrin"));
+        QCOMPARE(wordmark->font().pixelSize(), 26);
+        QCOMPARE(wordmark->font().family(), serifFamily());
+        QCOMPARE(wordmark->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(mark->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+
+        BrandOptions bare;
+        bare.wordmark = false;
+        std::unique_ptr<QWidget> picture(brand(bare));
+        QVERIFY(!picture->findChild<QLabel*>("brand-wordmark"));
+        QCOMPARE(picture->findChild<QWidget*>("brand-picture")->size(), QSize(38, 38));
+    }
+
+    void theIconFontHasTheGlyphs()
+    {
+        std::unique_ptr<QLabel> icon(iconLabel(Icons::inbox, 36));
+        const QRawFont raw = QRawFont::fromFont(icon->font());
+        QCOMPARE(QFontInfo(icon->font()).family(), QStringLiteral("Material Icons"));
+        for (const char16_t glyph : {Icons::close, Icons::cloudOff, Icons::hourglass, Icons::inbox})
+            QVERIFY2(raw.supportsCharacter(QChar(glyph)), qPrintable(QString::number(glyph, 16)));
+    }
+};
+
+QTEST_MAIN(CommonWidgetsTest)
+#include "common_widgets_test.moc"
