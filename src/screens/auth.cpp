@@ -1,93 +1,1421 @@
 #include "screens/auth.h"
 
-#include "core/controller.h"
-#include "core/strings.h"
-#include "widgets/common.h"
-
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
-#include <QPointer>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include "core/api.h"
+#include "core/controller.h"
+#include "core/errors.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "core/zone_db.h"
+#include "main.h"
+#include "widgets/common.h"
+#include "widgets/navigator.h"
+
+#include <algorithm>
+
+// One labelled input of the signed-out pages: the label above, the input, and the message of the
+// last check below it.
+class AuthField : public QWidget
+{
+public:
+    AuthField(const QString& name, QWidget* input, int gapAfter, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_input(input)
+    {
+        setObjectName(name + QStringLiteral("-field"));
+        input->setObjectName(name);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, gapAfter);
+        layout->setSpacing(6);
+        m_label = new QLabel(this);
+        m_label->setObjectName(name + QStringLiteral("-label"));
+        m_label->setBuddy(input);
+        layout->addWidget(m_label);
+        m_row = new QHBoxLayout;
+        m_row->setContentsMargins(0, 0, 0, 0);
+        m_row->setSpacing(8);
+        m_row->addWidget(input, 1);
+        layout->addLayout(m_row);
+        m_message = new QLabel(this);
+        m_message->setObjectName(name + QStringLiteral("-message"));
+        m_message->setWordWrap(true);
+        m_message->hide();
+        layout->addWidget(m_message);
+    }
+
+    QLineEdit* edit() const { return qobject_cast<QLineEdit*>(m_input); }
+    QWidget* input() const { return m_input; }
+    void addTrailing(QWidget* widget) { m_row->addWidget(widget); }
+
+    // English texts, shown in the interface language when rendered.
+    QString label;
+    std::optional<QString> message;
+    bool secret = false;
+    bool validate = true;
+
+    void render(const QColor& errorColor)
+    {
+        m_label->setText(::tr(label));
+        m_message->setVisible(message.has_value());
+        m_message->setText(message ? ::tr(*message) : QString());
+        QPalette palette = m_message->palette();
+        palette.setColor(QPalette::WindowText, errorColor);
+        m_message->setPalette(palette);
+    }
+
+private:
+    QWidget* m_input;
+    QLabel* m_label;
+    QLabel* m_message;
+    QHBoxLayout* m_row;
+};
+
+namespace {
+
+constexpr char16_t visibilityGlyph = 0xE8F4;
+constexpr char16_t visibilityOffGlyph = 0xE8F5;
+constexpr char16_t calendarGlyph = 0xE935;
+constexpr char16_t expandMoreGlyph = 0xE5CF;
+constexpr char16_t expandLessGlyph = 0xE5CE;
+
+const QColor artGround(0x07, 0x2E, 0x27);
+constexpr int overlap = 24;
+constexpr auto snackBarTime = std::chrono::milliseconds(4000);
+
+QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20)
+{
+    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(size);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
+    return QIcon(pixmap);
+}
+
+QWidget* gap(int height)
+{
+    auto* spacer = new QWidget;
+    spacer->setFixedHeight(height);
+    return spacer;
+}
+
+// A container of a few widgets that come and go together, followed by a gap.
+QWidget* group(QVBoxLayout*& layout, int gapAfter = 0)
+{
+    auto* box = new QWidget;
+    layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, gapAfter);
+    layout->setSpacing(0);
+    return box;
+}
+
+QPushButton* button(const QString& name, const char* variant)
+{
+    auto* result = new QPushButton;
+    result->setObjectName(name);
+    result->setProperty("variant", QString::fromLatin1(variant));
+    return result;
+}
+
+QScrollArea* scrollArea(QWidget* content)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
+}
+
+// Moves the focus onward, as the keyboard's action key does on a form.
+void focusOnward(QWidget* from)
+{
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(from, &tab);
+}
+
+bool isTwoFactorFailure(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ApiFailure& failure) {
+        return failure.code() == "two_factor_required" || failure.code() == "two_factor_invalid";
+    } catch (...) { }
+    return false;
+}
+
+// The narrow column: the art on top and the form's card pulled up over the art's lower edge. The
+// card takes whatever height is left below, so its surface reaches the bottom.
+class OverlapColumn : public QLayout
+{
+public:
+    explicit OverlapColumn(QWidget* parent)
+        : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~OverlapColumn() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Vertical; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return total(width); }
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        for (const QLayoutItem* item : m_items)
+            width = std::max(width, item->sizeHint().width());
+        return QSize(width, total(width));
+    }
+    QSize minimumSize() const override
+    {
+        int width = 0;
+        for (const QLayoutItem* item : m_items)
+            width = std::max(width, item->minimumSize().width());
+        return QSize(width, total(width));
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        int y = rect.y();
+        for (int index = 0; index < m_items.size(); ++index) {
+            QLayoutItem* item = m_items[index];
+            if (index > 0)
+                y -= overlap;
+            int height = heightOf(item, rect.width());
+            if (index == m_items.size() - 1)
+                height = std::max(height, rect.bottom() + 1 - y);
+            item->setGeometry(QRect(rect.x(), y, rect.width(), height));
+            y += height;
+        }
+    }
+
+private:
+    static int heightOf(const QLayoutItem* item, int width)
+    {
+        const int natural
+            = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        return std::max(natural, item->minimumSize().height());
+    }
+    int total(int width) const
+    {
+        int height = 0;
+        for (const QLayoutItem* item : m_items)
+            height += heightOf(item, width);
+        return height - overlap * std::max<int>(0, int(m_items.size()) - 1);
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
+// A short message at the bottom of the window that goes away by itself.
+class SnackBar : public QLabel
+{
+public:
+    SnackBar(QWidget* host, const QString& text)
+        : QLabel(text, host)
+    {
+        setObjectName(QStringLiteral("snack-bar"));
+        setWordWrap(true);
+        setContentsMargins(16, 14, 16, 14);
+        QPalette colors = palette();
+        colors.setColor(QPalette::WindowText, host->palette().color(QPalette::Window));
+        setPalette(colors);
+        host->installEventFilter(this);
+        place();
+        show();
+        raise();
+        QTimer::singleShot(snackBarTime, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(parentWidget()->palette().color(QPalette::WindowText));
+        painter.drawRoundedRect(rect(), 4, 4);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    void place()
+    {
+        const QWidget* host = parentWidget();
+        const int width = std::max(0, std::min(host->width() - 32, 600));
+        const int height = heightForWidth(width);
+        setGeometry((host->width() - width) / 2, host->height() - height - 16, width, height);
+    }
+};
+
+// Over the navigator that holds `context`, so it outlives a sheet that closes as it appears.
+void showSnackBar(QWidget* context, const QString& text)
+{
+    QWidget* host = Navigator::of(context);
+    if (!host)
+        host = context->window();
+    for (QWidget* shown :
+        host->findChildren<QWidget*>(QStringLiteral("snack-bar"), Qt::FindDirectChildrenOnly)) {
+        shown->hide();
+        shown->deleteLater();
+    }
+    new SnackBar(host, text);
+}
+
+// The content of a bottom sheet, inset from the sheet's edges.
+QCoro::Task<Json> openInSheet(QWidget* context, QWidget* content)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator) {
+        delete content;
+        co_return Json();
+    }
+    auto* inset = new QWidget;
+    auto* layout = new QVBoxLayout(inset);
+    layout->setContentsMargins(24, 8, 24, 24);
+    layout->addWidget(content);
+    co_return co_await navigator->openSheet(inset);
+}
+
+} // namespace
+
+// The dark green panel with the arch, the brand, the language picker and the greeting.
+class AuthPage::ArtPanel : public QWidget
+{
+public:
+    explicit ArtPanel(QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_picture(QStringLiteral(":/assets/images/arch.png"))
+    {
+        setObjectName(QStringLiteral("auth-art"));
+        m_layout = new QVBoxLayout(this);
+        m_layout->setContentsMargins(28, 28, 28, 28);
+        m_layout->setSpacing(0);
+        m_top = new QHBoxLayout;
+        m_top->setSpacing(12);
+        BrandOptions light;
+        light.light = true;
+        QWidget* mark = brand(light);
+        mark->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_top->addWidget(mark, 1);
+        m_layout->addLayout(m_top);
+        m_layout->addStretch(1);
+        m_lead = new QSpacerItem(0, 220, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_layout->addSpacerItem(m_lead);
+        m_layout->addStretch(1);
+        m_heading = heading(QString(), QColor(Qt::white), 36, this);
+        m_heading->setObjectName(QStringLiteral("auth-art-heading"));
+        m_layout->addWidget(m_heading);
+        m_layout->addStretch(1);
+        m_layout->addSpacing(10);
+        m_layout->addStretch(1);
+        m_tagline = new QLabel(this);
+        m_tagline->setObjectName(QStringLiteral("auth-art-tagline"));
+        m_tagline->setWordWrap(true);
+        QFont font = m_tagline->font();
+        font.setPixelSize(16);
+        m_tagline->setFont(font);
+        QPalette white = m_tagline->palette();
+        white.setColor(QPalette::WindowText, Qt::white);
+        m_tagline->setPalette(white);
+        m_layout->addWidget(m_tagline);
+        m_layout->addStretch(1);
+        m_closing = new QSpacerItem(0, 90, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_layout->addSpacerItem(m_closing);
+    }
+
+    void addPicker(QWidget* picker) { m_top->addWidget(picker, 0, Qt::AlignVCenter); }
+
+    void render(bool wide, bool signingUp)
+    {
+        m_heading->setText(::tr(signingUp ? QStringLiteral("Make yourself at home.")
+                                          : QStringLiteral("Assalamu alaikum wa rahmatullah")));
+        m_tagline->setText(::tr(wide ? QStringLiteral("A place to belong.")
+                                     : QStringLiteral("Your community is here.")));
+        if (m_wide == wide && m_rendered)
+            return;
+        m_wide = wide;
+        m_rendered = true;
+        QFont font = m_heading->font();
+        font.setPixelSize(wide ? 36 : 27);
+        m_heading->setFont(font);
+        m_lead->changeSize(0, wide ? 220 : 30, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_closing->changeSize(0, wide ? 90 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        setMinimumHeight(wide ? 600 : 220);
+        m_layout->invalidate();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.fillRect(rect(), artGround);
+        if (!m_picture.isNull()) {
+            // Covers the panel, anchored at the centre of its right edge.
+            const QSizeF size = m_picture.deviceIndependentSize();
+            const qreal scale = std::max(width() / size.width(), height() / size.height());
+            const QSizeF drawn = size * scale;
+            const QRectF target(
+                QPointF(width() - drawn.width(), (height() - drawn.height()) / 2), drawn);
+            painter.drawPixmap(target, m_picture, QRectF(m_picture.rect()));
+        }
+        QLinearGradient shade(0, 0, 0, height());
+        QColor top = artGround;
+        top.setAlphaF(0.35f);
+        QColor bottom = artGround;
+        bottom.setAlphaF(0.55f);
+        shade.setColorAt(0, top);
+        shade.setColorAt(1, bottom);
+        painter.fillRect(rect(), shade);
+    }
+
+private:
+    QPixmap m_picture;
+    QVBoxLayout* m_layout;
+    QHBoxLayout* m_top;
+    QSpacerItem* m_lead;
+    QSpacerItem* m_closing;
+    QLabel* m_heading;
+    QLabel* m_tagline;
+    bool m_wide = true;
+    bool m_rendered = false;
+};
+
+// The narrow layout's card: the theme's surface with rounded top corners.
+class AuthPage::FormCard : public QWidget
+{
+public:
+    explicit FormCard(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("auth-card"));
+        m_layout = new QVBoxLayout(this);
+        m_layout->setContentsMargins(24, 24, 24, 32);
+        m_layout->setSpacing(0);
+    }
+
+    QVBoxLayout* content() const { return m_layout; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 32), 32, 32);
+    }
+
+private:
+    QVBoxLayout* m_layout;
+};
+
+// The small circle that turns inside the submit button while a submit runs.
+class AuthPage::ProgressCircle : public QWidget
+{
+public:
+    explicit ProgressCircle(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("auth-submit-progress"));
+        setFixedSize(20, 20);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_timer.setInterval(16);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 6) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(1, 1, 18, 18), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
 
 AuthPage::AuthPage(AppController& controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
 {
     setObjectName(QStringLiteral("auth-page"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(420);
-    column->setMinimumWidth(280);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-    outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch();
 
-    layout->addWidget(brand(), 0, Qt::AlignLeft);
-    layout->addSpacing(8);
-    m_heading = heading(QString(), std::nullopt, 32);
-    layout->addWidget(m_heading);
-    m_identifier = new QLineEdit;
-    m_identifier->setObjectName(QStringLiteral("auth-identifier"));
+    m_art = art();
+    m_form = body();
+
+    // Two arrangements of the same art and form; applyLayout moves them to the one that fits.
+    m_arrangements = new QStackedLayout(this);
+    m_arrangements->setContentsMargins(0, 0, 0, 0);
+
+    m_wideArrangement = new QWidget;
+    m_wideArrangement->setObjectName(QStringLiteral("auth-wide"));
+    auto* halves = new QHBoxLayout(m_wideArrangement);
+    halves->setContentsMargins(0, 0, 0, 0);
+    halves->setSpacing(0);
+    m_wideArtSlot = new QWidget;
+    auto* artSlotLayout = new QVBoxLayout(m_wideArtSlot);
+    artSlotLayout->setContentsMargins(0, 0, 0, 0);
+    halves->addWidget(scrollArea(m_wideArtSlot), 1);
+    m_wideFormHolder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(m_wideFormHolder);
+    holderLayout->setContentsMargins(32, 32, 32, 32);
+    holderLayout->addStretch(1);
+    holderLayout->addStretch(1);
+    halves->addWidget(scrollArea(m_wideFormHolder), 1);
+    m_arrangements->addWidget(m_wideArrangement);
+
+    auto* column = new QWidget;
+    auto* overlapping = new OverlapColumn(column);
+    m_narrowArtSlot = new QWidget;
+    auto* narrowArtLayout = new QVBoxLayout(m_narrowArtSlot);
+    narrowArtLayout->setContentsMargins(0, 0, 0, 0);
+    overlapping->addWidget(m_narrowArtSlot);
+    m_card = new FormCard;
+    overlapping->addWidget(m_card);
+    m_card->raise();
+    m_narrowArrangement = scrollArea(column);
+    m_narrowArrangement->setObjectName(QStringLiteral("auth-narrow"));
+    m_arrangements->addWidget(m_narrowArrangement);
+
+    connect(&controller, &AppController::changed, this, &AuthPage::render);
+    applyLayout();
+    render();
+    loadCountries();
+}
+
+AuthPage::~AuthPage() = default;
+
+AuthPage::ArtPanel* AuthPage::art()
+{
+    auto* panel = new ArtPanel;
+    panel->addPicker(language());
+    return panel;
+}
+
+QComboBox* AuthPage::language()
+{
+    auto* picker = new QComboBox;
+    picker->setObjectName(QStringLiteral("auth-language"));
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Each language by its own name, in its own script.
+    picker->addItem(QStringLiteral("EN"), QStringLiteral("en"));
+    picker->addItem(QStringLiteral("বাংলা"), QStringLiteral("bn"));
+    picker->addItem(QStringLiteral("العربية"), QStringLiteral("ar"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
+        QStringLiteral("Noto Sans Arabic")});
+    font.setPixelSize(12);
+    picker->setFont(font);
+    picker->setStyleSheet(QStringLiteral(R"(
+QComboBox { background: transparent; border: none; color: white; padding: 4px 2px; }
+QComboBox::drop-down { border: none; width: 14px; }
+QComboBox::down-arrow {
+    width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent;
+    border-top: 5px solid white;
+}
+QComboBox QAbstractItemView {
+    background: #072E27; color: white; border: none; outline: none;
+    selection-background-color: rgba(255, 255, 255, 0.16); selection-color: white;
+}
+)"));
+    connect(picker, &QComboBox::activated, this, [this, picker](int index) {
+        const QString code = picker->itemData(index).toString();
+        if (code == m_controller.languageCode())
+            return;
+        try {
+            m_controller.chooseLocale(code);
+        } catch (const std::exception&) {
+            // The language has changed for this run; only remembering it failed.
+        }
+    });
+    return picker;
+}
+
+AuthField* AuthPage::field(const QString& name, bool secret, bool validate)
+{
+    auto* edit = new QLineEdit;
+    auto* result = new AuthField(name, edit, 16);
+    result->secret = secret;
+    result->validate = validate;
+    edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase
+        | (secret ? Qt::ImhSensitiveData | Qt::ImhHiddenText : Qt::ImhNone));
+    connect(edit, &QLineEdit::returnPressed, edit, [edit] { focusOnward(edit); });
+    if (secret) {
+        auto* eye = new QAction(edit);
+        eye->setObjectName(name + QStringLiteral("-visibility"));
+        edit->addAction(eye, QLineEdit::TrailingPosition);
+        connect(eye, &QAction::triggered, this, [this] {
+            m_passwordHidden = !m_passwordHidden;
+            render();
+        });
+    }
+    return result;
+}
+
+QWidget* AuthPage::body()
+{
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("auth-form"));
+    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    form->setMaximumWidth(440);
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The two-segment switch between signing in and signing up.
+    auto* modes = new QWidget;
+    modes->setObjectName(QStringLiteral("auth-mode"));
+    auto* modeRow = new QHBoxLayout(modes);
+    modeRow->setContentsMargins(0, 0, 0, 0);
+    modeRow->setSpacing(0);
+    m_signInSegment = button(QStringLiteral("auth-mode-sign-in"), "segment");
+    m_signUpSegment = button(QStringLiteral("auth-mode-sign-up"), "segment");
+    for (QPushButton* segment : {m_signInSegment, m_signUpSegment}) {
+        segment->setCheckable(true);
+        segment->setAutoExclusive(false);
+        modeRow->addWidget(segment, 1);
+    }
+    connect(m_signInSegment, &QPushButton::clicked, this, [this] { setMode(Mode::signIn); });
+    connect(m_signUpSegment, &QPushButton::clicked, this, [this] { setMode(Mode::signUp); });
+    layout->addWidget(modes);
+    layout->addWidget(gap(24));
+
+    QVBoxLayout* stepLayout;
+    m_stepBox = group(stepLayout, 20);
+    m_stepLabel = new QLabel;
+    m_stepLabel->setObjectName(QStringLiteral("auth-step"));
+    QFont semiBold = m_stepLabel->font();
+    semiBold.setWeight(QFont::DemiBold);
+    m_stepLabel->setFont(semiBold);
+    stepLayout->addWidget(m_stepLabel);
+    layout->addWidget(m_stepBox);
+
+    m_name = field(QStringLiteral("auth-name"));
+    m_name->label = QStringLiteral("Name");
+    layout->addWidget(m_name);
+    m_identifier = field(QStringLiteral("auth-identifier"));
+    m_identifier->label = QStringLiteral("Email or phone");
+    m_identifier->edit()->setInputMethodHints(
+        m_identifier->edit()->inputMethodHints() | Qt::ImhEmailCharactersOnly);
     layout->addWidget(m_identifier);
-    m_password = new QLineEdit;
-    m_password->setObjectName(QStringLiteral("auth-password"));
-    m_password->setEchoMode(QLineEdit::Password);
+    m_password = field(QStringLiteral("auth-password"), true);
     layout->addWidget(m_password);
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("auth-error"));
-    m_error->setWordWrap(true);
-    layout->addWidget(m_error);
-    m_submit = new QPushButton;
-    m_submit->setObjectName(QStringLiteral("auth-submit"));
-    m_submit->setProperty("variant", QStringLiteral("filled"));
+
+    // Sign-in only: the way to recovery and the second-factor code.
+    QVBoxLayout* extras;
+    m_signInExtras = group(extras);
+    m_forgot = button(QStringLiteral("auth-forgot"), "text");
+    connect(m_forgot, &QPushButton::clicked, this, [this] { openRecovery(); });
+    extras->addWidget(m_forgot, 0, Qt::AlignLeft);
+    m_codeToggle = new QPushButton;
+    m_codeToggle->setObjectName(QStringLiteral("auth-code-section"));
+    m_codeToggle->setFlat(true);
+    m_codeToggle->setMinimumHeight(48);
+    m_codeToggle->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; }"));
+    auto* toggleRow = new QHBoxLayout(m_codeToggle);
+    toggleRow->setContentsMargins(12, 0, 12, 0);
+    m_codeTitle = new QLabel;
+    m_codeTitle->setObjectName(QStringLiteral("auth-code-section-title"));
+    QFont small = m_codeTitle->font();
+    small.setPixelSize(13);
+    m_codeTitle->setFont(small);
+    m_codeTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    toggleRow->addWidget(m_codeTitle, 1);
+    m_codeChevron = iconLabel(expandMoreGlyph, 24);
+    m_codeChevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    toggleRow->addWidget(m_codeChevron);
+    connect(m_codeToggle, &QPushButton::clicked, this, [this] {
+        m_codeOpen = !m_codeOpen;
+        render();
+        if (m_codeOpen)
+            m_code->edit()->setFocus();
+    });
+    extras->addWidget(m_codeToggle);
+    QVBoxLayout* codeLayout;
+    m_codeBox = group(codeLayout);
+    m_code = field(QStringLiteral("auth-code"), false, false);
+    m_code->label = QStringLiteral("Authenticator or recovery code");
+    codeLayout->addWidget(m_code);
+    extras->addWidget(m_codeBox);
+    layout->addWidget(m_signInExtras);
+
+    // Sign-up's second step.
+    QVBoxLayout* second;
+    m_stepTwoBox = group(second);
+    m_birthDateButton = button(QStringLiteral("auth-birth-date"), "outlined");
+    connect(m_birthDateButton, &QPushButton::clicked, this, [this] { pickBirthDate(); });
+    second->addWidget(m_birthDateButton);
+    second->addWidget(gap(16));
+
+    m_genderBox = new QComboBox;
+    m_genderField = new AuthField(QStringLiteral("auth-gender"), m_genderBox, 0);
+    m_genderField->label = QStringLiteral("Gender");
+    for (const char* gender : {"male", "female", "unspecified"})
+        m_genderBox->addItem(QString(), QString::fromLatin1(gender));
+    m_genderBox->setCurrentIndex(-1);
+    connect(m_genderBox, &QComboBox::activated, this,
+        [this](int index) { m_gender = m_genderBox->itemData(index).toString(); });
+    second->addWidget(m_genderField);
+    second->addWidget(gap(16));
+
+    m_countryBox = new QComboBox;
+    m_countryField = new AuthField(QStringLiteral("auth-country"), m_countryBox, 0);
+    m_countryField->label = QStringLiteral("Country");
+    m_countryRetry = button(QStringLiteral("auth-country-retry"), "text");
+    connect(m_countryRetry, &QPushButton::clicked, this, [this] { loadCountries(); });
+    m_countryField->addTrailing(m_countryRetry);
+    connect(m_countryBox, &QComboBox::activated, this,
+        [this](int index) { m_country = m_countryBox->itemData(index).toString(); });
+    second->addWidget(m_countryField);
+    second->addWidget(gap(16));
+
+    m_timeZone = field(QStringLiteral("auth-timezone"));
+    m_timeZone->label = QStringLiteral("Timezone");
+    m_timeZone->edit()->setText(QStringLiteral("UTC"));
+    second->addWidget(m_timeZone);
+    second->addWidget(gap(12));
+    m_consent = new QCheckBox;
+    m_consent->setObjectName(QStringLiteral("auth-consent"));
+    second->addWidget(m_consent);
+    m_back = button(QStringLiteral("auth-back"), "text");
+    connect(m_back, &QPushButton::clicked, this, [this] { setStepTwo(false); });
+    second->addWidget(m_back, 0, Qt::AlignLeft);
+    layout->addWidget(m_stepTwoBox);
+
+    m_errorLabel = new QLabel;
+    m_errorLabel->setObjectName(QStringLiteral("auth-error"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setContentsMargins(0, 0, 0, 16);
+    layout->addWidget(m_errorLabel);
+
+    m_submit = button(QStringLiteral("auth-submit"), "filled");
+    auto* submitRow = new QHBoxLayout(m_submit);
+    submitRow->setContentsMargins(0, 0, 0, 0);
+    m_progress = new ProgressCircle;
+    submitRow->addWidget(m_progress, 0, Qt::AlignCenter);
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
     layout->addWidget(m_submit);
 
-    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
-    connect(m_password, &QLineEdit::returnPressed, this, [this] { submit(); });
-    connect(&controller, &AppController::changed, this, &AuthPage::render);
+    QVBoxLayout* guestLayout;
+    m_guestBox = group(guestLayout);
+    guestLayout->addWidget(gap(20));
+    m_guest = button(QStringLiteral("auth-guest"), "text");
+    connect(
+        m_guest, &QPushButton::clicked, this, [this] { openRoute(QStringLiteral("/explore")); });
+    guestLayout->addWidget(m_guest);
+    layout->addWidget(m_guestBox);
+
+    layout->addWidget(gap(24));
+    auto* links = new QHBoxLayout;
+    links->setSpacing(0);
+    links->addStretch(1);
+    m_help = button(QStringLiteral("auth-help"), "text");
+    m_privacy = button(QStringLiteral("auth-privacy"), "text");
+    m_terms = button(QStringLiteral("auth-terms"), "text");
+    const std::pair<QPushButton*, QString> targets[] = {{m_help, QStringLiteral("/about")},
+        {m_privacy, QStringLiteral("/privacy")}, {m_terms, QStringLiteral("/terms")}};
+    for (const auto& [link, page] : targets) {
+        links->addWidget(link);
+        connect(link, &QPushButton::clicked, this, [this, page] { openRoute(page); });
+    }
+    links->addStretch(1);
+    layout->addLayout(links);
+    return form;
+}
+
+std::optional<QString> AuthPage::required(const QString& value)
+{
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("This field is required");
+    return std::nullopt;
+}
+
+std::optional<QString> AuthPage::check(const AuthField* field) const
+{
+    if (!field->validate)
+        return std::nullopt;
+    if (field == m_genderField)
+        return required(m_gender.value_or(QString()));
+    if (field == m_countryField)
+        return required(m_country.value_or(QString()));
+    const QString text = field->edit()->text();
+    if (auto missing = required(text))
+        return missing;
+    // The length as typed, in UTF-16 units, spaces counted.
+    if (field->secret && m_mode == Mode::signUp && text.size() < 10)
+        return QStringLiteral("Use at least 10 characters");
+    if (field == m_timeZone && !ZoneDb::contains(utf8(text.trimmed())))
+        return QStringLiteral("Please check your details and try again.");
+    return std::nullopt;
+}
+
+bool AuthPage::validateForm()
+{
+    std::vector<AuthField*> shown;
+    if (m_mode == Mode::signIn)
+        shown = {m_identifier, m_password, m_code};
+    else if (!m_stepTwo)
+        shown = {m_name, m_identifier, m_password};
+    else
+        shown = {m_genderField, m_countryField, m_timeZone};
+    bool valid = true;
+    for (AuthField* field : shown) {
+        field->message = check(field);
+        valid = valid && !field->message;
+    }
+    return valid;
+}
+
+void AuthPage::clearFieldMessages()
+{
+    for (AuthField* field :
+        {m_name, m_identifier, m_password, m_code, m_genderField, m_countryField, m_timeZone})
+        field->message.reset();
+}
+
+void AuthPage::setMode(Mode mode)
+{
+    if (m_busy)
+        return;
+    m_mode = mode;
+    m_stepTwo = false;
+    m_error = nullptr;
+    clearFieldMessages();
     render();
+}
+
+void AuthPage::setStepTwo(bool stepTwo)
+{
+    m_stepTwo = stepTwo;
+    clearFieldMessages();
+    render();
+}
+
+QColor AuthPage::errorColor() const
+{
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (auto* root = qobject_cast<TavrinApp*>(widget))
+            return root->theme().scheme.error;
+    }
+    return AppPalette::from(Json::object(), QStringLiteral("green")).theme().scheme.error;
 }
 
 void AuthPage::render()
 {
-    m_heading->setText(::tr(QStringLiteral("Sign in")));
-    m_identifier->setPlaceholderText(::tr(QStringLiteral("Email or phone")));
-    m_password->setPlaceholderText(::tr(QStringLiteral("Password")));
-    m_error->setVisible(bool(m_failure));
-    m_error->setText(m_failure ? failureText(m_failure) : QString());
-    QPalette palette;
-    palette.setColor(QPalette::WindowText, QColor(0xBA, 0x1A, 0x1A));
-    m_error->setPalette(palette);
+    const bool signingUp = m_mode == Mode::signUp;
+    const bool stepOne = signingUp && !m_stepTwo;
+    const QColor error = errorColor();
+
+    m_art->render(m_wide, signingUp);
+    if (auto* picker = findChild<QComboBox*>(QStringLiteral("auth-language"))) {
+        const int index = picker->findData(m_controller.languageCode());
+        if (index >= 0 && index != picker->currentIndex()) {
+            const QSignalBlocker quiet(picker);
+            picker->setCurrentIndex(index);
+        }
+    }
+
+    m_signInSegment->setText(::tr(QStringLiteral("Sign in")));
+    m_signUpSegment->setText(::tr(QStringLiteral("Sign up")));
+    m_signInSegment->setChecked(!signingUp);
+    m_signUpSegment->setChecked(signingUp);
+    for (QPushButton* segment : {m_signInSegment, m_signUpSegment})
+        segment->setEnabled(!m_busy);
+    // The outer ends of the switch are round; which end is outer follows the reading direction.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const QString first = rightToLeft ? QStringLiteral("right") : QStringLiteral("left");
+    const QString last = rightToLeft ? QStringLiteral("left") : QStringLiteral("right");
+    m_signInSegment->parentWidget()->setStyleSheet(QStringLiteral(R"(
+QPushButton {
+    background: transparent; color: palette(window-text); border: 1px solid palette(dark);
+    min-height: 40px; padding: 0 12px; font-weight: 600;
+}
+QPushButton:checked { background: palette(highlight); color: white; border-color: palette(highlight); }
+QPushButton:disabled { color: palette(mid); }
+QPushButton#auth-mode-sign-in { border-top-%1-radius: 20px; border-bottom-%1-radius: 20px; }
+QPushButton#auth-mode-sign-up { border-top-%2-radius: 20px; border-bottom-%2-radius: 20px; }
+)")
+                                                       .arg(first, last));
+
+    m_stepBox->setVisible(signingUp);
+    m_stepLabel->setText(
+        ::tr(m_stepTwo ? QStringLiteral("Step 2 of 2") : QStringLiteral("Step 1 of 2")));
+
+    m_name->setVisible(stepOne);
+    m_identifier->setVisible(!signingUp || stepOne);
+    m_password->setVisible(!signingUp || stepOne);
+    m_password->label = signingUp ? QStringLiteral("Create password") : QStringLiteral("Password");
+    for (AuthField* secret : {m_password}) {
+        secret->edit()->setEchoMode(m_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
+        if (auto* eye = secret->edit()->findChild<QAction*>(
+                secret->edit()->objectName() + QStringLiteral("-visibility"))) {
+            const QColor ink = palette().color(QPalette::PlaceholderText);
+            eye->setIcon(glyphIcon(m_passwordHidden ? visibilityGlyph : visibilityOffGlyph, ink));
+            eye->setToolTip(::tr(m_passwordHidden ? QStringLiteral("Show password")
+                                                  : QStringLiteral("Hide password")));
+        }
+    }
+
+    m_signInExtras->setVisible(!signingUp);
+    m_forgot->setText(::tr(QStringLiteral("Forgot password?")));
+    m_codeTitle->setText(::tr(QStringLiteral("Authenticator or recovery code")));
+    m_codeChevron->setText(QString(QChar(m_codeOpen ? expandLessGlyph : expandMoreGlyph)));
+    m_codeBox->setVisible(m_codeOpen);
+
+    m_stepTwoBox->setVisible(signingUp && m_stepTwo);
+    m_birthDateButton->setText(m_birthDate ? m_birthDate->toString(QStringLiteral("yyyy-MM-dd"))
+                                           : ::tr(QStringLiteral("Date of birth")));
+    m_birthDateButton->setIcon(glyphIcon(calendarGlyph, palette().color(QPalette::Highlight), 18));
+    const char* genders[] = {"Male", "Female", "Prefer not to say"};
+    for (int index = 0; index < 3; ++index)
+        m_genderBox->setItemText(index, ::tr(QString::fromLatin1(genders[index])));
+    {
+        const QSignalBlocker quiet(m_genderBox);
+        m_genderBox->setCurrentIndex(m_gender ? m_genderBox->findData(*m_gender) : -1);
+    }
+    {
+        // The list as the service gave it; rebuilt only when it changed.
+        const QSignalBlocker quiet(m_countryBox);
+        bool same = m_countryBox->count() == int(m_countries.size());
+        for (int index = 0; same && index < m_countryBox->count(); ++index) {
+            same = m_countryBox->itemData(index).toString()
+                == qstr(textOf(m_countries[size_t(index)].value("code", Json())));
+        }
+        if (!same) {
+            m_countryBox->clear();
+            for (const Json& country : m_countries) {
+                m_countryBox->addItem(qstr(textOf(country.value("display_name", Json()))),
+                    qstr(textOf(country.value("code", Json()))));
+            }
+        }
+        m_countryBox->setCurrentIndex(m_country ? m_countryBox->findData(*m_country) : -1);
+    }
+    m_countryRetry->setVisible(m_countries.empty());
+    m_countryRetry->setText(::tr(QStringLiteral("Try again")));
+    m_consent->setText(::tr(QStringLiteral("I have read the Privacy notice and Terms.")));
+    m_back->setText(::tr(QStringLiteral("Back")));
+
+    for (AuthField* each :
+        {m_name, m_identifier, m_password, m_code, m_genderField, m_countryField, m_timeZone})
+        each->render(error);
+
+    m_errorLabel->setVisible(bool(m_error));
+    m_errorLabel->setText(m_error ? failureText(m_error) : QString());
+    QPalette errorPalette = m_errorLabel->palette();
+    errorPalette.setColor(QPalette::WindowText, error);
+    m_errorLabel->setPalette(errorPalette);
+
     m_submit->setEnabled(!m_busy);
-    m_submit->setText(::tr(QStringLiteral("Sign in")));
+    m_progress->setVisible(m_busy);
+    if (m_busy)
+        m_submit->setText(QString());
+    else if (!signingUp)
+        m_submit->setText(::tr(QStringLiteral("Sign in")));
+    else
+        m_submit->setText(
+            ::tr(m_stepTwo ? QStringLiteral("Create account") : QStringLiteral("Continue")));
+
+    m_guestBox->setVisible(!signingUp);
+    m_guest->setText(::tr(QStringLiteral("Explore as a guest")));
+    m_help->setText(::tr(QStringLiteral("Help")));
+    m_privacy->setText(::tr(QStringLiteral("Privacy")));
+    m_terms->setText(::tr(QStringLiteral("Terms")));
+}
+
+void AuthPage::applyLayout()
+{
+    const bool wide = width() >= wideWidth;
+    if (m_laidOut && wide == m_wide)
+        return;
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool keepFocus = focused && m_form->isAncestorOf(focused);
+
+    m_wide = wide;
+    m_laidOut = true;
+    auto* holder = static_cast<QVBoxLayout*>(m_wideFormHolder->layout());
+    for (QLayout* from : {m_wideArtSlot->layout(), m_narrowArtSlot->layout()})
+        from->removeWidget(m_art);
+    holder->removeWidget(m_form);
+    m_card->content()->removeWidget(m_form);
+    if (wide) {
+        m_wideArtSlot->layout()->addWidget(m_art);
+        holder->insertWidget(1, m_form, 0, Qt::AlignHCenter);
+        m_arrangements->setCurrentWidget(m_wideArrangement);
+    } else {
+        m_narrowArtSlot->layout()->addWidget(m_art);
+        m_card->content()->addWidget(m_form);
+        m_arrangements->setCurrentWidget(m_narrowArrangement);
+    }
+    m_art->show();
+    m_form->show();
+    m_art->render(m_wide, m_mode == Mode::signUp);
+    if (keepFocus && focused)
+        focused->setFocus();
+}
+
+void AuthPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void AuthPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The error colour and the icons follow the theme, which the root may change at any time.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange
+        || event->type() == QEvent::LayoutDirectionChange)
+        render();
 }
 
 QCoro::Task<void> AuthPage::submit()
 {
     if (m_busy)
         co_return;
+    if (m_mode == Mode::signIn)
+        co_await signIn();
+    else
+        co_await signUp();
+}
+
+QCoro::Task<void> AuthPage::signIn()
+{
+    const bool valid = validateForm();
+    if (!valid) {
+        render();
+        co_return;
+    }
     m_busy = true;
-    m_failure = nullptr;
+    m_error = nullptr;
     render();
+
     QPointer<AuthPage> self(this);
+    AppController& controller = m_controller;
+    const QString identifier = m_identifier->edit()->text();
+    const QString password = m_password->edit()->text();
+    const QString code = m_code->edit()->text().trimmed();
     std::exception_ptr failure;
     try {
-        const QString identifier = m_identifier->text();
-        const QString password = m_password->text();
-        const QString noCode;
-        co_await m_controller.login(identifier, password, noCode);
+        co_await controller.login(identifier, password, code);
     } catch (...) {
         failure = std::current_exception();
     }
-    // A successful sign-in replaces this page.
+    // The session epoch moves with every sign-in, failed ones included, so only the page's own
+    // existence decides here. After a success the root replaces this page.
     if (!self)
         co_return;
+    m_error = failure;
+    if (isTwoFactorFailure(failure)) {
+        m_codeOpen = true;
+        m_busy = false;
+        render();
+        m_code->edit()->setFocus();
+        co_return;
+    }
     m_busy = false;
-    m_failure = failure;
     render();
+}
+
+QCoro::Task<void> AuthPage::signUp()
+{
+    const bool valid = validateForm();
+    if (!valid) {
+        render();
+        co_return;
+    }
+    if (!m_stepTwo) {
+        setStepTwo(true);
+        loadCountries();
+        co_return;
+    }
+    if (!m_birthDate || !m_gender || !m_country || !m_consent->isChecked()) {
+        m_error = std::make_exception_ptr(ApiFailure("details_required", 422));
+        render();
+        co_return;
+    }
+    m_busy = true;
+    m_error = nullptr;
+    render();
+
+    Json registration = AppController::identifier(m_identifier->edit()->text());
+    registration["password"] = utf8(m_password->edit()->text());
+    registration["display_name"] = utf8(m_name->edit()->text().trimmed());
+    registration["date_of_birth"] = utf8(m_birthDate->toString(QStringLiteral("yyyy-MM-dd")));
+    registration["gender_self_declared"] = utf8(*m_gender);
+    registration["country"] = utf8(*m_country);
+    registration["timezone"] = utf8(m_timeZone->edit()->text().trimmed());
+    registration["locale"] = utf8(m_controller.languageCode());
+    registration["granted_consents"] = Json::array();
+
+    QPointer<AuthPage> self(this);
+    Api& api = m_controller.api();
+    const int epoch = api.sessionEpoch();
+    const ApiRequest request = ApiRequest::json(std::move(registration)).withoutAuth();
+    std::exception_ptr failure;
+    try {
+        co_await api.request("POST", "/auth/register", request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || api.sessionEpoch() != epoch)
+        co_return;
+    m_busy = false;
+    if (failure) {
+        m_error = failure;
+        render();
+        co_return;
+    }
+    // Registering never signs in: the new account signs in like any other.
+    m_password->edit()->clear();
+    setMode(Mode::signIn);
+    showSnackBar(this, ::tr(QStringLiteral("Account created. Please sign in.")));
+}
+
+QCoro::Task<void> AuthPage::loadCountries()
+{
+    QPointer<AuthPage> self(this);
+    Api& api = m_controller.api();
+    const int epoch = api.sessionEpoch();
+    const int load = ++m_countriesLoad;
+    const ApiRequest request = ApiRequest().withoutAuth();
+    Json reply;
+    try {
+        reply = co_await api.request("GET", "/policy/countries", request);
+    } catch (...) {
+        // The list keeps what it held; "Try again" stays beside an empty one.
+        co_return;
+    }
+    if (!self || api.sessionEpoch() != epoch || load != m_countriesLoad)
+        co_return;
+    std::vector<Json> open;
+    if (reply.is_array()) {
+        for (const Json& item : reply) {
+            const Json country = object(item);
+            const auto isOpen = country.find("is_open");
+            // The code is what the service gets back: an entry without a text code is unusable.
+            if (isOpen != country.end() && isOpen->is_boolean() && isOpen->get<bool>()
+                && stringAt(country, "code"))
+                open.push_back(country);
+        }
+    }
+    m_countries = std::move(open);
+    if (m_country) {
+        const bool listed
+            = std::any_of(m_countries.begin(), m_countries.end(), [this](const Json& country) {
+                  return qstr(textOf(country.value("code", Json()))) == *m_country;
+              });
+        if (!listed)
+            m_country.reset();
+    }
+    render();
+}
+
+QCoro::Task<void> AuthPage::pickBirthDate()
+{
+    const QDate today = QDate::currentDate();
+    auto* picker = new QWidget;
+    picker->setObjectName(QStringLiteral("auth-birth-date-picker"));
+    auto* layout = new QVBoxLayout(picker);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* calendar = new QCalendarWidget;
+    calendar->setObjectName(QStringLiteral("auth-birth-date-calendar"));
+    calendar->setDateRange(QDate(today.year() - 120, 1, 1), today);
+    calendar->setSelectedDate(m_birthDate.value_or(QDate(today.year() - 20, 1, 1)));
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    layout->addWidget(calendar);
+    auto* cancel = button(QStringLiteral("auth-birth-date-cancel"), "text");
+    cancel->setText(::tr(QStringLiteral("Cancel")));
+    layout->addWidget(cancel, 0, Qt::AlignRight);
+    const auto choose = [picker](const QDate& date) {
+        if (Navigator* navigator = Navigator::of(picker))
+            navigator->close(picker, utf8(date.toString(QStringLiteral("yyyy-MM-dd"))));
+    };
+    QObject::connect(calendar, &QCalendarWidget::clicked, picker, choose);
+    QObject::connect(calendar, &QCalendarWidget::activated, picker, choose);
+    QObject::connect(cancel, &QPushButton::clicked, picker, [picker] {
+        if (Navigator* navigator = Navigator::of(picker))
+            navigator->close(picker);
+    });
+
+    QPointer<AuthPage> self(this);
+    const Json picked = co_await openInSheet(this, picker);
+    if (!self || !picked.is_string())
+        co_return;
+    const QDate date = QDate::fromString(qstr(picked.get<std::string>()), Qt::ISODate);
+    if (date.isValid())
+        m_birthDate = date;
+    render();
+}
+
+QCoro::Task<void> AuthPage::openRecovery()
+{
+    auto* form = new RecoveryForm(m_controller);
+    co_await openInSheet(this, form);
+}
+
+QCoro::Task<void> AuthPage::openRoute(QString page)
+{
+    const QString path = QStringLiteral("/") + m_controller.languageCode() + page;
+    if (const AppRouteScope* scope = AppRouteScope::of(this))
+        co_await scope->open(this, path);
+    else
+        co_await nativeUnavailable(this);
+}
+
+RecoveryForm::RecoveryForm(AppController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("recovery-form"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_heading = heading(QString());
+    m_heading->setObjectName(QStringLiteral("recovery-heading"));
+    layout->addWidget(m_heading);
+    layout->addWidget(gap(20));
+
+    QVBoxLayout* request;
+    m_requestStage = group(request);
+    m_identifier = new AuthField(QStringLiteral("recovery-identifier"), new QLineEdit, 0);
+    m_identifier->label = QStringLiteral("Email or phone");
+    m_identifier->edit()->setInputMethodHints(
+        Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    connect(m_identifier->edit(), &QLineEdit::textChanged, this, &RecoveryForm::render);
+    request->addWidget(m_identifier);
+    m_notice = new QLabel;
+    m_notice->setObjectName(QStringLiteral("recovery-notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(0, 12, 0, 12);
+    request->addWidget(m_notice);
+    request->addWidget(gap(16));
+    m_request = button(QStringLiteral("recovery-request"), "filled");
+    connect(m_request, &QPushButton::clicked, this, [this] { submit(); });
+    request->addWidget(m_request);
+    m_switch = button(QStringLiteral("recovery-switch"), "text");
+    connect(m_switch, &QPushButton::clicked, this, [this] {
+        // There is no way back: a link or code is what the user has now.
+        m_completing = true;
+        render();
+        (m_handle ? m_smsCode : m_token)->edit()->setFocus();
+    });
+    request->addWidget(m_switch);
+    layout->addWidget(m_requestStage);
+
+    QVBoxLayout* completion;
+    m_completionStage = group(completion);
+    m_smsCode = new AuthField(QStringLiteral("recovery-sms-code"), new QLineEdit, 0);
+    m_smsCode->label = QStringLiteral("SMS code");
+    completion->addWidget(m_smsCode);
+    m_token = new AuthField(QStringLiteral("recovery-token"), new QLineEdit, 0);
+    m_token->label = QStringLiteral("Recovery link or token");
+    completion->addWidget(m_token);
+    completion->addWidget(gap(16));
+    m_newPassword = new AuthField(QStringLiteral("recovery-new-password"), new QLineEdit, 0);
+    m_newPassword->label = QStringLiteral("New password");
+    m_newPassword->edit()->setEchoMode(QLineEdit::Password);
+    m_newPassword->edit()->setInputMethodHints(
+        Qt::ImhSensitiveData | Qt::ImhHiddenText | Qt::ImhNoPredictiveText);
+    completion->addWidget(m_newPassword);
+    completion->addWidget(gap(16));
+    m_reset = button(QStringLiteral("recovery-reset"), "filled");
+    connect(m_reset, &QPushButton::clicked, this, [this] { submit(); });
+    completion->addWidget(m_reset);
+    layout->addWidget(m_completionStage);
+
+    m_errorLabel = new QLabel;
+    m_errorLabel->setObjectName(QStringLiteral("recovery-error"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setContentsMargins(0, 12, 0, 0);
+    layout->addWidget(m_errorLabel);
+
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("recovery-progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    layout->addWidget(m_progress);
+
+    connect(&controller, &AppController::changed, this, &RecoveryForm::render);
+    render();
+}
+
+void RecoveryForm::render()
+{
+    const QColor none;
+    m_heading->setText(::tr(QStringLiteral("Reset password")));
+
+    m_requestStage->setVisible(!m_completing);
+    m_notice->setVisible(m_requested);
+    m_notice->setText(
+        ::tr(QStringLiteral("If an account matches, recovery instructions will be sent.")));
+    m_request->setText(::tr(QStringLiteral("Send recovery instructions")));
+    m_request->setEnabled(!m_busy && !m_identifier->edit()->text().trimmed().isEmpty());
+    m_switch->setText(::tr(
+        m_handle ? QStringLiteral("Enter SMS code") : QStringLiteral("I have a recovery link")));
+
+    m_completionStage->setVisible(m_completing);
+    m_smsCode->setVisible(m_handle.has_value());
+    m_token->setVisible(!m_handle);
+    m_reset->setText(::tr(QStringLiteral("Reset password")));
+    m_reset->setEnabled(!m_busy);
+    for (AuthField* each : {m_identifier, m_smsCode, m_token, m_newPassword})
+        each->render(none);
+
+    m_errorLabel->setVisible(bool(m_error));
+    m_errorLabel->setText(m_error ? failureText(m_error) : QString());
+    m_progress->setVisible(m_busy);
+}
+
+QString RecoveryForm::recoveryToken(const QString& typed)
+{
+    const QString trimmed = typed.trimmed();
+    const QUrl address(trimmed, QUrl::StrictMode);
+    if (address.isValid() && address.hasQuery()) {
+        const QUrlQuery query(address);
+        if (query.hasQueryItem(QStringLiteral("token")))
+            return query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    }
+    return trimmed;
+}
+
+QCoro::Task<void> RecoveryForm::submit()
+{
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    m_error = nullptr;
+    render();
+    if (m_completing)
+        co_await completeReset();
+    else
+        co_await requestInstructions();
+}
+
+QCoro::Task<void> RecoveryForm::requestInstructions()
+{
+    QPointer<RecoveryForm> self(this);
+    Api& api = m_controller.api();
+    const int epoch = api.sessionEpoch();
+    const Json body = AppController::identifier(m_identifier->edit()->text());
+    const ApiRequest request = ApiRequest::json(body).withoutAuth();
+    std::exception_ptr failure;
+    std::optional<QString> handle;
+    try {
+        const Json reply = object(co_await api.request("POST", "/auth/password-reset", request));
+        if (textOf(reply.value("state", Json())) != "requested")
+            throw ApiFailure("recovery_unavailable", 503);
+        const auto found = reply.find("handle");
+        if (found != reply.end() && !found->is_null())
+            handle = qstr(textOf(*found));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || api.sessionEpoch() != epoch)
+        co_return;
+    if (!failure) {
+        m_handle = handle;
+        m_requested = true;
+    }
+    m_error = failure;
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<void> RecoveryForm::completeReset()
+{
+    QPointer<RecoveryForm> self(this);
+    Api& api = m_controller.api();
+    const int epoch = api.sessionEpoch();
+    const QString password = m_newPassword->edit()->text();
+    const QString secret = (m_handle ? m_smsCode : m_token)->edit()->text().trimmed();
+    std::exception_ptr failure;
+    if (password.size() < 10 || secret.isEmpty()) {
+        failure = std::make_exception_ptr(ApiFailure("details_required", 422));
+    } else {
+        Json body = Json::object();
+        body["new_password"] = utf8(password);
+        if (m_handle) {
+            body["handle"] = utf8(*m_handle);
+            body["code"] = utf8(secret);
+        } else {
+            body["token"] = utf8(recoveryToken(m_token->edit()->text()));
+        }
+        const ApiRequest request = ApiRequest::json(std::move(body)).withoutAuth();
+        try {
+            co_await api.request("POST", "/auth/password-reset/complete", request);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || api.sessionEpoch() != epoch)
+            co_return;
+    }
+    m_busy = false;
+    if (failure) {
+        m_error = failure;
+        render();
+        co_return;
+    }
+    showSnackBar(this, ::tr(QStringLiteral("Password updated. Please sign in.")));
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->close(this);
 }
