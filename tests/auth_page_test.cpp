@@ -167,7 +167,7 @@ struct Run
         QVERIFY(calendar);
         Q_EMIT calendar->clicked(date);
         QTRY_VERIFY(!shown(QStringLiteral("auth-birth-date-picker")));
-        QTRY_COMPARE(text(QStringLiteral("auth-birth-date")), date.toString(Qt::ISODate));
+        QTRY_COMPARE(text(QStringLiteral("auth-birth-date-text")), date.toString(Qt::ISODate));
     }
 
     FakeService fake;
@@ -522,7 +522,7 @@ private Q_SLOTS:
         QVERIFY(run.page()->stepTwo());
         QCOMPARE(run.text("auth-step"), QStringLiteral("Step 2 of 2"));
         QCOMPARE(run.text("auth-submit"), QStringLiteral("Create account"));
-        QCOMPARE(run.text("auth-birth-date"), QStringLiteral("Date of birth"));
+        QCOMPARE(run.text("auth-birth-date-text"), QStringLiteral("Date of birth"));
         // Step two loads the list again; only entries open by the JSON value true with a text
         // code are offered.
         QTRY_COMPARE(run.fake.requests("GET", countriesPath).size(), 1);
@@ -664,7 +664,7 @@ private Q_SLOTS:
         QCOMPARE(
             run.text("auth-error"), QStringLiteral("Please wait a moment before trying again."));
         QVERIFY(run.page()->stepTwo());
-        QCOMPARE(run.text("auth-birth-date"), QStringLiteral("1990-03-05"));
+        QCOMPARE(run.text("auth-birth-date-text"), QStringLiteral("1990-03-05"));
 
         run.click("auth-back");
         QVERIFY(!run.page()->stepTwo());

@@ -98,6 +98,7 @@ constexpr char16_t visibilityOffGlyph = 0xE8F5;
 constexpr char16_t calendarGlyph = 0xE935;
 constexpr char16_t expandMoreGlyph = 0xE5CF;
 constexpr char16_t expandLessGlyph = 0xE5CE;
+constexpr char16_t arrowDropDownGlyph = 0xE5C5;
 
 const QColor artGround(0x07, 0x2E, 0x27);
 constexpr int overlap = 24;
@@ -149,9 +150,10 @@ QScrollArea* scrollArea(QWidget* content)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    // Whatever lies beneath shows through: the page's canvas, the sheet's surface.
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    area->setWidget(content);
     return area;
 }
 
@@ -172,6 +174,43 @@ bool isTwoFactorFailure(const std::exception_ptr& error)
     } catch (...) { }
     return false;
 }
+
+// A drop-down whose arrow is the icon font's, drawn at the end edge in the text colour.
+class DropDown : public QComboBox
+{
+public:
+    explicit DropDown(std::optional<QColor> arrow = std::nullopt)
+        : m_arrow(arrow)
+    {
+        setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+
+    QSize sizeHint() const override { return QComboBox::sizeHint() + QSize(arrowSize, 0); }
+    QSize minimumSizeHint() const override
+    {
+        return QComboBox::minimumSizeHint() + QSize(arrowSize, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        QFont font(QStringLiteral("Material Icons"));
+        font.setPixelSize(arrowSize);
+        painter.setFont(font);
+        painter.setPen(m_arrow.value_or(palette().color(QPalette::Text)));
+        const int inset = m_arrow ? 0 : 12;
+        const QRect box = layoutDirection() == Qt::RightToLeft
+            ? QRect(inset, 0, arrowSize, height())
+            : QRect(width() - inset - arrowSize, 0, arrowSize, height());
+        painter.drawText(box, Qt::AlignCenter, QString(QChar(arrowDropDownGlyph)));
+    }
+
+private:
+    static constexpr int arrowSize = 20;
+    std::optional<QColor> m_arrow;
+};
 
 // The narrow column: the art on top and the form's card pulled up over the art's lower edge. The
 // card takes whatever height is left below, so its surface reaches the bottom.
@@ -321,7 +360,7 @@ QCoro::Task<Json> openInSheet(QWidget* context, QWidget* content)
     auto* layout = new QVBoxLayout(inset);
     layout->setContentsMargins(24, 8, 24, 24);
     layout->addWidget(content);
-    co_return co_await navigator->openSheet(inset);
+    co_return co_await navigator->openSheet(scrollArea(inset));
 }
 
 } // namespace
@@ -342,9 +381,8 @@ public:
         m_top->setSpacing(12);
         BrandOptions light;
         light.light = true;
-        QWidget* mark = brand(light);
-        mark->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_top->addWidget(mark, 1);
+        m_top->addWidget(brand(light));
+        m_top->addStretch(1);
         m_layout->addLayout(m_top);
         m_layout->addStretch(1);
         m_lead = new QSpacerItem(0, 220, QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -517,6 +555,11 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
     auto* holderLayout = new QVBoxLayout(m_wideFormHolder);
     holderLayout->setContentsMargins(32, 32, 32, 32);
     holderLayout->addStretch(1);
+    // The form takes the width up to its limit; what is left is shared either side of it.
+    auto* centred = new QHBoxLayout;
+    centred->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    centred->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    holderLayout->addLayout(centred);
     holderLayout->addStretch(1);
     halves->addWidget(scrollArea(m_wideFormHolder), 1);
     m_arrangements->addWidget(m_wideArrangement);
@@ -551,9 +594,8 @@ AuthPage::ArtPanel* AuthPage::art()
 
 QComboBox* AuthPage::language()
 {
-    auto* picker = new QComboBox;
+    auto* picker = new DropDown(QColor(Qt::white));
     picker->setObjectName(QStringLiteral("auth-language"));
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Each language by its own name, in its own script.
     picker->addItem(QStringLiteral("EN"), QStringLiteral("en"));
     picker->addItem(QStringLiteral("বাংলা"), QStringLiteral("bn"));
@@ -565,11 +607,8 @@ QComboBox* AuthPage::language()
     picker->setFont(font);
     picker->setStyleSheet(QStringLiteral(R"(
 QComboBox { background: transparent; border: none; color: white; padding: 4px 2px; }
-QComboBox::drop-down { border: none; width: 14px; }
-QComboBox::down-arrow {
-    width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent;
-    border-top: 5px solid white;
-}
+QComboBox::drop-down { border: none; width: 20px; }
+QComboBox::down-arrow { image: none; }
 QComboBox QAbstractItemView {
     background: #072E27; color: white; border: none; outline: none;
     selection-background-color: rgba(255, 255, 255, 0.16); selection-color: white;
@@ -613,8 +652,10 @@ QWidget* AuthPage::body()
 {
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("auth-form"));
-    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    form->setMaximumWidth(440);
+    form->setStyleSheet(QStringLiteral(R"(
+QComboBox::drop-down { border: none; width: 32px; }
+QComboBox::down-arrow { image: none; }
+)"));
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -700,12 +741,28 @@ QWidget* AuthPage::body()
     // Sign-up's second step.
     QVBoxLayout* second;
     m_stepTwoBox = group(second);
+    // The icon sits beside the label in either reading direction.
     m_birthDateButton = button(QStringLiteral("auth-birth-date"), "outlined");
+    auto* dateRow = new QHBoxLayout(m_birthDateButton);
+    dateRow->setContentsMargins(24, 0, 24, 0);
+    dateRow->setSpacing(8);
+    dateRow->addStretch(1);
+    m_birthDateIcon = new QLabel;
+    m_birthDateIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dateRow->addWidget(m_birthDateIcon);
+    m_birthDateText = new QLabel;
+    m_birthDateText->setObjectName(QStringLiteral("auth-birth-date-text"));
+    m_birthDateText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont strong = m_birthDateText->font();
+    strong.setWeight(QFont::DemiBold);
+    m_birthDateText->setFont(strong);
+    dateRow->addWidget(m_birthDateText);
+    dateRow->addStretch(1);
     connect(m_birthDateButton, &QPushButton::clicked, this, [this] { pickBirthDate(); });
     second->addWidget(m_birthDateButton);
     second->addWidget(gap(16));
 
-    m_genderBox = new QComboBox;
+    m_genderBox = new DropDown;
     m_genderField = new AuthField(QStringLiteral("auth-gender"), m_genderBox, 0);
     m_genderField->label = QStringLiteral("Gender");
     for (const char* gender : {"male", "female", "unspecified"})
@@ -716,7 +773,7 @@ QWidget* AuthPage::body()
     second->addWidget(m_genderField);
     second->addWidget(gap(16));
 
-    m_countryBox = new QComboBox;
+    m_countryBox = new DropDown;
     m_countryField = new AuthField(QStringLiteral("auth-country"), m_countryBox, 0);
     m_countryField->label = QStringLiteral("Country");
     m_countryRetry = button(QStringLiteral("auth-country-retry"), "text");
@@ -921,9 +978,14 @@ QPushButton#auth-mode-sign-up { border-top-%2-radius: 20px; border-bottom-%2-rad
     m_codeBox->setVisible(m_codeOpen);
 
     m_stepTwoBox->setVisible(signingUp && m_stepTwo);
-    m_birthDateButton->setText(m_birthDate ? m_birthDate->toString(QStringLiteral("yyyy-MM-dd"))
-                                           : ::tr(QStringLiteral("Date of birth")));
-    m_birthDateButton->setIcon(glyphIcon(calendarGlyph, palette().color(QPalette::Highlight), 18));
+    m_birthDateText->setText(m_birthDate ? m_birthDate->toString(QStringLiteral("yyyy-MM-dd"))
+                                         : ::tr(QStringLiteral("Date of birth")));
+    m_birthDateButton->setAccessibleName(m_birthDateText->text());
+    const QColor primary = palette().color(QPalette::Highlight);
+    m_birthDateIcon->setPixmap(glyphIcon(calendarGlyph, primary, 18).pixmap(18, 18));
+    QPalette dateColors = m_birthDateText->palette();
+    dateColors.setColor(QPalette::WindowText, primary);
+    m_birthDateText->setPalette(dateColors);
     const char* genders[] = {"Male", "Female", "Prefer not to say"};
     for (int index = 0; index < 3; ++index)
         m_genderBox->setItemText(index, ::tr(QString::fromLatin1(genders[index])));
@@ -990,14 +1052,15 @@ void AuthPage::applyLayout()
 
     m_wide = wide;
     m_laidOut = true;
-    auto* holder = static_cast<QVBoxLayout*>(m_wideFormHolder->layout());
+    auto* centred = static_cast<QHBoxLayout*>(m_wideFormHolder->layout()->itemAt(1)->layout());
     for (QLayout* from : {m_wideArtSlot->layout(), m_narrowArtSlot->layout()})
         from->removeWidget(m_art);
-    holder->removeWidget(m_form);
+    centred->removeWidget(m_form);
     m_card->content()->removeWidget(m_form);
+    m_form->setMaximumWidth(wide ? 440 : QWIDGETSIZE_MAX);
     if (wide) {
         m_wideArtSlot->layout()->addWidget(m_art);
-        holder->insertWidget(1, m_form, 0, Qt::AlignHCenter);
+        centred->insertWidget(1, m_form, 1);
         m_arrangements->setCurrentWidget(m_wideArrangement);
     } else {
         m_narrowArtSlot->layout()->addWidget(m_art);

@@ -121,6 +121,8 @@ private:
     AuthField* m_code = nullptr;
     QWidget* m_stepTwoBox = nullptr;
     QPushButton* m_birthDateButton = nullptr;
+    QLabel* m_birthDateIcon = nullptr;
+    QLabel* m_birthDateText = nullptr;
     AuthField* m_genderField = nullptr;
     QComboBox* m_genderBox = nullptr;
     AuthField* m_countryField = nullptr;
