@@ -503,6 +503,8 @@ void TavrinApp::applyLanguage()
     m_language = code;
     setInterfaceLanguage(code);
     QLocale::setDefault(QLocale(code));
+    // Widgets made before this keep the locale they were made with; the window was made first.
+    setLocale(QLocale(code));
     setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
 
     // The toolkit's own texts (context menus, dialogs) in the same language, where Qt has them.
