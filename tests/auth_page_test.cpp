@@ -359,6 +359,10 @@ private Q_SLOTS:
         run.click("auth-submit");
         QVERIFY(run.idle());
         QVERIFY(run.shown("auth-error"));
+        // The segment already chosen changes nothing.
+        run.click("auth-mode-sign-in");
+        QVERIFY(run.shown("auth-error"));
+        QVERIFY(run.shown<QPushButton>("auth-mode-sign-in")->isChecked());
 
         run.click("auth-mode-sign-up");
         QCOMPARE(run.page()->mode(), AuthPage::Mode::signUp);

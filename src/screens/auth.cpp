@@ -360,7 +360,9 @@ QCoro::Task<Json> openInSheet(QWidget* context, QWidget* content)
     auto* layout = new QVBoxLayout(inset);
     layout->setContentsMargins(24, 8, 24, 24);
     layout->addWidget(content);
-    co_return co_await navigator->openSheet(scrollArea(inset));
+    QScrollArea* area = scrollArea(inset);
+    const SheetOptions options;
+    co_return co_await navigator->openSheet(area, options);
 }
 
 } // namespace
@@ -890,8 +892,11 @@ void AuthPage::clearFieldMessages()
 
 void AuthPage::setMode(Mode mode)
 {
-    if (m_busy)
+    // Pressing the segment that is already chosen changes nothing.
+    if (m_busy || mode == m_mode) {
+        render();
         return;
+    }
     m_mode = mode;
     m_stepTwo = false;
     m_error = nullptr;
@@ -917,6 +922,9 @@ QColor AuthPage::errorColor() const
 
 void AuthPage::render()
 {
+    // Events of the page's own construction arrive before there is anything to render.
+    if (!m_narrowArrangement)
+        return;
     const bool signingUp = m_mode == Mode::signUp;
     const bool stepOne = signingUp && !m_stepTwo;
     const QColor error = errorColor();
