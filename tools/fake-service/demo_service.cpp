@@ -29,6 +29,25 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
             return FakeReply::json(401, {{"code", "invalid_credentials"}});
         return tokens();
     });
+    fake.on("GET", "/api/v1/policy/countries", [](const FakeRequest&) {
+        return FakeReply::json(200,
+            Json::array({{{"code", "BD"}, {"display_name", "Bangladesh"}, {"is_open", true}},
+                {{"code", "SA"}, {"display_name", "Saudi Arabia"}, {"is_open", true}},
+                {{"code", "GB"}, {"display_name", "United Kingdom"}, {"is_open", true}},
+                {{"code", "ZZ"}, {"display_name", "Closed for sign-up"}, {"is_open", false}}}));
+    });
+    fake.on("POST", "/api/v1/auth/register", [](const FakeRequest&) {
+        return FakeReply::json(201, {{"state", "created"}});
+    });
+    // A phone gets a handle (the SMS way), an e-mail address does not (the link way).
+    fake.on("POST", "/api/v1/auth/password-reset", [](const FakeRequest& request) {
+        Json reply = {{"state", "requested"}};
+        if (object(request.json()).contains("phone"))
+            reply["handle"] = "demo-handle";
+        return FakeReply::json(200, reply);
+    });
+    fake.on("POST", "/api/v1/auth/password-reset/complete",
+        [](const FakeRequest&) { return FakeReply::empty(204); });
     fake.on("POST", "/api/v1/auth/refresh", [this](const FakeRequest&) { return tokens(); });
     fake.on("POST", "/api/v1/auth/logout", [this](const FakeRequest& request) {
         m_accessTokens.remove(request.header("authorization").mid(7));

@@ -1,7 +1,8 @@
 #pragma once
 // A small set of replies that let the application be used against the stand-in service: signing
-// in and out, renewing the session, reading and editing the account, the policy bootstrap and a
-// prayer profile. Any e-mail or phone signs in except with the password "wrong".
+// in and out, signing up, password recovery, renewing the session, reading and editing the
+// account, the policy bootstrap and a prayer profile. Any e-mail or phone signs in except with the
+// password "wrong".
 
 #include "support/fake_service.h"
 
