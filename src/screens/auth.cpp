@@ -348,23 +348,6 @@ void showSnackBar(QWidget* context, const QString& text)
     new SnackBar(host, text);
 }
 
-// The content of a bottom sheet, inset from the sheet's edges.
-QCoro::Task<Json> openInSheet(QWidget* context, QWidget* content)
-{
-    Navigator* navigator = Navigator::of(context);
-    if (!navigator) {
-        delete content;
-        co_return Json();
-    }
-    auto* inset = new QWidget;
-    auto* layout = new QVBoxLayout(inset);
-    layout->setContentsMargins(24, 8, 24, 24);
-    layout->addWidget(content);
-    QScrollArea* area = scrollArea(inset);
-    const SheetOptions options;
-    co_return co_await navigator->openSheet(area, options);
-}
-
 } // namespace
 
 // The dark green panel with the arch, the brand, the language picker and the greeting.
@@ -1267,7 +1250,8 @@ QCoro::Task<void> AuthPage::pickBirthDate()
     });
 
     QPointer<AuthPage> self(this);
-    const Json picked = co_await openInSheet(this, picker);
+    QCoro::Task<Json> opened = sheet(this, picker);
+    const Json picked = co_await std::move(opened);
     if (!self || !picked.is_string())
         co_return;
     const QDate date = QDate::fromString(qstr(picked.get<std::string>()), Qt::ISODate);
@@ -1279,16 +1263,15 @@ QCoro::Task<void> AuthPage::pickBirthDate()
 QCoro::Task<void> AuthPage::openRecovery()
 {
     auto* form = new RecoveryForm(m_controller);
-    co_await openInSheet(this, form);
+    QCoro::Task<Json> opened = sheet(this, form);
+    co_await std::move(opened);
 }
 
 QCoro::Task<void> AuthPage::openRoute(QString page)
 {
     const QString path = QStringLiteral("/") + m_controller.languageCode() + page;
-    if (const AppRouteScope* scope = AppRouteScope::of(this))
-        co_await scope->open(this, path);
-    else
-        co_await nativeUnavailable(this);
+    QCoro::Task<void> opened = openAppRoute(this, path);
+    co_await std::move(opened);
 }
 
 RecoveryForm::RecoveryForm(AppController& controller, QWidget* parent)
