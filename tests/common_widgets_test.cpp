@@ -157,6 +157,7 @@ private Q_SLOTS:
     {
         std::unique_ptr<QWidget> circle(avatar(QStringLiteral("amina"), 30));
         QCOMPARE(circle->size(), QSize(60, 60));
+        QCOMPARE(circle->property("initials").toString(), QStringLiteral("A"));
         QImage image(circle->size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         circle->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

@@ -1,6 +1,5 @@
 #include "widgets/common.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -170,9 +169,9 @@ public:
         setObjectName(QStringLiteral("avatar"));
         setFixedSize(radius * 2, radius * 2);
         setAccessibleName(name.trimmed());
+        // What the circle shows, for whoever inspects it.
+        setProperty("initials", m_initials);
     }
-
-    QString initials() const { return m_initials; }
 
 protected:
     void paintEvent(QPaintEvent*) override

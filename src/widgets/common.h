@@ -56,7 +56,8 @@ constexpr char16_t inbox = 0xE156;
 // upper case; "?" for a name with nothing but white space.
 QString avatarInitials(const QString& name);
 
-// A light green circle of `radius` with the initials of `name` in dark green.
+// A light green circle of `radius` with the initials of `name` in dark green; its "initials"
+// property holds what it shows.
 QWidget* avatar(const QString& name, int radius = 22, QWidget* parent = nullptr);
 
 // A turning ring in the theme's primary colour, for work under way.
