@@ -84,6 +84,8 @@ public:
 
     SecureSessionStore& store() const { return m_store; }
     const QString& origin() const { return m_origin; }
+    // The TLS configuration every request to the service carries; pictures use it too.
+    const QSslConfiguration& tls() const { return m_tls; }
     // The token reply of the last sign-in or renewal; none while signed out.
     const std::optional<Json>& session() const { return m_session; }
     // Goes up whenever the session is replaced or ends; a renewal keeps it.
