@@ -1,0 +1,83 @@
+#pragma once
+// Pictures of people: the signed-in user's avatar or cover, and the round avatar of the user or of
+// any person, each falling back to a view of its own when there is no picture to load or it fails.
+
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include "core/json.h"
+
+#include <functional>
+#include <optional>
+
+class AppController;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QVBoxLayout;
+
+// One picture fetched without credentials, cropped to cover the widget (and clipped to a circle
+// when round). It shows nothing while it loads and the fallback view when the load fails. Its
+// "loaded" property tells whether the picture is shown.
+class NetworkImage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Fallback = std::function<QWidget*()>;
+
+    NetworkImage(AppController& controller, const QUrl& address, Fallback fallback,
+        bool round = false, QWidget* parent = nullptr);
+    ~NetworkImage() override;
+
+    const QUrl& address() const { return m_address; }
+    bool loaded() const { return !m_image.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void finish();
+    void showFallback();
+
+    QUrl m_address;
+    Fallback m_fallback;
+    bool m_round;
+    QImage m_image;
+    QPointer<QNetworkReply> m_reply;
+    QVBoxLayout* m_layout;
+};
+
+// The signed-in account's picture for a purpose, "avatar" or "cover", cropped to fill its box;
+// without an account or a loadable reference it shows the fallback view.
+class ProfileImage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Fallback = NetworkImage::Fallback;
+
+    ProfileImage(AppController& controller, QString purpose, Fallback fallback, bool round = false,
+        QWidget* parent = nullptr);
+
+    // Shows the account's current picture again; a picture already shown is kept when the
+    // account still names the same one.
+    void build();
+
+private:
+    AppController& m_controller;
+    QString m_purpose;
+    Fallback m_fallback;
+    bool m_round;
+    std::optional<QUrl> m_shown;
+    bool m_built = false;
+    QVBoxLayout* m_layout;
+    QWidget* m_content = nullptr;
+};
+
+// A round picture of diameter 2 × radius that follows the controller: the signed-in user's avatar
+// when no author is given or the author's "user_id" is the account's "id", else the author's
+// "avatar_url"; the initials circle of that person's "display_name" stands in for it.
+QWidget* userAvatar(AppController& controller, std::optional<Json> author = std::nullopt,
+    int radius = 22, QWidget* parent = nullptr);
