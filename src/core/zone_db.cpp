@@ -152,7 +152,9 @@ Zone ZoneDb::utc()
 
 Zone ZoneDb::system()
 {
-    std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::detectHostTimeZone());
+    // ICU's default zone is detected from the host once and kept; asking the host on every call
+    // would read the system's zone settings for each zone-less date-time parsed.
+    std::unique_ptr<icu::TimeZone> detected(icu::TimeZone::createDefault());
     icu::UnicodeString id;
     detected->getID(id);
     std::string name;
