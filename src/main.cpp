@@ -39,12 +39,6 @@ namespace {
 const QString themeTokensAsset = QStringLiteral("assets/data/web-theme-tokens.json");
 const QColor splashGreen(0x07, 0x2E, 0x27);
 
-std::shared_ptr<ProtectionController>& protectionHolder()
-{
-    static std::shared_ptr<ProtectionController> held;
-    return held;
-}
-
 // A build aimed at a local stand-in of the service names the stand-in's certificate file; its
 // certificates are trusted beside the system's. Release builds name none.
 QSslConfiguration serviceTls()
@@ -142,16 +136,6 @@ QLabel* lightLabel(int size, double opacity, QWidget* parent)
 
 // ---------------------------------------------------------------------------------------------
 // Start-up
-
-ProtectionController* protectionSlot()
-{
-    return protectionHolder().get();
-}
-
-void holdProtection(std::shared_ptr<ProtectionController> protection)
-{
-    protectionHolder() = std::move(protection);
-}
 
 Application::Application(AppServices services, QObject* parent)
     : QObject(parent)

@@ -91,10 +91,6 @@ private:
     std::unique_ptr<WatchSalahService> m_watch;
 };
 
-// The application-wide slot of the protection controller made at start-up; empty until then.
-ProtectionController* protectionSlot();
-void holdProtection(std::shared_ptr<ProtectionController> protection);
-
 // Carries the route handler to every screen below the root.
 class AppRouteScope : public QWidget
 {

@@ -46,6 +46,8 @@ public:
 
     Api& api() const { return m_api; }
     PrayerAlarms& alarms() const { return *m_alarms; }
+    // The plain preferences store, for the few display choices that screens keep themselves.
+    Preferences& preferences() const { return m_preferences; }
 
     bool starting() const { return m_starting; }
     const std::optional<Json>& account() const { return m_account; }

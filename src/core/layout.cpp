@@ -22,3 +22,8 @@ bool phoneLayout(const QWidget* context)
 #endif
     return phoneLayout(context->window()->size(), phonePlatform);
 }
+
+double textScaleFactor()
+{
+    return 1.0;
+}

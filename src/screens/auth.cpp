@@ -102,22 +102,6 @@ constexpr char16_t arrowDropDownGlyph = 0xE5C5;
 
 const QColor artGround(0x07, 0x2E, 0x27);
 constexpr int overlap = 24;
-constexpr auto snackBarTime = std::chrono::milliseconds(4000);
-
-QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20)
-{
-    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(size);
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
-    return QIcon(pixmap);
-}
 
 QWidget* gap(int height)
 {
@@ -285,68 +269,6 @@ private:
 
     QList<QLayoutItem*> m_items;
 };
-
-// A short message at the bottom of the window that goes away by itself.
-class SnackBar : public QLabel
-{
-public:
-    SnackBar(QWidget* host, const QString& text)
-        : QLabel(text, host)
-    {
-        setObjectName(QStringLiteral("snack-bar"));
-        setWordWrap(true);
-        setContentsMargins(16, 14, 16, 14);
-        QPalette colors = palette();
-        colors.setColor(QPalette::WindowText, host->palette().color(QPalette::Window));
-        setPalette(colors);
-        host->installEventFilter(this);
-        place();
-        show();
-        raise();
-        QTimer::singleShot(snackBarTime, this, &QObject::deleteLater);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            place();
-        return false;
-    }
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(parentWidget()->palette().color(QPalette::WindowText));
-        painter.drawRoundedRect(rect(), 4, 4);
-        painter.end();
-        QLabel::paintEvent(event);
-    }
-
-private:
-    void place()
-    {
-        const QWidget* host = parentWidget();
-        const int width = std::max(0, std::min(host->width() - 32, 600));
-        const int height = heightForWidth(width);
-        setGeometry((host->width() - width) / 2, host->height() - height - 16, width, height);
-    }
-};
-
-// Over the navigator that holds `context`, so it outlives a sheet that closes as it appears.
-void showSnackBar(QWidget* context, const QString& text)
-{
-    QWidget* host = Navigator::of(context);
-    if (!host)
-        host = context->window();
-    for (QWidget* shown :
-        host->findChildren<QWidget*>(QStringLiteral("snack-bar"), Qt::FindDirectChildrenOnly)) {
-        shown->hide();
-        shown->deleteLater();
-    }
-    new SnackBar(host, text);
-}
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "widgets/common.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -8,9 +10,12 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTimerEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/controller.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -282,6 +287,56 @@ QString textForm(const Json& value)
 {
     return qstr(textOf(value));
 }
+
+constexpr auto snackBarTime = std::chrono::milliseconds(4000);
+
+// A short message at the bottom of the window that goes away by itself.
+class SnackBar : public QLabel
+{
+public:
+    SnackBar(QWidget* host, const QString& text)
+        : QLabel(text, host)
+    {
+        setObjectName(QStringLiteral("snack-bar"));
+        setWordWrap(true);
+        setContentsMargins(16, 14, 16, 14);
+        QPalette colors = palette();
+        colors.setColor(QPalette::WindowText, host->palette().color(QPalette::Window));
+        setPalette(colors);
+        host->installEventFilter(this);
+        place();
+        show();
+        raise();
+        QTimer::singleShot(snackBarTime, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            place();
+        return false;
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(parentWidget()->palette().color(QPalette::WindowText));
+        painter.drawRoundedRect(rect(), 4, 4);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    void place()
+    {
+        const QWidget* host = parentWidget();
+        const int width = std::max(0, std::min(host->width() - 32, 600));
+        const int height = heightForWidth(width);
+        setGeometry((host->width() - width) / 2, host->height() - height - 16, width, height);
+    }
+};
 
 } // namespace
 
@@ -685,6 +740,230 @@ QCoro::Task<void> openAppRoute(QWidget* context, QString path)
     }
     QCoro::Task<void> unavailable = nativeUnavailable(context);
     co_await std::move(unavailable);
+}
+
+void showSnackBar(QWidget* context, const QString& text)
+{
+    QWidget* host = Navigator::of(context);
+    if (!host)
+        host = context->window();
+    for (QWidget* shown :
+        host->findChildren<QWidget*>(QStringLiteral("snack-bar"), Qt::FindDirectChildrenOnly)) {
+        shown->hide();
+        shown->deleteLater();
+    }
+    new SnackBar(host, text);
+}
+
+QCoro::Task<bool> confirmDialog(
+    QWidget* context, QString title, QString text, QString cancelLabel, QString confirmLabel)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return false;
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("confirm-dialog"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(0);
+    auto* titleLabel = new QLabel(title, content);
+    titleLabel->setObjectName(QStringLiteral("confirm-dialog-title"));
+    QFont titleFont = titleLabel->font();
+    titleFont.setPixelSize(22);
+    titleLabel->setFont(titleFont);
+    titleLabel->setWordWrap(true);
+    layout->addWidget(titleLabel);
+    layout->addSpacing(16);
+    auto* body = new QLabel(text, content);
+    body->setObjectName(QStringLiteral("confirm-dialog-text"));
+    body->setWordWrap(true);
+    layout->addWidget(body);
+    layout->addSpacing(24);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    auto* cancel = new QPushButton(cancelLabel, content);
+    cancel->setObjectName(QStringLiteral("confirm-dialog-cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    auto* confirm = new QPushButton(confirmLabel, content);
+    confirm->setObjectName(QStringLiteral("confirm-dialog-confirm"));
+    confirm->setProperty("variant", QStringLiteral("filled"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+
+    QPointer<Navigator> target(navigator);
+    QObject::connect(cancel, &QPushButton::clicked, content, [target, content] {
+        if (target)
+            target->close(content, false);
+    });
+    QObject::connect(confirm, &QPushButton::clicked, content, [target, content] {
+        if (target)
+            target->close(content, true);
+    });
+    confirm->setFocus();
+
+    QCoro::Task<Json> opened = navigator->openDialog(content);
+    const Json answer = co_await std::move(opened);
+    // Dismissed without an answer counts as no.
+    co_return answer.is_boolean() && answer.get<bool>();
+}
+
+AppTheme currentTheme(const QWidget* context)
+{
+    for (const QWidget* widget = context; widget; widget = widget->parentWidget()) {
+        if (const auto* root = qobject_cast<const TavrinApp*>(widget))
+            return root->theme();
+    }
+    return AppPalette::from(Json::object(), QStringLiteral("green")).theme();
+}
+
+QIcon glyphIcon(char16_t glyph, const QColor& color, int size)
+{
+    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(size);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
+    return QIcon(pixmap);
+}
+
+QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* parent, int size)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setText(QString(QChar(glyph)));
+    QFont iconFont(QStringLiteral("Material Icons"));
+    iconFont.setPixelSize(size);
+    button->setFont(iconFont);
+    button->setFixedSize(size + 16, size + 16);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+AppPage::AppPage(QWidget* body, QWidget* parent)
+    : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("page-bar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, 16, 8);
+    row->setSpacing(8);
+    m_back = iconButton(Icons::arrowBack, QStringLiteral("page-back"), bar);
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->close(this);
+    });
+    row->addWidget(m_back);
+    m_title = new QLabel(bar);
+    m_title->setObjectName(QStringLiteral("page-title"));
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    row->addWidget(m_title, 1);
+    column->addWidget(bar);
+
+    auto* divider = new QFrame(this);
+    divider->setProperty("variant", QStringLiteral("divider"));
+    column->addWidget(divider);
+    if (body)
+        column->addWidget(body, 1);
+    setTitle(QString());
+}
+
+void AppPage::setBody(QWidget* body)
+{
+    static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
+}
+
+void AppPage::setTitle(const QString& title)
+{
+    m_title->setText(title);
+    m_back->setToolTip(::tr(QStringLiteral("Back")));
+    m_back->setAccessibleName(::tr(QStringLiteral("Back")));
+}
+
+QString AppPage::title() const
+{
+    return m_title->text();
+}
+
+DestinationPlaceholder::DestinationPlaceholder(char16_t glyph, const QString& key, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(key);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    column->addStretch();
+    auto* icon = iconLabel(glyph, 40, std::nullopt, this);
+    icon->setObjectName(key + QStringLiteral("-icon"));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    m_heading = heading(QString(), std::nullopt, 24, this);
+    m_heading->setObjectName(key + QStringLiteral("-title"));
+    m_heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_heading);
+    column->addSpacing(8);
+    m_text = new QLabel(this);
+    m_text->setObjectName(key + QStringLiteral("-text"));
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
+    column->addWidget(m_text);
+    column->addStretch();
+}
+
+void DestinationPlaceholder::render(const QString& title)
+{
+    m_heading->setText(title);
+    m_text->setText(::tr(QStringLiteral("This destination is not available in the mobile app yet.")));
+}
+
+PlaceholderView::PlaceholderView(
+    AppController& controller, char16_t glyph, const QString& key, Title title, QWidget* parent)
+    : QWidget(parent)
+    , m_title(std::move(title))
+    , m_placeholder(new DestinationPlaceholder(glyph, key + QStringLiteral("-placeholder"), this))
+{
+    setObjectName(key);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_placeholder);
+    connect(&controller, &AppController::changed, this, &PlaceholderView::render);
+    render();
+}
+
+void PlaceholderView::render()
+{
+    m_placeholder->render(m_title());
+}
+
+PlaceholderPage::PlaceholderPage(
+    char16_t glyph, const QString& key, const QString& title, QWidget* parent)
+    : AppPage(nullptr, parent)
+{
+    setObjectName(key);
+    auto* placeholder = new DestinationPlaceholder(glyph, key + QStringLiteral("-placeholder"), this);
+    placeholder->render(title);
+    setBody(placeholder);
+    setTitle(title);
 }
 
 // ---------------------------------------------------------------------------------------------

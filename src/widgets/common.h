@@ -19,8 +19,12 @@
 #include <optional>
 #include <string_view>
 
+class AppController;
+class QIcon;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
+struct AppTheme;
 
 // A heading in the serif family, bold, at `size` pixels with lines 1.25 times as high; in `color`
 // when given, else the surrounding text colour.
@@ -46,10 +50,30 @@ QLabel* iconLabel(char16_t glyph, int size, std::optional<QColor> color = std::n
 
 // Code points of the icon font's glyphs that the shared views draw.
 namespace Icons {
+constexpr char16_t add = 0xE145;
+constexpr char16_t apps = 0xE5C3;
+constexpr char16_t arrowBack = 0xE5C4;
+constexpr char16_t arrowForward = 0xE5C8;
+constexpr char16_t chat = 0xE0CB;
+constexpr char16_t chevronRight = 0xE5CC;
 constexpr char16_t close = 0xE5CD;
 constexpr char16_t cloudOff = 0xE2C1;
+constexpr char16_t devices = 0xE1B1;
+constexpr char16_t gridView = 0xE9B0;
+constexpr char16_t home = 0xE88A;
 constexpr char16_t hourglass = 0xE88B;
 constexpr char16_t inbox = 0xE156;
+constexpr char16_t language = 0xE894;
+constexpr char16_t logout = 0xE9BA;
+constexpr char16_t menu = 0xE5D2;
+constexpr char16_t mosque = 0xEAB2;
+constexpr char16_t notifications = 0xE7F5;
+constexpr char16_t password = 0xF042;
+constexpr char16_t person = 0xE7FD;
+constexpr char16_t personOutline = 0xE7FF;
+constexpr char16_t playCircle = 0xE039;
+constexpr char16_t search = 0xE8B6;
+constexpr char16_t shield = 0xE9E0;
 } // namespace Icons
 
 // The initials a name is shown by: the first whole character of each of its first two words, in
@@ -161,6 +185,90 @@ QCoro::Task<void> nativeUnavailable(QWidget* context, std::optional<QString> tit
 // Hands an application path to the route handler of the root view, or, outside it, opens the "not
 // available" sheet. Completes when the route handling is done.
 QCoro::Task<void> openAppRoute(QWidget* context, QString path);
+
+// A short message at the bottom of the window (over the navigator that holds `context`, so it
+// outlives a sheet that closes as it appears) that goes away by itself.
+void showSnackBar(QWidget* context, const QString& text);
+
+// Asks a question in a dialog in the window; true only for the confirming button. Dismissing the
+// dialog answers no.
+QCoro::Task<bool> confirmDialog(
+    QWidget* context, QString title, QString text, QString cancelLabel, QString confirmLabel);
+
+// The theme of the root view that holds `context`; the default "green" theme outside one.
+AppTheme currentTheme(const QWidget* context);
+
+// One glyph of the icon font drawn as an icon, for buttons that show an icon beside their text.
+QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20);
+
+// A flat button that shows one glyph of the icon font at `size`.
+QToolButton* iconButton(
+    char16_t glyph, const QString& objectName, QWidget* parent = nullptr, int size = 24);
+
+// A page pushed above the root: a bar with a back arrow ("page-back") and the title
+// ("page-title"), then the body filling the rest.
+class AppPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AppPage(QWidget* body = nullptr, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    // Below the bar, filling the rest; for a page that makes its body after the bar.
+    void setBody(QWidget* body);
+
+private:
+    QToolButton* m_back;
+    QLabel* m_title;
+};
+
+// Where a destination will be: an icon, its title as a heading and the line that it is not
+// available yet, centred. `key` names the view; its parts are `key`-title and `key`-text.
+class DestinationPlaceholder : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DestinationPlaceholder(char16_t glyph, const QString& key, QWidget* parent = nullptr);
+    // The title as shown, and the line in the interface language.
+    void render(const QString& title);
+
+private:
+    QLabel* m_heading;
+    QLabel* m_text;
+};
+
+// A destination that is not on the desktop yet, shown inside another view (a tab, a panel, a
+// sheet): the placeholder, titled in the interface language whenever the controller changes.
+class PlaceholderView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Title = std::function<QString()>;
+
+    PlaceholderView(AppController& controller, char16_t glyph, const QString& key, Title title,
+        QWidget* parent = nullptr);
+    void render();
+
+private:
+    Title m_title;
+    DestinationPlaceholder* m_placeholder;
+};
+
+// A pushed page for a destination that is not on the desktop yet: the page's bar and a
+// placeholder under the same title. A pushed page covers the shell's language menu, so the
+// language cannot change while it is shown.
+class PlaceholderPage : public AppPage
+{
+    Q_OBJECT
+
+public:
+    PlaceholderPage(
+        char16_t glyph, const QString& key, const QString& title, QWidget* parent = nullptr);
+};
 
 // The display name of a prayer kind ({"key": …, "labels": {language: name}}) in the interface
 // language: the five obligatory prayers by their own names, else the kind's label for the

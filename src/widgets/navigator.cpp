@@ -70,15 +70,24 @@ private:
 class OverlayFrame : public QWidget
 {
 public:
-    OverlayFrame(QWidget* parent, QWidget* content, bool sheet, bool dragHandle,
+    OverlayFrame(QWidget* parent, QWidget* content, Navigator::Kind kind, bool dragHandle,
         std::function<void()> draggedAway)
         : QWidget(parent)
-        , m_sheet(sheet)
-        , m_handle(sheet && dragHandle)
+        , m_kind(kind)
+        , m_handle(kind == Navigator::Kind::sheet && dragHandle)
         , m_draggedAway(std::move(draggedAway))
     {
-        setObjectName(
-            sheet ? QStringLiteral("navigator-sheet") : QStringLiteral("navigator-panel"));
+        switch (kind) {
+        case Navigator::Kind::sheet:
+            setObjectName(QStringLiteral("navigator-sheet"));
+            break;
+        case Navigator::Kind::dialog:
+            setObjectName(QStringLiteral("navigator-dialog"));
+            break;
+        default:
+            setObjectName(QStringLiteral("navigator-panel"));
+            break;
+        }
         setAttribute(Qt::WA_StyledBackground);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, m_handle ? handleStrip : 0, 0, 0);
@@ -95,9 +104,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Base));
-        if (m_sheet) {
+        if (m_kind == Navigator::Kind::sheet) {
             // Rounded at the top only: the bottom edge sits on the window's edge.
             painter.drawRoundedRect(rect().adjusted(0, 0, 0, 28), 28, 28);
+        } else if (m_kind == Navigator::Kind::dialog) {
+            painter.drawRoundedRect(rect(), 28, 28);
         } else {
             painter.drawRect(rect());
         }
@@ -145,7 +156,7 @@ protected:
 private:
     static constexpr int handleStrip = 22;
 
-    bool m_sheet;
+    Navigator::Kind m_kind;
     bool m_handle;
     std::function<void()> m_draggedAway;
     bool m_dragging = false;
@@ -234,6 +245,15 @@ QCoro::Task<Json> Navigator::openPanel(QWidget* content, int width)
     return open(std::move(entry));
 }
 
+QCoro::Task<Json> Navigator::openDialog(QWidget* content)
+{
+    Entry entry;
+    entry.kind = Kind::dialog;
+    entry.widget = content;
+    entry.sheet.dragHandle = false;
+    return open(std::move(entry));
+}
+
 QCoro::Task<Json> Navigator::open(Entry entry)
 {
     auto ticket = std::make_shared<NavigatorTicket>();
@@ -250,8 +270,8 @@ QCoro::Task<Json> Navigator::open(Entry entry)
             if (content && dismissible && found && found->closable)
                 close(content);
         });
-        entry.frame = new OverlayFrame(
-            this, entry.widget, entry.kind == Kind::sheet, entry.sheet.dragHandle, [this, content] {
+        entry.frame = new OverlayFrame(this, entry.widget, entry.kind, entry.sheet.dragHandle,
+            [this, content] {
                 Entry* found = entryHolding(content);
                 if (content && found && found->closable)
                     close(content);
@@ -317,8 +337,10 @@ void Navigator::closeAll()
 
 bool Navigator::back()
 {
-    if (m_entries.empty())
-        return false;
+    if (m_entries.empty()) {
+        auto* handler = dynamic_cast<RootBackHandler*>(m_root.data());
+        return handler && handler->handleBack();
+    }
     // Sheets and panels lie above every page.
     size_t index = m_entries.size() - 1;
     for (size_t i = m_entries.size(); i-- > 0;) {
@@ -403,6 +425,16 @@ void Navigator::layoutOverlays()
         if (entry.kind == Kind::panel) {
             const int width = std::clamp(entry.width, 0, this->width());
             entry.frame->setGeometry(this->width() - width, 0, width, height());
+            continue;
+        }
+        if (entry.kind == Kind::dialog) {
+            const int width = std::min(this->width() - 48, 560);
+            const int natural = entry.frame->layout()->hasHeightForWidth()
+                ? entry.frame->layout()->heightForWidth(width)
+                : entry.frame->sizeHint().height();
+            const int height = std::clamp(natural, 0, std::max(0, room - 48));
+            entry.frame->setGeometry(
+                (this->width() - width) / 2, (room - height) / 2, std::max(0, width), height);
             continue;
         }
         if (static_cast<OverlayFrame*>(entry.frame.data())->dragging())

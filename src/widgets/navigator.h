@@ -19,6 +19,16 @@
 class QStackedLayout;
 class NavigatorTicket;
 
+// A root page that has its own answer to the back action when nothing lies above it (the home
+// shell goes back to a tab of its own before the application may be left).
+class RootBackHandler
+{
+public:
+    virtual ~RootBackHandler() = default;
+    // True when the page took the back action; false lets it leave the application's pages.
+    virtual bool handleBack() = 0;
+};
+
 struct SheetOptions
 {
     SheetOptions() { }
@@ -41,7 +51,7 @@ class Navigator : public QWidget
     Q_OBJECT
 
 public:
-    enum class Kind { page, sheet, panel };
+    enum class Kind { page, sheet, panel, dialog };
 
     explicit Navigator(QWidget* rootPage, QWidget* parent = nullptr);
     ~Navigator() override;
@@ -59,13 +69,16 @@ public:
     QCoro::Task<Json> openSheet(QWidget* content, SheetOptions options = SheetOptions());
     // Docked to the right edge at full height, `width` wide but never wider than the navigator.
     QCoro::Task<Json> openPanel(QWidget* content, int width);
+    // Centred over everything, 560 wide at most; a tap outside or the back action closes it.
+    QCoro::Task<Json> openDialog(QWidget* content);
 
     // Closes the page, sheet or panel that holds `inside`; false when nothing above the root holds
     // it.
     bool close(const QWidget* inside, Json result = Json());
     // Closes every page, sheet and panel above the root page.
     void closeAll();
-    // The back action: closes the topmost sheet or panel, else the top page, when it is closable.
+    // The back action: closes the topmost sheet, panel or dialog, else the top page, when it is
+    // closable; with nothing above the root, a root page that handles back decides.
     bool back();
     // An entry that is not closable ignores back and outside taps (a form at work).
     void setClosable(const QWidget* inside, bool closable);

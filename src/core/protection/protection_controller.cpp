@@ -43,3 +43,23 @@ std::shared_ptr<ProtectionController> createProtection(
 {
     return std::make_shared<ProtectionController>(controller, std::move(windowsProtection));
 }
+
+namespace {
+
+std::shared_ptr<ProtectionController>& protectionHolder()
+{
+    static std::shared_ptr<ProtectionController> held;
+    return held;
+}
+
+} // namespace
+
+ProtectionController* protectionSlot()
+{
+    return protectionHolder().get();
+}
+
+void holdProtection(std::shared_ptr<ProtectionController> protection)
+{
+    protectionHolder() = std::move(protection);
+}

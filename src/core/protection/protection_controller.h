@@ -54,3 +54,8 @@ private:
 // not loaded and starts nothing.
 std::shared_ptr<ProtectionController> createProtection(
     AppController& controller, std::shared_ptr<PlatformChannel> windowsProtection);
+
+// The application-wide slot of the protection controller made at start-up; empty until then and
+// after the application has let it go.
+ProtectionController* protectionSlot();
+void holdProtection(std::shared_ptr<ProtectionController> protection);

@@ -1,0 +1,412 @@
+#include "screens/account_settings.h"
+
+#include "core/controller.h"
+#include "core/protection/protection_controller.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "screens/profile.h"
+#include "screens/protection.h"
+#include "screens/protection_copy.h"
+#include "widgets/desktop_workspace.h"
+#include "widgets/navigator.h"
+#include "widgets/profile_image.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// A pressable row: a leading view, a title (and a second line), and an optional trailing view.
+class ListRow : public QAbstractButton
+{
+public:
+    ListRow(const QString& key, QWidget* leading, const QString& title,
+        std::optional<QString> subtitle, QWidget* trailing, QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(key);
+        setText(title);
+        setAccessibleName(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 16, 10);
+        row->setSpacing(14);
+        if (leading)
+            row->addWidget(leading, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* titleLabel = new QLabel(title, this);
+        titleLabel->setObjectName(key + QStringLiteral("-title"));
+        texts->addWidget(titleLabel);
+        if (subtitle) {
+            auto* second = new QLabel(*subtitle, this);
+            second->setObjectName(key + QStringLiteral("-subtitle"));
+            second->setForegroundRole(QPalette::PlaceholderText);
+            texts->addWidget(second);
+        }
+        row->addLayout(texts, 1);
+        if (trailing)
+            row->addWidget(trailing, 0, Qt::AlignVCenter);
+        for (QWidget* child : findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse() && !hasFocus())
+            return;
+        QPainter painter(this);
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(hasFocus() ? 0.14f : 0.07f);
+        painter.fillRect(rect(), fill);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setProperty("variant", QStringLiteral("divider"));
+    return line;
+}
+
+QLabel* chevron(QWidget* parent)
+{
+    const bool rightToLeft = parent && parent->layoutDirection() == Qt::RightToLeft;
+    // The chevron points the way the reading goes.
+    return iconLabel(rightToLeft ? char16_t(0xE5CB) : Icons::chevronRight, 20, std::nullopt, parent);
+}
+
+// Chips that wrap onto a new line when the row is full.
+class ChipRow : public QWidget
+{
+public:
+    explicit ChipRow(QWidget* parent)
+        : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void add(QWidget* chip) { m_chips.append(chip); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return QSize(300, heightForWidth(300)); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(width(), true);
+    }
+
+private:
+    int arrange(int width, bool place) const
+    {
+        constexpr int gap = 8;
+        int x = 0;
+        int y = 0;
+        int line = 0;
+        for (QWidget* chip : m_chips) {
+            const QSize size = chip->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += line + gap;
+                line = 0;
+            }
+            if (place)
+                chip->setGeometry(QStyle::visualRect(
+                    layoutDirection(), rect(), QRect(QPoint(x, y), size)));
+            x += size.width() + gap;
+            line = std::max(line, size.height());
+        }
+        return y + line;
+    }
+
+    QList<QWidget*> m_chips;
+};
+
+} // namespace
+
+QString personPath(const QString& handle)
+{
+    // As a browser's encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ).
+    return QStringLiteral("/u/") + QString::fromLatin1(QUrl::toPercentEncoding(handle, "!*'()"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The account panel
+
+DesktopAccountPanel::DesktopAccountPanel(
+    AppController& controller, Open open, const AssetReader& assets, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_open(std::move(open))
+    , m_assets(assets)
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("desktop-account-panel"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    load();
+}
+
+QCoro::Task<void> DesktopAccountPanel::load()
+{
+    render();
+    QPointer<DesktopAccountPanel> self(this);
+    std::optional<AppRegistry> registry;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<AppRegistry> reading = AppRegistry::load(m_assets);
+        registry = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    m_registry = std::move(registry);
+    m_failure = failure;
+    render();
+}
+
+void DesktopAccountPanel::render()
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    if (m_loading) {
+        m_content = new QWidget(this);
+        auto* box = new QVBoxLayout(m_content);
+        box->setContentsMargins(0, 32, 0, 32);
+        box->addWidget(new ProgressIndicator(32, m_content), 0, Qt::AlignHCenter | Qt::AlignTop);
+        box->addStretch();
+    } else if (m_failure) {
+        m_content = new QWidget(this);
+        auto* box = new QVBoxLayout(m_content);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(new StateMessage(m_failure));
+        box->addStretch();
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* column = new QWidget;
+        column->setAutoFillBackground(false);
+        auto* rows = new QVBoxLayout(column);
+        rows->setContentsMargins(0, 8, 0, 16);
+        rows->setSpacing(0);
+        rows->addWidget(makeUserRow(column));
+
+        const QColor muted = currentTheme(this).scheme.onSurfaceVariant;
+        const QString language = m_controller.languageCode();
+        for (const Json& group : m_registry->account()) {
+            rows->addWidget(divider(column));
+            for (const Json& item : group) {
+                const QString href = qstr(stringAt(item, "href").value_or(""));
+                auto* glyph = new WebAppGlyph(qstr(stringAt(item, "path").value_or("")), muted);
+                glyph->setFixedSize(20, 20);
+                auto* row = new ListRow(QStringLiteral("account-link-") + href, glyph,
+                    appLabel(item, language), std::nullopt, chevron(column), column);
+                connect(row, &QAbstractButton::clicked, this, [this, href] { m_open(href); });
+                rows->addWidget(row);
+            }
+        }
+
+        rows->addWidget(divider(column));
+        rows->addWidget(makePalettes(column));
+        rows->addWidget(divider(column));
+        auto* signOut = new ListRow(QStringLiteral("account-sign-out"),
+            iconLabel(Icons::logout, 20, std::nullopt), ::tr(QStringLiteral("Sign out")),
+            std::nullopt, nullptr, column);
+        connect(signOut, &QAbstractButton::clicked, this, [this] { this->signOut(); });
+        rows->addWidget(signOut);
+        rows->addStretch();
+        scroll->setWidget(column);
+        m_content = scroll;
+    }
+    m_layout->addWidget(m_content);
+    m_content->show();
+}
+
+QWidget* DesktopAccountPanel::makeUserRow(QWidget* parent)
+{
+    const Json account = object(m_controller.account().value_or(Json()));
+    const QString name = qstr(stringAt(account, "display_name").value_or(""));
+    const std::optional<std::string> handle = stringAt(account, "handle");
+    const bool hasHandle = handle && !handle->empty();
+    std::optional<QString> second;
+    if (hasHandle)
+        second = QStringLiteral("@") + qstr(*handle);
+    auto* row = new ListRow(QStringLiteral("account-user-row"),
+        userAvatar(m_controller, std::nullopt, 20), name, second, nullptr, parent);
+    const QString path = hasHandle ? personPath(qstr(*handle)) : QStringLiteral("/more/profile");
+    connect(row, &QAbstractButton::clicked, this, [this, path] { m_open(path); });
+    return row;
+}
+
+QWidget* DesktopAccountPanel::makePalettes(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    auto* title = new QLabel(::tr(QStringLiteral("Appearance")), box);
+    title->setObjectName(QStringLiteral("account-appearance"));
+    QFont bold = title->font();
+    bold.setWeight(QFont::DemiBold);
+    title->setFont(bold);
+    column->addWidget(title);
+
+    auto* chips = new ChipRow(box);
+    for (const PaletteChoice& choice : paletteChoices) {
+        const QString key = QString::fromLatin1(choice.key);
+        auto* chip = new QPushButton(::tr(QString::fromLatin1(choice.label)), chips);
+        chip->setObjectName(QStringLiteral("palette-chip-") + key);
+        chip->setProperty("variant", QStringLiteral("outlined"));
+        chip->setCheckable(true);
+        chip->setChecked(m_controller.paletteKey() == key);
+        connect(chip, &QPushButton::clicked, this, [this, key, chip] {
+            chip->setChecked(m_controller.paletteKey() == key);
+            try {
+                m_controller.choosePalette(key);
+            } catch (const PlatformFailure&) {
+                // The palette is in use; only remembering it for the next start failed.
+                showSnackBar(this, failureText(std::current_exception()));
+            }
+        });
+        chips->add(chip);
+    }
+    column->addWidget(chips);
+    return box;
+}
+
+QCoro::Task<void> DesktopAccountPanel::signOut()
+{
+    QPointer<DesktopAccountPanel> self(this);
+    QCoro::Task<bool> asking = confirmDialog(this, ::tr(QStringLiteral("Sign out")),
+        ::tr(QStringLiteral("Are you sure?")), ::tr(QStringLiteral("Cancel")),
+        ::tr(QStringLiteral("Sign out")));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> leaving = m_controller.logout();
+        co_await std::move(leaving);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self)
+        showSnackBar(self, failureText(failure));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The settings page
+
+NativeAccountSettings::NativeAccountSettings(AppController& controller, QWidget* parent)
+    : AppPage(nullptr, parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("account-settings"));
+    setTitle(::tr(QStringLiteral("Settings")));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget;
+    column->setMaximumWidth(720);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 8, 0, 24);
+    rows->setSpacing(0);
+
+    QPointer<NativeAccountSettings> self(this);
+    AppController* accounts = &m_controller;
+    const auto add = [&](const QString& key, QWidget* leading, const QString& title,
+                         bool withChevron, std::function<void()> action) {
+        auto* row = new ListRow(key, leading, title, std::nullopt,
+            withChevron ? chevron(column) : nullptr, column);
+        connect(row, &QAbstractButton::clicked, this, std::move(action));
+        rows->addWidget(row);
+    };
+    const auto inSheet = [self](std::function<QWidget*()> make) {
+        return [self, make] {
+            if (self)
+                sheet(self, make());
+        };
+    };
+
+    add(QStringLiteral("settings-edit-profile"), iconLabel(Icons::personOutline, 22),
+        ::tr(QStringLiteral("Edit profile")), false,
+        inSheet([accounts] { return new ProfileForm(*accounts, false); }));
+    add(QStringLiteral("settings-password"), iconLabel(Icons::password, 22),
+        ::tr(QStringLiteral("Change password")), false,
+        inSheet([accounts] { return new PasswordForm(*accounts); }));
+    add(QStringLiteral("settings-sessions"), iconLabel(Icons::devices, 22),
+        ::tr(QStringLiteral("Sessions and devices")), false,
+        inSheet([accounts] { return new SessionsPanel(*accounts); }));
+    if (protectionSlot()) {
+        add(QStringLiteral("settings-protection"), iconLabel(Icons::shield, 22),
+            pc(QStringLiteral("Protection")), true, [self] {
+                ProtectionController* protection = protectionSlot();
+                Navigator* navigator = self ? Navigator::of(self) : nullptr;
+                if (protection && navigator)
+                    navigator->push(new ProtectionPage(*protection));
+            });
+    }
+    const std::pair<const char*, const char*> notices[] = {
+        {"privacy", "Privacy"},
+        {"terms", "Terms"},
+        {"about", "Help"},
+    };
+    for (const auto& [document, label] : notices) {
+        const QString name = QString::fromLatin1(document);
+        add(QStringLiteral("settings-") + name, nullptr, ::tr(QString::fromLatin1(label)), true,
+            [self, accounts, name] {
+                if (self)
+                    openAppRoute(self,
+                        QStringLiteral("/") + accounts->languageCode() + QStringLiteral("/")
+                            + name);
+            });
+    }
+    rows->addStretch();
+
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(column);
+    scroll->setWidget(holder);
+    setBody(scroll);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The desktop's account panel (the user, the registry's account links, the colour palette and
+// signing out) and the settings page it leads to.
+
+#include <QString>
+#include <QWidget>
+
+#include "core/app_registry.h"
+#include "widgets/common.h"
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class AppController;
+class QVBoxLayout;
+
+// The content of the side panel titled "Account". Its links, the user row included, go through
+// `open` (the shell's accountOpen).
+class DesktopAccountPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Open = std::function<void(const QString& path)>;
+
+    DesktopAccountPanel(AppController& controller, Open open,
+        const AssetReader& assets = bundledAssets(), QWidget* parent = nullptr);
+
+    // Asks first; on yes signs out, and shows the failure when that fails.
+    QCoro::Task<void> signOut();
+
+private:
+    QCoro::Task<void> load();
+    void render();
+    QWidget* makeUserRow(QWidget* parent);
+    QWidget* makePalettes(QWidget* parent);
+
+    AppController& m_controller;
+    Open m_open;
+    const AssetReader& m_assets;
+    bool m_loading = true;
+    std::optional<AppRegistry> m_registry;
+    std::exception_ptr m_failure;
+    QVBoxLayout* m_layout;
+    QWidget* m_content = nullptr;
+};
+
+// "Settings": the profile form, the password, sessions and devices, protection (when the
+// application holds a protection controller) and the notices.
+class NativeAccountSettings : public AppPage
+{
+    Q_OBJECT
+
+public:
+    explicit NativeAccountSettings(AppController& controller, QWidget* parent = nullptr);
+
+private:
+    AppController& m_controller;
+};
+
+// An account's handle as the "/u/" path of its public profile, encoded as one path component.
+QString personPath(const QString& handle);

@@ -1,0 +1,375 @@
+#include "screens/apps.h"
+
+#include "core/layout.h"
+#include "core/strings.h"
+#include "widgets/common.h"
+#include "widgets/desktop_workspace.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int tileGap = 12;
+constexpr int rowGap = 10;
+
+bool available(const QString& href)
+{
+    return href == QLatin1String("/deen/salah") || href == QLatin1String("/zezud")
+        || href == QLatin1String("/zezud/messages");
+}
+
+// One app: its glyph in a 32 by 32 box over its label, and "Coming soon" under the label of an app
+// that is not on the desktop yet. One button for accessibility.
+class AppTile : public QAbstractButton
+{
+public:
+    AppTile(const Json& app, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_href(qstr(stringAt(app, "href").value_or("")))
+    {
+        setObjectName(QStringLiteral("app-") + m_href);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        const QString label = appLabel(app, interfaceLanguage());
+        setText(label);
+        setAccessibleName(label);
+
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(4, 8, 4, 8);
+        column->setSpacing(6);
+        const QColor color = registryColor(valueAt(app, "color"), palette().color(QPalette::Text));
+        auto* glyph = new WebAppGlyph(qstr(stringAt(app, "path").value_or("")), color, this);
+        glyph->setFixedSize(32, 32);
+        column->addWidget(glyph, 0, Qt::AlignHCenter);
+        m_label = new QLabel(label, this);
+        m_label->setObjectName(QStringLiteral("app-tile-label"));
+        m_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_label->setWordWrap(true);
+        column->addWidget(m_label);
+        if (!available(m_href)) {
+            const QString soon = ::tr(QStringLiteral("Coming soon"));
+            m_soon = new QLabel(soon, this);
+            m_soon->setObjectName(QStringLiteral("app-tile-soon"));
+            m_soon->setAlignment(Qt::AlignHCenter);
+            QFont small = m_soon->font();
+            small.setPixelSize(11);
+            m_soon->setFont(small);
+            m_soon->setForegroundRole(QPalette::PlaceholderText);
+            column->addWidget(m_soon);
+            setToolTip(soon);
+            setAccessibleDescription(soon);
+        }
+        column->addStretch();
+        for (QWidget* child : findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    const QString& href() const { return m_href; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse() && !hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(hasFocus() ? 0.16f : 0.08f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    QString m_href;
+    QLabel* m_label;
+    QLabel* m_soon = nullptr;
+};
+
+// Tiles in rows of equal width: as many columns as the width allows, 12 apart, rows 10 apart.
+class TileGrid : public QWidget
+{
+public:
+    explicit TileGrid(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("apps-grid"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void add(AppTile* tile) { m_tiles.append(tile); }
+    int columns() const { return appColumns(width(), textScaleFactor()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(width(), true);
+    }
+
+private:
+    int tileWidth(int width, int columns) const
+    {
+        return std::max(0, (width - tileGap * (columns - 1)) / columns);
+    }
+
+    int arrange(int width, bool place) const
+    {
+        const int columns = appColumns(width, textScaleFactor());
+        const int tile = tileWidth(width, columns);
+        int top = 0;
+        for (qsizetype start = 0; start < m_tiles.size(); start += columns) {
+            int rowHeight = 0;
+            for (qsizetype i = start; i < std::min(start + columns, m_tiles.size()); ++i) {
+                const QLayout* layout = m_tiles[i]->layout();
+                rowHeight = std::max(rowHeight, layout->heightForWidth(tile));
+            }
+            if (place) {
+                for (qsizetype i = start; i < std::min(start + columns, m_tiles.size()); ++i) {
+                    const int column = int(i - start);
+                    const QRect box(column * (tile + tileGap), top, tile, rowHeight);
+                    m_tiles[i]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+                }
+            }
+            top += rowHeight + rowGap;
+        }
+        return std::max(0, top - rowGap);
+    }
+
+    QList<AppTile*> m_tiles;
+};
+
+} // namespace
+
+int appColumns(int width, double textScale)
+{
+    const double scale = std::clamp(textScale, 1.0, 2.0);
+    const int columns = int(std::floor(width / (82.0 * scale)));
+    return std::clamp(columns, 2, 6);
+}
+
+AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidget* parent)
+    : QWidget(parent)
+    , m_showHeading(showHeading)
+    , m_open(std::move(open))
+    , m_assets(assets)
+{
+    setObjectName(QStringLiteral("apps-page"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(showHeading ? 24 : 16, showHeading ? 24 : 12,
+        showHeading ? 24 : 16, 0);
+    column->setSpacing(12);
+    if (showHeading) {
+        m_heading = heading(QString(), std::nullopt, 28, this);
+        m_heading->setObjectName(QStringLiteral("apps-heading"));
+        column->addWidget(m_heading);
+    }
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("apps-search"));
+    m_search->setInputMethodHints(Qt::ImhNoPredictiveText);
+    m_search->addAction(glyphIcon(Icons::search, palette().color(QPalette::PlaceholderText), 20),
+        QLineEdit::LeadingPosition);
+    m_clear = iconButton(Icons::close, QStringLiteral("apps-search-clear"), m_search, 18);
+    m_clear->setFixedSize(28, 28);
+    m_clear->setCursor(Qt::ArrowCursor);
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
+    auto* fieldRow = new QHBoxLayout(m_search);
+    fieldRow->setContentsMargins(0, 0, 8, 0);
+    fieldRow->addStretch();
+    fieldRow->addWidget(m_clear, 0, Qt::AlignVCenter);
+    connect(m_search, &QLineEdit::textChanged, this, &AppsPage::render);
+    column->addWidget(m_search);
+
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_body, 1);
+    load();
+}
+
+void AppsPage::reload()
+{
+    load();
+}
+
+QCoro::Task<void> AppsPage::load()
+{
+    const int generation = ++m_generation;
+    m_state = State::loading;
+    m_failure = nullptr;
+    render();
+
+    QPointer<AppsPage> self(this);
+    std::optional<AppRegistry> registry;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<AppRegistry> reading = AppRegistry::load(m_assets);
+        registry = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_registry = std::move(registry);
+    m_failure = failure;
+    m_state = failure ? State::failed : State::loaded;
+    render();
+}
+
+void AppsPage::render()
+{
+    const QString language = interfaceLanguage();
+    if (m_heading)
+        m_heading->setText(::tr(QStringLiteral("Apps")));
+    m_search->setPlaceholderText(
+        m_registry ? m_registry->copy("search", language) : QString());
+    m_clear->setVisible(!m_search->text().isEmpty());
+    m_clear->setToolTip(::tr(QStringLiteral("Clear search")));
+    m_clear->setAccessibleName(::tr(QStringLiteral("Clear search")));
+    m_search->setTextMargins(0, 0, m_clear->isVisible() ? 32 : 0, 0);
+
+    if (m_content) {
+        m_body->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+
+    if (m_state == State::loading) {
+        m_content = new QWidget(this);
+        m_content->setObjectName(QStringLiteral("apps-loading"));
+        auto* box = new QVBoxLayout(m_content);
+        box->setContentsMargins(0, 32, 0, 32);
+        box->addWidget(new ProgressIndicator(36, m_content), 0, Qt::AlignHCenter | Qt::AlignTop);
+        box->addStretch();
+    } else if (m_state == State::failed) {
+        QPointer<AppsPage> self(this);
+        auto* holder = new QWidget(this);
+        auto* box = new QVBoxLayout(holder);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(new StateMessage(m_failure, [self] {
+            if (self)
+                self->reload();
+        }));
+        box->addStretch();
+        m_content = holder;
+    } else {
+        const Json categories = m_registry->visible(m_search->text(), m_expanded);
+        if (categories.empty()) {
+            auto* holder = new QWidget(this);
+            auto* box = new QVBoxLayout(holder);
+            box->setContentsMargins(0, 32, 0, 32);
+            auto* none = new QLabel(m_registry->copy("noResults", language), holder);
+            none->setObjectName(QStringLiteral("apps-no-results"));
+            none->setAlignment(Qt::AlignCenter);
+            none->setWordWrap(true);
+            box->addWidget(none);
+            box->addStretch();
+            m_content = holder;
+        } else {
+            auto* scroll = new QScrollArea(this);
+            scroll->setObjectName(QStringLiteral("apps-scroll"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->viewport()->setAutoFillBackground(false);
+            auto* list = new QWidget;
+            list->setAutoFillBackground(false);
+            auto* rows = new QVBoxLayout(list);
+            rows->setContentsMargins(0, 4, 0, 24);
+            rows->setSpacing(20);
+            for (const Json& category : categories)
+                rows->addWidget(makeCategory(category, list));
+            rows->addStretch();
+            scroll->setWidget(list);
+            m_content = scroll;
+        }
+    }
+    m_body->addWidget(m_content);
+    m_content->show();
+}
+
+QWidget* AppsPage::makeCategory(const Json& category, QWidget* parent)
+{
+    const std::string id = stringAt(category, "id").value_or("");
+    const QString language = interfaceLanguage();
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("apps-category-") + qstr(id));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* title = new QLabel(labelIn(valueAt(category, "label"), language), box);
+    title->setObjectName(QStringLiteral("apps-category-title"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(16);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    titleRow->addWidget(title, 1);
+    const bool searching = !m_search->text().trimmed().isEmpty();
+    if (!searching && !objects(valueAt(category, "more")).empty()) {
+        const bool open = m_expanded.contains(id);
+        auto* toggleButton = new QPushButton(
+            open ? ::tr(QStringLiteral("Show less")) : m_registry->copy("viewAll", language), box);
+        toggleButton->setObjectName(QStringLiteral("apps-expand-") + qstr(id));
+        toggleButton->setProperty("variant", QStringLiteral("text"));
+        connect(toggleButton, &QPushButton::clicked, this, [this, id] { toggle(id); });
+        titleRow->addWidget(toggleButton);
+    }
+    column->addLayout(titleRow);
+
+    auto* grid = new TileGrid(box);
+    for (const Json& app : objects(valueAt(category, "visible"))) {
+        auto* tile = new AppTile(app, grid);
+        const QString href = tile->href();
+        connect(tile, &QAbstractButton::clicked, this, [this, href] {
+            // Leaves the search field's editing before anything opens.
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+            if (m_open)
+                m_open(href);
+        });
+        grid->add(tile);
+    }
+    column->addWidget(grid);
+    return box;
+}
+
+void AppsPage::toggle(const std::string& id)
+{
+    if (!m_expanded.erase(id))
+        m_expanded.insert(id);
+    render();
+}

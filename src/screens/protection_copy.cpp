@@ -1,0 +1,8 @@
+#include "screens/protection_copy.h"
+
+#include "core/strings.h"
+
+QString pc(const QString& english)
+{
+    return ::tr(english);
+}

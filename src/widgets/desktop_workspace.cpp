@@ -1,0 +1,622 @@
+#include "widgets/desktop_workspace.h"
+
+#include "core/controller.h"
+#include "core/errors.h"
+#include "core/feed_copy.h"
+#include "core/layout.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "widgets/common.h"
+#include "widgets/failure_text.h"
+#include "widgets/profile_image.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
+#include <QSvgRenderer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int wideRail = 296;
+constexpr int narrowRail = 80;
+constexpr int searchFieldFrom = 768;
+constexpr int wordmarkSpace = 180;
+
+QByteArray glyphDocument(const QString& path, const QColor& color)
+{
+    // The path is placed in an attribute; escaping keeps it from ending the attribute early.
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\" "
+                          "width=\"16\" height=\"16\"><path d=\"%1\" fill=\"none\" stroke=\"%2\" "
+                          "stroke-width=\"1.5\" stroke-linecap=\"round\" "
+                          "stroke-linejoin=\"round\"/></svg>")
+        .arg(path.toHtmlEscaped(), color.name(QColor::HexRgb))
+        .toUtf8();
+}
+
+// One entry of the rail: a row with the glyph and the label, or a tile with the label under the
+// glyph; highlighted while it is the active destination.
+class RailItem : public QAbstractButton
+{
+public:
+    RailItem(const Json& item, bool narrow, bool active, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_narrow(narrow)
+        , m_active(active)
+    {
+        const QString href = qstr(stringAt(item, "href").value_or(""));
+        setObjectName(QStringLiteral("rail-item-") + href);
+        setProperty("href", href);
+        setProperty("active", active);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        const QString label = appLabel(item, interfaceLanguage());
+        setText(label);
+        setAccessibleName(label);
+        if (narrow)
+            setToolTip(label);
+
+        const QColor color = registryColor(valueAt(item, "color"), palette().color(QPalette::Text));
+        m_glyph = new WebAppGlyph(qstr(stringAt(item, "path").value_or("")), color, this);
+        m_glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_glyph->setFixedSize(22, 22);
+
+        QFont labelFont = font();
+        labelFont.setPixelSize(narrow ? 10 : 14);
+        labelFont.setWeight(active ? QFont::DemiBold : QFont::Normal);
+        setFont(labelFont);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        if (m_narrow) {
+            const int lines = fontMetrics()
+                                  .boundingRect(QRect(0, 0, narrowRail - 16, 100),
+                                      Qt::AlignHCenter | Qt::TextWordWrap, text())
+                                  .height();
+            return QSize(narrowRail - 16, std::max(64, 10 + 22 + 4 + lines + 10));
+        }
+        return QSize(wideRail - 24, 44);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        if (m_narrow) {
+            m_glyph->move((width() - 22) / 2, 10);
+        } else {
+            const QRect box = QStyle::visualRect(layoutDirection(), rect(),
+                QRect(12, (height() - 22) / 2, 22, 22));
+            m_glyph->move(box.topLeft());
+        }
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppTheme theme = currentTheme(this);
+        if (m_active || underMouse()) {
+            QColor fill = theme.scheme.primaryContainer.isValid() ? theme.scheme.primaryContainer
+                                                                  : theme.scheme.primary;
+            if (!m_active)
+                fill.setAlphaF(0.45f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        }
+        painter.setPen(m_active ? theme.scheme.onPrimaryContainer : palette().color(QPalette::Text));
+        painter.setFont(font());
+        if (m_narrow) {
+            const QRect area(4, 10 + 22 + 4, width() - 8, height() - 10 - 22 - 4);
+            painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+        } else {
+            const QRect area = QStyle::visualRect(
+                layoutDirection(), rect(), QRect(12 + 22 + 12, 0, width() - 58, height()));
+            painter.drawText(area,
+                int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)) | Qt::AlignVCenter,
+                fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+        }
+        if (hasFocus()) {
+            QPen ring(theme.scheme.primary, 2);
+            painter.setPen(ring);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        }
+    }
+
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    bool m_narrow;
+    bool m_active;
+    WebAppGlyph* m_glyph;
+};
+
+QToolButton* headerButton(char16_t glyph, const QString& key, QWidget* parent)
+{
+    QToolButton* button = iconButton(glyph, key, parent, 22);
+    button->setFixedSize(40, 40);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Glyphs
+
+QColor registryColor(const Json& value, const QColor& fallback)
+{
+    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (!value.is_string())
+        return fallback;
+    const QString text = qstr(value.get<std::string>());
+    if (!hex.match(text).hasMatch())
+        return fallback;
+    return QColor::fromString(text);
+}
+
+WebAppGlyph::WebAppGlyph(const QString& path, const QColor& color, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("web-app-glyph"));
+    setGlyph(path, color);
+}
+
+WebAppGlyph::~WebAppGlyph() = default;
+
+void WebAppGlyph::setGlyph(const QString& path, const QColor& color)
+{
+    if (m_renderer && path == m_path && color == m_color)
+        return;
+    m_path = path;
+    m_color = color;
+    m_renderer = std::make_unique<QSvgRenderer>(glyphDocument(path, color));
+    update();
+}
+
+void WebAppGlyph::paintEvent(QPaintEvent*)
+{
+    if (!m_renderer || !m_renderer->isValid())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect());
+    m_renderer->render(&painter, QRectF(rect()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The app rail
+
+DesktopAppRail::DesktopAppRail(Open open, std::optional<QString> activePath, bool narrow,
+    const AssetReader& assets, QWidget* parent)
+    : QWidget(parent)
+    , m_open(std::move(open))
+    , m_activePath(std::move(activePath))
+    , m_narrow(narrow)
+    , m_assets(assets)
+    , m_layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("desktop-app-rail"));
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    setFixedWidth(m_narrow ? narrowRail : wideRail);
+    load();
+}
+
+void DesktopAppRail::setActivePath(std::optional<QString> activePath)
+{
+    if (activePath == m_activePath)
+        return;
+    m_activePath = std::move(activePath);
+    render();
+}
+
+void DesktopAppRail::setNarrow(bool narrow)
+{
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    setFixedWidth(m_narrow ? narrowRail : wideRail);
+    render();
+}
+
+void DesktopAppRail::reload()
+{
+    load();
+}
+
+QCoro::Task<void> DesktopAppRail::load()
+{
+    const int generation = ++m_generation;
+    m_state = State::loading;
+    m_failure = nullptr;
+    render();
+
+    QPointer<DesktopAppRail> self(this);
+    std::optional<AppRegistry> registry;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<AppRegistry> reading = AppRegistry::load(m_assets);
+        registry = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_registry = std::move(registry);
+    m_failure = failure;
+    m_state = failure ? State::failed : State::loaded;
+    render();
+}
+
+void DesktopAppRail::render()
+{
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, currentTheme(this).scheme.surface);
+    setPalette(surface);
+
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+
+    if (m_state == State::loading) {
+        m_content = new QWidget(this);
+        m_content->setObjectName(QStringLiteral("desktop-app-rail-loading"));
+        auto* box = new QVBoxLayout(m_content);
+        box->setContentsMargins(0, 32, 0, 32);
+        box->addWidget(new ProgressIndicator(28, m_content), 0, Qt::AlignHCenter | Qt::AlignTop);
+        box->addStretch();
+    } else if (m_state == State::failed) {
+        QPointer<DesktopAppRail> self(this);
+        auto* message = new StateMessage(m_failure, [self] {
+            if (self)
+                self->reload();
+        });
+        m_content = message;
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("desktop-app-rail-scroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* column = new QWidget;
+        column->setAutoFillBackground(false);
+        auto* items = new QVBoxLayout(column);
+        items->setContentsMargins(m_narrow ? 8 : 12, 12, m_narrow ? 8 : 12, 12);
+        items->setSpacing(2);
+        bool first = true;
+        for (const Json& section : m_registry->rail()) {
+            const QString label = labelIn(valueAt(section, "label"), interfaceLanguage());
+            if (!first)
+                items->addSpacing(m_narrow ? 8 : 12);
+            first = false;
+            if (!m_narrow && !label.isEmpty()) {
+                auto* heading = new QLabel(label, column);
+                heading->setObjectName(QStringLiteral("rail-section-label"));
+                QFont bold = heading->font();
+                bold.setPixelSize(12);
+                bold.setWeight(QFont::Bold);
+                heading->setFont(bold);
+                heading->setContentsMargins(12, 4, 12, 4);
+                items->addWidget(heading);
+            }
+            for (const Json& item : objects(valueAt(section, "items")))
+                items->addWidget(makeItem(item, column));
+        }
+        items->addStretch();
+        scroll->setWidget(column);
+        m_content = scroll;
+    }
+    m_layout->addWidget(m_content);
+    m_content->show();
+}
+
+QWidget* DesktopAppRail::makeItem(const Json& item, QWidget* parent)
+{
+    const QString href = qstr(stringAt(item, "href").value_or(""));
+    auto* button = new RailItem(item, m_narrow, m_activePath && *m_activePath == href, parent);
+    const Open open = m_open;
+    connect(button, &QAbstractButton::clicked, this, [open, href] {
+        if (open)
+            open(href);
+    });
+    return button;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The side panel
+
+DesktopSidePanel::DesktopSidePanel(
+    const QString& title, std::function<void()> close, QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_close(std::move(close))
+    , m_content(content)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(20, 10, 8, 10);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("desktop-panel-title"));
+    QFont titleFont = titleLabel->font();
+    titleFont.setPixelSize(18);
+    titleFont.setWeight(QFont::DemiBold);
+    titleLabel->setFont(titleFont);
+    titleRow->addWidget(titleLabel, 1);
+    QToolButton* closeButton = iconButton(Icons::close, QStringLiteral("desktop-panel-close"), this);
+    closeButton->setToolTip(::tr(QStringLiteral("Close")));
+    closeButton->setAccessibleName(::tr(QStringLiteral("Close")));
+    connect(closeButton, &QToolButton::clicked, this, [this] {
+        if (m_close)
+            m_close();
+    });
+    titleRow->addWidget(closeButton);
+    column->addLayout(titleRow);
+
+    auto* divider = new QFrame(this);
+    divider->setProperty("variant", QStringLiteral("divider"));
+    column->addWidget(divider);
+    if (content)
+        column->addWidget(content, 1);
+}
+
+void DesktopSidePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::PopupFocusReason);
+}
+
+void DesktopSidePanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        if (m_close)
+            m_close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DesktopSidePanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A soft shadow along the edge that faces the content.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    for (int i = 0; i < 8; ++i) {
+        QColor shade(0, 0, 0, 14 - i * 2 > 0 ? 14 - i * 2 : 0);
+        painter.setPen(shade);
+        const int x = rightToLeft ? width() - 1 - i : i;
+        painter.drawLine(x, 0, x, height());
+    }
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Mid));
+    const int edge = rightToLeft ? width() - 1 : 0;
+    painter.drawLine(edge, 0, edge, height());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The header
+
+DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("desktop-header"));
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 16, 10);
+    row->setSpacing(4);
+
+    m_railToggle = headerButton(Icons::menu, QStringLiteral("header-rail-toggle"), this);
+    connect(m_railToggle, &QToolButton::clicked, this, [this] { m_actions.toggleRail(); });
+    row->addWidget(m_railToggle);
+    m_back = headerButton(Icons::arrowBack, QStringLiteral("header-back"), this);
+    connect(m_back, &QToolButton::clicked, this, [this] { m_actions.back(); });
+    row->addWidget(m_back);
+    row->addSpacing(8);
+
+    m_brandSlot = new QWidget(this);
+    m_brandSlot->setObjectName(QStringLiteral("header-brand"));
+    m_brandSlot->setMinimumWidth(34);
+    auto* brandRow = new QHBoxLayout(m_brandSlot);
+    brandRow->setContentsMargins(0, 0, 0, 0);
+    BrandOptions options;
+    options.size = 34;
+    options.wordmarkSize = 20;
+    QWidget* mark = brand(options, m_brandSlot);
+    brandRow->addWidget(mark, 0, Qt::AlignVCenter);
+    brandRow->addStretch();
+    m_wordmark = mark->findChild<QWidget*>(QStringLiteral("brand-wordmark"));
+    m_brandSlot->installEventFilter(this);
+    row->addWidget(m_brandSlot, 1);
+
+    m_searchSlot = new QWidget(this);
+    auto* searchRow = new QHBoxLayout(m_searchSlot);
+    searchRow->setContentsMargins(0, 0, 12, 0);
+    m_search = new QLineEdit(m_searchSlot);
+    m_search->setObjectName(QStringLiteral("header-search"));
+    m_search->setMaximumWidth(544);
+    m_search->setClearButtonEnabled(false);
+    m_search->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit#header-search { padding: 6px 8px; }"));
+    m_search->addAction(glyphIcon(Icons::search, palette().color(QPalette::PlaceholderText), 20),
+        QLineEdit::LeadingPosition);
+    m_searchSubmit = m_search->addAction(
+        glyphIcon(Icons::arrowForward, palette().color(QPalette::Text), 20),
+        QLineEdit::TrailingPosition);
+    m_searchSubmit->setObjectName(QStringLiteral("header-search-submit"));
+    connect(m_searchSubmit, &QAction::triggered, this,
+        [this] { m_actions.submitSearch(m_search->text()); });
+    connect(m_search, &QLineEdit::returnPressed, this,
+        [this] { m_actions.submitSearch(m_search->text()); });
+    searchRow->addWidget(m_search, 1, Qt::AlignLeading | Qt::AlignVCenter);
+    row->addWidget(m_searchSlot, 2);
+
+    m_apps = headerButton(Icons::apps, QStringLiteral("header-apps"), this);
+    m_messages = headerButton(Icons::chat, QStringLiteral("header-messages"), this);
+    m_notifications
+        = headerButton(Icons::notifications, QStringLiteral("header-notifications"), this);
+    const std::pair<QToolButton*, QString> panels[] = {
+        {m_apps, QStringLiteral("Apps")},
+        {m_messages, QStringLiteral("Messages")},
+        {m_notifications, QStringLiteral("Notifications")},
+    };
+    for (const auto& [button, panel] : panels) {
+        button->setCheckable(true);
+        const QString name = panel;
+        connect(button, &QToolButton::clicked, this, [this, name] { m_actions.togglePanel(name); });
+        row->addWidget(button);
+    }
+
+    m_language = headerButton(Icons::language, QStringLiteral("header-language"), this);
+    connect(m_language, &QToolButton::clicked, this, &DesktopHeader::openLanguageMenu);
+    row->addWidget(m_language);
+
+    m_account = new QToolButton(this);
+    m_account->setObjectName(QStringLiteral("header-account"));
+    m_account->setFixedSize(44, 44);
+    m_account->setAutoRaise(true);
+    m_account->setCheckable(true);
+    m_account->setFocusPolicy(Qt::StrongFocus);
+    m_account->setCursor(Qt::PointingHandCursor);
+    auto* accountBox = new QHBoxLayout(m_account);
+    accountBox->setContentsMargins(4, 4, 4, 4);
+    QWidget* picture = userAvatar(controller, std::nullopt, 18, m_account);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    accountBox->addWidget(picture, 0, Qt::AlignCenter);
+    connect(m_account, &QToolButton::clicked, this,
+        [this] { m_actions.togglePanel(QStringLiteral("Profile")); });
+    row->addWidget(m_account);
+
+    render(false, std::nullopt, 1280);
+}
+
+void DesktopHeader::render(bool salahShown, const std::optional<QString>& openPanel, int windowWidth)
+{
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, currentTheme(this).scheme.surface);
+    setPalette(surface);
+
+    m_back->setVisible(salahShown);
+    m_searchSlot->setVisible(windowWidth >= searchFieldFrom);
+
+    const auto tip = [](QWidget* widget, const QString& english) {
+        widget->setToolTip(::tr(english));
+        widget->setAccessibleName(::tr(english));
+    };
+    tip(m_railToggle, QStringLiteral("Toggle menu"));
+    tip(m_back, QStringLiteral("Back"));
+    m_brandSlot->setToolTip(QStringLiteral("Tavrin"));
+    tip(m_apps, QStringLiteral("Apps"));
+    tip(m_messages, QStringLiteral("Messages"));
+    tip(m_notifications, QStringLiteral("Notifications"));
+    tip(m_language, QStringLiteral("Language"));
+    tip(m_account, QStringLiteral("Profile"));
+    m_search->setPlaceholderText(ft("search.placeholder"));
+    m_searchSubmit->setToolTip(ft("search.open"));
+
+    m_apps->setChecked(openPanel == QStringLiteral("Apps"));
+    m_messages->setChecked(openPanel == QStringLiteral("Messages"));
+    m_notifications->setChecked(openPanel == QStringLiteral("Notifications"));
+    m_account->setChecked(openPanel == QStringLiteral("Profile"));
+    fitBrand();
+}
+
+QWidget* DesktopHeader::focusPoint(const QString& panel) const
+{
+    if (panel == QLatin1String("Apps"))
+        return m_apps;
+    if (panel == QLatin1String("Messages"))
+        return m_messages;
+    if (panel == QLatin1String("Notifications"))
+        return m_notifications;
+    if (panel == QLatin1String("Profile"))
+        return m_account;
+    return nullptr;
+}
+
+bool DesktopHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_brandSlot && event->type() == QEvent::Resize)
+        fitBrand();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopHeader::fitBrand()
+{
+    // The wordmark shows only where the brand's share of the row leaves it room.
+    if (m_wordmark)
+        m_wordmark->setVisible(m_brandSlot->width() >= wordmarkSpace * textScaleFactor());
+}
+
+void DesktopHeader::openLanguageMenu()
+{
+    if (m_languageMenu)
+        m_languageMenu->deleteLater();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("header-language-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    const std::pair<const char*, QString> languages[] = {
+        {"en", QStringLiteral("English")},
+        {"bn", QStringLiteral("বাংলা")},
+        {"ar", QStringLiteral("العربية")},
+    };
+    for (const auto& [code, name] : languages) {
+        QAction* action = menu->addAction(name);
+        const QString language = QString::fromLatin1(code);
+        action->setObjectName(QStringLiteral("header-language-") + language);
+        action->setCheckable(true);
+        action->setChecked(m_controller.languageCode() == language);
+        AppController* controller = &m_controller;
+        QPointer<DesktopHeader> self(this);
+        connect(action, &QAction::triggered, this, [controller, language, self] {
+            try {
+                controller->chooseLocale(language);
+            } catch (const PlatformFailure&) {
+                // The language is in use; only remembering it for the next start failed.
+                if (self)
+                    showSnackBar(self, failureText(std::current_exception()));
+            }
+        });
+    }
+    m_languageMenu = menu;
+    // Not exec(): the menu must not run an event loop of its own.
+    const QPoint below = m_language->mapToGlobal(QPoint(0, m_language->height()));
+    menu->popup(below);
+}
