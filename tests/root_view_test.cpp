@@ -12,6 +12,7 @@
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 
+#include "support/app_run.h"
 #include "support/fake_service.h"
 #include "support/settle.h"
 #include "support/test_store.h"
@@ -28,78 +29,12 @@ namespace {
 
 const QString mePath = QStringLiteral("/api/v1/account/me");
 
-Json tokens(const std::string& access)
-{
-    return {{"access_token", access}, {"refresh_token", "r-" + access},
-        {"expires_at", "2999-01-01T00:00:00Z"}};
-}
-
 void flush()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AppRun::flush();
 }
 
-struct Run
-{
-    explicit Run(bool reachable = true, std::chrono::milliseconds deadline = 5s)
-    {
-        AppServices services;
-        services.store = backend;
-        services.preferences = preferences;
-        services.api = fake.apiOptions();
-        services.api.deadline = deadline;
-        if (!reachable)
-            services.api.origin = QStringLiteral("https://127.0.0.1:1");
-        app = std::make_unique<Application>(services);
-        window.resize(1280, 720);
-        app->show(&window);
-        window.show();
-    }
-
-    void storeSession(std::optional<Json> account)
-    {
-        backend->entries["tq.mobile.session"] = dumpJson(tokens("a1"));
-        if (account)
-            backend->entries["tq.mobile.account"] = dumpJson(*account);
-    }
-
-    bool start()
-    {
-        const bool ok = settle(app->start()).ok();
-        flush();
-        return ok;
-    }
-
-    TavrinApp* root() const { return qobject_cast<TavrinApp*>(window.centralWidget()); }
-
-    template <typename T = QWidget> T* shown(const QString& name) const
-    {
-        for (T* widget : window.findChildren<T*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-
-    QString text(const QString& name) const
-    {
-        const QLabel* label = shown<QLabel>(name);
-        return label ? label->text() : QStringLiteral("<none>");
-    }
-
-    void click(const QString& name)
-    {
-        QPushButton* button = shown<QPushButton>(name);
-        QVERIFY2(button, qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    FakeService fake;
-    std::shared_ptr<TestStore> backend = std::make_shared<TestStore>();
-    std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
-    QMainWindow window;
-    std::unique_ptr<Application> app;
-};
+using Run = AppRun;
 
 } // namespace
 

@@ -22,3 +22,9 @@ QCoro::Task<void> PrayerAlarms::quiesce()
 {
     co_return;
 }
+
+void PrayerAlarms::routeOpened(const PrayerAlarmRoute& route)
+{
+    if (m_openRoute)
+        m_openRoute(route);
+}

@@ -32,6 +32,9 @@ public:
     // Stops scheduling until the next sync, while the prayer profile or plans change.
     QCoro::Task<void> quiesce();
 
+    // The user opened one of the reminders; its route goes to whoever asked to open routes.
+    void routeOpened(const PrayerAlarmRoute& route);
+
     // The account whose reminders are active.
     const std::optional<std::string>& owner() const { return m_owner; }
 

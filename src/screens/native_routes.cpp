@@ -48,7 +48,8 @@ QCoro::Task<void> pushAndWait(QWidget* context, QWidget* page)
         delete page;
         co_return;
     }
-    co_await navigator->push(page);
+    QCoro::Task<Json> pushed = navigator->push(page);
+    co_await std::move(pushed);
 }
 
 struct BlockStyle
@@ -101,7 +102,8 @@ QCoro::Task<void> openNativeAppRoute(QWidget* context, AppController& controller
         co_return;
     const std::optional<QStringList> segments = appPathSegments(path);
     if (!segments) {
-        co_await nativeUnavailable(context);
+        QCoro::Task<void> unavailable = nativeUnavailable(context);
+        co_await std::move(unavailable);
         co_return;
     }
     const QString normalized = QStringLiteral("/") + segments->join(QLatin1Char('/'));
@@ -109,19 +111,23 @@ QCoro::Task<void> openNativeAppRoute(QWidget* context, AppController& controller
 
     if (signedIn && segments->size() == 3 && (*segments)[0] == QLatin1String("zezud")
         && (*segments)[1] == QLatin1String("post") && isPostId((*segments)[2])) {
-        co_await pushAndWait(context, new PostDetailPage(controller, utf8((*segments)[2])));
+        QCoro::Task<void> shown
+            = pushAndWait(context, new PostDetailPage(controller, utf8((*segments)[2])));
+        co_await std::move(shown);
         co_return;
     }
     if (signedIn
         && (normalized == QLatin1String("/zezud/people/followers")
             || normalized == QLatin1String("/zezud/people/following"))) {
         const bool following = normalized.endsWith(QLatin1String("/following"));
-        co_await pushAndWait(context, new FollowListPage(controller, following));
+        QCoro::Task<void> shown = pushAndWait(context, new FollowListPage(controller, following));
+        co_await std::move(shown);
         co_return;
     }
     if (normalized == QLatin1String("/privacy") || normalized == QLatin1String("/terms")
         || normalized == QLatin1String("/about")) {
-        co_await pushAndWait(context, new NativeNoticePage(segments->front()));
+        QCoro::Task<void> shown = pushAndWait(context, new NativeNoticePage(segments->front()));
+        co_await std::move(shown);
         co_return;
     }
     if (signedIn) {
@@ -137,7 +143,8 @@ QCoro::Task<void> openNativeAppRoute(QWidget* context, AppController& controller
             co_return;
         }
     }
-    co_await nativeUnavailable(context);
+    QCoro::Task<void> unavailable = nativeUnavailable(context);
+    co_await std::move(unavailable);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,7 +234,8 @@ QWidget* NativeNoticePage::makeBlock(const Json& block, QWidget* parent)
     const BlockStyle style = styleOf(kind);
     const QString shown = kind == "li" ? QStringLiteral("• ") + text : text;
     auto* label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("native-notice-") + qstr(kind.empty() ? "p" : kind));
+    const bool known = kind == "h1" || kind == "h2" || kind == "h3" || kind == "li";
+    label->setObjectName(QStringLiteral("native-notice-") + qstr(known ? kind : "p"));
     label->setProperty("plainText", shown);
     label->setTextFormat(Qt::RichText);
     // Lines at 1.6 times the text size, which only the rich-text engine can set.

@@ -40,7 +40,9 @@ const std::string railPreference = "tq.rail.mini";
 // The next turn of the event loop, by which the frame under way has been drawn.
 QCoro::Task<void> nextFrame()
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    const std::chrono::milliseconds none(0);
+    QCoro::Task<> turn = QCoro::sleepFor(none);
+    co_await std::move(turn);
 }
 
 int codePoints(const QString& text)
@@ -239,7 +241,8 @@ QCoro::Task<void> HomeShell::create()
     QPointer<FeedPageState> feed = m_feed;
     if (!feed)
         co_return;
-    co_await feed->compose();
+    QCoro::Task<void> composing = feed->compose();
+    co_await std::move(composing);
 }
 
 void HomeShell::navigateRequest()
@@ -284,7 +287,8 @@ QCoro::Task<void> HomeShell::serve(
     if (!self || !m_feed)
         co_return;
     QPointer<FeedPageState> feed = m_feed;
-    co_await feed->refresh();
+    QCoro::Task<void> refreshing = feed->refresh();
+    co_await std::move(refreshing);
 }
 
 void HomeShell::togglePanel(const QString& name)

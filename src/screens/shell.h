@@ -54,6 +54,10 @@ public:
     QCoro::Task<void> create();
     // Serves the controller's pending destination, once, after the current frame.
     void navigateRequest();
+    // Serves one destination now: closes everything above the shell, then opens the Salah view
+    // (0, on the reminder's day and prayer when one came) or selects the tab; 2 also refreshes the
+    // feed after a frame. A reminder of another account or an older session changes nothing.
+    QCoro::Task<void> serve(int destination, std::optional<AppController::PendingAlarmRoute> route);
 
     // The desktop's side panels: "Apps", "Messages", "Notifications" or "Profile".
     void togglePanel(const QString& name);
@@ -85,7 +89,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<void> serve(int destination, std::optional<AppController::PendingAlarmRoute> route);
     void buildTab(int tab);
     void buildChrome(bool phone);
     void renderPhoneChrome();

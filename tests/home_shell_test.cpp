@@ -1,0 +1,463 @@
+// The home shell offscreen against the fake service: tabs built once, fresh Salah pages, the back
+// rule, navigation requests and reminder routes, the desktop widths, header, panels, search and
+// rail, and the phone header and bar.
+
+#include "screens/shell.h"
+
+#include "core/controller.h"
+#include "core/prayer_alarms.h"
+#include "screens/feed.h"
+#include "screens/salah.h"
+#include "screens/search.h"
+#include "widgets/common.h"
+#include "widgets/desktop_workspace.h"
+#include "widgets/navigator.h"
+
+#include "support/app_run.h"
+#include "support/settle.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A few turns of the event loop: what waits for "the next frame" has run by then.
+void turns(int count = 4)
+{
+    for (int i = 0; i < count; ++i) {
+        QCoreApplication::processEvents();
+        AppRun::flush();
+    }
+}
+
+struct Shell : AppRun
+{
+    explicit Shell(QSize size = {1280, 720})
+        : AppRun(true, 5s, size)
+    {
+        if (!signIn())
+            qFatal("start-up failed");
+        turns();
+    }
+
+    HomeShell* shell() const { return shown<HomeShell>(QStringLiteral("home-shell")); }
+    AppController& controller() const { return app->controller(); }
+    Navigator* navigator() const { return root()->navigator(); }
+    QRect tabsBox() const { return window.findChild<QStackedWidget*>("home-tabs")->geometry(); }
+
+    void resize(int width)
+    {
+        window.resize(width, 720);
+        turns();
+    }
+};
+
+} // namespace
+
+class HomeShellTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsOnZezudWithOnlyThatTabBuilt()
+    {
+        Shell run;
+        HomeShell* shell = run.shell();
+        QVERIFY(shell);
+        QCOMPARE(shell->tab(), 2);
+        QCOMPARE(shell->visitedTabs(), std::set<int>{2});
+        QVERIFY(!shell->tabView(0));
+        QVERIFY(run.shown("feed-page"));
+        QVERIFY(!run.shown("home-offline-banner"));
+
+        // Tabs are built when first selected and kept alive afterwards.
+        shell->select(3);
+        QWidget* messages = shell->tabView(3);
+        QVERIFY(messages && messages->isVisible());
+        shell->select(2);
+        QCOMPARE(shell->tabView(3), messages);
+        QVERIFY(!messages->isVisible());
+    }
+
+    void everySalahOpeningIsAFreshPage()
+    {
+        Shell run;
+        HomeShell* shell = run.shell();
+        shell->select(3);
+        shell->openSalah(QDate(2026, 12, 14), QStringLiteral("asr"));
+        QVERIFY(run.shown("salah-page-1"));
+        // The Apps tab lies beneath the Salah view, built but hidden.
+        QVERIFY(shell->tabView(0) && !shell->tabView(0)->isVisible());
+        QPointer<QWidget> first = run.shown("salah-page-1");
+
+        shell->openSalah(QDate(2026, 12, 14), QStringLiteral("asr"));
+        turns();
+        QVERIFY(!first);
+        QVERIFY(run.shown("salah-page-2"));
+        QCOMPARE(shell->salahPage()->prayer(), std::optional<QString>(QStringLiteral("asr")));
+        QCOMPARE(shell->activePath(), std::optional<QString>(QStringLiteral("/deen/salah")));
+
+        // Back from the Salah view lands on Apps, whatever was shown before it.
+        QVERIFY(run.navigator()->back());
+        QVERIFY(!shell->salahShown());
+        QCOMPARE(shell->tab(), 0);
+        QVERIFY(run.shown("apps-page"));
+        QCOMPARE(shell->activePath(), std::nullopt);
+        // Back from another tab goes to Zezud; from Zezud it leaves the shell alone.
+        QVERIFY(run.navigator()->back());
+        QCOMPARE(shell->tab(), 2);
+        QVERIFY(!run.navigator()->back());
+        QCOMPARE(shell->tab(), 2);
+    }
+
+    void theHeaderBackArrowShowsOnlyOverSalah()
+    {
+        Shell run;
+        QVERIFY(!run.shown("header-back"));
+        run.shell()->openSalah();
+        run.click("header-back");
+        QCOMPARE(run.shell()->tab(), 0);
+        QVERIFY(!run.shell()->salahShown());
+    }
+
+    void destinationTwoRefreshesTheFeedOnceAfterAFrame()
+    {
+        Shell run;
+        HomeShell* shell = run.shell();
+        FeedPageState* feed = shell->feed();
+        QVERIFY(feed);
+        shell->select(4);
+        QPointer<QLabel> page = new QLabel(QStringLiteral("above"));
+        auto pushed = run.navigator()->push(page);
+
+        run.controller().requestDestination(2);
+        // Served after the frame, not within the notification.
+        QCOMPARE(shell->tab(), 4);
+        QVERIFY(!run.controller().requestedDestination());
+        QTRY_COMPARE(shell->tab(), 2);
+        QVERIFY(!page);
+        QTRY_COMPARE(feed->refreshes(), 1);
+
+        run.controller().requestDestination(3);
+        QTRY_COMPARE(shell->tab(), 3);
+        turns();
+        QCOMPARE(feed->refreshes(), 1);
+    }
+
+    void destinationZeroOpensTheSalahView()
+    {
+        Shell run;
+        run.controller().requestDestination(0);
+        QTRY_VERIFY(run.shell()->salahShown());
+        QCOMPARE(run.shell()->salahPage()->day(), std::nullopt);
+        QCOMPARE(run.shell()->salahPage()->prayer(), std::nullopt);
+    }
+
+    void aReminderOpensItsDayAndPrayer()
+    {
+        Shell run;
+        run.controller().alarms().routeOpened({"r1", "2026-03-01", "maghrib", false});
+        QTRY_VERIFY(run.shell()->salahShown());
+        QCOMPARE(run.shell()->salahPage()->day(), std::optional<QDate>(QDate(2026, 3, 1)));
+        QCOMPARE(run.shell()->salahPage()->prayer(),
+            std::optional<QString>(QStringLiteral("maghrib")));
+    }
+
+    void aReminderOfAnotherOwnerChangesNothing_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("epochDelta");
+        QTest::newRow("another account") << "7" << 0;
+        QTest::newRow("an older session") << "42" << -1;
+    }
+    void aReminderOfAnotherOwnerChangesNothing()
+    {
+        QFETCH(QString, account);
+        QFETCH(int, epochDelta);
+        Shell run;
+        HomeShell* shell = run.shell();
+        QPointer<QLabel> page = new QLabel(QStringLiteral("above"));
+        auto pushed = run.navigator()->push(page);
+
+        AppController::PendingAlarmRoute route;
+        route.epoch = run.controller().api().sessionEpoch() + epochDelta;
+        route.accountId = account.toStdString();
+        route.route = {"r1", "2026-03-01", "fajr", false};
+        QVERIFY(settle(shell->serve(0, route)).ok());
+        turns();
+        QVERIFY(page);
+        QVERIFY(!shell->salahShown());
+        QCOMPARE(shell->tab(), 2);
+    }
+
+    void pathsTheShellKnowsSelectTabs()
+    {
+        Shell run;
+        HomeShell* shell = run.shell();
+        shell->openApp(QStringLiteral("/zezud/reels"));
+        QCOMPARE(shell->tab(), 1);
+        QVERIFY(run.shown("reels-page"));
+        QCOMPARE(run.text("reels-page-text"),
+            QStringLiteral("This destination is not available in the mobile app yet."));
+        shell->openApp(QStringLiteral("/more/profile"));
+        QCOMPARE(shell->tab(), 4);
+        shell->openApp(QStringLiteral("/deen/salah"));
+        QVERIFY(shell->salahShown());
+
+        // Any other path goes to the route handler behind the language, which has no page for it.
+        shell->openApp(QStringLiteral("/mosques"));
+        QVERIFY(run.shown("native-unavailable"));
+    }
+
+    void contentWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<int>("contextRail");
+        QTest::addColumn<int>("feedColumn");
+        // 1023: the feed alone, at most 648 (the rail takes 296 of the width).
+        // 1024: 728 beside the rail, a workspace of 688 = 396 + 20 + 272.
+        // 1280: 984 beside the rail, a workspace of 944 = 556 + 20 + 368.
+        QTest::newRow("767") << 767 << false << 0 << 471;
+        QTest::newRow("768") << 768 << true << 0 << 472;
+        QTest::newRow("1023") << 1023 << true << 0 << 648;
+        QTest::newRow("1024") << 1024 << true << 272 << 396;
+        QTest::newRow("1280") << 1280 << true << 368 << 556;
+        QTest::newRow("1600") << 1600 << true << 368 << 608;
+    }
+    void contentWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, search);
+        QFETCH(int, contextRail);
+        QFETCH(int, feedColumn);
+        Shell run;
+        run.resize(width);
+        QCOMPARE(bool(run.shown("header-search")), search);
+        QWidget* context = run.shown("desktop-feed-context");
+        QCOMPARE(context ? context->width() : 0, contextRail);
+        QCOMPARE(run.tabsBox().width(), feedColumn);
+    }
+
+    void otherTabsHaveTheirOwnWidths()
+    {
+        Shell run;
+        run.resize(1600);
+        HomeShell* shell = run.shell();
+        const int beside = 1600 - 296;
+        shell->select(4);
+        QCOMPARE(run.tabsBox().width(), 896);
+        shell->select(3);
+        QCOMPARE(run.tabsBox().width(), 1100);
+        QVERIFY(!run.shown("desktop-feed-context"));
+        shell->openSalah();
+        QCOMPARE(run.tabsBox().width(), beside);
+    }
+
+    void headerButtonsToggleTheirPanels()
+    {
+        Shell run;
+        HomeShell* shell = run.shell();
+        run.click("header-messages");
+        QWidget* panel = run.shown("desktop-panel-Messages");
+        QVERIFY(panel);
+        QCOMPARE(panel->width(), 400);
+        QCOMPARE(panel->geometry().right(), run.window.width() - 1);
+        QVERIFY(run.shown<QToolButton>("header-messages")->isChecked());
+        QVERIFY(run.shown("messages-page"));
+
+        run.click("header-apps");
+        turns();
+        QVERIFY(!run.shown("desktop-panel-Messages"));
+        QCOMPARE(run.shown("desktop-panel-Apps")->width(), 336);
+        QCOMPARE(run.text("desktop-panel-title"), QStringLiteral("Apps"));
+
+        run.click("header-apps");
+        turns();
+        QVERIFY(!run.shown("desktop-panel-Apps"));
+        QCOMPARE(shell->openPanel(), std::nullopt);
+
+        // A tab change closes the open panel.
+        run.click("header-notifications");
+        QVERIFY(run.shown("desktop-panel-Notifications"));
+        shell->select(3);
+        turns();
+        QVERIFY(!run.shown("desktop-panel-Notifications"));
+    }
+
+    void escapeClosesThePanelAndRefocusesItsButton()
+    {
+        Shell run;
+        QApplication::setActiveWindow(&run.window);
+        QVERIFY(QTest::qWaitForWindowActive(&run.window));
+        run.click("header-messages");
+        QWidget* panel = run.shown("desktop-panel-Messages");
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->hasFocus());
+        QTest::keyClick(panel, Qt::Key_Escape);
+        turns();
+        QVERIFY(!run.shown("desktop-panel-Messages"));
+        QCOMPARE(QApplication::focusWidget(), run.shown("header-messages"));
+        // The close button does the same.
+        run.click("header-notifications");
+        run.click("desktop-panel-close");
+        turns();
+        QVERIFY(!run.shown("desktop-panel-Notifications"));
+        QCOMPARE(QApplication::focusWidget(), run.shown("header-notifications"));
+    }
+
+    void thePanelStandsAtTheLeftInArabic()
+    {
+        Shell run;
+        run.controller().chooseLocale(QStringLiteral("ar"));
+        turns();
+        run.click("header-account");
+        QWidget* panel = run.shown("desktop-panel-Profile");
+        QVERIFY(panel);
+        QCOMPARE(panel->x(), 0);
+        QCOMPARE(run.text("desktop-panel-title"), QStringLiteral("الحساب"));
+        run.controller().chooseLocale(QStringLiteral("en"));
+    }
+
+    void searchNeedsTwoCharacters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("empty") << "   " << "";
+        QTest::newRow("one emoji") << QString::fromUtf8(" \xF0\x9F\x98\x80 ") << "";
+        QTest::newRow("one letter") << "a" << "";
+        QTest::newRow("two letters, trimmed") << "  ab " << "ab";
+        QTest::newRow("two emoji") << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80")
+                                   << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+    }
+    void searchNeedsTwoCharacters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, query);
+        Shell run;
+        auto* field = run.shown<QLineEdit>("header-search");
+        field->setText(typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        const QList<QWidget*> pages = run.navigator()->pages();
+        if (query.isEmpty()) {
+            QVERIFY(pages.isEmpty());
+            return;
+        }
+        QCOMPARE(pages.size(), 1);
+        auto* search = qobject_cast<NativeSearchPage*>(pages.front());
+        QVERIFY(search);
+        QCOMPARE(search->query(), query);
+        // The field keeps its text.
+        QCOMPARE(field->text(), typed);
+    }
+
+    void theRailRemembersItsForm()
+    {
+        Shell run;
+        HomeShell* shell = run.shell();
+        QCOMPARE(run.shown("desktop-app-rail")->width(), 296);
+        run.click("header-rail-toggle");
+        QVERIFY(shell->narrowRail());
+        QCOMPARE(run.shown("desktop-app-rail")->width(), 80);
+        QCOMPARE(run.preferences->boolean("tq.rail.mini"), std::optional<bool>(true));
+
+        // A new shell restores it shortly after it starts...
+        HomeShell restored(run.controller());
+        QVERIFY(!restored.narrowRail());
+        turns();
+        QVERIFY(restored.narrowRail());
+
+        // ...unless the user toggled before the stored value arrived.
+        HomeShell toggled(run.controller());
+        toggled.toggleRail();
+        toggled.toggleRail();
+        turns();
+        QVERIFY(!toggled.narrowRail());
+        QCOMPARE(run.preferences->boolean("tq.rail.mini"), std::optional<bool>(false));
+    }
+
+    void theRailHighlightsTheActivePath()
+    {
+        Shell run;
+        QTRY_VERIFY(run.shown("rail-item-/zezud"));
+        QVERIFY(run.shown("rail-item-/zezud")->property("active").toBool());
+        run.click("rail-item-/deen/salah");
+        QVERIFY(run.shell()->salahShown());
+        QVERIFY(run.shown("rail-item-/deen/salah")->property("active").toBool());
+        QVERIFY(!run.shown("rail-item-/zezud")->property("active").toBool());
+        run.shell()->select(0);
+        for (QWidget* item : run.window.findChildren<QWidget*>()) {
+            if (item->isVisible() && item->objectName().startsWith(QStringLiteral("rail-item-")))
+                QVERIFY2(!item->property("active").toBool(), qPrintable(item->objectName()));
+        }
+    }
+
+    void thePhoneBarHighlightsItsPlace()
+    {
+        Shell run(QSize(600, 800));
+        HomeShell* shell = run.shell();
+        QVERIFY(run.shown("phone-header"));
+        QVERIFY(!run.shown("desktop-header"));
+        QVERIFY(!run.shown("desktop-app-rail"));
+        QVERIFY(run.shown<QToolButton>("phone-nav-2")->isChecked());
+
+        // Messages, reached from the header, shows as Zezud in the bar.
+        run.click("header-messages");
+        QCOMPARE(shell->tab(), 3);
+        QVERIFY(run.shown<QToolButton>("phone-nav-2")->isChecked());
+        run.click("phone-nav-3");
+        QVERIFY(shell->salahShown());
+        QVERIFY(run.shown<QToolButton>("phone-nav-3")->isChecked());
+        QVERIFY(!run.shown<QToolButton>("phone-nav-2")->isChecked());
+        QVERIFY(run.shown("header-back"));
+        run.click("phone-nav-0");
+        QCOMPARE(shell->tab(), 0);
+        QVERIFY(!shell->salahShown());
+        QCOMPARE(run.shown("phone-navigation-bar")->height(), 56);
+        // The content is centred, at most 1100 wide, whatever the tab.
+        QCOMPARE(run.tabsBox().width(), 600);
+    }
+
+    void thePhoneBellOpensNotificationsInASheet()
+    {
+        Shell run(QSize(600, 800));
+        run.click("header-notifications");
+        QVERIFY(run.shown("notifications-panel"));
+        QCOMPARE(run.navigator()->overlays().size(), 1);
+        QCOMPARE(run.navigator()->kindOf(run.navigator()->overlays().front()),
+            Navigator::Kind::sheet);
+    }
+
+    void createSwitchesToZezudAndComposes()
+    {
+        Shell run(QSize(600, 800));
+        HomeShell* shell = run.shell();
+        shell->select(4);
+        auto composing = shell->create();
+        QCOMPARE(shell->tab(), 2);
+        QTRY_VERIFY(run.shown("native-unavailable"));
+        QCOMPARE(run.text("native-unavailable-title"), QStringLiteral("Create post"));
+    }
+
+    void switchingLayoutsKeepsTheTabsAndTheSearchText()
+    {
+        Shell run;
+        HomeShell* shell = run.shell();
+        QPointer<QWidget> feed = shell->tabView(2);
+        run.shown<QLineEdit>("header-search")->setText(QStringLiteral("masjid"));
+        run.resize(600);
+        QVERIFY(run.shown("phone-header"));
+        QCOMPARE(shell->tabView(2), feed.data());
+        run.resize(1280);
+        QCOMPARE(run.shown<QLineEdit>("header-search")->text(), QStringLiteral("masjid"));
+    }
+};
+
+QTEST_MAIN(HomeShellTest)
+#include "home_shell_test.moc"

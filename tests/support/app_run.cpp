@@ -1,0 +1,77 @@
+#include "support/app_run.h"
+
+#include "support/settle.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+Json tokens(const std::string& access)
+{
+    return {{"access_token", access}, {"refresh_token", "r-" + access},
+        {"expires_at", "2999-01-01T00:00:00Z"}};
+}
+
+} // namespace
+
+AppRun::AppRun(bool reachable, std::chrono::milliseconds deadline, QSize size)
+{
+    AppServices services;
+    services.store = backend;
+    services.preferences = preferences;
+    services.api = fake.apiOptions();
+    services.api.deadline = deadline;
+    if (!reachable)
+        services.api.origin = QStringLiteral("https://127.0.0.1:1");
+    app = std::make_unique<Application>(services);
+    window.resize(size);
+    app->show(&window);
+    window.show();
+}
+
+void AppRun::storeSession(std::optional<Json> account)
+{
+    backend->entries["tq.mobile.session"] = dumpJson(tokens("a1"));
+    if (account)
+        backend->entries["tq.mobile.account"] = dumpJson(*account);
+}
+
+bool AppRun::start()
+{
+    const bool ok = settle(app->start()).ok();
+    flush();
+    return ok;
+}
+
+bool AppRun::signIn(Json account)
+{
+    storeSession(account);
+    fake.on("GET", QStringLiteral("/api/v1/account/me"), FakeReply::json(200, account));
+    return start();
+}
+
+TavrinApp* AppRun::root() const
+{
+    return qobject_cast<TavrinApp*>(window.centralWidget());
+}
+
+QString AppRun::text(const QString& name) const
+{
+    const QLabel* label = shown<QLabel>(name);
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+void AppRun::click(const QString& name)
+{
+    QAbstractButton* button = shown<QAbstractButton>(name);
+    QVERIFY2(button, qPrintable(name));
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+void AppRun::flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

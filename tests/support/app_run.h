@@ -1,0 +1,63 @@
+#pragma once
+// The whole application in a window, offscreen, against the fake service: the fixture of the
+// root view's and the home shell's tests.
+//
+//     AppRun run;
+//     run.signIn();                       // a stored session and account 42, then start-up
+//     run.click("header-messages");
+//     QVERIFY(run.shown("desktop-panel-Messages"));
+
+#include "main.h"
+
+#include "core/preferences.h"
+
+#include "support/fake_service.h"
+#include "support/test_store.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AppRun
+{
+public:
+    explicit AppRun(bool reachable = true,
+        std::chrono::milliseconds deadline = std::chrono::seconds(5), QSize size = {1280, 720});
+
+    // A stored token pair and, when given, a cached account.
+    void storeSession(std::optional<Json> account);
+    // Runs start-up to its end; false when it failed.
+    bool start();
+    // Stores a session, answers "/account/me" with `account` and starts.
+    bool signIn(Json account = Json{{"id", 42}, {"handle", "amina"},
+                    {"display_name", "Amina Rahman"}});
+
+    TavrinApp* root() const;
+
+    // The first visible widget of that name (and type).
+    template <typename T = QWidget> T* shown(const QString& name) const
+    {
+        for (T* widget : window.findChildren<T*>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+    // The text of the visible label of that name; "<none>" without one.
+    QString text(const QString& name) const;
+    // Clicks the visible button of that name; fails the test without one.
+    void click(const QString& name);
+
+    // Lets deferred deletions and queued work of the last turn happen.
+    static void flush();
+
+    FakeService fake;
+    std::shared_ptr<TestStore> backend = std::make_shared<TestStore>();
+    std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+    QMainWindow window;
+    std::unique_ptr<Application> app;
+};
