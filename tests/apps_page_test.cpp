@@ -1,0 +1,314 @@
+// The app registry and the apps page: reading the asset, the page's texts, which apps a search or
+// an expanded category shows, the tile grid's columns, the tiles, and a failed read with its retry.
+
+#include "screens/apps.h"
+
+#include "core/app_registry.h"
+#include "core/assets.h"
+#include "core/errors.h"
+#include "core/strings.h"
+#include "widgets/desktop_workspace.h"
+
+#include "support/settle.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString asset = QStringLiteral("assets/data/app-registry.json");
+
+Json app(const std::string& href, const std::string& english, const std::string& bengali,
+    Json keywords = Json::array())
+{
+    return {{"href", href}, {"label", {{"en", english}, {"bn", bengali}}},
+        {"keywords", std::move(keywords)}, {"path", "M2 2 L14 14"}, {"color", "#0F766E"}};
+}
+
+Json registry()
+{
+    return {{"categories",
+                {{{"id", "deen"}, {"label", {{"en", "Deen"}, {"bn", "দ্বীন"}}},
+                     {"apps", {app("/deen/salah", "Salah", "সালাত"), app("/deen/quran", "Quran", "")}},
+                     {"more", {app("/deen/duas", "Duas", "দোয়া", {"after salah"})}}},
+                    {{"id", "community"}, {"label", {{"en", "Community"}}},
+                        {"apps", {app("/zezud", "Zezud", "Zezud")}}, {"more", Json::array()}}}},
+        {"labels",
+            {{"search", {{"en", "Search apps"}, {"bn", "অ্যাপ খুঁজুন"}}},
+                {"viewAll", {{"en", "View all"}}}, {"noResults", {{"en", "No apps match"}}}}},
+        {"rail", Json::array()}, {"account", {Json::array({{{"href", "/more/settings"}}}), "x"}}};
+}
+
+MemoryAssets& withRegistry(MemoryAssets& assets)
+{
+    assets.add(asset, QByteArray::fromStdString(dumpJson(registry())));
+    return assets;
+}
+
+QStringList hrefs(const Json& category)
+{
+    QStringList list;
+    for (const Json& entry : valueAt(category, "visible"))
+        list.append(qstr(stringAt(entry, "href").value_or("")));
+    return list;
+}
+
+QStringList shownTiles(const QWidget& page)
+{
+    QStringList list;
+    for (auto* tile : page.findChildren<QAbstractButton*>()) {
+        if (tile->isVisible() && tile->objectName().startsWith(QStringLiteral("app-")))
+            list.append(tile->objectName());
+    }
+    return list;
+}
+
+} // namespace
+
+class AppsPageTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { setInterfaceLanguage(QStringLiteral("en")); }
+
+    void readsTheRegistry()
+    {
+        MemoryAssets assets;
+        const AppRegistry loaded = finish(AppRegistry::load(withRegistry(assets)));
+        QCOMPARE(loaded.categories().size(), 2u);
+        QCOMPARE(loaded.copy("search", QStringLiteral("bn")), QStringLiteral("অ্যাপ খুঁজুন"));
+        QCOMPARE(loaded.copy("viewAll", QStringLiteral("ar")), QStringLiteral("View all"));
+        QCOMPARE(loaded.copy("missing", QStringLiteral("en")), QStringLiteral("missing"));
+        // An account entry that is not a list is an empty group.
+        QCOMPARE(loaded.account().size(), 2u);
+        QVERIFY(loaded.account()[1].empty());
+
+        // A top level that is not a map gives an empty registry.
+        const AppRegistry empty(Json::array({1, 2}));
+        QVERIFY(empty.categories().empty());
+        QCOMPARE(empty.copy("noResults", QStringLiteral("en")), QStringLiteral("noResults"));
+    }
+
+    void aFailedReadKeepsNothing()
+    {
+        MemoryAssets assets;
+        QVERIFY(settle(AppRegistry::load(assets)).failedWith<PlatformFailure>());
+        assets.add(asset, "{not json");
+        QVERIFY(settle(AppRegistry::load(assets)).failedWith<FormatError>());
+        withRegistry(assets);
+        QVERIFY(settle(AppRegistry::load(assets)).ok());
+    }
+
+    void theShippedRegistryServesEveryDestination()
+    {
+        const AppRegistry shipped = finish(AppRegistry::load());
+        QStringList found;
+        for (const Json& category : shipped.visible(QString(), {"deen", "community", "discover", "you"}))
+            found += hrefs(category);
+        for (const char* href : {"/deen/salah", "/deen/quran", "/deen/hadith", "/deen/duas",
+                 "/deen/calendar", "/zezud", "/zezud/messages", "/zezud/reels", "/zezud/events",
+                 "/mosques", "/scholars", "/keep", "/more/profile"}) {
+            QVERIFY2(found.contains(QString::fromLatin1(href)), href);
+        }
+        QVERIFY(!shipped.rail().empty());
+        QVERIFY(!shipped.account().empty());
+        for (const char* key : {"search", "viewAll", "noResults"}) {
+            for (const char* language : {"en", "bn", "ar"})
+                QVERIFY(shipped.copy(key, QString::fromLatin1(language)) != QLatin1String(key));
+        }
+    }
+
+    void visibleApps_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<QStringList>("deen");
+        QTest::addColumn<int>("categories");
+        const QStringList shown{"/deen/salah", "/deen/quran"};
+        const QStringList all{"/deen/salah", "/deen/quran", "/deen/duas"};
+        QTest::newRow("collapsed") << "" << false << shown << 2;
+        QTest::newRow("expanded") << "" << true << all << 2;
+        QTest::newRow("capitals and blanks") << " SALAH " << false
+                                             << QStringList{"/deen/salah", "/deen/duas"} << 1;
+        QTest::newRow("a Bengali label") << "দোয়া" << false << QStringList{"/deen/duas"} << 1;
+        QTest::newRow("no match") << "hajj" << false << QStringList{} << 0;
+    }
+    void visibleApps()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, expanded);
+        QFETCH(QStringList, deen);
+        QFETCH(int, categories);
+        const AppRegistry loaded(registry());
+        std::set<std::string> open;
+        if (expanded)
+            open.insert("deen");
+        const Json visible = loaded.visible(search, open);
+        QCOMPARE(int(visible.size()), categories);
+        if (!deen.isEmpty()) {
+            QCOMPARE(qstr(stringAt(visible[0], "id").value_or("")), QStringLiteral("deen"));
+            QCOMPARE(hrefs(visible[0]), deen);
+        }
+    }
+
+    void columns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("500") << 500 << 1.0 << 6;
+        QTest::newRow("200") << 200 << 1.0 << 2;
+        QTest::newRow("100 at least 2") << 100 << 1.0 << 2;
+        QTest::newRow("1000 at most 6") << 1000 << 1.0 << 6;
+        QTest::newRow("400") << 400 << 1.0 << 4;
+        QTest::newRow("scale 3 counts as 2") << 500 << 3.0 << 3;
+        QTest::newRow("scale under 1 counts as 1") << 500 << 0.5 << 6;
+    }
+    void columns()
+    {
+        QFETCH(int, width);
+        QFETCH(double, scale);
+        QFETCH(int, columns);
+        QCOMPARE(appColumns(width, scale), columns);
+    }
+
+    void searchingShowsMoreAndHidesTheExpandButtons()
+    {
+        MemoryAssets assets;
+        QStringList opened;
+        AppsPage page(true, [&](const QString& href) { opened.append(href); }, withRegistry(assets));
+        page.resize(500, 800);
+        page.show();
+        QCOMPARE(page.findChild<QLabel*>(QStringLiteral("apps-heading"))->text(),
+            QStringLiteral("Apps"));
+        auto* field = page.findChild<QLineEdit*>(QStringLiteral("apps-search"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("Search apps"));
+        QVERIFY(page.findChild<QPushButton*>(QStringLiteral("apps-expand-deen"))->isVisible());
+        QVERIFY(!page.findChild<QWidget*>(QStringLiteral("apps-search-clear"))->isVisible());
+        QVERIFY(!shownTiles(page).contains(QStringLiteral("app-/deen/duas")));
+
+        QTest::keyClicks(field, QStringLiteral(" SALAH "));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(shownTiles(page),
+            (QStringList{QStringLiteral("app-/deen/salah"), QStringLiteral("app-/deen/duas")}));
+        QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("apps-expand-deen")));
+        QVERIFY(page.findChild<QWidget*>(QStringLiteral("apps-search-clear"))->isVisible());
+
+        QTest::mouseClick(page.findChild<QAbstractButton*>(QStringLiteral("apps-search-clear")),
+            Qt::LeftButton);
+        QVERIFY(field->text().isEmpty());
+        QTest::keyClicks(field, QStringLiteral("hajj"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(page.findChild<QLabel*>(QStringLiteral("apps-no-results"))->text(),
+            QStringLiteral("No apps match"));
+        QVERIFY(shownTiles(page).isEmpty());
+    }
+
+    void expandingAddsTheMoreApps()
+    {
+        MemoryAssets assets;
+        AppsPage page(false, {}, withRegistry(assets));
+        page.resize(500, 800);
+        page.show();
+        QVERIFY(!page.findChild<QLabel*>(QStringLiteral("apps-heading")));
+        auto* expand = page.findChild<QPushButton*>(QStringLiteral("apps-expand-deen"));
+        QCOMPARE(expand->text(), QStringLiteral("View all"));
+        // A category whose "more" is empty has no button.
+        QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("apps-expand-community")));
+        QTest::mouseClick(expand, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(page.expanded(), std::set<std::string>{"deen"});
+        QVERIFY(shownTiles(page).contains(QStringLiteral("app-/deen/duas")));
+        expand = page.findChild<QPushButton*>(QStringLiteral("apps-expand-deen"));
+        QCOMPARE(expand->text(), QStringLiteral("Show less"));
+        QTest::mouseClick(expand, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(page.expanded().empty());
+        QVERIFY(!shownTiles(page).contains(QStringLiteral("app-/deen/duas")));
+    }
+
+    void tilesSayWhatIsComingAndStillOpen()
+    {
+        MemoryAssets assets;
+        QStringList opened;
+        AppsPage page(true, [&](const QString& href) { opened.append(href); }, withRegistry(assets));
+        page.resize(500, 800);
+        page.show();
+        auto* quran = page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/quran"));
+        auto* salah = page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/salah"));
+        QCOMPARE(quran->toolTip(), QStringLiteral("Coming soon"));
+        QCOMPARE(quran->accessibleDescription(), QStringLiteral("Coming soon"));
+        QVERIFY(salah->toolTip().isEmpty());
+        QVERIFY(!salah->findChild<QLabel*>(QStringLiteral("app-tile-soon")));
+        QCOMPARE(quran->accessibleName(), QStringLiteral("Quran"));
+        // Tiles share the grid's width in columns 12 apart.
+        const int grid = page.findChild<QWidget*>("apps-grid")->width();
+        const int columns = appColumns(grid, 1.0);
+        QCOMPARE(quran->width(), (grid - 12 * (columns - 1)) / columns);
+        QCOMPARE(salah->y(), quran->y());
+
+        QTest::mouseClick(quran, Qt::LeftButton);
+        QTest::mouseClick(salah, Qt::LeftButton);
+        QCOMPARE(opened, (QStringList{QStringLiteral("/deen/quran"), QStringLiteral("/deen/salah")}));
+    }
+
+    void labelsFallBackToEnglish()
+    {
+        setInterfaceLanguage(QStringLiteral("bn"));
+        MemoryAssets assets;
+        AppsPage page(true, {}, withRegistry(assets));
+        QCOMPARE(page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/salah"))->accessibleName(),
+            QStringLiteral("সালাত"));
+        // Its Bengali label is empty text: that is a label, shown as it stands.
+        QCOMPARE(page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/quran"))->accessibleName(),
+            QString());
+        QCOMPARE(appLabel(Json{{"label", {{"en", "Quran"}}}}, QStringLiteral("ar")),
+            QStringLiteral("Quran"));
+    }
+
+    void aFailedReadOffersTryAgain()
+    {
+        MemoryAssets assets;
+        AppsPage page(true, {}, assets);
+        page.show();
+        auto* retry = page.findChild<QPushButton*>(QStringLiteral("state-message-retry"));
+        QVERIFY(retry);
+        QCOMPARE(retry->text(), QStringLiteral("Try again"));
+        withRegistry(assets);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page.findChild<QWidget*>(QStringLiteral("state-message")));
+        QVERIFY(page.findChild<QAbstractButton*>(QStringLiteral("app-/zezud")));
+    }
+
+    void glyphsAreStrokedInTheirColour()
+    {
+        WebAppGlyph glyph(QStringLiteral("M1 8 H15"), QColor(0x0F, 0x76, 0x6E));
+        glyph.resize(32, 32);
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        glyph.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // A horizontal stroke across the middle, 1.5 × 2 = 3 pixels thick; nothing else.
+        QCOMPARE(image.pixelColor(16, 16).rgb(), QColor(0x0F, 0x76, 0x6E).rgb());
+        QCOMPARE(image.pixelColor(16, 4).alpha(), 0);
+        QCOMPARE(registryColor("#0f766e", Qt::black), QColor(0x0F, 0x76, 0x6E));
+        QCOMPARE(registryColor("0F766E", Qt::black), QColor(Qt::black));
+        QCOMPARE(registryColor(12, Qt::black), QColor(Qt::black));
+
+        // A path that would break out of its attribute stays a path.
+        WebAppGlyph hostile(QStringLiteral("M1 1\"/><circle r=\"8"), Qt::red);
+        hostile.resize(16, 16);
+        QImage other(16, 16, QImage::Format_ARGB32);
+        other.fill(Qt::transparent);
+        hostile.render(&other, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(other.pixelColor(8, 8).alpha(), 0);
+    }
+};
+
+QTEST_MAIN(AppsPageTest)
+#include "apps_page_test.moc"
