@@ -1,0 +1,237 @@
+// The desktop account panel and the settings page: the user row and its encoded handle, the
+// registry's links, the palettes, signing out (asked first, failures shown) and the settings rows.
+
+#include "screens/account_settings.h"
+
+#include "core/controller.h"
+#include "screens/native_routes.h"
+#include "screens/public_profile.h"
+#include "screens/shell.h"
+#include "widgets/navigator.h"
+
+#include "support/app_run.h"
+#include "support/settle.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void turns(int count = 4)
+{
+    for (int i = 0; i < count; ++i) {
+        QCoreApplication::processEvents();
+        AppRun::flush();
+    }
+}
+
+struct Account : AppRun
+{
+    explicit Account(Json account = Json{{"id", 42}, {"handle", "amina"},
+                         {"display_name", "Amina Rahman"}})
+    {
+        if (!signIn(std::move(account)))
+            qFatal("start-up failed");
+        turns();
+    }
+
+    HomeShell* shell() const { return shown<HomeShell>(QStringLiteral("home-shell")); }
+    Navigator* navigator() const { return root()->navigator(); }
+
+    void openPanel()
+    {
+        click("header-account");
+        QVERIFY(shown("desktop-panel-Profile"));
+        QVERIFY(shown("desktop-account-panel"));
+    }
+};
+
+} // namespace
+
+class AccountSettingsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void handlesAreOneEncodedSegment_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << "amina" << "/u/amina";
+        QTest::newRow("space and slash") << "a b/c" << "/u/a%20b%2Fc";
+        QTest::newRow("marks kept") << "a.b_c-d~e!f*g'h(i)" << "/u/a.b_c-d~e!f*g'h(i)";
+        QTest::newRow("query and fragment") << "a?b#c" << "/u/a%3Fb%23c";
+        QTest::newRow("Bengali") << "আমিনা" << "/u/%E0%A6%86%E0%A6%AE%E0%A6%BF%E0%A6%A8%E0%A6%BE";
+    }
+    void handlesAreOneEncodedSegment()
+    {
+        QFETCH(QString, handle);
+        QFETCH(QString, path);
+        QCOMPARE(personPath(handle), path);
+        // The route handler takes it back to the same handle.
+        QCOMPARE(appPathSegments(path), std::optional<QStringList>({QStringLiteral("u"), handle}));
+    }
+
+    void theUserRowOpensThePersonByHandle()
+    {
+        Account run(Json{{"id", 42}, {"handle", "a b/c"}, {"display_name", "Amina Rahman"}});
+        run.openPanel();
+        QCOMPARE(run.text("account-user-row-title"), QStringLiteral("Amina Rahman"));
+        QCOMPARE(run.text("account-user-row-subtitle"), QStringLiteral("@a b/c"));
+        run.click("account-user-row");
+        turns();
+        QVERIFY(!run.shown("desktop-panel-Profile"));
+        auto* person = qobject_cast<PersonProfilePage*>(run.navigator()->pages().value(0));
+        QVERIFY(person);
+        QCOMPARE(person->identifier(), QStringLiteral("a b/c"));
+    }
+
+    void withoutAHandleTheUserRowSelectsProfile()
+    {
+        Account run(Json{{"id", 42}});
+        run.openPanel();
+        QCOMPARE(run.text("account-user-row-title"), QString());
+        QVERIFY(!run.shown("account-user-row-subtitle"));
+        run.click("account-user-row");
+        QTRY_COMPARE(run.shell()->tab(), 4);
+        QVERIFY(run.navigator()->pages().isEmpty());
+    }
+
+    void notificationsReplaceTheAccountPanel()
+    {
+        Account run;
+        run.openPanel();
+        run.click("account-link-/more/notifications");
+        turns();
+        QVERIFY(!run.shown("desktop-panel-Profile"));
+        QVERIFY(run.shown("desktop-panel-Notifications"));
+        QVERIFY(run.shown("notifications-panel"));
+    }
+
+    void choosingAPaletteStoresIt()
+    {
+        Account run;
+        run.openPanel();
+        QVERIFY(run.shown<QAbstractButton>("palette-chip-green")->isChecked());
+        run.click("palette-chip-dark");
+        QCOMPARE(run.app->controller().paletteKey(), QStringLiteral("dark"));
+        QCOMPARE(run.preferences->string("tq.theme"), std::optional<std::string>("dark"));
+        // The chosen one again stores it again and changes nothing.
+        run.preferences->remove("tq.theme");
+        turns();
+        run.click("palette-chip-dark");
+        QCOMPARE(run.preferences->string("tq.theme"), std::optional<std::string>("dark"));
+        QVERIFY(run.shown<QAbstractButton>("palette-chip-dark")->isChecked());
+    }
+
+    void cancellingTheQuestionSendsNothing()
+    {
+        Account run;
+        run.openPanel();
+        run.click("account-sign-out");
+        QCOMPARE(run.text("confirm-dialog-title"), QStringLiteral("Sign out"));
+        QCOMPARE(run.text("confirm-dialog-text"), QStringLiteral("Are you sure?"));
+        run.click("confirm-dialog-cancel");
+        turns();
+        QVERIFY(!run.shown("confirm-dialog"));
+        QVERIFY(run.fake.requests("POST", "/api/v1/auth/logout").isEmpty());
+
+        // Dismissing the dialog (the back action) is a no as well.
+        run.click("account-sign-out");
+        QVERIFY(run.shown("confirm-dialog"));
+        QVERIFY(run.navigator()->back());
+        turns();
+        QVERIFY(run.fake.requests("POST", "/api/v1/auth/logout").isEmpty());
+        QVERIFY(run.app->controller().account());
+    }
+
+    void aFailedSignOutIsShownAndKeepsTheSession()
+    {
+        Account run;
+        run.fake.on("POST", "/api/v1/auth/logout",
+            FakeReply::json(503, {{"code", "service_unavailable"}}));
+        run.openPanel();
+        run.click("account-sign-out");
+        run.click("confirm-dialog-confirm");
+        QTRY_VERIFY(run.shown("snack-bar"));
+        QCOMPARE(run.fake.requests("POST", "/api/v1/auth/logout").size(), 1);
+        QCOMPARE(run.text("snack-bar"),
+            failureText(std::make_exception_ptr(ApiFailure("service_unavailable", 503))));
+        QVERIFY(run.app->controller().account());
+        QVERIFY(run.shown("home-shell"));
+    }
+
+    void signingOutReturnsToSignIn()
+    {
+        Account run;
+        run.fake.on("POST", "/api/v1/auth/logout", FakeReply::empty(204));
+        run.openPanel();
+        run.click("account-sign-out");
+        run.click("confirm-dialog-confirm");
+        QTRY_VERIFY(run.shown("auth-page"));
+        QVERIFY(!run.app->controller().account());
+    }
+
+    void settingsRowsOpenTheirForms()
+    {
+        Account run;
+        run.shell()->accountOpen(QStringLiteral("/more/settings"));
+        auto* settings = qobject_cast<NativeAccountSettings*>(run.navigator()->pages().value(0));
+        QVERIFY(settings);
+        QCOMPARE(settings->title(), QStringLiteral("Settings"));
+
+        run.click("settings-password");
+        QVERIFY(run.shown("password-form"));
+        run.navigator()->back();
+        turns();
+        run.click("settings-sessions");
+        QVERIFY(run.shown("sessions-panel"));
+        run.navigator()->back();
+        turns();
+        run.click("settings-edit-profile");
+        QVERIFY(run.shown("profile-form"));
+        run.navigator()->back();
+        turns();
+
+        // The application holds a protection controller, so the row is there.
+        run.click("settings-protection");
+        QCOMPARE(run.navigator()->pages().size(), 2);
+        QVERIFY(run.shown("protection-page"));
+        run.click("page-back");
+        turns();
+
+        run.click("settings-about");
+        auto* notice = qobject_cast<NativeNoticePage*>(run.navigator()->pages().value(1));
+        QVERIFY(notice);
+        QCOMPARE(notice->document(), QStringLiteral("about"));
+    }
+
+    void theAccountPanelsLinksComeFromTheRegistry()
+    {
+        Account run;
+        run.openPanel();
+        QVERIFY(run.shown("account-link-/more/profile"));
+        run.click("account-link-/more/settings");
+        turns();
+        QVERIFY(!run.shown("desktop-panel-Profile"));
+        QVERIFY(qobject_cast<NativeAccountSettings*>(run.navigator()->pages().value(0)));
+    }
+
+    void aFailedRegistryReadShowsWithoutRetry()
+    {
+        Account run;
+        MemoryAssets none;
+        QStringList opened;
+        DesktopAccountPanel panel(
+            run.app->controller(), [&](const QString& path) { opened.append(path); }, none);
+        QVERIFY(panel.findChild<QWidget*>(QStringLiteral("state-message")));
+        QVERIFY(!panel.findChild<QWidget*>(QStringLiteral("state-message-retry")));
+        QVERIFY(!panel.findChild<QWidget*>(QStringLiteral("account-sign-out")));
+    }
+};
+
+QTEST_MAIN(AccountSettingsTest)
+#include "account_settings_test.moc"
