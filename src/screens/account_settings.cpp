@@ -95,9 +95,8 @@ QFrame* divider(QWidget* parent)
 
 QLabel* chevron(QWidget* parent)
 {
-    const bool rightToLeft = parent && parent->layoutDirection() == Qt::RightToLeft;
     // The chevron points the way the reading goes.
-    return iconLabel(rightToLeft ? char16_t(0xE5CB) : Icons::chevronRight, 20, std::nullopt, parent);
+    return iconLabel(directed(Icons::chevronRight, parent->layoutDirection()), 20, std::nullopt, parent);
 }
 
 // Chips that wrap onto a new line when the row is full.
@@ -217,11 +216,7 @@ void DesktopAccountPanel::render()
         box->addWidget(new StateMessage(m_failure));
         box->addStretch();
     } else {
-        auto* scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
+        QScrollArea* scroll = plainScrollArea(this);
         auto* column = new QWidget;
         column->setAutoFillBackground(false);
         auto* rows = new QVBoxLayout(column);
@@ -342,10 +337,7 @@ NativeAccountSettings::NativeAccountSettings(AppController& controller, QWidget*
     setObjectName(QStringLiteral("account-settings"));
     setTitle(::tr(QStringLiteral("Settings")));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = plainScrollArea(this);
     auto* column = new QWidget;
     column->setMaximumWidth(720);
     auto* rows = new QVBoxLayout(column);

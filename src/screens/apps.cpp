@@ -298,12 +298,8 @@ void AppsPage::render()
             box->addStretch();
             m_content = holder;
         } else {
-            auto* scroll = new QScrollArea(this);
+            QScrollArea* scroll = plainScrollArea(this);
             scroll->setObjectName(QStringLiteral("apps-scroll"));
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->viewport()->setAutoFillBackground(false);
             auto* list = new QWidget;
             list->setAutoFillBackground(false);
             auto* rows = new QVBoxLayout(list);

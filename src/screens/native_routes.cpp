@@ -184,11 +184,8 @@ void NativeNoticePage::read(const AssetReader& assets)
         return;
     }
 
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = plainScrollArea();
     scroll->setObjectName(QStringLiteral("native-notice-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* holder = new QWidget;
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(24, 12, 24, 32);

@@ -494,6 +494,7 @@ void HomeShell::buildChrome(bool phone)
     brandRow->addWidget(mark, 0, Qt::AlignVCenter);
     brandRow->addStretch();
     m_phoneWordmark = mark->findChild<QWidget*>(QStringLiteral("brand-wordmark"));
+    brandSlot->installEventFilter(this);
     row->addWidget(brandSlot, 1);
     auto* create = iconButton(Icons::add, QStringLiteral("header-create"), m_phoneHeader);
     connect(create, &QToolButton::clicked, this, [this] { this->create(); });
@@ -505,8 +506,9 @@ void HomeShell::buildChrome(bool phone)
         = iconButton(Icons::notifications, QStringLiteral("header-notifications"), m_phoneHeader);
     connect(bell, &QToolButton::clicked, this, &HomeShell::openNotificationsSheet);
     row->addWidget(bell);
-    for (QToolButton* button : m_phoneHeader->findChildren<QToolButton*>())
-        button->setStyleSheet(QStringLiteral("QToolButton { color: white; }"));
+    m_phoneHeader->setStyleSheet(
+        QStringLiteral("QToolButton { color: white; border: none; border-radius: 20px; } "
+                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,0.14); }"));
     m_headerSlot->layout()->addWidget(m_phoneHeader);
 
     m_navigationBar = new QWidget(this);
@@ -586,14 +588,10 @@ void HomeShell::render()
     } else if (m_tab == zezudTab && width >= 1024) {
         shape.contextRail = width >= 1280 ? 368 : 272;
         if (!m_frame->findChild<QWidget*>(QStringLiteral("desktop-feed-context"))) {
-            auto* scroll = new QScrollArea;
+            QScrollArea* scroll = plainScrollArea();
             scroll->setObjectName(QStringLiteral("desktop-feed-context"));
             // Kept while the shell lives, so the scroll position is kept with it.
             scroll->setProperty("scrollKey", QStringLiteral("feed-context-scroll"));
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->viewport()->setAutoFillBackground(false);
             auto* inset = new QWidget;
             inset->setAutoFillBackground(false);
             auto* insetLayout = new QVBoxLayout(inset);
@@ -631,10 +629,9 @@ void HomeShell::render()
 void HomeShell::renderPhoneChrome()
 {
     m_phoneBack->setVisible(m_salahShown);
+    fitPhoneBrand();
+    m_phoneBack->setText(QString(QChar(directed(Icons::arrowBack, layoutDirection()))));
     m_phoneBack->setToolTip(::tr(QStringLiteral("Back")));
-    if (m_phoneWordmark)
-        m_phoneWordmark->setVisible(
-            m_phoneHeader->width() - 4 * 40 >= 180 * textScaleFactor());
     const std::pair<const char*, const char*> tips[] = {
         {"header-create", "Create post"},
         {"header-messages", "Messages"},
@@ -699,9 +696,7 @@ QWidget* HomeShell::makePanelContent(const QString& name)
     if (name == QLatin1String("Messages"))
         return new MessagesPage(m_controller);
     if (name == QLatin1String("Notifications")) {
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
+        QScrollArea* scroll = plainScrollArea();
         auto* inset = new QWidget;
         auto* insetLayout = new QVBoxLayout(inset);
         insetLayout->setContentsMargins(16, 16, 16, 16);
@@ -722,6 +717,24 @@ void HomeShell::placeSidePanel()
     const int panelWidth = std::min(wanted, width());
     const QRect box(width() - panelWidth, top, panelWidth, std::max(0, height() - top));
     m_sidePanel->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+}
+
+bool HomeShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && m_phoneWordmark
+        && watched == m_phoneWordmark->parentWidget()->parentWidget()) {
+        fitPhoneBrand();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomeShell::fitPhoneBrand()
+{
+    // The wordmark shows only where the free width of the band leaves it room.
+    if (!m_phoneWordmark)
+        return;
+    const QWidget* slot = m_phoneWordmark->parentWidget()->parentWidget();
+    m_phoneWordmark->setVisible(slot->width() >= 180 * textScaleFactor());
 }
 
 void HomeShell::resizeEvent(QResizeEvent* event)

@@ -86,6 +86,7 @@ public:
     std::optional<QString> activePath() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -96,6 +97,7 @@ private:
     void placeSidePanel();
     QWidget* makePanelContent(const QString& name);
     void openNotificationsSheet();
+    void fitPhoneBrand();
 
     AppController& m_controller;
 

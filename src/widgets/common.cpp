@@ -835,6 +835,41 @@ QIcon glyphIcon(char16_t glyph, const QColor& color, int size)
     return QIcon(pixmap);
 }
 
+char16_t directed(char16_t glyph, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return glyph;
+    switch (glyph) {
+    case Icons::arrowBack:
+        return Icons::arrowForward;
+    case Icons::arrowForward:
+        return Icons::arrowBack;
+    case Icons::chevronLeft:
+        return Icons::chevronRight;
+    case Icons::chevronRight:
+        return Icons::chevronLeft;
+    default:
+        return glyph;
+    }
+}
+
+QScrollArea* plainScrollArea(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; } "
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; } "
+        "QScrollBar::handle:vertical { background: rgba(128,128,128,0.45); border-radius: 3px; "
+        "min-height: 32px; } "
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; } "
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    return scroll;
+}
+
 QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* parent, int size)
 {
     auto* button = new QToolButton(parent);
@@ -896,6 +931,7 @@ void AppPage::setBody(QWidget* body)
 void AppPage::setTitle(const QString& title)
 {
     m_title->setText(title);
+    m_back->setText(QString(QChar(directed(Icons::arrowBack, layoutDirection()))));
     m_back->setToolTip(::tr(QStringLiteral("Back")));
     m_back->setAccessibleName(::tr(QStringLiteral("Back")));
 }

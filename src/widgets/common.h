@@ -22,6 +22,7 @@
 class AppController;
 class QIcon;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 struct AppTheme;
@@ -55,6 +56,7 @@ constexpr char16_t apps = 0xE5C3;
 constexpr char16_t arrowBack = 0xE5C4;
 constexpr char16_t arrowForward = 0xE5C8;
 constexpr char16_t chat = 0xE0CB;
+constexpr char16_t chevronLeft = 0xE5CB;
 constexpr char16_t chevronRight = 0xE5CC;
 constexpr char16_t close = 0xE5CD;
 constexpr char16_t cloudOff = 0xE2C1;
@@ -200,6 +202,14 @@ AppTheme currentTheme(const QWidget* context);
 
 // One glyph of the icon font drawn as an icon, for buttons that show an icon beside their text.
 QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20);
+
+// A frameless vertical scroll area that lets its surroundings show through, with a thin scroll
+// bar; what it holds is resized to its width.
+QScrollArea* plainScrollArea(QWidget* parent = nullptr);
+
+// Arrows and chevrons drawn for left-to-right reading, turned round for right-to-left: "back"
+// points against the reading direction, "forward" with it.
+char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
 
 // A flat button that shows one glyph of the icon font at `size`.
 QToolButton* iconButton(

@@ -301,12 +301,8 @@ void DesktopAppRail::render()
         });
         m_content = message;
     } else {
-        auto* scroll = new QScrollArea(this);
+        QScrollArea* scroll = plainScrollArea(this);
         scroll->setObjectName(QStringLiteral("desktop-app-rail-scroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
         auto* column = new QWidget;
         column->setAutoFillBackground(false);
         auto* items = new QVBoxLayout(column);
@@ -337,6 +333,15 @@ void DesktopAppRail::render()
     }
     m_layout->addWidget(m_content);
     m_content->show();
+}
+
+void DesktopAppRail::paintEvent(QPaintEvent*)
+{
+    // A hairline along the edge that faces the content.
+    QPainter painter(this);
+    painter.setPen(currentTheme(this).border);
+    const int edge = layoutDirection() == Qt::RightToLeft ? 0 : width() - 1;
+    painter.drawLine(edge, 0, edge, height());
 }
 
 QWidget* DesktopAppRail::makeItem(const Json& item, QWidget* parent)
@@ -413,16 +418,10 @@ void DesktopSidePanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // A soft shadow along the edge that faces the content.
     const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    for (int i = 0; i < 8; ++i) {
-        QColor shade(0, 0, 0, 14 - i * 2 > 0 ? 14 - i * 2 : 0);
-        painter.setPen(shade);
-        const int x = rightToLeft ? width() - 1 - i : i;
-        painter.drawLine(x, 0, x, height());
-    }
     painter.fillRect(rect(), palette().color(QPalette::Base));
-    painter.setPen(palette().color(QPalette::Mid));
+    // A hairline along the edge that faces the content.
+    painter.setPen(currentTheme(this).border);
     const int edge = rightToLeft ? width() - 1 : 0;
     painter.drawLine(edge, 0, edge, height());
 }
@@ -484,7 +483,9 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
         [this] { m_actions.submitSearch(m_search->text()); });
     connect(m_search, &QLineEdit::returnPressed, this,
         [this] { m_actions.submitSearch(m_search->text()); });
-    searchRow->addWidget(m_search, 1, Qt::AlignLeading | Qt::AlignVCenter);
+    searchRow->addWidget(m_search, 1);
+    // What the field cannot take past its widest stays empty after it.
+    searchRow->addStretch(0);
     row->addWidget(m_searchSlot, 2);
 
     m_apps = headerButton(Icons::apps, QStringLiteral("header-apps"), this);
@@ -533,6 +534,9 @@ void DesktopHeader::render(bool salahShown, const std::optional<QString>& openPa
     setPalette(surface);
 
     m_back->setVisible(salahShown);
+    m_back->setText(QString(QChar(directed(Icons::arrowBack, layoutDirection()))));
+    m_searchSubmit->setIcon(glyphIcon(directed(Icons::arrowForward, layoutDirection()),
+        palette().color(QPalette::Text), 20));
     m_searchSlot->setVisible(windowWidth >= searchFieldFrom);
 
     const auto tip = [](QWidget* widget, const QString& english) {
@@ -555,6 +559,13 @@ void DesktopHeader::render(bool salahShown, const std::optional<QString>& openPa
     m_notifications->setChecked(openPanel == QStringLiteral("Notifications"));
     m_account->setChecked(openPanel == QStringLiteral("Profile"));
     fitBrand();
+}
+
+void DesktopHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(currentTheme(this).border);
+    painter.drawLine(0, height() - 1, width(), height() - 1);
 }
 
 QWidget* DesktopHeader::focusPoint(const QString& panel) const

@@ -73,6 +73,9 @@ public:
     // Redraws the rail from its state, e.g. after a change of language.
     void render();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     enum class State { loading, failed, loaded };
 
@@ -141,6 +144,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fitBrand();
