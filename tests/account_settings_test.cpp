@@ -20,14 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void turns(int count = 4)
-{
-    for (int i = 0; i < count; ++i) {
-        QCoreApplication::processEvents();
-        AppRun::flush();
-    }
-}
-
 struct Account : AppRun
 {
     explicit Account(Json account = Json{{"id", 42}, {"handle", "amina"},
@@ -35,7 +27,7 @@ struct Account : AppRun
     {
         if (!signIn(std::move(account)))
             qFatal("start-up failed");
-        turns();
+        AppRun::turns();
     }
 
     HomeShell* shell() const { return shown<HomeShell>(QStringLiteral("home-shell")); }
@@ -82,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(run.text("account-user-row-title"), QStringLiteral("Amina Rahman"));
         QCOMPARE(run.text("account-user-row-subtitle"), QStringLiteral("@a b/c"));
         run.click("account-user-row");
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Profile"));
         auto* person = qobject_cast<PersonProfilePage*>(run.navigator()->pages().value(0));
         QVERIFY(person);
@@ -105,7 +97,7 @@ private Q_SLOTS:
         Account run;
         run.openPanel();
         run.click("account-link-/more/notifications");
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Profile"));
         QVERIFY(run.shown("desktop-panel-Notifications"));
         QVERIFY(run.shown("notifications-panel"));
@@ -121,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(run.preferences->string("tq.theme"), std::optional<std::string>("dark"));
         // The chosen one again stores it again and changes nothing.
         run.preferences->remove("tq.theme");
-        turns();
+        AppRun::turns();
         run.click("palette-chip-dark");
         QCOMPARE(run.preferences->string("tq.theme"), std::optional<std::string>("dark"));
         QVERIFY(run.shown<QAbstractButton>("palette-chip-dark")->isChecked());
@@ -135,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(run.text("confirm-dialog-title"), QStringLiteral("Sign out"));
         QCOMPARE(run.text("confirm-dialog-text"), QStringLiteral("Are you sure?"));
         run.click("confirm-dialog-cancel");
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("confirm-dialog"));
         QVERIFY(run.fake.requests("POST", "/api/v1/auth/logout").isEmpty());
 
@@ -143,7 +135,7 @@ private Q_SLOTS:
         run.click("account-sign-out");
         QVERIFY(run.shown("confirm-dialog"));
         QVERIFY(run.navigator()->back());
-        turns();
+        AppRun::turns();
         QVERIFY(run.fake.requests("POST", "/api/v1/auth/logout").isEmpty());
         QVERIFY(run.app->controller().account());
     }
@@ -186,22 +178,22 @@ private Q_SLOTS:
         run.click("settings-password");
         QVERIFY(run.shown("password-form"));
         run.navigator()->back();
-        turns();
+        AppRun::turns();
         run.click("settings-sessions");
         QVERIFY(run.shown("sessions-panel"));
         run.navigator()->back();
-        turns();
+        AppRun::turns();
         run.click("settings-edit-profile");
         QVERIFY(run.shown("profile-form"));
         run.navigator()->back();
-        turns();
+        AppRun::turns();
 
         // The application holds a protection controller, so the row is there.
         run.click("settings-protection");
         QCOMPARE(run.navigator()->pages().size(), 2);
         QVERIFY(run.shown("protection-page"));
         run.click("page-back");
-        turns();
+        AppRun::turns();
 
         run.click("settings-about");
         auto* notice = qobject_cast<NativeNoticePage*>(run.navigator()->pages().value(1));
@@ -215,7 +207,7 @@ private Q_SLOTS:
         run.openPanel();
         QVERIFY(run.shown("account-link-/more/profile"));
         run.click("account-link-/more/settings");
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Profile"));
         QVERIFY(qobject_cast<NativeAccountSettings*>(run.navigator()->pages().value(0)));
     }

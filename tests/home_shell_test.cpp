@@ -27,15 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A few turns of the event loop: what waits for "the next frame" has run by then.
-void turns(int count = 4)
-{
-    for (int i = 0; i < count; ++i) {
-        QCoreApplication::processEvents();
-        AppRun::flush();
-    }
-}
-
 struct Shell : AppRun
 {
     explicit Shell(QSize size = {1280, 720})
@@ -43,7 +34,7 @@ struct Shell : AppRun
     {
         if (!signIn())
             qFatal("start-up failed");
-        turns();
+        AppRun::turns();
     }
 
     HomeShell* shell() const { return shown<HomeShell>(QStringLiteral("home-shell")); }
@@ -54,7 +45,7 @@ struct Shell : AppRun
     void resize(int width)
     {
         window.resize(width, 720);
-        turns();
+        AppRun::turns();
     }
 };
 
@@ -97,7 +88,7 @@ private Q_SLOTS:
         QPointer<QWidget> first = run.shown("salah-page-1");
 
         shell->openSalah(QDate(2026, 12, 14), QStringLiteral("asr"));
-        turns();
+        AppRun::turns();
         QVERIFY(!first);
         QVERIFY(run.shown("salah-page-2"));
         QCOMPARE(shell->salahPage()->prayer(), std::optional<QString>(QStringLiteral("asr")));
@@ -146,7 +137,7 @@ private Q_SLOTS:
 
         run.controller().requestDestination(3);
         QTRY_COMPARE(shell->tab(), 3);
-        turns();
+        AppRun::turns();
         QCOMPARE(feed->refreshes(), 1);
     }
 
@@ -190,7 +181,7 @@ private Q_SLOTS:
         route.accountId = account.toStdString();
         route.route = {"r1", "2026-03-01", "fajr", false};
         QVERIFY(settle(shell->serve(0, route)).ok());
-        turns();
+        AppRun::turns();
         QVERIFY(page);
         QVERIFY(!shell->salahShown());
         QCOMPARE(shell->tab(), 2);
@@ -273,13 +264,13 @@ private Q_SLOTS:
         QVERIFY(run.shown("messages-page"));
 
         run.click("header-apps");
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Messages"));
         QCOMPARE(run.shown("desktop-panel-Apps")->width(), 336);
         QCOMPARE(run.text("desktop-panel-title"), QStringLiteral("Apps"));
 
         run.click("header-apps");
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Apps"));
         QCOMPARE(shell->openPanel(), std::nullopt);
 
@@ -287,7 +278,7 @@ private Q_SLOTS:
         run.click("header-notifications");
         QVERIFY(run.shown("desktop-panel-Notifications"));
         shell->select(3);
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Notifications"));
     }
 
@@ -301,13 +292,13 @@ private Q_SLOTS:
         QVERIFY(panel);
         QTRY_VERIFY(panel->hasFocus());
         QTest::keyClick(panel, Qt::Key_Escape);
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Messages"));
         QCOMPARE(QApplication::focusWidget(), run.shown("header-messages"));
         // The close button does the same.
         run.click("header-notifications");
         run.click("desktop-panel-close");
-        turns();
+        AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Notifications"));
         QCOMPARE(QApplication::focusWidget(), run.shown("header-notifications"));
     }
@@ -316,7 +307,7 @@ private Q_SLOTS:
     {
         Shell run;
         run.controller().chooseLocale(QStringLiteral("ar"));
-        turns();
+        AppRun::turns();
         run.click("header-account");
         QWidget* panel = run.shown("desktop-panel-Profile");
         QVERIFY(panel);
@@ -370,14 +361,14 @@ private Q_SLOTS:
         // A new shell restores it shortly after it starts...
         HomeShell restored(run.controller());
         QVERIFY(!restored.narrowRail());
-        turns();
+        AppRun::turns();
         QVERIFY(restored.narrowRail());
 
         // ...unless the user toggled before the stored value arrived.
         HomeShell toggled(run.controller());
         toggled.toggleRail();
         toggled.toggleRail();
-        turns();
+        AppRun::turns();
         QVERIFY(!toggled.narrowRail());
         QCOMPARE(run.preferences->boolean("tq.rail.mini"), std::optional<bool>(false));
     }

@@ -22,21 +22,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void turns(int count = 4)
-{
-    for (int i = 0; i < count; ++i) {
-        QCoreApplication::processEvents();
-        AppRun::flush();
-    }
-}
-
 struct Routes : AppRun
 {
     explicit Routes(bool signedIn = true)
     {
         if (!(signedIn ? signIn() : start()))
             qFatal("start-up failed");
-        turns();
+        AppRun::turns();
     }
 
     QWidget* rootPage() const { return root()->navigator()->rootPage(); }
@@ -55,7 +47,7 @@ struct Routes : AppRun
         QVERIFY2(shown("native-unavailable"), qPrintable(path));
         click("native-unavailable-close");
         QVERIFY(settle(std::move(opened)).ok());
-        turns();
+        AppRun::turns();
         QVERIFY(navigator()->overlays().isEmpty());
     }
 };
@@ -179,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(post->postId()), id);
         auto done = std::make_shared<bool>(false);
         mark(std::move(opened), done);
-        turns();
+        AppRun::turns();
         QVERIFY(!*done);
         run.click("page-back");
         QTRY_VERIFY(*done);

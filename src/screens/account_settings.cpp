@@ -25,18 +25,16 @@
 namespace {
 
 // A pressable row: a leading view, a title (and a second line), and an optional trailing view.
-class ListRow : public QAbstractButton
+class ListRow : public SurfaceButton
 {
 public:
     ListRow(const QString& key, QWidget* leading, const QString& title,
         std::optional<QString> subtitle, QWidget* trailing, QWidget* parent)
-        : QAbstractButton(parent)
+        : SurfaceButton(parent)
     {
         setObjectName(key);
         setText(title);
         setAccessibleName(title);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 10, 16, 10);
@@ -57,8 +55,7 @@ public:
         row->addLayout(texts, 1);
         if (trailing)
             row->addWidget(trailing, 0, Qt::AlignVCenter);
-        for (QWidget* child : findChildren<QWidget*>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        passClicksThrough();
     }
 
     QSize sizeHint() const override { return layout()->sizeHint(); }
@@ -67,22 +64,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!underMouse() && !hasFocus())
+        if (!highlighted())
             return;
         QPainter painter(this);
         QColor fill = palette().color(QPalette::Highlight);
         fill.setAlphaF(hasFocus() ? 0.14f : 0.07f);
         painter.fillRect(rect(), fill);
-    }
-    void enterEvent(QEnterEvent* event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 };
 
@@ -95,8 +82,10 @@ QFrame* divider(QWidget* parent)
 
 QLabel* chevron(QWidget* parent)
 {
+    QLabel* label = iconLabel(Icons::chevronRight, 20, std::nullopt, parent);
     // The chevron points the way the reading goes.
-    return iconLabel(directed(Icons::chevronRight, parent->layoutDirection()), 20, std::nullopt, parent);
+    followDirection(label, Icons::chevronRight);
+    return label;
 }
 
 // Chips that wrap onto a new line when the row is full.
@@ -167,92 +156,51 @@ DesktopAccountPanel::DesktopAccountPanel(
     : QWidget(parent)
     , m_controller(controller)
     , m_open(std::move(open))
-    , m_assets(assets)
-    , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("desktop-account-panel"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    load();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Closing and opening the panel again is its retry.
+    new RegistryContent(this, layout, assets, false,
+        [this](const AppRegistry& registry) { return build(registry); });
 }
 
-QCoro::Task<void> DesktopAccountPanel::load()
+QWidget* DesktopAccountPanel::build(const AppRegistry& registry)
 {
-    render();
-    QPointer<DesktopAccountPanel> self(this);
-    std::optional<AppRegistry> registry;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<AppRegistry> reading = AppRegistry::load(m_assets);
-        registry = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_loading = false;
-    m_registry = std::move(registry);
-    m_failure = failure;
-    render();
-}
+    QScrollArea* scroll = plainScrollArea();
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 8, 0, 16);
+    rows->setSpacing(0);
+    rows->addWidget(makeUserRow(column));
 
-void DesktopAccountPanel::render()
-{
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
-    if (m_loading) {
-        m_content = new QWidget(this);
-        auto* box = new QVBoxLayout(m_content);
-        box->setContentsMargins(0, 32, 0, 32);
-        box->addWidget(new ProgressIndicator(32, m_content), 0, Qt::AlignHCenter | Qt::AlignTop);
-        box->addStretch();
-    } else if (m_failure) {
-        m_content = new QWidget(this);
-        auto* box = new QVBoxLayout(m_content);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(new StateMessage(m_failure));
-        box->addStretch();
-    } else {
-        QScrollArea* scroll = plainScrollArea(this);
-        auto* column = new QWidget;
-        column->setAutoFillBackground(false);
-        auto* rows = new QVBoxLayout(column);
-        rows->setContentsMargins(0, 8, 0, 16);
-        rows->setSpacing(0);
-        rows->addWidget(makeUserRow(column));
-
-        const QColor muted = currentTheme(this).scheme.onSurfaceVariant;
-        const QString language = m_controller.languageCode();
-        for (const Json& group : m_registry->account()) {
-            rows->addWidget(divider(column));
-            for (const Json& item : group) {
-                const QString href = qstr(stringAt(item, "href").value_or(""));
-                auto* glyph = new WebAppGlyph(qstr(stringAt(item, "path").value_or("")), muted);
-                glyph->setFixedSize(20, 20);
-                auto* row = new ListRow(QStringLiteral("account-link-") + href, glyph,
-                    appLabel(item, language), std::nullopt, chevron(column), column);
-                connect(row, &QAbstractButton::clicked, this, [this, href] { m_open(href); });
-                rows->addWidget(row);
-            }
+    const QColor muted = currentTheme(this).scheme.onSurfaceVariant;
+    const QString language = m_controller.languageCode();
+    for (const Json& group : registry.account()) {
+        rows->addWidget(divider(column));
+        for (const Json& item : group) {
+            const QString href = qstr(stringAt(item, "href").value_or(""));
+            auto* glyph = new WebAppGlyph(qstr(stringAt(item, "path").value_or("")), muted);
+            glyph->setFixedSize(20, 20);
+            auto* row = new ListRow(QStringLiteral("account-link-") + href, glyph,
+                appLabel(item, language), std::nullopt, chevron(column), column);
+            connect(row, &QAbstractButton::clicked, this, [this, href] { m_open(href); });
+            rows->addWidget(row);
         }
-
-        rows->addWidget(divider(column));
-        rows->addWidget(makePalettes(column));
-        rows->addWidget(divider(column));
-        auto* signOut = new ListRow(QStringLiteral("account-sign-out"),
-            iconLabel(Icons::logout, 20, std::nullopt), ::tr(QStringLiteral("Sign out")),
-            std::nullopt, nullptr, column);
-        connect(signOut, &QAbstractButton::clicked, this, [this] { this->signOut(); });
-        rows->addWidget(signOut);
-        rows->addStretch();
-        scroll->setWidget(column);
-        m_content = scroll;
     }
-    m_layout->addWidget(m_content);
-    m_content->show();
+
+    rows->addWidget(divider(column));
+    rows->addWidget(makePalettes(column));
+    rows->addWidget(divider(column));
+    auto* signOut = new ListRow(QStringLiteral("account-sign-out"),
+        iconLabel(Icons::logout, 20, std::nullopt), ::tr(QStringLiteral("Sign out")),
+        std::nullopt, nullptr, column);
+    connect(signOut, &QAbstractButton::clicked, this, [this] { this->signOut(); });
+    rows->addWidget(signOut);
+    rows->addStretch();
+    scroll->setWidget(column);
+    return scroll;
 }
 
 QWidget* DesktopAccountPanel::makeUserRow(QWidget* parent)

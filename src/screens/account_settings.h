@@ -33,19 +33,12 @@ public:
     QCoro::Task<void> signOut();
 
 private:
-    QCoro::Task<void> load();
-    void render();
+    QWidget* build(const AppRegistry& registry);
     QWidget* makeUserRow(QWidget* parent);
     QWidget* makePalettes(QWidget* parent);
 
     AppController& m_controller;
     Open m_open;
-    const AssetReader& m_assets;
-    bool m_loading = true;
-    std::optional<AppRegistry> m_registry;
-    std::exception_ptr m_failure;
-    QVBoxLayout* m_layout;
-    QWidget* m_content = nullptr;
 };
 
 // "Settings": the profile form, the password, sessions and devices, protection (when the

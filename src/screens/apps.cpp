@@ -34,16 +34,14 @@ bool available(const QString& href)
 
 // One app: its glyph in a 32 by 32 box over its label, and "Coming soon" under the label of an app
 // that is not on the desktop yet. One button for accessibility.
-class AppTile : public QAbstractButton
+class AppTile : public SurfaceButton
 {
 public:
     AppTile(const Json& app, QWidget* parent)
-        : QAbstractButton(parent)
+        : SurfaceButton(parent)
         , m_href(qstr(stringAt(app, "href").value_or("")))
     {
         setObjectName(QStringLiteral("app-") + m_href);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         const QString label = appLabel(app, interfaceLanguage());
         setText(label);
         setAccessibleName(label);
@@ -74,8 +72,7 @@ public:
             setAccessibleDescription(soon);
         }
         column->addStretch();
-        for (QWidget* child : findChildren<QWidget*>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        passClicksThrough();
     }
 
     const QString& href() const { return m_href; }
@@ -83,7 +80,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!underMouse() && !hasFocus())
+        if (!highlighted())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -92,16 +89,6 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-    void enterEvent(QEnterEvent* event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 
 private:
@@ -183,7 +170,6 @@ AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidg
     : QWidget(parent)
     , m_showHeading(showHeading)
     , m_open(std::move(open))
-    , m_assets(assets)
 {
     setObjectName(QStringLiteral("apps-page"));
     auto* column = new QVBoxLayout(this);
@@ -212,111 +198,63 @@ AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidg
     connect(m_search, &QLineEdit::textChanged, this, &AppsPage::render);
     column->addWidget(m_search);
 
-    m_body = new QVBoxLayout;
-    m_body->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_body, 1);
-    load();
-}
-
-void AppsPage::reload()
-{
-    load();
-}
-
-QCoro::Task<void> AppsPage::load()
-{
-    const int generation = ++m_generation;
-    m_state = State::loading;
-    m_failure = nullptr;
-    render();
-
-    QPointer<AppsPage> self(this);
-    std::optional<AppRegistry> registry;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<AppRegistry> reading = AppRegistry::load(m_assets);
-        registry = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_registry = std::move(registry);
-    m_failure = failure;
-    m_state = failure ? State::failed : State::loaded;
-    render();
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(body, 1);
+    renderTop();
+    m_content = new RegistryContent(this, body, assets, true,
+        [this](const AppRegistry& registry) { return build(registry); });
 }
 
 void AppsPage::render()
 {
-    const QString language = interfaceLanguage();
+    renderTop();
+    m_content->render();
+}
+
+void AppsPage::renderTop()
+{
     if (m_heading)
         m_heading->setText(::tr(QStringLiteral("Apps")));
-    m_search->setPlaceholderText(
-        m_registry ? m_registry->copy("search", language) : QString());
     m_clear->setVisible(!m_search->text().isEmpty());
     m_clear->setToolTip(::tr(QStringLiteral("Clear search")));
     m_clear->setAccessibleName(::tr(QStringLiteral("Clear search")));
     m_search->setTextMargins(0, 0, m_clear->isVisible() ? 32 : 0, 0);
-
-    if (m_content) {
-        m_body->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
-
-    if (m_state == State::loading) {
-        m_content = new QWidget(this);
-        m_content->setObjectName(QStringLiteral("apps-loading"));
-        auto* box = new QVBoxLayout(m_content);
-        box->setContentsMargins(0, 32, 0, 32);
-        box->addWidget(new ProgressIndicator(36, m_content), 0, Qt::AlignHCenter | Qt::AlignTop);
-        box->addStretch();
-    } else if (m_state == State::failed) {
-        QPointer<AppsPage> self(this);
-        auto* holder = new QWidget(this);
-        auto* box = new QVBoxLayout(holder);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(new StateMessage(m_failure, [self] {
-            if (self)
-                self->reload();
-        }));
-        box->addStretch();
-        m_content = holder;
-    } else {
-        const Json categories = m_registry->visible(m_search->text(), m_expanded);
-        if (categories.empty()) {
-            auto* holder = new QWidget(this);
-            auto* box = new QVBoxLayout(holder);
-            box->setContentsMargins(0, 32, 0, 32);
-            auto* none = new QLabel(m_registry->copy("noResults", language), holder);
-            none->setObjectName(QStringLiteral("apps-no-results"));
-            none->setAlignment(Qt::AlignCenter);
-            none->setWordWrap(true);
-            box->addWidget(none);
-            box->addStretch();
-            m_content = holder;
-        } else {
-            QScrollArea* scroll = plainScrollArea(this);
-            scroll->setObjectName(QStringLiteral("apps-scroll"));
-            auto* list = new QWidget;
-            list->setAutoFillBackground(false);
-            auto* rows = new QVBoxLayout(list);
-            rows->setContentsMargins(0, 4, 0, 24);
-            rows->setSpacing(20);
-            for (const Json& category : categories)
-                rows->addWidget(makeCategory(category, list));
-            rows->addStretch();
-            scroll->setWidget(list);
-            m_content = scroll;
-        }
-    }
-    m_body->addWidget(m_content);
-    m_content->show();
 }
 
-QWidget* AppsPage::makeCategory(const Json& category, QWidget* parent)
+QWidget* AppsPage::build(const AppRegistry& registry)
+{
+    const QString language = interfaceLanguage();
+    m_search->setPlaceholderText(registry.copy("search", language));
+    const Json categories = registry.visible(m_search->text(), m_expanded);
+    if (categories.empty()) {
+        auto* holder = new QWidget;
+        auto* box = new QVBoxLayout(holder);
+        box->setContentsMargins(0, 32, 0, 32);
+        auto* none = new QLabel(registry.copy("noResults", language), holder);
+        none->setObjectName(QStringLiteral("apps-no-results"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setWordWrap(true);
+        box->addWidget(none);
+        box->addStretch();
+        return holder;
+    }
+    QScrollArea* scroll = plainScrollArea();
+    scroll->setObjectName(QStringLiteral("apps-scroll"));
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 4, 0, 24);
+    rows->setSpacing(20);
+    for (const Json& category : categories)
+        rows->addWidget(makeCategory(registry, category, list));
+    rows->addStretch();
+    scroll->setWidget(list);
+    return scroll;
+}
+
+QWidget* AppsPage::makeCategory(
+    const AppRegistry& registry, const Json& category, QWidget* parent)
 {
     const std::string id = stringAt(category, "id").value_or("");
     const QString language = interfaceLanguage();
@@ -338,7 +276,7 @@ QWidget* AppsPage::makeCategory(const Json& category, QWidget* parent)
     if (!searching && !objects(valueAt(category, "more")).empty()) {
         const bool open = m_expanded.contains(id);
         auto* toggleButton = new QPushButton(
-            open ? ::tr(QStringLiteral("Show less")) : m_registry->copy("viewAll", language), box);
+            open ? ::tr(QStringLiteral("Show less")) : registry.copy("viewAll", language), box);
         toggleButton->setObjectName(QStringLiteral("apps-expand-") + qstr(id));
         toggleButton->setProperty("variant", QStringLiteral("text"));
         connect(toggleButton, &QPushButton::clicked, this, [this, id] { toggle(id); });

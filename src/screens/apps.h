@@ -16,6 +16,7 @@
 #include <string>
 
 class QLabel;
+class RegistryContent;
 class QLineEdit;
 class QScrollArea;
 class QToolButton;
@@ -35,32 +36,23 @@ public:
     AppsPage(bool showHeading, Open open, const AssetReader& assets = bundledAssets(),
         QWidget* parent = nullptr);
 
-    // Reads the registry again.
-    void reload();
     // Shows the state again, in the interface language; the search text and focus stay.
     void render();
 
     const std::set<std::string>& expanded() const { return m_expanded; }
 
 private:
-    enum class State { loading, failed, loaded };
-
-    QCoro::Task<void> load();
-    QWidget* makeCategory(const Json& category, QWidget* parent);
+    void renderTop();
+    QWidget* build(const AppRegistry& registry);
+    QWidget* makeCategory(const AppRegistry& registry, const Json& category, QWidget* parent);
     void toggle(const std::string& id);
 
     bool m_showHeading;
     Open m_open;
-    const AssetReader& m_assets;
-    State m_state = State::loading;
-    std::optional<AppRegistry> m_registry;
-    std::exception_ptr m_failure;
     std::set<std::string> m_expanded;
-    int m_generation = 0;
 
     QLabel* m_heading = nullptr;
     QLineEdit* m_search;
     QToolButton* m_clear;
-    QVBoxLayout* m_body;
-    QWidget* m_content = nullptr;
+    RegistryContent* m_content = nullptr;
 };

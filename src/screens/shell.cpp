@@ -479,6 +479,7 @@ void HomeShell::buildChrome(bool phone)
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(2);
     m_phoneBack = iconButton(Icons::arrowBack, QStringLiteral("header-back"), m_phoneHeader);
+    followDirection(m_phoneBack, Icons::arrowBack);
     connect(m_phoneBack, &QToolButton::clicked, this, [this] { select(appsTab); });
     row->addWidget(m_phoneBack);
     BrandOptions light;
@@ -630,7 +631,6 @@ void HomeShell::renderPhoneChrome()
 {
     m_phoneBack->setVisible(m_salahShown);
     fitPhoneBrand();
-    m_phoneBack->setText(QString(QChar(directed(Icons::arrowBack, layoutDirection()))));
     m_phoneBack->setToolTip(::tr(QStringLiteral("Back")));
     const std::pair<const char*, const char*> tips[] = {
         {"header-create", "Create post"},

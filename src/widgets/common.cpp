@@ -853,6 +853,43 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction)
     }
 }
 
+namespace {
+
+class DirectedGlyph : public QObject
+{
+public:
+    DirectedGlyph(QWidget* view, char16_t glyph)
+        : QObject(view)
+        , m_glyph(glyph)
+    {
+        view->installEventFilter(this);
+        apply(view);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void apply(QWidget* view)
+    {
+        view->setProperty("text", QString(QChar(directed(m_glyph, view->layoutDirection()))));
+    }
+
+    char16_t m_glyph;
+};
+
+} // namespace
+
+void followDirection(QWidget* glyphView, char16_t glyph)
+{
+    new DirectedGlyph(glyphView, glyph);
+}
+
 QScrollArea* plainScrollArea(QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
@@ -884,6 +921,31 @@ QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* pare
     return button;
 }
 
+SurfaceButton::SurfaceButton(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void SurfaceButton::passClicksThrough()
+{
+    for (QWidget* child : findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SurfaceButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    update();
+}
+
+void SurfaceButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    update();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pages
 
@@ -901,6 +963,7 @@ AppPage::AppPage(QWidget* body, QWidget* parent)
     row->setContentsMargins(8, 8, 16, 8);
     row->setSpacing(8);
     m_back = iconButton(Icons::arrowBack, QStringLiteral("page-back"), bar);
+    followDirection(m_back, Icons::arrowBack);
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this))
             navigator->close(this);
@@ -931,7 +994,6 @@ void AppPage::setBody(QWidget* body)
 void AppPage::setTitle(const QString& title)
 {
     m_title->setText(title);
-    m_back->setText(QString(QChar(directed(Icons::arrowBack, layoutDirection()))));
     m_back->setToolTip(::tr(QStringLiteral("Back")));
     m_back->setAccessibleName(::tr(QStringLiteral("Back")));
 }

@@ -5,6 +5,7 @@
 
 #include "widgets/failure_text.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -203,6 +204,10 @@ AppTheme currentTheme(const QWidget* context);
 // One glyph of the icon font drawn as an icon, for buttons that show an icon beside their text.
 QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20);
 
+// Keeps the glyph that a label or button shows pointing the way of its layout direction, also when
+// it takes a direction only later from a parent it is put in.
+void followDirection(QWidget* glyphView, char16_t glyph);
+
 // A frameless vertical scroll area that lets its surroundings show through, with a thin scroll
 // bar; what it holds is resized to its width.
 QScrollArea* plainScrollArea(QWidget* parent = nullptr);
@@ -214,6 +219,24 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
 // A flat button that shows one glyph of the icon font at `size`.
 QToolButton* iconButton(
     char16_t glyph, const QString& objectName, QWidget* parent = nullptr, int size = 24);
+
+// A button drawn by its subclass that repaints as the pointer comes and goes; its child views
+// (glyphs, labels) pass every click to it.
+class SurfaceButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit SurfaceButton(QWidget* parent = nullptr);
+
+protected:
+    // Under the pointer or holding the keyboard focus.
+    bool highlighted() const { return underMouse() || hasFocus(); }
+    // Lets clicks on every child made so far reach the button.
+    void passClicksThrough();
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+};
 
 // A page pushed above the root: a bar with a back arrow ("page-back") and the title
 // ("page-title"), then the body filling the rest.

@@ -46,11 +46,11 @@ QByteArray glyphDocument(const QString& path, const QColor& color)
 
 // One entry of the rail: a row with the glyph and the label, or a tile with the label under the
 // glyph; highlighted while it is the active destination.
-class RailItem : public QAbstractButton
+class RailItem : public SurfaceButton
 {
 public:
     RailItem(const Json& item, bool narrow, bool active, QWidget* parent)
-        : QAbstractButton(parent)
+        : SurfaceButton(parent)
         , m_narrow(narrow)
         , m_active(active)
     {
@@ -58,8 +58,6 @@ public:
         setObjectName(QStringLiteral("rail-item-") + href);
         setProperty("href", href);
         setProperty("active", active);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         const QString label = appLabel(item, interfaceLanguage());
         setText(label);
         setAccessibleName(label);
@@ -68,8 +66,8 @@ public:
 
         const QColor color = registryColor(valueAt(item, "color"), palette().color(QPalette::Text));
         m_glyph = new WebAppGlyph(qstr(stringAt(item, "path").value_or("")), color, this);
-        m_glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_glyph->setFixedSize(22, 22);
+        passClicksThrough();
 
         QFont labelFont = font();
         labelFont.setPixelSize(narrow ? 10 : 14);
@@ -93,7 +91,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        QAbstractButton::resizeEvent(event);
+        SurfaceButton::resizeEvent(event);
         if (m_narrow) {
             m_glyph->move((width() - 22) / 2, 10);
         } else {
@@ -108,7 +106,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const AppTheme theme = currentTheme(this);
-        if (m_active || underMouse()) {
+        if (m_active || highlighted()) {
             QColor fill = theme.scheme.primaryContainer.isValid() ? theme.scheme.primaryContainer
                                                                   : theme.scheme.primary;
             if (!m_active)
@@ -135,17 +133,6 @@ protected:
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
         }
-    }
-
-    void enterEvent(QEnterEvent* event) override
-    {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 
 private:
@@ -210,21 +197,99 @@ void WebAppGlyph::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------------------
 // The app rail
 
+RegistryContent::RegistryContent(
+    QWidget* view, QBoxLayout* slot, const AssetReader& assets, bool retry, Build build)
+    : QObject(view)
+    , m_view(view)
+    , m_slot(slot)
+    , m_assets(assets)
+    , m_retry(retry)
+    , m_build(std::move(build))
+{
+    load();
+}
+
+void RegistryContent::load()
+{
+    read();
+}
+
+QCoro::Task<void> RegistryContent::read()
+{
+    const int generation = ++m_generation;
+    m_reading = true;
+    m_failure = nullptr;
+    render();
+
+    QPointer<RegistryContent> self(this);
+    std::optional<AppRegistry> registry;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<AppRegistry> reading = AppRegistry::load(m_assets);
+        registry = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_reading = false;
+    m_registry = std::move(registry);
+    m_failure = failure;
+    render();
+}
+
+void RegistryContent::render()
+{
+    if (m_content) {
+        m_slot->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+
+    QWidget* content = nullptr;
+    if (m_reading) {
+        content = new QWidget;
+        content->setObjectName(QStringLiteral("registry-loading"));
+        auto* box = new QVBoxLayout(content);
+        box->setContentsMargins(0, 32, 0, 32);
+        box->addWidget(new ProgressIndicator(32, content), 0, Qt::AlignHCenter | Qt::AlignTop);
+        box->addStretch();
+    } else if (m_failure) {
+        content = new QWidget;
+        auto* box = new QVBoxLayout(content);
+        box->setContentsMargins(0, 0, 0, 0);
+        std::function<void()> retry;
+        if (m_retry) {
+            QPointer<RegistryContent> self(this);
+            retry = [self] {
+                if (self)
+                    self->load();
+            };
+        }
+        box->addWidget(new StateMessage(m_failure, retry));
+        box->addStretch();
+    } else {
+        content = m_build(*m_registry);
+    }
+    content->setParent(m_view);
+    m_content = content;
+    m_slot->addWidget(content, 1);
+    content->show();
+}
+
 DesktopAppRail::DesktopAppRail(Open open, std::optional<QString> activePath, bool narrow,
     const AssetReader& assets, QWidget* parent)
     : QWidget(parent)
     , m_open(std::move(open))
     , m_activePath(std::move(activePath))
     , m_narrow(narrow)
-    , m_assets(assets)
-    , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("desktop-app-rail"));
-    setAttribute(Qt::WA_StyledBackground);
-    setAutoFillBackground(true);
-    m_layout->setContentsMargins(0, 0, 0, 0);
     setFixedWidth(m_narrow ? narrowRail : wideRail);
-    load();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_content = new RegistryContent(this, layout, assets, true,
+        [this](const AppRegistry& registry) { return build(registry); });
 }
 
 void DesktopAppRail::setActivePath(std::optional<QString> activePath)
@@ -244,101 +309,49 @@ void DesktopAppRail::setNarrow(bool narrow)
     render();
 }
 
-void DesktopAppRail::reload()
-{
-    load();
-}
-
-QCoro::Task<void> DesktopAppRail::load()
-{
-    const int generation = ++m_generation;
-    m_state = State::loading;
-    m_failure = nullptr;
-    render();
-
-    QPointer<DesktopAppRail> self(this);
-    std::optional<AppRegistry> registry;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<AppRegistry> reading = AppRegistry::load(m_assets);
-        registry = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_registry = std::move(registry);
-    m_failure = failure;
-    m_state = failure ? State::failed : State::loaded;
-    render();
-}
-
 void DesktopAppRail::render()
 {
-    QPalette surface = palette();
-    surface.setColor(QPalette::Window, currentTheme(this).scheme.surface);
-    setPalette(surface);
+    m_content->render();
+}
 
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-        m_content = nullptr;
-    }
-
-    if (m_state == State::loading) {
-        m_content = new QWidget(this);
-        m_content->setObjectName(QStringLiteral("desktop-app-rail-loading"));
-        auto* box = new QVBoxLayout(m_content);
-        box->setContentsMargins(0, 32, 0, 32);
-        box->addWidget(new ProgressIndicator(28, m_content), 0, Qt::AlignHCenter | Qt::AlignTop);
-        box->addStretch();
-    } else if (m_state == State::failed) {
-        QPointer<DesktopAppRail> self(this);
-        auto* message = new StateMessage(m_failure, [self] {
-            if (self)
-                self->reload();
-        });
-        m_content = message;
-    } else {
-        QScrollArea* scroll = plainScrollArea(this);
-        scroll->setObjectName(QStringLiteral("desktop-app-rail-scroll"));
-        auto* column = new QWidget;
-        column->setAutoFillBackground(false);
-        auto* items = new QVBoxLayout(column);
-        items->setContentsMargins(m_narrow ? 8 : 12, 12, m_narrow ? 8 : 12, 12);
-        items->setSpacing(2);
-        bool first = true;
-        for (const Json& section : m_registry->rail()) {
-            const QString label = labelIn(valueAt(section, "label"), interfaceLanguage());
-            if (!first)
-                items->addSpacing(m_narrow ? 8 : 12);
-            first = false;
-            if (!m_narrow && !label.isEmpty()) {
-                auto* heading = new QLabel(label, column);
-                heading->setObjectName(QStringLiteral("rail-section-label"));
-                QFont bold = heading->font();
-                bold.setPixelSize(12);
-                bold.setWeight(QFont::Bold);
-                heading->setFont(bold);
-                heading->setContentsMargins(12, 4, 12, 4);
-                items->addWidget(heading);
-            }
-            for (const Json& item : objects(valueAt(section, "items")))
-                items->addWidget(makeItem(item, column));
+QWidget* DesktopAppRail::build(const AppRegistry& registry)
+{
+    QScrollArea* scroll = plainScrollArea();
+    scroll->setObjectName(QStringLiteral("desktop-app-rail-scroll"));
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    auto* items = new QVBoxLayout(column);
+    items->setContentsMargins(m_narrow ? 8 : 12, 12, m_narrow ? 8 : 12, 12);
+    items->setSpacing(2);
+    bool first = true;
+    for (const Json& section : registry.rail()) {
+        const QString label = labelIn(valueAt(section, "label"), interfaceLanguage());
+        if (!first)
+            items->addSpacing(m_narrow ? 8 : 12);
+        first = false;
+        if (!m_narrow && !label.isEmpty()) {
+            auto* heading = new QLabel(label, column);
+            heading->setObjectName(QStringLiteral("rail-section-label"));
+            QFont bold = heading->font();
+            bold.setPixelSize(12);
+            bold.setWeight(QFont::Bold);
+            heading->setFont(bold);
+            heading->setContentsMargins(12, 4, 12, 4);
+            items->addWidget(heading);
         }
-        items->addStretch();
-        scroll->setWidget(column);
-        m_content = scroll;
+        for (const Json& item : objects(valueAt(section, "items")))
+            items->addWidget(makeItem(item, column));
     }
-    m_layout->addWidget(m_content);
-    m_content->show();
+    items->addStretch();
+    scroll->setWidget(column);
+    return scroll;
 }
 
 void DesktopAppRail::paintEvent(QPaintEvent*)
 {
-    // A hairline along the edge that faces the content.
+    // On the theme's surface, with a hairline along the edge that faces the content.
     QPainter painter(this);
+    painter.fillRect(rect(), currentTheme(this).scheme.surface);
     painter.setPen(currentTheme(this).border);
     const int edge = layoutDirection() == Qt::RightToLeft ? 0 : width() - 1;
     painter.drawLine(edge, 0, edge, height());
@@ -445,6 +458,7 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
     connect(m_railToggle, &QToolButton::clicked, this, [this] { m_actions.toggleRail(); });
     row->addWidget(m_railToggle);
     m_back = headerButton(Icons::arrowBack, QStringLiteral("header-back"), this);
+    followDirection(m_back, Icons::arrowBack);
     connect(m_back, &QToolButton::clicked, this, [this] { m_actions.back(); });
     row->addWidget(m_back);
     row->addSpacing(8);
@@ -534,7 +548,6 @@ void DesktopHeader::render(bool salahShown, const std::optional<QString>& openPa
     setPalette(surface);
 
     m_back->setVisible(salahShown);
-    m_back->setText(QString(QChar(directed(Icons::arrowBack, layoutDirection()))));
     m_searchSubmit->setIcon(glyphIcon(directed(Icons::arrowForward, layoutDirection()),
         palette().color(QPalette::Text), 20));
     m_searchSlot->setVisible(windowWidth >= searchFieldFrom);

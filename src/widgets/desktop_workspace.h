@@ -18,6 +18,7 @@
 
 class AppController;
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -49,6 +50,41 @@ private:
     std::unique_ptr<QSvgRenderer> m_renderer;
 };
 
+// The part of a view that the app registry fills: it reads the registry when made and on every
+// load(), and shows in its slot a progress indicator while reading, the failure (with "Try again"
+// when retrying is allowed) when the read fails, else what `build` makes of the registry. Made last
+// in the view's constructor, since it builds at once when the registry is already at hand.
+class RegistryContent : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Build = std::function<QWidget*(const AppRegistry& registry)>;
+
+    RegistryContent(QWidget* view, QBoxLayout* slot, const AssetReader& assets, bool retry,
+        Build build);
+
+    // Reads the registry again; an earlier read still under way is forgotten.
+    void load();
+    // Shows the state again: the view's state or language changed.
+    void render();
+    const std::optional<AppRegistry>& registry() const { return m_registry; }
+
+private:
+    QCoro::Task<void> read();
+
+    QWidget* m_view;
+    QBoxLayout* m_slot;
+    const AssetReader& m_assets;
+    bool m_retry;
+    Build m_build;
+    bool m_reading = false;
+    std::optional<AppRegistry> m_registry;
+    std::exception_ptr m_failure;
+    int m_generation = 0;
+    QPointer<QWidget> m_content;
+};
+
 // "#" and six hexadecimal digits as an opaque colour; `fallback` for anything else.
 QColor registryColor(const Json& value, const QColor& fallback);
 
@@ -68,8 +104,6 @@ public:
     void setActivePath(std::optional<QString> activePath);
     void setNarrow(bool narrow);
     bool narrow() const { return m_narrow; }
-    // Reads the registry again; what it showed stays until the new read ends.
-    void reload();
     // Redraws the rail from its state, e.g. after a change of language.
     void render();
 
@@ -77,21 +111,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    enum class State { loading, failed, loaded };
-
-    QCoro::Task<void> load();
+    QWidget* build(const AppRegistry& registry);
     QWidget* makeItem(const Json& item, QWidget* parent);
 
     Open m_open;
     std::optional<QString> m_activePath;
     bool m_narrow;
-    const AssetReader& m_assets;
-    State m_state = State::loading;
-    std::optional<AppRegistry> m_registry;
-    std::exception_ptr m_failure;
-    int m_generation = 0;
-    QVBoxLayout* m_layout;
-    QWidget* m_content = nullptr;
+    RegistryContent* m_content;
 };
 
 // A raised surface with a title row (the title and a close button), a divider and the content.

@@ -71,6 +71,14 @@ void AppRun::click(const QString& name)
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
+void AppRun::turns(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QCoreApplication::processEvents();
+        flush();
+    }
+}
+
 void AppRun::flush()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -54,6 +54,8 @@ public:
 
     // Lets deferred deletions and queued work of the last turn happen.
     static void flush();
+    // A few turns of the event loop: what waits for "the next frame" has run by then.
+    static void turns(int count = 4);
 
     FakeService fake;
     std::shared_ptr<TestStore> backend = std::make_shared<TestStore>();
