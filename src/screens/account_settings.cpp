@@ -89,33 +89,18 @@ QLabel* chevron(QWidget* parent)
 }
 
 // Chips that wrap onto a new line when the row is full.
-class ChipRow : public QWidget
+class ChipRow : public ArrangedBox
 {
 public:
     explicit ChipRow(QWidget* parent)
-        : QWidget(parent)
+        : ArrangedBox(parent)
     {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
     }
 
     void add(QWidget* chip) { m_chips.append(chip); }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override { return QSize(300, heightForWidth(300)); }
-    QSize minimumSizeHint() const override { return QSize(0, 0); }
-
 protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        arrange(width(), true);
-    }
-
-private:
-    int arrange(int width, bool place) const
+    int arrange(int width, bool place) const override
     {
         constexpr int gap = 8;
         int x = 0;
@@ -137,6 +122,7 @@ private:
         return y + line;
     }
 
+private:
     QList<QWidget*> m_chips;
 };
 

@@ -98,40 +98,24 @@ private:
 };
 
 // Tiles in rows of equal width: as many columns as the width allows, 12 apart, rows 10 apart.
-class TileGrid : public QWidget
+class TileGrid : public ArrangedBox
 {
 public:
     explicit TileGrid(QWidget* parent)
-        : QWidget(parent)
+        : ArrangedBox(parent)
     {
         setObjectName(QStringLiteral("apps-grid"));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
     }
 
     void add(AppTile* tile) { m_tiles.append(tile); }
-    int columns() const { return appColumns(width(), textScaleFactor()); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
-    QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        arrange(width(), true);
-    }
-
-private:
     int tileWidth(int width, int columns) const
     {
         return std::max(0, (width - tileGap * (columns - 1)) / columns);
     }
 
-    int arrange(int width, bool place) const
+    int arrange(int width, bool place) const override
     {
         const int columns = appColumns(width, textScaleFactor());
         const int tile = tileWidth(width, columns);
@@ -154,6 +138,7 @@ private:
         return std::max(0, top - rowGap);
     }
 
+private:
     QList<AppTile*> m_tiles;
 };
 

@@ -921,6 +921,20 @@ QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* pare
     return button;
 }
 
+ArrangedBox::ArrangedBox(QWidget* parent)
+    : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ArrangedBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width(), true);
+}
+
 SurfaceButton::SurfaceButton(QWidget* parent)
     : QAbstractButton(parent)
 {

@@ -238,6 +238,26 @@ protected:
     void leaveEvent(QEvent* event) override;
 };
 
+// A view that places its children itself for a given width, and is as tall as that placing needs
+// (tile grids, wrapping rows of chips).
+class ArrangedBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ArrangedBox(QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    // The height that the children need at `width`; places them there too when `place` is set.
+    virtual int arrange(int width, bool place) const = 0;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
 // A page pushed above the root: a bar with a back arrow ("page-back") and the title
 // ("page-title"), then the body filling the rest.
 class AppPage : public QWidget
