@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -409,6 +410,33 @@ private Q_SLOTS:
         // A tap outside closes it without a result.
         QTest::mouseClick(screen.shown("navigator-scrim"), Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(settle(std::move(second)).value().is_null());
+    }
+
+    void aSheetFitsAgainWhenItsContentGrows()
+    {
+        Screen screen(1000, 720);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* first = new QWidget;
+        first->setFixedHeight(150);
+        column->addWidget(first);
+        auto opened = sheet(screen.page, content);
+        QWidget* frame = screen.shown("navigator-sheet");
+        QCOMPARE(frame->height(), 150 + 8 + 24 + 22);
+
+        auto* more = new QWidget;
+        more->setFixedHeight(180);
+        column->addWidget(more);
+        QTRY_COMPARE(frame->height(), 150 + 180 + 8 + 24 + 22);
+        QCOMPARE(frame->geometry().bottom(), 719);
+        // Never past nine sixteenths of the window; the rest scrolls.
+        more->setFixedHeight(900);
+        QTRY_COMPARE(frame->height(), 720 * 9 / 16);
+        more->hide();
+        QTRY_COMPARE(frame->height(), 150 + 8 + 24 + 22);
+        screen.navigator->closeAll();
     }
 
     void sheetCanBeDraggedAway()

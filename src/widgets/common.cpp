@@ -233,6 +233,20 @@ public:
         const QWidget* content = widget();
         return content ? content->sizeHint() : QSize();
     }
+
+    // Watches what it holds: when that asks for another size, the sheet is fitted again.
+    void watchContent() { widget()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            if (Navigator* navigator = Navigator::of(this))
+                navigator->refit();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 struct VoluntaryNames
@@ -675,6 +689,7 @@ QCoro::Task<Json> sheet(QWidget* context, QWidget* content)
     auto* scroll = new FittingScrollArea;
     scroll->setObjectName(QStringLiteral("sheet-scroll"));
     scroll->setWidget(inset);
+    scroll->watchContent();
     // The scroll area fills what it holds; the sheet's surface must show through.
     inset->setAutoFillBackground(false);
     scroll->setMaximumHeight(int(navigator->window()->height() * 0.9));

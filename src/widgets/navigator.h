@@ -83,6 +83,9 @@ public:
     // An entry that is not closable ignores back and outside taps (a form at work).
     void setClosable(const QWidget* inside, bool closable);
 
+    // Fits the sheets, panels and dialogs to their content again, after it grew or shrank.
+    void refit() { layoutOverlays(); }
+
     // The height at the bottom that an on-screen keyboard covers; sheets stand above it.
     void setBottomInset(int inset);
     int bottomInset() const { return m_bottomInset; }
