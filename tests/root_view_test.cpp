@@ -21,6 +21,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -194,6 +198,33 @@ private Q_SLOTS:
                      ->styleSheet()
                      .contains(QStringLiteral("#072e27")),
             phone);
+    }
+
+    void scrollBarsAreThinWithoutArrows()
+    {
+        Run run;
+        QVERIFY(run.start());
+        for (const QString palette : {QStringLiteral("green"), QStringLiteral("dark")}) {
+            run.app->controller().choosePalette(palette);
+            auto* area = new QScrollArea(run.shown("auth-page"));
+            auto* tall = new QWidget;
+            tall->setFixedHeight(3000);
+            area->setWidget(tall);
+            area->resize(300, 300);
+            area->show();
+            QScrollBar* bar = area->verticalScrollBar();
+            QTRY_VERIFY(bar->isVisible());
+            QCOMPARE(bar->width(), 8);
+            // No arrow buttons: the groove is the whole bar.
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.maximum = bar->maximum();
+            const QRect up = bar->style()->subControlRect(
+                QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar);
+            QVERIFY2(up.height() <= 0, qPrintable(palette));
+            delete area;
+        }
     }
 
     void theLanguageFollowsTheController()

@@ -190,6 +190,11 @@ QString AppTheme::styleSheet() const
     disabledFill.setAlphaF(0.12f);
     QColor disabledText = ink;
     disabledText.setAlphaF(0.38f);
+    // Thin handles in the ink's colour, faint until the pointer is on them; no arrow buttons.
+    QColor scrollHandle = ink;
+    scrollHandle.setAlphaF(0.22f);
+    QColor scrollHandleHover = ink;
+    scrollHandleHover.setAlphaF(0.4f);
     const auto rgba = [](const QColor& color) {
         return QStringLiteral("rgba(%1,%2,%3,%4)")
             .arg(color.red())
@@ -222,6 +227,14 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %8; padding: %16px; }
 QFrame[variant="card"] { background: %11; border: 1px solid %13; border-radius: %17px; }
 QFrame[variant="divider"] { background: %13; border: none; max-height: 1px; min-height: 1px; }
+QScrollBar:vertical { width: 8px; background: transparent; margin: 0; border: none; }
+QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; border: none; }
+QScrollBar::handle { background: %18; border-radius: 4px; }
+QScrollBar::handle:hover { background: %19; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
                         .arg(css(buttonBackground), css(buttonForeground))
                         .arg(buttonRadius)
@@ -234,7 +247,8 @@ QFrame[variant="divider"] { background: %13; border: none; max-height: 1px; min-
                         .arg(fieldRadius)
                         .arg(fieldPadding)
                         .arg(fieldPadding - 1)
-                        .arg(cardRadius);
+                        .arg(cardRadius)
+                        .arg(rgba(scrollHandle), rgba(scrollHandleHover));
     if (navigationBar) {
         sheet += QStringLiteral(R"(
 QWidget[variant="navigation-bar"] { background: %1; border: none; }

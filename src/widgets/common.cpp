@@ -912,13 +912,7 @@ QScrollArea* plainScrollArea(QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; } "
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; } "
-        "QScrollBar::handle:vertical { background: rgba(128,128,128,0.45); border-radius: 3px; "
-        "min-height: 32px; } "
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; } "
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     return scroll;
 }
 

@@ -208,8 +208,8 @@ QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20);
 // it takes a direction only later from a parent it is put in.
 void followDirection(QWidget* glyphView, char16_t glyph);
 
-// A frameless vertical scroll area that lets its surroundings show through, with a thin scroll
-// bar; what it holds is resized to its width.
+// A frameless vertical scroll area that lets its surroundings show through; what it holds is
+// resized to its width. Its scroll bar is the theme's.
 QScrollArea* plainScrollArea(QWidget* parent = nullptr);
 
 // Arrows and chevrons drawn for left-to-right reading, turned round for right-to-left: "back"
