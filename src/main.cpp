@@ -531,13 +531,21 @@ void TavrinApp::applyTheme()
     }
 
     if (!m_themed || paletteChanged || phone != m_phoneThemed) {
+        // Screens re-render on the palette change below and ask for the theme in effect then.
+        m_phoneThemed = phone;
         if (phone) {
-            const AppTheme mobile = palette.mobileTheme();
-            m_screenFrame->setPalette(mobile.palette());
-            m_screenFrame->setStyleSheet(mobile.styleSheet());
+            m_mobileTheme = palette.mobileTheme();
+            m_screenFrame->setPalette(m_mobileTheme.palette());
+            m_screenFrame->setStyleSheet(m_mobileTheme.styleSheet());
         } else {
             m_screenFrame->setPalette(QPalette());
             m_screenFrame->setStyleSheet(QString());
+        }
+        // Widgets under a style sheet keep the application's palette, so the frame's new one
+        // reaches no screen by itself; screens that draw with theme colours are told.
+        for (QWidget* widget : m_screenFrame->findChildren<QWidget*>()) {
+            QEvent changed(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(widget, &changed);
         }
     }
     m_phoneThemed = phone;

@@ -160,6 +160,8 @@ public:
     // The phone theme is on the screens (phone-sized layout and the "green" palette).
     bool phoneThemed() const { return m_phoneThemed; }
     const AppTheme& theme() const { return m_theme; }
+    // The theme the screens are drawn in: the phone theme while it is on, else the theme.
+    const AppTheme& screenTheme() const { return m_phoneThemed ? m_mobileTheme : m_theme; }
 
     // Brings everything in line with the controller; runs on every change.
     void rebuild();
@@ -184,6 +186,7 @@ private:
     QString m_identity;
     Screen m_screen = Screen::splash;
     AppTheme m_theme;
+    AppTheme m_mobileTheme;
     bool m_phoneThemed = false;
     bool m_themed = false;
     QString m_themeKey;

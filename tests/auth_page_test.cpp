@@ -439,6 +439,28 @@ private Q_SLOTS:
             translate(QStringLiteral("This field is required"), code));
     }
 
+    void theChosenSegmentTakesTheThemesPrimary_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("primary");
+        // Under 640 with the green palette the phone theme is on, and its primary is deeper.
+        QTest::newRow("phone") << 480 << "#0b6c51";
+        QTest::newRow("desktop") << 1280 << "#006b00";
+    }
+    void theChosenSegmentTakesTheThemesPrimary()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, primary);
+        Run run;
+        run.window.resize(width, 860);
+        QTRY_COMPARE(run.page()->width(), width);
+        QCOMPARE(run.app->controller().paletteKey(), QStringLiteral("green"));
+        QCOMPARE(qobject_cast<TavrinApp*>(run.window.centralWidget())->phoneThemed(), width < 640);
+        const QString sheet = run.shown("auth-mode-sign-in")->parentWidget()->styleSheet();
+        QVERIFY2(sheet.contains(QStringLiteral("QPushButton:checked { background: ") + primary),
+            qPrintable(sheet));
+    }
+
     void theLayoutFollowsTheWidth_data()
     {
         QTest::addColumn<int>("width");

@@ -818,11 +818,7 @@ void AuthPage::setStepTwo(bool stepTwo)
 
 QColor AuthPage::errorColor() const
 {
-    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto* root = qobject_cast<TavrinApp*>(widget))
-            return root->theme().scheme.error;
-    }
-    return AppPalette::from(Json::object(), QStringLiteral("green")).theme().scheme.error;
+    return currentTheme(this).scheme.error;
 }
 
 void AuthPage::render()
@@ -858,12 +854,13 @@ QPushButton {
     background: transparent; color: palette(window-text); border: 1px solid palette(dark);
     min-height: 40px; padding: 0 12px; font-weight: 600;
 }
-QPushButton:checked { background: palette(highlight); color: white; border-color: palette(highlight); }
+QPushButton:checked { background: %3; color: white; border-color: %3; }
 QPushButton:disabled { color: palette(mid); }
 QPushButton#auth-mode-sign-in { border-top-%1-radius: 20px; border-bottom-%1-radius: 20px; }
 QPushButton#auth-mode-sign-up { border-top-%2-radius: 20px; border-bottom-%2-radius: 20px; }
 )")
-                                                       .arg(first, last));
+                                                       .arg(first, last,
+                                                           currentTheme(this).scheme.primary.name()));
 
     m_stepBox->setVisible(signingUp);
     m_stepLabel->setText(

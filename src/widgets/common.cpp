@@ -830,7 +830,7 @@ AppTheme currentTheme(const QWidget* context)
 {
     for (const QWidget* widget = context; widget; widget = widget->parentWidget()) {
         if (const auto* root = qobject_cast<const TavrinApp*>(widget))
-            return root->theme();
+            return root->screenTheme();
     }
     return AppPalette::from(Json::object(), QStringLiteral("green")).theme();
 }

@@ -198,7 +198,8 @@ void showSnackBar(QWidget* context, const QString& text);
 QCoro::Task<bool> confirmDialog(
     QWidget* context, QString title, QString text, QString cancelLabel, QString confirmLabel);
 
-// The theme of the root view that holds `context`; the default "green" theme outside one.
+// The theme that the screens of the root view holding `context` are drawn in (the phone theme
+// while the root applies it); the default "green" theme outside one.
 AppTheme currentTheme(const QWidget* context);
 
 // One glyph of the icon font drawn as an icon, for buttons that show an icon beside their text.
