@@ -1,5 +1,6 @@
 #include "screens/auth.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -521,6 +522,16 @@ QComboBox QAbstractItemView {
     selection-background-color: rgba(255, 255, 255, 0.16); selection-color: white;
 }
 )"));
+    // The popup's own frame holds the list with a margin above and below; it takes the same green.
+    if (QWidget* popup = picker->view()->parentWidget()) {
+        popup->setAutoFillBackground(true);
+        QPalette green = popup->palette();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Light,
+                 QPalette::Midlight, QPalette::Button, QPalette::Mid, QPalette::Dark})
+            green.setColor(role, QColor(0x07, 0x2E, 0x27));
+        popup->setPalette(green);
+        popup->setStyleSheet(QStringLiteral("background: #072E27; border: none;"));
+    }
     connect(picker, &QComboBox::activated, this, [this, picker](int index) {
         const QString code = picker->itemData(index).toString();
         if (code == m_controller.languageCode())
