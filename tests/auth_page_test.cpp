@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -272,6 +273,28 @@ private Q_SLOTS:
         QCOMPARE(run.edit("auth-identifier")->text(), QStringLiteral("amina@example.org"));
         QCOMPARE(run.edit("auth-password")->text(), QStringLiteral("secret"));
         QVERIFY(run.shown("auth-page"));
+    }
+
+    void focusStaysWhereTheUserCanGoOn()
+    {
+        Run run(400ms);
+        QApplication::setActiveWindow(&run.window);
+        QVERIFY(QTest::qWaitForWindowActive(&run.window));
+        run.fake.on("POST", loginPath, FakeReply::json(401, {{"code", "invalid_credentials"}}));
+        run.type("auth-identifier", "amina@example.org");
+        run.type("auth-password", "secret");
+        // The keyboard's way: "Sign in" pressed with the space bar.
+        run.shown("auth-submit")->setFocus();
+        QTest::keyClick(run.shown("auth-submit"), Qt::Key_Space);
+        QVERIFY(run.idle());
+        QVERIFY(run.shown("auth-error"));
+        QCOMPARE(QApplication::focusWidget(), run.shown("auth-submit"));
+
+        // A field to correct takes the focus instead.
+        run.type("auth-password", "");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(run.idle());
+        QCOMPARE(QApplication::focusWidget(), run.edit("auth-password"));
     }
 
     void theCodeIsSentOnTheNextAttempt()

@@ -1014,10 +1014,32 @@ QCoro::Task<void> AuthPage::submit()
 {
     if (m_busy)
         co_return;
+    QPointer<AuthPage> self(this);
     if (m_mode == Mode::signIn)
         co_await signIn();
     else
         co_await signUp();
+    if (self)
+        settleFocus();
+}
+
+void AuthPage::settleFocus()
+{
+    // The first field that says what to correct takes the focus; else, while the form is up, the
+    // button that was pressed. The controls were disabled while the request ran, and the focus
+    // had meanwhile moved on to whatever could take it.
+    for (AuthField* field : {m_name, m_identifier, m_password, m_code, m_genderField,
+             m_countryField, m_timeZone}) {
+        if (field->message && field->isVisible()) {
+            field->input()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (m_codeOpen && focused == m_code->edit())
+        return;
+    if (!focused || !m_form->isAncestorOf(focused) || m_guestBox->isAncestorOf(focused))
+        m_submit->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> AuthPage::signIn()

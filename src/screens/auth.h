@@ -72,6 +72,7 @@ private:
     QColor errorColor() const;
 
     QCoro::Task<void> submit();
+    void settleFocus();
     QCoro::Task<void> signIn();
     QCoro::Task<void> signUp();
     QCoro::Task<void> loadCountries();
