@@ -490,6 +490,8 @@ void TavrinApp::applyLanguage()
     // Widgets made before this keep the locale they were made with; the window was made first.
     setLocale(QLocale(code));
     setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+    if (m_themed)
+        setFont(m_theme.font(code));
 
     // The toolkit's own texts (context menus, dialogs) in the same language, where Qt has them.
     if (m_qtTranslator) {
@@ -517,7 +519,7 @@ void TavrinApp::applyTheme()
     if (!m_themed || paletteChanged) {
         m_theme = palette.theme();
         m_toPalette = m_theme.palette();
-        setFont(m_theme.font());
+        setFont(m_theme.font(m_language));
         setStyleSheet(m_theme.styleSheet());
         if (m_themed) {
             // The first theme is there from the first frame; later ones fade in.

@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -225,6 +226,38 @@ private Q_SLOTS:
             QVERIFY2(up.height() <= 0, qPrintable(palette));
             delete area;
         }
+    }
+
+    void startingAndSigningInPrintNoFontWarning_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("bn") << "bn";
+        QTest::newRow("ar") << "ar";
+    }
+    void startingAndSigningInPrintNoFontWarning()
+    {
+        QFETCH(QString, language);
+        // Each text takes a face that covers its script; none is tried in vain first.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("OpenType support missing")));
+        Run run;
+        run.preferences->setString("tq.locale", language.toStdString());
+        run.fake.on("POST", "/api/v1/auth/login",
+            FakeReply::json(200,
+                {{"access_token", "a2"}, {"refresh_token", "r2"},
+                    {"expires_at", "2999-01-01T00:00:00Z"}}));
+        run.fake.on("GET", mePath,
+            FakeReply::json(200, {{"id", 42}, {"display_name", "আমিনা রহমান"}}));
+        QVERIFY(run.start());
+        QVERIFY(run.shown("auth-page"));
+        QVERIFY(settle(run.app->controller().login(
+                           QStringLiteral("amina@example.org"), QStringLiteral("secret"), QString()))
+                    .ok());
+        AppRun::turns();
+        QVERIFY(run.shown("home-shell"));
+        for (const QString other : {QStringLiteral("en"), QStringLiteral("bn"), QStringLiteral("ar")})
+            run.app->controller().chooseLocale(other);
+        AppRun::turns();
     }
 
     void theLanguageFollowsTheController()

@@ -138,12 +138,37 @@ AppTheme AppPalette::mobileTheme() const
     return theme;
 }
 
-QFont AppTheme::font() const
+QFont AppTheme::font(const QString& language) const
 {
     QFont font(QStringLiteral("Noto Sans"));
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
-        QStringLiteral("Noto Sans Arabic")});
+    font.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
     return font;
+}
+
+QStringList familiesForLanguage(const QString& language, const QString& latin)
+{
+    const QString bengali = QStringLiteral("Noto Sans Bengali");
+    const QString arabic = QStringLiteral("Noto Sans Arabic");
+    if (language == QLatin1String("bn"))
+        return {bengali, latin, arabic};
+    if (language == QLatin1String("ar"))
+        return {arabic, latin, bengali};
+    return {latin, bengali, arabic};
+}
+
+QStringList familiesForText(const QString& text, const QString& latin)
+{
+    for (const QChar c : text) {
+        switch (c.script()) {
+        case QChar::Script_Bengali:
+            return familiesForLanguage(QStringLiteral("bn"), latin);
+        case QChar::Script_Arabic:
+            return familiesForLanguage(QStringLiteral("ar"), latin);
+        default:
+            break;
+        }
+    }
+    return familiesForLanguage(QStringLiteral("en"), latin);
 }
 
 QPalette AppTheme::palette() const

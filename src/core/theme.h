@@ -62,8 +62,8 @@ struct AppTheme
     int cardRadius = 18;
     std::optional<NavigationBarStyle> navigationBar;
 
-    // "Noto Sans", then the Bengali and Arabic families for the scripts it lacks.
-    QFont font() const;
+    // The sans faces, the one of the interface language's script first (see scriptFamilies).
+    QFont font(const QString& language = QStringLiteral("en")) const;
     QPalette palette() const;
     // Styles for buttons, text fields, cards, dividers and the navigation bar.
     QString styleSheet() const;
@@ -105,6 +105,12 @@ extern const PaletteChoice paletteChoices[4];
 
 // The serif family of headings, the brand and the share card.
 QString serifFamily();
+
+// Font families for text of a script, `latin` (a family for Latin text) leading unless the text is
+// Bengali or Arabic, whose sans face then leads. Complex scripts are shaped only by a face that
+// covers them: led by a face that does not, every layout would try that one first, in vain.
+QStringList familiesForLanguage(const QString& language, const QString& latin);
+QStringList familiesForText(const QString& text, const QString& latin);
 
 // Registers the bundled fonts with the font database (once).
 void registerApplicationFonts();

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QStyleOptionComboBox>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,10 +171,15 @@ public:
         setSizeAdjustPolicy(QComboBox::AdjustToContents);
     }
 
-    QSize sizeHint() const override { return QComboBox::sizeHint() + QSize(arrowSize, 0); }
+    QSize sizeHint() const override
+    {
+        const std::optional<QSize> own = fitted();
+        return (own ? *own : QComboBox::sizeHint()) + QSize(arrowSize, 0);
+    }
     QSize minimumSizeHint() const override
     {
-        return QComboBox::minimumSizeHint() + QSize(arrowSize, 0);
+        const std::optional<QSize> own = fitted();
+        return (own ? *own : QComboBox::minimumSizeHint()) + QSize(arrowSize, 0);
     }
 
 protected:
@@ -193,6 +199,24 @@ protected:
     }
 
 private:
+    // The box's own measure, or, where items carry their own faces, one taken with those faces:
+    // the box's face may not cover an item's script at all.
+    std::optional<QSize> fitted() const
+    {
+        if (count() == 0 || !itemData(0, Qt::FontRole).isValid())
+            return std::nullopt;
+        int widest = 0;
+        for (int i = 0; i < count(); ++i) {
+            const QVariant face = itemData(i, Qt::FontRole);
+            const QFontMetrics metrics(face.isValid() ? face.value<QFont>() : font());
+            widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+        }
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        return style()->sizeFromContents(
+            QStyle::CT_ComboBox, &option, QSize(widest, fontMetrics().height()), this);
+    }
+
     static constexpr int arrowSize = 20;
     std::optional<QColor> m_arrow;
 };
@@ -508,9 +532,14 @@ QComboBox* AuthPage::language()
     picker->addItem(QStringLiteral("EN"), QStringLiteral("en"));
     picker->addItem(QStringLiteral("বাংলা"), QStringLiteral("bn"));
     picker->addItem(QStringLiteral("العربية"), QStringLiteral("ar"));
+    // Each name in the face of its own script, and the box in that of the chosen one.
+    for (int i = 0; i < picker->count(); ++i) {
+        QFont face;
+        face.setFamilies(familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")));
+        face.setPixelSize(12);
+        picker->setItemData(i, face, Qt::FontRole);
+    }
     QFont font;
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
-        QStringLiteral("Noto Sans Arabic")});
     font.setPixelSize(12);
     picker->setFont(font);
     picker->setStyleSheet(QStringLiteral(R"(
@@ -848,6 +877,10 @@ void AuthPage::render()
             const QSignalBlocker quiet(picker);
             picker->setCurrentIndex(index);
         }
+        // The box shows the chosen language's own name, in that language's face.
+        QFont face = picker->font();
+        face.setFamilies(familiesForLanguage(m_controller.languageCode(), QStringLiteral("Noto Sans")));
+        picker->setFont(face);
     }
 
     m_signInSegment->setText(::tr(QStringLiteral("Sign in")));

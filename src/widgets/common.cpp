@@ -122,7 +122,9 @@ private:
         QString shown = text();
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
         layout.setText(shown);
-        layout.setFont(font());
+        QFont face = font();
+        face.setFamilies(familiesForText(shown, serifFamily()));
+        layout.setFont(face);
         layout.setTextOption(option);
         const qreal step = lineHeight();
         qreal y = 0;
@@ -362,8 +364,7 @@ QLabel* heading(const QString& text, std::optional<QColor> color, int size, QWid
     auto* label = new HeadingLabel(text, parent);
     QFont font(serifFamily());
     // The serif face has no Bengali or Arabic; those lines take the matching sans faces.
-    font.setFamilies(
-        {serifFamily(), QStringLiteral("Noto Sans Bengali"), QStringLiteral("Noto Sans Arabic")});
+    font.setFamilies(familiesForText(text, serifFamily()));
     font.setPixelSize(size);
     font.setWeight(QFont::Bold);
     label->setFont(font);

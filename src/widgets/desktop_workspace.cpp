@@ -624,6 +624,10 @@ void DesktopHeader::openLanguageMenu()
     for (const auto& [code, name] : languages) {
         QAction* action = menu->addAction(name);
         const QString language = QString::fromLatin1(code);
+        // Each name in the face of its own script.
+        QFont face = menu->font();
+        face.setFamilies(familiesForText(name, QStringLiteral("Noto Sans")));
+        action->setFont(face);
         action->setObjectName(QStringLiteral("header-language-") + language);
         action->setCheckable(true);
         action->setChecked(m_controller.languageCode() == language);
