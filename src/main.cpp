@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLinearGradient>
@@ -168,6 +169,7 @@ Application::~Application()
 void Application::show(QMainWindow* window)
 {
     window->setWindowTitle(QStringLiteral("Tavrin"));
+    window->setWindowIcon(QIcon(QStringLiteral(":/assets/images/brand.png")));
     window->setCentralWidget(new TavrinApp(*m_controller, m_themeTokens));
 }
 

@@ -11,6 +11,7 @@
 #include "widgets/navigator.h"
 
 #include "support/fake_service.h"
+#include "support/app_run.h"
 #include "support/settle.h"
 #include "support/test_store.h"
 
@@ -482,6 +483,23 @@ private Q_SLOTS:
         const QString sheet = run.shown("auth-mode-sign-in")->parentWidget()->styleSheet();
         QVERIFY2(sheet.contains(QStringLiteral("QPushButton:checked { background: ") + primary),
             qPrintable(sheet));
+    }
+
+    void spareHeightStaysBelowTheNarrowForm()
+    {
+        Run run;
+        run.window.resize(480, 860);
+        run.click("auth-mode-sign-up");
+        QTRY_COMPARE(run.page()->width(), 480);
+        AppRun::turns();
+        QWidget* modes = run.shown("auth-mode");
+        QWidget* step = run.shown("auth-step");
+        QWidget* name = run.shown("auth-name-label");
+        QVERIFY(modes && step && name);
+        const auto top = [&](QWidget* widget) { return widget->mapTo(&run.window, QPoint()).y(); };
+        // 24 after the switch, and the step line's 20 before the first field's label.
+        QCOMPARE(top(step) - (top(modes) + modes->height()), 24);
+        QCOMPARE(top(name) - (top(step) + step->height()), 20);
     }
 
     void theLayoutFollowsTheWidth_data()

@@ -52,6 +52,7 @@ private Q_SLOTS:
     {
         Run run;
         QCOMPARE(run.window.windowTitle(), QStringLiteral("Tavrin"));
+        QVERIFY(!run.window.windowIcon().isNull());
         QCOMPARE(run.root()->screen(), TavrinApp::Screen::splash);
         QVERIFY(run.shown("splash-page"));
         QCOMPARE(run.text("splash-heading"), QStringLiteral("A place to belong."));

@@ -410,6 +410,8 @@ public:
         m_layout = new QVBoxLayout(this);
         m_layout->setContentsMargins(24, 24, 24, 32);
         m_layout->setSpacing(0);
+        // The form keeps its own gaps; spare height stays below it.
+        m_layout->addStretch(1);
     }
 
     QVBoxLayout* content() const { return m_layout; }
@@ -1018,7 +1020,7 @@ void AuthPage::applyLayout()
         m_arrangements->setCurrentWidget(m_wideArrangement);
     } else {
         m_narrowArtSlot->layout()->addWidget(m_art);
-        m_card->content()->addWidget(m_form);
+        m_card->content()->insertWidget(0, m_form);
         m_arrangements->setCurrentWidget(m_narrowArrangement);
     }
     m_art->show();

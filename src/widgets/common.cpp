@@ -723,14 +723,15 @@ QCoro::Task<void> nativeUnavailable(QWidget* context, std::optional<QString> tit
     auto* titleLabel = heading(
         title.value_or(::tr(QStringLiteral("Not available yet"))), std::nullopt, 22, content);
     titleLabel->setObjectName(QStringLiteral("native-unavailable-title"));
-    titleLabel->setAlignment(Qt::AlignCenter);
+    // The texts span the sheet and start at its leading edge; only the icon stands centred.
+    titleLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     layout->addWidget(titleLabel);
     layout->addSpacing(12);
     auto* body = new QLabel(
         ::tr(QStringLiteral("This destination is not available in the mobile app yet.")), content);
     body->setObjectName(QStringLiteral("native-unavailable-body"));
     body->setWordWrap(true);
-    body->setAlignment(Qt::AlignCenter);
+    body->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     layout->addWidget(body);
     layout->addSpacing(20);
     auto* close = new QPushButton(::tr(QStringLiteral("Close")), content);
