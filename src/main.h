@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/platform_channel.h"
 #include "core/theme.h"
+#include "widgets/app_root.h"
 
 #include <QCoroTask>
 
@@ -91,24 +92,6 @@ private:
     std::unique_ptr<WatchSalahService> m_watch;
 };
 
-// Carries the route handler to every screen below the root.
-class AppRouteScope : public QWidget
-{
-    Q_OBJECT
-
-public:
-    using Handler = std::function<QCoro::Task<void>(QWidget* context, QString path)>;
-
-    AppRouteScope(Handler handler, QWidget* child, QWidget* parent = nullptr);
-
-    // The nearest scope above a widget; none outside the root view.
-    static AppRouteScope* of(const QWidget* context);
-    QCoro::Task<void> open(QWidget* context, QString path) const;
-
-private:
-    Handler m_handler;
-};
-
 // Shown from the first frame until start-up ends, and again while start-up is retried.
 class SplashPage : public QWidget
 {
@@ -144,7 +127,7 @@ private:
 
 // The root view. Its identity joins the signed-in account, the profile gate and the pending
 // notice; when it changes, the navigator and every page, sheet and panel in it are replaced.
-class TavrinApp : public QWidget
+class TavrinApp : public QWidget, public AppRoot
 {
     Q_OBJECT
 
@@ -161,7 +144,7 @@ public:
     bool phoneThemed() const { return m_phoneThemed; }
     const AppTheme& theme() const { return m_theme; }
     // The theme the screens are drawn in: the phone theme while it is on, else the theme.
-    const AppTheme& screenTheme() const { return m_phoneThemed ? m_mobileTheme : m_theme; }
+    const AppTheme& screenTheme() const override { return m_phoneThemed ? m_mobileTheme : m_theme; }
 
     // Brings everything in line with the controller; runs on every change.
     void rebuild();

@@ -30,7 +30,6 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/zone_db.h"
-#include "main.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 

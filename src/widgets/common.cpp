@@ -19,7 +19,7 @@
 #include "core/errors.h"
 #include "core/strings.h"
 #include "core/theme.h"
-#include "main.h"
+#include "widgets/app_root.h"
 #include "widgets/navigator.h"
 
 #include <array>
@@ -830,10 +830,8 @@ QCoro::Task<bool> confirmDialog(
 
 AppTheme currentTheme(const QWidget* context)
 {
-    for (const QWidget* widget = context; widget; widget = widget->parentWidget()) {
-        if (const auto* root = qobject_cast<const TavrinApp*>(widget))
-            return root->screenTheme();
-    }
+    if (const AppRoot* root = AppRoot::of(context))
+        return root->screenTheme();
     return AppPalette::from(Json::object(), QStringLiteral("green")).theme();
 }
 
