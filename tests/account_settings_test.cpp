@@ -22,8 +22,8 @@ namespace {
 
 struct Account : AppRun
 {
-    explicit Account(Json account = Json{{"id", 42}, {"handle", "amina"},
-                         {"display_name", "Amina Rahman"}})
+    explicit Account(
+        Json account = Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}})
     {
         if (!signIn(std::move(account)))
             qFatal("start-up failed");
@@ -52,11 +52,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("handle");
         QTest::addColumn<QString>("path");
-        QTest::newRow("plain") << "amina" << "/u/amina";
-        QTest::newRow("space and slash") << "a b/c" << "/u/a%20b%2Fc";
-        QTest::newRow("marks kept") << "a.b_c-d~e!f*g'h(i)" << "/u/a.b_c-d~e!f*g'h(i)";
-        QTest::newRow("query and fragment") << "a?b#c" << "/u/a%3Fb%23c";
-        QTest::newRow("Bengali") << "আমিনা" << "/u/%E0%A6%86%E0%A6%AE%E0%A6%BF%E0%A6%A8%E0%A6%BE";
+        QTest::newRow("plain") << "amina"
+                               << "/u/amina";
+        QTest::newRow("space and slash") << "a b/c"
+                                         << "/u/a%20b%2Fc";
+        QTest::newRow("marks kept") << "a.b_c-d~e!f*g'h(i)"
+                                    << "/u/a.b_c-d~e!f*g'h(i)";
+        QTest::newRow("query and fragment") << "a?b#c"
+                                            << "/u/a%3Fb%23c";
+        QTest::newRow("Bengali") << "আমিনা"
+                                 << "/u/%E0%A6%86%E0%A6%AE%E0%A6%BF%E0%A6%A8%E0%A6%BE";
     }
     void handlesAreOneEncodedSegment()
     {
@@ -143,8 +148,8 @@ private Q_SLOTS:
     void aFailedSignOutIsShownAndKeepsTheSession()
     {
         Account run;
-        run.fake.on("POST", "/api/v1/auth/logout",
-            FakeReply::json(503, {{"code", "service_unavailable"}}));
+        run.fake.on(
+            "POST", "/api/v1/auth/logout", FakeReply::json(503, {{"code", "service_unavailable"}}));
         run.openPanel();
         run.click("account-sign-out");
         run.click("confirm-dialog-confirm");

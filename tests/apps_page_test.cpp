@@ -31,12 +31,13 @@ Json app(const std::string& href, const std::string& english, const std::string&
 
 Json registry()
 {
-    return {{"categories",
-                {{{"id", "deen"}, {"label", {{"en", "Deen"}, {"bn", "দ্বীন"}}},
-                     {"apps", {app("/deen/salah", "Salah", "সালাত"), app("/deen/quran", "Quran", "")}},
-                     {"more", {app("/deen/duas", "Duas", "দোয়া", {"after salah"})}}},
-                    {{"id", "community"}, {"label", {{"en", "Community"}}},
-                        {"apps", {app("/zezud", "Zezud", "Zezud")}}, {"more", Json::array()}}}},
+    return {
+        {"categories",
+            {{{"id", "deen"}, {"label", {{"en", "Deen"}, {"bn", "দ্বীন"}}},
+                 {"apps", {app("/deen/salah", "Salah", "সালাত"), app("/deen/quran", "Quran", "")}},
+                 {"more", {app("/deen/duas", "Duas", "দোয়া", {"after salah"})}}},
+                {{"id", "community"}, {"label", {{"en", "Community"}}},
+                    {"apps", {app("/zezud", "Zezud", "Zezud")}}, {"more", Json::array()}}}},
         {"labels",
             {{"search", {{"en", "Search apps"}, {"bn", "অ্যাপ খুঁজুন"}}},
                 {"viewAll", {{"en", "View all"}}}, {"noResults", {{"en", "No apps match"}}}}},
@@ -108,7 +109,8 @@ private Q_SLOTS:
     {
         const AppRegistry shipped = finish(AppRegistry::load());
         QStringList found;
-        for (const Json& category : shipped.visible(QString(), {"deen", "community", "discover", "you"}))
+        for (const Json& category :
+            shipped.visible(QString(), {"deen", "community", "discover", "you"}))
             found += hrefs(category);
         for (const char* href : {"/deen/salah", "/deen/quran", "/deen/hadith", "/deen/duas",
                  "/deen/calendar", "/zezud", "/zezud/messages", "/zezud/reels", "/zezud/events",
@@ -133,8 +135,8 @@ private Q_SLOTS:
         const QStringList all{"/deen/salah", "/deen/quran", "/deen/duas"};
         QTest::newRow("collapsed") << "" << false << shown << 2;
         QTest::newRow("expanded") << "" << true << all << 2;
-        QTest::newRow("capitals and blanks") << " SALAH " << false
-                                             << QStringList{"/deen/salah", "/deen/duas"} << 1;
+        QTest::newRow("capitals and blanks")
+            << " SALAH " << false << QStringList{"/deen/salah", "/deen/duas"} << 1;
         QTest::newRow("a Bengali label") << "দোয়া" << false << QStringList{"/deen/duas"} << 1;
         QTest::newRow("no match") << "hajj" << false << QStringList{} << 0;
     }
@@ -181,7 +183,8 @@ private Q_SLOTS:
     {
         MemoryAssets assets;
         QStringList opened;
-        AppsPage page(true, [&](const QString& href) { opened.append(href); }, withRegistry(assets));
+        AppsPage page(
+            true, [&](const QString& href) { opened.append(href); }, withRegistry(assets));
         page.resize(500, 800);
         page.show();
         QCOMPARE(page.findChild<QLabel*>(QStringLiteral("apps-heading"))->text(),
@@ -199,8 +202,8 @@ private Q_SLOTS:
         QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("apps-expand-deen")));
         QVERIFY(page.findChild<QWidget*>(QStringLiteral("apps-search-clear"))->isVisible());
 
-        QTest::mouseClick(page.findChild<QAbstractButton*>(QStringLiteral("apps-search-clear")),
-            Qt::LeftButton);
+        QTest::mouseClick(
+            page.findChild<QAbstractButton*>(QStringLiteral("apps-search-clear")), Qt::LeftButton);
         QVERIFY(field->text().isEmpty());
         QTest::keyClicks(field, QStringLiteral("hajj"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -236,7 +239,8 @@ private Q_SLOTS:
     {
         MemoryAssets assets;
         QStringList opened;
-        AppsPage page(true, [&](const QString& href) { opened.append(href); }, withRegistry(assets));
+        AppsPage page(
+            true, [&](const QString& href) { opened.append(href); }, withRegistry(assets));
         page.resize(500, 800);
         page.show();
         auto* quran = page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/quran"));
@@ -254,7 +258,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(quran, Qt::LeftButton);
         QTest::mouseClick(salah, Qt::LeftButton);
-        QCOMPARE(opened, (QStringList{QStringLiteral("/deen/quran"), QStringLiteral("/deen/salah")}));
+        QCOMPARE(
+            opened, (QStringList{QStringLiteral("/deen/quran"), QStringLiteral("/deen/salah")}));
     }
 
     void labelsFallBackToEnglish()
@@ -262,10 +267,12 @@ private Q_SLOTS:
         setInterfaceLanguage(QStringLiteral("bn"));
         MemoryAssets assets;
         AppsPage page(true, {}, withRegistry(assets));
-        QCOMPARE(page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/salah"))->accessibleName(),
+        QCOMPARE(
+            page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/salah"))->accessibleName(),
             QStringLiteral("সালাত"));
         // Its Bengali label is empty text: that is a label, shown as it stands.
-        QCOMPARE(page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/quran"))->accessibleName(),
+        QCOMPARE(
+            page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/quran"))->accessibleName(),
             QString());
         QCOMPARE(appLabel(Json{{"label", {{"en", "Quran"}}}}, QStringLiteral("ar")),
             QStringLiteral("Quran"));

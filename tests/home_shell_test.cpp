@@ -156,8 +156,8 @@ private Q_SLOTS:
         run.controller().alarms().routeOpened({"r1", "2026-03-01", "maghrib", false});
         QTRY_VERIFY(run.shell()->salahShown());
         QCOMPARE(run.shell()->salahPage()->day(), std::optional<QDate>(QDate(2026, 3, 1)));
-        QCOMPARE(run.shell()->salahPage()->prayer(),
-            std::optional<QString>(QStringLiteral("maghrib")));
+        QCOMPARE(
+            run.shell()->salahPage()->prayer(), std::optional<QString>(QStringLiteral("maghrib")));
     }
 
     void aReminderOfAnotherOwnerChangesNothing_data()
@@ -320,10 +320,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("query");
-        QTest::newRow("empty") << "   " << "";
+        QTest::newRow("empty") << "   "
+                               << "";
         QTest::newRow("one emoji") << QString::fromUtf8(" \xF0\x9F\x98\x80 ") << "";
-        QTest::newRow("one letter") << "a" << "";
-        QTest::newRow("two letters, trimmed") << "  ab " << "ab";
+        QTest::newRow("one letter") << "a"
+                                    << "";
+        QTest::newRow("two letters, trimmed") << "  ab "
+                                              << "ab";
         QTest::newRow("two emoji") << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80")
                                    << QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
     }
@@ -421,8 +424,8 @@ private Q_SLOTS:
         run.click("header-notifications");
         QVERIFY(run.shown("notifications-panel"));
         QCOMPARE(run.navigator()->overlays().size(), 1);
-        QCOMPARE(run.navigator()->kindOf(run.navigator()->overlays().front()),
-            Navigator::Kind::sheet);
+        QCOMPARE(
+            run.navigator()->kindOf(run.navigator()->overlays().front()), Navigator::Kind::sheet);
     }
 
     void createSwitchesToZezudAndComposes()

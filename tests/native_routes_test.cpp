@@ -274,7 +274,8 @@ private Q_SLOTS:
         for (const char* name : {"privacy", "terms", "about"}) {
             NativeNoticePage page(QString::fromLatin1(name));
             QVERIFY2(page.findChild<QLabel*>(QStringLiteral("native-notice-h1")), name);
-            QVERIFY(!page.findChildren<QPushButton*>(QStringLiteral("native-notice-link")).isEmpty());
+            QVERIFY(
+                !page.findChildren<QPushButton*>(QStringLiteral("native-notice-link")).isEmpty());
         }
         QCOMPARE(NativeNoticePage(QStringLiteral("about")).title(), QStringLiteral("Help"));
         QCOMPARE(NativeNoticePage(QStringLiteral("other")).title(), QStringLiteral("Help"));

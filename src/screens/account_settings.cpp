@@ -94,8 +94,7 @@ class ChipRow : public ArrangedBox
 public:
     explicit ChipRow(QWidget* parent)
         : ArrangedBox(parent)
-    {
-    }
+    { }
 
     void add(QWidget* chip) { m_chips.append(chip); }
 
@@ -114,8 +113,8 @@ protected:
                 line = 0;
             }
             if (place)
-                chip->setGeometry(QStyle::visualRect(
-                    layoutDirection(), rect(), QRect(QPoint(x, y), size)));
+                chip->setGeometry(
+                    QStyle::visualRect(layoutDirection(), rect(), QRect(QPoint(x, y), size)));
             x += size.width() + gap;
             line = std::max(line, size.height());
         }
@@ -180,8 +179,8 @@ QWidget* DesktopAccountPanel::build(const AppRegistry& registry)
     rows->addWidget(makePalettes(column));
     rows->addWidget(divider(column));
     auto* signOut = new ListRow(QStringLiteral("account-sign-out"),
-        iconLabel(Icons::logout, 20, std::nullopt), ::tr(QStringLiteral("Sign out")),
-        std::nullopt, nullptr, column);
+        iconLabel(Icons::logout, 20, std::nullopt), ::tr(QStringLiteral("Sign out")), std::nullopt,
+        nullptr, column);
     connect(signOut, &QAbstractButton::clicked, this, [this] { this->signOut(); });
     rows->addWidget(signOut);
     rows->addStretch();
@@ -282,8 +281,8 @@ NativeAccountSettings::NativeAccountSettings(AppController& controller, QWidget*
     AppController* accounts = &m_controller;
     const auto add = [&](const QString& key, QWidget* leading, const QString& title,
                          bool withChevron, std::function<void()> action) {
-        auto* row = new ListRow(key, leading, title, std::nullopt,
-            withChevron ? chevron(column) : nullptr, column);
+        auto* row = new ListRow(
+            key, leading, title, std::nullopt, withChevron ? chevron(column) : nullptr, column);
         connect(row, &QAbstractButton::clicked, this, std::move(action));
         rows->addWidget(row);
     };

@@ -158,8 +158,8 @@ AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidg
 {
     setObjectName(QStringLiteral("apps-page"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(showHeading ? 24 : 16, showHeading ? 24 : 12,
-        showHeading ? 24 : 16, 0);
+    column->setContentsMargins(
+        showHeading ? 24 : 16, showHeading ? 24 : 12, showHeading ? 24 : 16, 0);
     column->setSpacing(12);
     if (showHeading) {
         m_heading = heading(QString(), std::nullopt, 28, this);
@@ -187,8 +187,8 @@ AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidg
     body->setContentsMargins(0, 0, 0, 0);
     column->addLayout(body, 1);
     renderTop();
-    m_content = new RegistryContent(this, body, assets, true,
-        [this](const AppRegistry& registry) { return build(registry); });
+    m_content = new RegistryContent(
+        this, body, assets, true, [this](const AppRegistry& registry) { return build(registry); });
 }
 
 void AppsPage::render()
@@ -238,8 +238,7 @@ QWidget* AppsPage::build(const AppRegistry& registry)
     return scroll;
 }
 
-QWidget* AppsPage::makeCategory(
-    const AppRegistry& registry, const Json& category, QWidget* parent)
+QWidget* AppsPage::makeCategory(const AppRegistry& registry, const Json& category, QWidget* parent)
 {
     const std::string id = stringAt(category, "id").value_or("");
     const QString language = interfaceLanguage();

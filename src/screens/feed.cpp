@@ -10,8 +10,7 @@ FeedPageState::FeedPageState(AppController& controller, QWidget* page)
     : QObject(page)
     , m_controller(controller)
     , m_page(page)
-{
-}
+{ }
 
 QCoro::Task<void> FeedPageState::refresh()
 {
@@ -23,14 +22,14 @@ QCoro::Task<void> FeedPageState::refresh()
 QCoro::Task<void> FeedPageState::compose(bool story)
 {
     QPointer<QWidget> page(m_page);
-    QCoro::Task<void> shown = nativeUnavailable(page,
-        story ? ::tr(QStringLiteral("Create story")) : ::tr(QStringLiteral("Create post")));
+    QCoro::Task<void> shown = nativeUnavailable(
+        page, story ? ::tr(QStringLiteral("Create story")) : ::tr(QStringLiteral("Create post")));
     co_await std::move(shown);
 }
 
 FeedPage::FeedPage(AppController& controller, QWidget* parent)
-    : PlaceholderView(controller, Icons::home, QStringLiteral("feed-page"),
-          [] { return ::tr(QStringLiteral("Zezud")); }, parent)
+    : PlaceholderView(
+        controller, Icons::home, QStringLiteral("feed-page"),
+        [] { return ::tr(QStringLiteral("Zezud")); }, parent)
     , m_state(new FeedPageState(controller, this))
-{
-}
+{ }

@@ -4,7 +4,6 @@
 
 FollowListPage::FollowListPage(AppController& controller, bool following, QWidget* parent)
     : PlaceholderPage(Icons::person, QStringLiteral("follow-list-page"),
-          ft(following ? "people.followingTitle" : "people.followersTitle"), parent)
+        ft(following ? "people.followingTitle" : "people.followersTitle"), parent)
     , m_following(following)
-{
-}
+{ }

@@ -3,13 +3,13 @@
 #include "core/strings.h"
 
 MessagesPage::MessagesPage(AppController& controller, QWidget* parent)
-    : PlaceholderView(controller, Icons::chat, QStringLiteral("messages-page"),
-          [] { return ::tr(QStringLiteral("Messages")); }, parent)
-{
-}
+    : PlaceholderView(
+        controller, Icons::chat, QStringLiteral("messages-page"),
+        [] { return ::tr(QStringLiteral("Messages")); }, parent)
+{ }
 
 NotificationsPanel::NotificationsPanel(AppController& controller, QWidget* parent)
-    : PlaceholderView(controller, Icons::notifications, QStringLiteral("notifications-panel"),
-          [] { return ::tr(QStringLiteral("Notifications")); }, parent)
-{
-}
+    : PlaceholderView(
+        controller, Icons::notifications, QStringLiteral("notifications-panel"),
+        [] { return ::tr(QStringLiteral("Notifications")); }, parent)
+{ }

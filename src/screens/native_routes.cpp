@@ -138,7 +138,8 @@ QCoro::Task<void> openNativeAppRoute(QWidget* context, AppController& controller
             co_return;
         }
         if (segments->size() == 2
-            && ((*segments)[0] == QLatin1String("people") || (*segments)[0] == QLatin1String("u"))) {
+            && ((*segments)[0] == QLatin1String("people")
+                || (*segments)[0] == QLatin1String("u"))) {
             openPerson(context, controller, (*segments)[1]);
             co_return;
         }

@@ -4,7 +4,6 @@
 
 PostDetailPage::PostDetailPage(AppController& controller, std::string postId, QWidget* parent)
     : PlaceholderPage(
-          Icons::chat, QStringLiteral("post-detail-page"), ::tr(QStringLiteral("Post")), parent)
+        Icons::chat, QStringLiteral("post-detail-page"), ::tr(QStringLiteral("Post")), parent)
     , m_postId(std::move(postId))
-{
-}
+{ }

@@ -3,13 +3,11 @@
 #include "core/strings.h"
 #include "widgets/navigator.h"
 
-PersonProfilePage::PersonProfilePage(
-    AppController& controller, QString identifier, QWidget* parent)
+PersonProfilePage::PersonProfilePage(AppController& controller, QString identifier, QWidget* parent)
     : PlaceholderPage(Icons::person, QStringLiteral("person-profile-page"),
-          ::tr(QStringLiteral("Profile")), parent)
+        ::tr(QStringLiteral("Profile")), parent)
     , m_identifier(std::move(identifier))
-{
-}
+{ }
 
 void openPerson(QWidget* context, AppController& controller, const QString& identifier)
 {

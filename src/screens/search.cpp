@@ -5,5 +5,4 @@
 NativeSearchPage::NativeSearchPage(AppController& controller, QString query, QWidget* parent)
     : PlaceholderPage(Icons::search, QStringLiteral("search-page"), ft("search.open"), parent)
     , m_query(std::move(query))
-{
-}
+{ }

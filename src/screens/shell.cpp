@@ -139,9 +139,8 @@ HomeShell::HomeShell(AppController& controller, QWidget* parent)
     m_banner = new QWidget(this);
     m_banner->setObjectName(QStringLiteral("home-offline-banner"));
     m_banner->setAttribute(Qt::WA_StyledBackground);
-    m_banner->setStyleSheet(
-        QStringLiteral("#home-offline-banner { background: #FFF4D6; } "
-                       "#home-offline-banner QLabel { color: #5C4A12; }"));
+    m_banner->setStyleSheet(QStringLiteral("#home-offline-banner { background: #FFF4D6; } "
+                                           "#home-offline-banner QLabel { color: #5C4A12; }"));
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(20, 6, 12, 6);
     m_bannerText = new QLabel(m_banner);
@@ -507,22 +506,21 @@ void HomeShell::buildChrome(bool phone)
         = iconButton(Icons::notifications, QStringLiteral("header-notifications"), m_phoneHeader);
     connect(bell, &QToolButton::clicked, this, &HomeShell::openNotificationsSheet);
     row->addWidget(bell);
-    m_phoneHeader->setStyleSheet(
-        QStringLiteral("QToolButton { color: white; border: none; border-radius: 20px; } "
-                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,0.14); }"));
+    m_phoneHeader->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; border: none; border-radius: 20px; } "
+        "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,0.14); }"));
     m_headerSlot->layout()->addWidget(m_phoneHeader);
 
     m_navigationBar = new QWidget(this);
     m_navigationBar->setObjectName(QStringLiteral("phone-navigation-bar"));
     m_navigationBar->setProperty("variant", QStringLiteral("navigation-bar"));
     m_navigationBar->setAttribute(Qt::WA_StyledBackground);
-    m_navigationBar->setFixedHeight(
-        56 + int(24 * std::clamp(textScaleFactor() - 1.0, 0.0, 2.0)));
+    m_navigationBar->setFixedHeight(56 + int(24 * std::clamp(textScaleFactor() - 1.0, 0.0, 2.0)));
     auto* places = new QHBoxLayout(m_navigationBar);
     places->setContentsMargins(8, 4, 8, 4);
     places->setSpacing(4);
-    const char16_t glyphs[5] = {Icons::gridView, Icons::playCircle, Icons::home, Icons::mosque,
-        Icons::person};
+    const char16_t glyphs[5]
+        = {Icons::gridView, Icons::playCircle, Icons::home, Icons::mosque, Icons::person};
     for (int place = 0; place < 5; ++place) {
         auto* button = new QToolButton(m_navigationBar);
         button->setObjectName(QStringLiteral("phone-nav-") + QString::number(place));
@@ -671,8 +669,8 @@ void HomeShell::renderSidePanel()
         return;
     if (!m_sidePanel) {
         const QString name = *m_openPanel;
-        const QString title = name == QLatin1String("Profile") ? ::tr(QStringLiteral("Account"))
-                                                                : ::tr(name);
+        const QString title
+            = name == QLatin1String("Profile") ? ::tr(QStringLiteral("Account")) : ::tr(name);
         m_sidePanel = new DesktopSidePanel(
             title, [this] { closePanel(); }, makePanelContent(name), this);
         m_sidePanel->setObjectName(QStringLiteral("desktop-panel-") + name);

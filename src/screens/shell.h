@@ -46,8 +46,8 @@ public:
     // Closes the open panel and shows the tab, building it the first time.
     void select(int tab);
     // Shows a fresh Salah page over the tabs (the Apps tab beneath it).
-    void openSalah(std::optional<QDate> day = std::nullopt,
-        std::optional<QString> prayer = std::nullopt);
+    void openSalah(
+        std::optional<QDate> day = std::nullopt, std::optional<QString> prayer = std::nullopt);
     // A tab or the Salah view for the paths the shell knows; the route handler for the rest.
     void openApp(const QString& path);
     // The composer of a new post, on the Zezud tab.

@@ -95,8 +95,8 @@ protected:
         if (m_narrow) {
             m_glyph->move((width() - 22) / 2, 10);
         } else {
-            const QRect box = QStyle::visualRect(layoutDirection(), rect(),
-                QRect(12, (height() - 22) / 2, 22, 22));
+            const QRect box = QStyle::visualRect(
+                layoutDirection(), rect(), QRect(12, (height() - 22) / 2, 22, 22));
             m_glyph->move(box.topLeft());
         }
     }
@@ -115,7 +115,8 @@ protected:
             painter.setBrush(fill);
             painter.drawRoundedRect(QRectF(rect()), 10, 10);
         }
-        painter.setPen(m_active ? theme.scheme.onPrimaryContainer : palette().color(QPalette::Text));
+        painter.setPen(
+            m_active ? theme.scheme.onPrimaryContainer : palette().color(QPalette::Text));
         painter.setFont(font());
         if (m_narrow) {
             const QRect area(4, 10 + 22 + 4, width() - 8, height() - 10 - 22 - 4);
@@ -393,7 +394,8 @@ DesktopSidePanel::DesktopSidePanel(
     titleFont.setWeight(QFont::DemiBold);
     titleLabel->setFont(titleFont);
     titleRow->addWidget(titleLabel, 1);
-    QToolButton* closeButton = iconButton(Icons::close, QStringLiteral("desktop-panel-close"), this);
+    QToolButton* closeButton
+        = iconButton(Icons::close, QStringLiteral("desktop-panel-close"), this);
     closeButton->setToolTip(::tr(QStringLiteral("Close")));
     closeButton->setAccessibleName(::tr(QStringLiteral("Close")));
     connect(closeButton, &QToolButton::clicked, this, [this] {
@@ -489,9 +491,9 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
     m_search->setStyleSheet(QStringLiteral("QLineEdit#header-search { padding: 6px 8px; }"));
     m_search->addAction(glyphIcon(Icons::search, palette().color(QPalette::PlaceholderText), 20),
         QLineEdit::LeadingPosition);
-    m_searchSubmit = m_search->addAction(
-        glyphIcon(Icons::arrowForward, palette().color(QPalette::Text), 20),
-        QLineEdit::TrailingPosition);
+    m_searchSubmit
+        = m_search->addAction(glyphIcon(Icons::arrowForward, palette().color(QPalette::Text), 20),
+            QLineEdit::TrailingPosition);
     m_searchSubmit->setObjectName(QStringLiteral("header-search-submit"));
     connect(m_searchSubmit, &QAction::triggered, this,
         [this] { m_actions.submitSearch(m_search->text()); });
@@ -541,15 +543,16 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
     render(false, std::nullopt, 1280);
 }
 
-void DesktopHeader::render(bool salahShown, const std::optional<QString>& openPanel, int windowWidth)
+void DesktopHeader::render(
+    bool salahShown, const std::optional<QString>& openPanel, int windowWidth)
 {
     QPalette surface = palette();
     surface.setColor(QPalette::Window, currentTheme(this).scheme.surface);
     setPalette(surface);
 
     m_back->setVisible(salahShown);
-    m_searchSubmit->setIcon(glyphIcon(directed(Icons::arrowForward, layoutDirection()),
-        palette().color(QPalette::Text), 20));
+    m_searchSubmit->setIcon(glyphIcon(
+        directed(Icons::arrowForward, layoutDirection()), palette().color(QPalette::Text), 20));
     m_searchSlot->setVisible(windowWidth >= searchFieldFrom);
 
     const auto tip = [](QWidget* widget, const QString& english) {

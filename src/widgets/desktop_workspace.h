@@ -61,8 +61,8 @@ class RegistryContent : public QObject
 public:
     using Build = std::function<QWidget*(const AppRegistry& registry)>;
 
-    RegistryContent(QWidget* view, QBoxLayout* slot, const AssetReader& assets, bool retry,
-        Build build);
+    RegistryContent(
+        QWidget* view, QBoxLayout* slot, const AssetReader& assets, bool retry, Build build);
 
     // Reads the registry again; an earlier read still under way is forgotten.
     void load();

@@ -42,5 +42,6 @@ FeedContextCards::FeedContextCards(
 void FeedContextCards::render()
 {
     m_title->setText(::tr(QStringLiteral("Today")));
-    m_text->setText(::tr(QStringLiteral("This destination is not available in the mobile app yet.")));
+    m_text->setText(
+        ::tr(QStringLiteral("This destination is not available in the mobile app yet.")));
 }

@@ -20,8 +20,8 @@ public:
     using OpenSalah = std::function<void(std::optional<QDate> day, std::optional<QString> prayer)>;
     using OpenApp = std::function<void(const QString& path)>;
 
-    FeedContextCards(AppController& controller, OpenSalah openSalah, OpenApp openApp,
-        QWidget* parent = nullptr);
+    FeedContextCards(
+        AppController& controller, OpenSalah openSalah, OpenApp openApp, QWidget* parent = nullptr);
     void render();
 
 private:

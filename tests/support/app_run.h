@@ -33,8 +33,8 @@ public:
     // Runs start-up to its end; false when it failed.
     bool start();
     // Stores a session, answers "/account/me" with `account` and starts.
-    bool signIn(Json account = Json{{"id", 42}, {"handle", "amina"},
-                    {"display_name", "Amina Rahman"}});
+    bool signIn(
+        Json account = Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}});
 
     TavrinApp* root() const;
 
