@@ -1,0 +1,211 @@
+// How fast the application puts its first screens up and how much memory it holds, beside a bare
+// Qt Widgets window of the same size started in a process of its own, offscreen:
+//   startup [--sign-ins 5]
+// The application runs its real start-up against a local stand-in of the service with an
+// in-memory store; the figures are times from the process's entry to a screen's first paint and
+// the resident memory at the sign-in page, after signing in, and after signing out and in again.
+
+#include "main.h"
+
+#include "core/controller.h"
+#include "core/preferences.h"
+
+#include "support/fake_service.h"
+#include "support/settle.h"
+#include "support/test_store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QPaintEvent>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace {
+
+QElapsedTimer& sinceEntry()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
+}
+
+// Notes the first paint of each watched object name.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QStringList names)
+        : m_names(std::move(names))
+    {
+    }
+
+    std::optional<double> at(const QString& name) const
+    {
+        const auto it = m_times.find(name);
+        return it == m_times.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_names.contains(watched->objectName())
+            && !m_times.contains(watched->objectName())) {
+            m_times[watched->objectName()] = sinceEntry().nsecsElapsed() / 1e6;
+        }
+        return false;
+    }
+
+private:
+    QStringList m_names;
+    std::map<QString, double> m_times;
+};
+
+int bare(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QMainWindow window;
+    window.resize(1280, 720);
+    bool painted = false;
+    struct FirstPaint : QObject
+    {
+        bool* painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !*painted) {
+                *painted = true;
+                std::printf("%.1f\n", sinceEntry().nsecsElapsed() / 1e6);
+                QTimer::singleShot(0, qApp, [] {
+                    std::printf("%.1f\n", residentMegabytes());
+                    qApp->quit();
+                });
+            }
+            return false;
+        }
+    } watch;
+    watch.painted = &painted;
+    window.installEventFilter(&watch);
+    window.show();
+    return application.exec();
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 20000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+Json tokens(int n)
+{
+    return {{"access_token", "a" + std::to_string(n)}, {"refresh_token", "r" + std::to_string(n)},
+        {"expires_at", "2999-01-01T00:00:00Z"}};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    sinceEntry().start();
+    // The figures are the output; the platform's chatter is not.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    int signIns = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--bare"))
+            return bare(argc, argv);
+        if (!std::strcmp(argv[i], "--sign-ins") && i + 1 < argc)
+            signIns = std::atoi(argv[++i]);
+    }
+
+    QApplication application(argc, argv);
+    FakeService fake;
+    int issued = 0;
+    fake.on("POST", QStringLiteral("/api/v1/auth/login"),
+        [&issued](const FakeRequest&) { return FakeReply::json(200, tokens(++issued)); });
+    fake.on("POST", QStringLiteral("/api/v1/auth/logout"), FakeReply::empty(204));
+    fake.on("GET", QStringLiteral("/api/v1/account/me"),
+        FakeReply::json(200, {{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}}));
+    fake.on("GET", QStringLiteral("/api/v1/policy/countries"), FakeReply::json(200, Json::array()));
+
+    AppServices services;
+    services.store = std::make_shared<TestStore>();
+    services.preferences = std::make_shared<MemoryPreferences>();
+    services.api = fake.apiOptions();
+    PaintWatch watch({QStringLiteral("splash-page"), QStringLiteral("auth-page"),
+        QStringLiteral("home-shell")});
+    application.installEventFilter(&watch);
+
+    Application app(services);
+    QMainWindow window;
+    window.resize(1280, 720);
+    app.show(&window);
+    window.show();
+    app.start();
+    if (!waitFor([&] { return watch.at(QStringLiteral("auth-page")).has_value(); })) {
+        std::fprintf(stderr, "startup: the sign-in page never painted\n");
+        return 1;
+    }
+    const double splash = watch.at(QStringLiteral("splash-page")).value_or(0.0);
+    const double signInPage = *watch.at(QStringLiteral("auth-page"));
+    const double atSignIn = residentMegabytes();
+
+    AppController& controller = app.controller();
+    const auto signIn = [&] {
+        settle(controller.login(QStringLiteral("amina@example.org"), QStringLiteral("secret"), {}));
+        return waitFor([&] { return watch.at(QStringLiteral("home-shell")).has_value(); });
+    };
+    if (!signIn()) {
+        std::fprintf(stderr, "startup: signing in did not reach the home shell\n");
+        return 1;
+    }
+    const double afterSignIn = residentMegabytes();
+    for (int i = 1; i < signIns; ++i) {
+        settle(controller.logout());
+        QCoreApplication::processEvents();
+        signIn();
+    }
+    const double afterCycles = residentMegabytes();
+
+    QProcess baseline;
+    baseline.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")});
+    baseline.waitForFinished(20000);
+    const QList<QByteArray> lines = baseline.readAllStandardOutput().trimmed().split('\n');
+    const double barePaint = lines.size() > 0 ? lines[0].toDouble() : 0;
+    const double bareMemory = lines.size() > 1 ? lines[1].toDouble() : 0;
+
+    std::printf("bare window: first paint %.0f ms, %.1f MB resident\n", barePaint, bareMemory);
+    if (splash > 0) {
+        std::printf("splash first paint: %.0f ms (%.1fx the bare window)\n", splash,
+            barePaint > 0 ? splash / barePaint : 0);
+    } else {
+        std::printf("splash first paint: none (start-up ended before the first frame)\n");
+    }
+    std::printf("sign-in page first paint: %.0f ms (%.1fx the bare window)\n", signInPage,
+        barePaint > 0 ? signInPage / barePaint : 0);
+    std::printf("resident at the sign-in page: %.1f MB (bare + %.1f MB)\n", atSignIn,
+        atSignIn - bareMemory);
+    std::printf("resident after signing in: %.1f MB; after %d sign-ins and sign-outs: %.1f MB\n",
+        afterSignIn, signIns, afterCycles);
+    return 0;
+}
