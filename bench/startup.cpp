@@ -171,9 +171,19 @@ int main(int argc, char** argv)
     const double atSignIn = residentMegabytes();
 
     AppController& controller = app.controller();
+    auto* root = qobject_cast<TavrinApp*>(window.centralWidget());
+    const auto settled = [&](TavrinApp::Screen screen) {
+        // The screen is up and what it replaced is gone.
+        return waitFor([&] { return root->screen() == screen; }) && waitFor([] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            return true;
+        });
+    };
     const auto signIn = [&] {
         settle(controller.login(QStringLiteral("amina@example.org"), QStringLiteral("secret"), {}));
-        return waitFor([&] { return watch.at(QStringLiteral("home-shell")).has_value(); });
+        return settled(TavrinApp::Screen::home)
+            && waitFor([&] { return watch.at(QStringLiteral("home-shell")).has_value(); });
     };
     if (!signIn()) {
         std::fprintf(stderr, "startup: signing in did not reach the home shell\n");
@@ -182,7 +192,7 @@ int main(int argc, char** argv)
     const double afterSignIn = residentMegabytes();
     for (int i = 1; i < signIns; ++i) {
         settle(controller.logout());
-        QCoreApplication::processEvents();
+        settled(TavrinApp::Screen::signIn);
         signIn();
     }
     const double afterCycles = residentMegabytes();

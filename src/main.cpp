@@ -248,6 +248,11 @@ SplashPage::SplashPage(QWidget* parent)
     scroll->setWidget(column);
     // The scroll area fills what it holds; the arch and its shade must show through.
     column->setAutoFillBackground(false);
+    // The green is there at once; the arch follows when decoded, and goes with the splash.
+    loadPicture(this, QStringLiteral(":/assets/images/arch.png"), [this](QImage picture) {
+        m_arch = std::move(picture);
+        update();
+    });
     render();
 }
 
@@ -264,7 +269,7 @@ void SplashPage::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), splashGreen);
 
     // The arch covers the page, cropped, held at the middle of its right edge.
-    static const QImage arch(QStringLiteral(":/assets/images/arch.png"));
+    const QImage& arch = m_arch;
     if (!arch.isNull()) {
         const QSizeF scaled
             = QSizeF(arch.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);

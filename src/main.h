@@ -7,6 +7,7 @@
 // shown, themes it, puts the prayer-lock host over it and offers the route handler below it.
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QWidget>
 
 #include "core/api.h"
@@ -108,6 +109,7 @@ private:
     QLabel* m_heading;
     QLabel* m_tagline;
     QLabel* m_loading;
+    QImage m_arch;
 };
 
 // Why start-up failed with no account to fall back on, with a retry and a way back to sign-in.

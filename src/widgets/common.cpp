@@ -1,7 +1,11 @@
 #include "widgets/common.h"
 
 #include <QApplication>
+#include <QCoroFuture>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -903,6 +907,31 @@ private:
 void followDirection(QWidget* glyphView, char16_t glyph)
 {
     new DirectedGlyph(glyphView, glyph);
+}
+
+namespace {
+
+QCoro::Task<void> decodeFor(QPointer<QObject> owner, QString path, std::function<void(QImage)> done)
+{
+    // One thread that stays: its memory is reused by the next picture rather than each decode
+    // leaving a heap of its own behind on another thread.
+    static QThreadPool* const decoder = [] {
+        auto* pool = new QThreadPool(qApp);
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+        return pool;
+    }();
+    QFuture<QImage> decoding = QtConcurrent::run(decoder, [path] { return QImage(path); });
+    QImage picture = co_await std::move(decoding);
+    if (owner)
+        done(std::move(picture));
+}
+
+} // namespace
+
+void loadPicture(QObject* owner, QString path, std::function<void(QImage)> done)
+{
+    decodeFor(QPointer<QObject>(owner), std::move(path), std::move(done));
 }
 
 QScrollArea* plainScrollArea(QWidget* parent)

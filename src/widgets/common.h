@@ -22,6 +22,7 @@
 
 class AppController;
 class QIcon;
+class QImage;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -216,6 +217,11 @@ QScrollArea* plainScrollArea(QWidget* parent = nullptr);
 // Arrows and chevrons drawn for left-to-right reading, turned round for right-to-left: "back"
 // points against the reading direction, "forward" with it.
 char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
+
+// Decodes a picture (a resource path) on a worker and hands it to `done` on the UI thread, but
+// only while `owner` lives; a picture that does not decode arrives as a null image. Large
+// backdrops load this way so the first frame need not wait for them.
+void loadPicture(QObject* owner, QString path, std::function<void(QImage)> done);
 
 // A flat button that shows one glyph of the icon font at `size`.
 QToolButton* iconButton(
