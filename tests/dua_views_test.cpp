@@ -11,6 +11,9 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -255,18 +258,29 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, margin);
         auto* words = new QLabel(QStringLiteral("A short dua"));
-        DuaArtworkSurface surface(Json::object(), {words});
+        words->setWordWrap(true);
+        // In a column, as post content holds it: the column must give it its proportions.
+        QWidget column;
+        auto* layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* surface = new DuaArtworkSurface(Json::object(), {words});
+        layout->addWidget(surface);
+        layout->addStretch();
         QCOMPARE(DuaArtworkSurface::marginFor(width), margin);
-        QVERIFY(surface.heightForWidth(width) >= int(width * 0.63));
-        surface.resize(width, surface.heightForWidth(width));
-        surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&surface));
-        const QWidget* card = surface.findChild<QWidget*>("dua-artwork-card");
+        column.resize(width, 2000);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QCOMPARE(surface->width(), width);
+        // As tall as its proportions ask, no taller.
+        QCOMPARE(surface->height(), int(std::ceil(width * 0.63)));
+        const QWidget* card = surface->findChild<QWidget*>("dua-artwork-card");
         QCOMPARE(card->x(), margin);
         QCOMPARE(card->width(), width - 2 * margin);
+        // Centred top to bottom.
+        QVERIFY(std::abs(card->y() - (surface->height() - card->geometry().bottom() - 1)) <= 1);
         // The card holds the views, then the product's mark.
         QVERIFY(card->isAncestorOf(words));
-        QCOMPARE(surface.findChild<QLabel*>("dua-artwork-wordmark")->text(), "Tavrin");
+        QCOMPARE(surface->findChild<QLabel*>("dua-artwork-wordmark")->text(), "Tavrin");
         QCOMPARE(words->palette().color(QPalette::WindowText), DuaArtworkSurface::ink);
     }
 
@@ -274,8 +288,15 @@ private Q_SLOTS:
     {
         auto* words = new QLabel;
         words->setFixedHeight(900);
-        DuaArtworkSurface surface(Json::object(), {words});
-        QVERIFY(surface.heightForWidth(400) > 900);
+        QWidget column;
+        auto* layout = new QVBoxLayout(&column);
+        auto* surface = new DuaArtworkSurface(Json::object(), {words});
+        layout->addWidget(surface);
+        column.resize(400, 1200);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QVERIFY(surface->height() > 900);
+        QVERIFY(words->height() == 900);
     }
 };
 

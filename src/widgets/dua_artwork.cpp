@@ -136,13 +136,6 @@ DuaArtworkSurface::DuaArtworkSurface(
     wordmark->setFont(semiBold);
     row->addWidget(wordmark);
     inside->addWidget(mark, 0, Qt::AlignHCenter);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(m_card);
-    layout->addStretch(1);
-    const int margin = marginFor(sizeHint().width());
-    layout->setContentsMargins(margin, margin, margin, margin);
 }
 
 int DuaArtworkSurface::marginFor(int width)
@@ -150,13 +143,16 @@ int DuaArtworkSurface::marginFor(int width)
     return std::clamp(int(std::lround(width * 0.04)), 12, 32);
 }
 
+int DuaArtworkSurface::cardHeight(int width) const
+{
+    const int inner = std::max(0, width - 2 * marginFor(width));
+    return m_card->hasHeightForWidth() ? m_card->heightForWidth(inner)
+                                       : m_card->sizeHint().height();
+}
+
 int DuaArtworkSurface::heightForWidth(int width) const
 {
-    const int margin = marginFor(width);
-    const int inner = std::max(0, width - 2 * margin);
-    const int card
-        = m_card->hasHeightForWidth() ? m_card->heightForWidth(inner) : m_card->sizeHint().height();
-    return std::max(int(std::ceil(width * 0.63)), card + 2 * margin);
+    return std::max(int(std::ceil(width * 0.63)), cardHeight(width) + 2 * marginFor(width));
 }
 
 QSize DuaArtworkSurface::sizeHint() const
@@ -164,11 +160,14 @@ QSize DuaArtworkSurface::sizeHint() const
     return {480, heightForWidth(480)};
 }
 
+// The surface places its card itself: a layout of its own would stand in for heightForWidth()
+// towards the layout that holds the surface, and the surface's proportions would be lost.
 void DuaArtworkSurface::resizeEvent(QResizeEvent* event)
 {
-    const int margin = marginFor(width());
-    layout()->setContentsMargins(margin, margin, margin, margin);
     QWidget::resizeEvent(event);
+    const int margin = marginFor(width());
+    const int height = std::min(cardHeight(width()), this->height() - 2 * margin);
+    m_card->setGeometry(margin, (this->height() - height) / 2, width() - 2 * margin, height);
 }
 
 void DuaArtworkSurface::paintEvent(QPaintEvent*)

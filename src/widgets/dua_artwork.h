@@ -50,6 +50,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The card's own height at the surface's width.
+    int cardHeight(int width) const;
+
     QString m_family;
     QString m_skin;
     std::optional<QString> m_picture;
