@@ -25,6 +25,7 @@
 #include <QtMath>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -214,7 +215,9 @@ QImage drawBrand()
 
 const QSize duaSize(1200, 756);
 
-QImage duaCanvas(const QColor& top, const QColor& bottom)
+// A light wash from `top` to `bottom`, with the scene that `draw` paints over it.
+QImage duaPicture(
+    const QColor& top, const QColor& bottom, const std::function<void(QPainter&)>& draw)
 {
     QImage image(duaSize, QImage::Format_RGB32);
     QPainter p(&image);
@@ -222,6 +225,9 @@ QImage duaCanvas(const QColor& top, const QColor& bottom)
     wash.setColorAt(0, top);
     wash.setColorAt(1, bottom);
     p.fillRect(image.rect(), wash);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    p.end();
     return image;
 }
 
@@ -277,11 +283,8 @@ QPainterPath skyline(double baseline, double height, int seed)
     return city;
 }
 
-QImage drawDuaDawn()
+void paintDawn(QPainter& p)
 {
-    QImage image = duaCanvas(QColor(0xFB, 0xEC, 0xDC), QColor(0xF5, 0xD3, 0xB4));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     // A low sun behind the city, to the right.
     QRadialGradient sun(QPointF(930, 600), 360);
     sun.setColorAt(0, QColor(255, 236, 200, 230));
@@ -289,7 +292,7 @@ QImage drawDuaDawn()
     sun.setColorAt(1, QColor(250, 227, 205, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(sun);
-    p.drawRect(image.rect());
+    p.drawRect(QRect(QPoint(0, 0), duaSize));
     // Long thin clouds.
     p.setBrush(QColor(255, 246, 236, 150));
     for (const QRectF& cloud : {QRectF(80, 120, 420, 22), QRectF(180, 150, 260, 14),
@@ -301,15 +304,10 @@ QImage drawDuaDawn()
     p.drawPath(skyline(duaSize.height() - 40, 190, 5));
     p.setBrush(QColor(0xC9, 0x92, 0x70, 170));
     p.drawPath(skyline(duaSize.height() + 4, 140, 23));
-    p.end();
-    return image;
 }
 
-QImage drawDuaEmerald()
+void paintEmerald(QPainter& p)
 {
-    QImage image = duaCanvas(QColor(0xDF, 0xF2, 0xE8), QColor(0xCF, 0xE8, 0xDB));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
     const double cell = 120;
     for (double y = 0; y < duaSize.height() + cell; y += cell) {
@@ -329,15 +327,10 @@ QImage drawDuaEmerald()
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0x2F, 0x7A, 0x58, 70), 10));
     p.drawRect(QRectF(QPointF(5, 5), QSizeF(duaSize) - QSizeF(10, 10)));
-    p.end();
-    return image;
 }
 
-QImage drawDuaNight()
+void paintNight(QPainter& p)
 {
-    QImage image = duaCanvas(QColor(0xDD, 0xD7, 0xEF), QColor(0xEC, 0xE9, 0xF5));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     centreGlow(p, QColor(0xF1, 0xEE, 0xF8, 200), 440);
     // Scattered stars, deterministic.
@@ -368,15 +361,10 @@ QImage drawDuaNight()
     p.drawPath(hills);
     p.setBrush(QColor(0xB3, 0xA8, 0xD8, 170));
     p.drawPath(skyline(duaSize.height() + 2, 90, 41));
-    p.end();
-    return image;
 }
 
-QImage drawDuaSage()
+void paintSage(QPainter& p)
 {
-    QImage image = duaCanvas(QColor(0xF1, 0xF5, 0xEC), QColor(0xE5, 0xEC, 0xDC));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     // A row of arches in relief along the top and the bottom.
     const double archWidth = 120;
     for (double x = -20; x < duaSize.width(); x += archWidth + 20) {
@@ -392,8 +380,6 @@ QImage drawDuaSage()
     }
     p.fillRect(QRectF(0, 0, duaSize.width(), 10), QColor(0x8A, 0xA0, 0x78, 60));
     centreGlow(p, QColor(0xF3, 0xF7, 0xEE, 220), 430);
-    p.end();
-    return image;
 }
 
 // Floor tiles in perspective from the horizon down.
@@ -412,11 +398,8 @@ void tiledFloor(QPainter& p, double horizon, const QColor& line)
         p.drawLine(QPointF(0, y), QPointF(w, y));
 }
 
-QImage drawDuaDayCourtyard()
+void paintDayCourtyard(QPainter& p)
 {
-    QImage image = duaCanvas(QColor(0xF4, 0xF7, 0xEF), QColor(0xE6, 0xEC, 0xDE));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     const double horizon = 560;
     // The floor.
     p.fillRect(
@@ -443,15 +426,10 @@ QImage drawDuaDayCourtyard()
     p.setBrush(QColor(0xBF, 0xE0, 0xDA));
     p.drawEllipse(QPointF(600, 696), 170, 30);
     centreGlow(p, QColor(0xF4, 0xF7, 0xEF, 200), 380);
-    p.end();
-    return image;
 }
 
-QImage drawDuaWelcomeCourtyard()
+void paintWelcomeCourtyard(QPainter& p)
 {
-    QImage image = duaCanvas(QColor(0xF6, 0xEC, 0xDA), QColor(0xEB, 0xDB, 0xC0));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     const double horizon = 600;
     p.fillRect(
         QRectF(0, horizon, duaSize.width(), duaSize.height() - horizon), QColor(0xE8, 0xD6, 0xB6));
@@ -489,8 +467,6 @@ QImage drawDuaWelcomeCourtyard()
         }
     }
     centreGlow(p, QColor(0xF8, 0xEF, 0xDF, 190), 360);
-    p.end();
-    return image;
 }
 
 bool writeWebp(const QImage& image, const QDir& out, const char* name)
@@ -514,11 +490,19 @@ int main(int argc, char** argv)
         return 1;
     const bool written = drawArch().save(out.filePath(QStringLiteral("arch.png")), "PNG", 9)
         && drawBrand().save(out.filePath(QStringLiteral("brand.png")), "PNG", 9)
-        && writeWebp(drawDuaDawn(), out, "dua-feed-dawn-v1.webp")
-        && writeWebp(drawDuaEmerald(), out, "dua-feed-emerald-v1.webp")
-        && writeWebp(drawDuaNight(), out, "dua-feed-night-v1.webp")
-        && writeWebp(drawDuaSage(), out, "dua-feed-sage-v1.webp")
-        && writeWebp(drawDuaDayCourtyard(), out, "dua-feed-day-courtyard.webp")
-        && writeWebp(drawDuaWelcomeCourtyard(), out, "dua-feed-welcome-courtyard.webp");
+        && writeWebp(duaPicture(QColor(0xFB, 0xEC, 0xDC), QColor(0xF5, 0xD3, 0xB4), paintDawn), out,
+            "dua-feed-dawn-v1.webp")
+        && writeWebp(duaPicture(QColor(0xDF, 0xF2, 0xE8), QColor(0xCF, 0xE8, 0xDB), paintEmerald),
+            out, "dua-feed-emerald-v1.webp")
+        && writeWebp(duaPicture(QColor(0xDD, 0xD7, 0xEF), QColor(0xEC, 0xE9, 0xF5), paintNight),
+            out, "dua-feed-night-v1.webp")
+        && writeWebp(duaPicture(QColor(0xF1, 0xF5, 0xEC), QColor(0xE5, 0xEC, 0xDC), paintSage), out,
+            "dua-feed-sage-v1.webp")
+        && writeWebp(
+            duaPicture(QColor(0xF4, 0xF7, 0xEF), QColor(0xE6, 0xEC, 0xDE), paintDayCourtyard), out,
+            "dua-feed-day-courtyard.webp")
+        && writeWebp(
+            duaPicture(QColor(0xF6, 0xEC, 0xDA), QColor(0xEB, 0xDB, 0xC0), paintWelcomeCourtyard),
+            out, "dua-feed-welcome-courtyard.webp");
     return written ? 0 : 1;
 }
