@@ -181,14 +181,17 @@ private Q_SLOTS:
         QFETCH(bool, firstIsSlower);
         ControllerRun run;
         run.signIn();
-        const auto first = firstIsSlower ? 400ms : 0ms;
-        const auto second = firstIsSlower ? 0ms : 400ms;
+        // Either way the first is still under way when the second starts.
+        const auto first = firstIsSlower ? 900ms : 300ms;
+        const auto second = firstIsSlower ? 0ms : 900ms;
         run.fake.once("GET", todayPath, FakeReply::json(200, summary("2025-03-01")).after(first));
         run.fake.once("GET", todayPath, FakeReply::json(200, summary("2025-03-02")).after(second));
         run.fake.on("GET", plansPath, FakeReply::json(200, Json::array()));
         FeedSalahContext context(*run.controller);
 
         QCoro::Task<void> older = context.refresh();
+        // The replies go out in the order the requests arrive.
+        QTRY_COMPARE(run.fake.requests("GET", todayPath).size(), 1);
         QCoro::Task<void> newer = context.refresh();
         if (!firstIsSlower) {
             QVERIFY(settle(std::move(older)).ok());
