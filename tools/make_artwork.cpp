@@ -1,8 +1,16 @@
-// Draws the application's pictures and writes them as PNG files:
+// Draws the application's pictures:
 //   arch.png   the splash picture: a pointed Islamic arch with a lantern and a crescent, lit from
 //              within, over a deep green night with a faint eight-point star lattice; the arch
 //              stands in the right half so the splash text on the left stays readable.
 //   brand.png  the brand mark: a crescent and a star on a green tile with rounded corners.
+//   dua-feed-*.webp  the backgrounds of dua artwork cards, each in its skin's colour and quiet in
+//              the middle, where the cream card with the dua's words sits:
+//     dua-feed-dawn-v1.webp              first light over a city of domes and minarets (peach)
+//     dua-feed-emerald-v1.webp           a tiled wall of eight-point stars (mint)
+//     dua-feed-night-v1.webp             a crescent among stars over low hills (lavender)
+//     dua-feed-sage-v1.webp              a row of arches in relief (sage)
+//     dua-feed-day-courtyard.webp        a courtyard arcade at midday with a fountain (sage)
+//     dua-feed-welcome-courtyard.webp    a great doorway onto a sunny courtyard with palms (sand)
 //
 // Usage: make_artwork OUTPUT_DIR   (the committed copies live in assets/images/)
 
@@ -10,12 +18,14 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -200,6 +210,272 @@ QImage drawBrand()
     return image;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Dua artwork backgrounds: 1200 by 756 (the card's 0.63), light, with their detail at the edges.
+
+const QSize duaSize(1200, 756);
+
+// A light wash from `top` to `bottom`, with the scene that `draw` paints over it.
+QImage duaPicture(
+    const QColor& top, const QColor& bottom, const std::function<void(QPainter&)>& draw)
+{
+    QImage image(duaSize, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient wash(0, 0, 0, duaSize.height());
+    wash.setColorAt(0, top);
+    wash.setColorAt(1, bottom);
+    p.fillRect(image.rect(), wash);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    p.end();
+    return image;
+}
+
+// A soft light in the middle that keeps the card's surroundings calm.
+void centreGlow(QPainter& p, const QColor& colour, double radius)
+{
+    QRadialGradient glow(QPointF(duaSize.width() / 2.0, duaSize.height() / 2.0), radius);
+    QColor clear = colour;
+    clear.setAlpha(0);
+    glow.setColorAt(0, colour);
+    glow.setColorAt(1, clear);
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawRect(QRectF(QPointF(0, 0), QSizeF(duaSize)));
+}
+
+// A skyline of domes and minarets along the baseline, `height` tall at most.
+QPainterPath skyline(double baseline, double height, int seed)
+{
+    QPainterPath city;
+    city.setFillRule(Qt::WindingFill);
+    const double w = duaSize.width();
+    double x = -40;
+    int step = seed;
+    while (x < w + 40) {
+        step = (step * 37 + 11) % 97;
+        const double blockWidth = 70 + step % 60;
+        const double blockHeight = height * (0.25 + (step % 30) / 100.0);
+        city.addRect(QRectF(x, baseline - blockHeight, blockWidth, blockHeight + 2));
+        if (step % 3 == 0) {
+            // A dome with a finial.
+            const double r = blockWidth * 0.42;
+            city.addEllipse(QPointF(x + blockWidth / 2, baseline - blockHeight), r, r * 0.9);
+            city.addRect(
+                QRectF(x + blockWidth / 2 - 1.5, baseline - blockHeight - r * 0.9 - 16, 3, 18));
+        }
+        if (step % 4 == 1) {
+            // A minaret with a pointed cap.
+            const double mx = x + blockWidth + 8;
+            const double top = baseline - height;
+            city.addRect(QRectF(mx, top + 24, 14, height - 24));
+            city.addRect(QRectF(mx - 4, top + height * 0.35, 22, 6));
+            QPainterPath cap;
+            cap.moveTo(mx - 2, top + 26);
+            cap.lineTo(mx + 7, top);
+            cap.lineTo(mx + 16, top + 26);
+            cap.closeSubpath();
+            city.addPath(cap);
+            x += 30;
+        }
+        x += blockWidth + 6;
+    }
+    return city;
+}
+
+void paintDawn(QPainter& p)
+{
+    // A low sun behind the city, to the right.
+    QRadialGradient sun(QPointF(930, 600), 360);
+    sun.setColorAt(0, QColor(255, 236, 200, 230));
+    sun.setColorAt(0.35, QColor(252, 214, 170, 120));
+    sun.setColorAt(1, QColor(250, 227, 205, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawRect(QRect(QPoint(0, 0), duaSize));
+    // Long thin clouds.
+    p.setBrush(QColor(255, 246, 236, 150));
+    for (const QRectF& cloud : {QRectF(80, 120, 420, 22), QRectF(180, 150, 260, 14),
+             QRectF(760, 90, 360, 20), QRectF(840, 116, 220, 12)})
+        p.drawRoundedRect(cloud, 11, 11);
+    centreGlow(p, QColor(252, 236, 220, 140), 420);
+    // Two bands of city, the far one paler.
+    p.setBrush(QColor(0xE8, 0xBE, 0x9C, 150));
+    p.drawPath(skyline(duaSize.height() - 40, 190, 5));
+    p.setBrush(QColor(0xC9, 0x92, 0x70, 170));
+    p.drawPath(skyline(duaSize.height() + 4, 140, 23));
+}
+
+void paintEmerald(QPainter& p)
+{
+    p.setBrush(Qt::NoBrush);
+    const double cell = 120;
+    for (double y = 0; y < duaSize.height() + cell; y += cell) {
+        for (double x = 0; x < duaSize.width() + cell; x += cell) {
+            const QPointF c(x, y);
+            p.setPen(QPen(QColor(0x3E, 0x8C, 0x6A, 60), 2));
+            p.drawPath(star(c, cell * 0.42, cell * 0.3, 8, M_PI / 8));
+            p.setPen(QPen(QColor(0x3E, 0x8C, 0x6A, 36), 1.5));
+            p.drawPath(star(c, cell * 0.22, cell * 0.15, 8));
+            // The small crosses where four stars meet.
+            p.drawPath(
+                star(c + QPointF(cell / 2, cell / 2), cell * 0.14, cell * 0.06, 4, M_PI / 4));
+        }
+    }
+    centreGlow(p, QColor(0xE4, 0xF4, 0xEB, 235), 470);
+    // A border of deeper green at the very edge, as on a framed panel.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0x2F, 0x7A, 0x58, 70), 10));
+    p.drawRect(QRectF(QPointF(5, 5), QSizeF(duaSize) - QSizeF(10, 10)));
+}
+
+void paintNight(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    centreGlow(p, QColor(0xF1, 0xEE, 0xF8, 200), 440);
+    // Scattered stars, deterministic.
+    int seed = 7;
+    for (int i = 0; i < 70; ++i) {
+        seed = (seed * 1103 + 12345) % 65536;
+        const double x = seed % duaSize.width();
+        seed = (seed * 1103 + 12345) % 65536;
+        const double y = seed % 430;
+        // Fewer where the card sits.
+        if (std::abs(x - 600) < 360 && std::abs(y - 378) < 200)
+            continue;
+        p.setBrush(QColor(0x6B, 0x5C, 0xA8, 70 + seed % 70));
+        p.drawPath(star(QPointF(x, y), 4 + seed % 5, 1.6, 4));
+    }
+    p.setBrush(QColor(0x7A, 0x6B, 0xB5, 150));
+    const QPointF moon(1010, 140);
+    p.drawPath(crescent(moon, 56, moon + QPointF(24, -14), 48));
+    // Low hills at the foot.
+    QPainterPath hills;
+    hills.moveTo(0, duaSize.height());
+    hills.lineTo(0, 660);
+    hills.cubicTo(260, 600, 420, 690, 640, 650);
+    hills.cubicTo(860, 610, 1000, 670, 1200, 630);
+    hills.lineTo(1200, duaSize.height());
+    hills.closeSubpath();
+    p.setBrush(QColor(0xC9, 0xC1, 0xE3, 200));
+    p.drawPath(hills);
+    p.setBrush(QColor(0xB3, 0xA8, 0xD8, 170));
+    p.drawPath(skyline(duaSize.height() + 2, 90, 41));
+}
+
+void paintSage(QPainter& p)
+{
+    // A row of arches in relief along the top and the bottom.
+    const double archWidth = 120;
+    for (double x = -20; x < duaSize.width(); x += archWidth + 20) {
+        for (const double baseline : {170.0, double(duaSize.height()) + 40}) {
+            const QPainterPath outer = pointedArch(x - 8, baseline, archWidth + 16, 90, 190);
+            const QPainterPath inner = pointedArch(x, baseline, archWidth, 80, 170);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x8A, 0xA0, 0x78, 45));
+            p.drawPath(outer.subtracted(inner));
+            p.setBrush(QColor(0xFF, 0xFF, 0xFF, 60));
+            p.drawPath(inner);
+        }
+    }
+    p.fillRect(QRectF(0, 0, duaSize.width(), 10), QColor(0x8A, 0xA0, 0x78, 60));
+    centreGlow(p, QColor(0xF3, 0xF7, 0xEE, 220), 430);
+}
+
+// Floor tiles in perspective from the horizon down.
+void tiledFloor(QPainter& p, double horizon, const QColor& line)
+{
+    const double w = duaSize.width();
+    const double h = duaSize.height();
+    const QPointF vanish(w / 2, horizon - 260);
+    p.setPen(QPen(line, 1.5));
+    for (int i = -12; i <= 12; ++i) {
+        const QPointF foot(w / 2 + i * 140, h);
+        const double t = (horizon - vanish.y()) / (foot.y() - vanish.y());
+        p.drawLine(vanish + (foot - vanish) * t, foot);
+    }
+    for (double y = horizon; y < h; y += (y - horizon) * 0.35 + 12)
+        p.drawLine(QPointF(0, y), QPointF(w, y));
+}
+
+void paintDayCourtyard(QPainter& p)
+{
+    const double horizon = 560;
+    // The floor.
+    p.fillRect(
+        QRectF(0, horizon, duaSize.width(), duaSize.height() - horizon), QColor(0xE2, 0xE6, 0xD4));
+    tiledFloor(p, horizon, QColor(0x9C, 0xA8, 0x86, 70));
+    // The arcade: a wall pierced by arches, the openings showing a pale sky.
+    QPainterPath wall;
+    wall.addRect(QRectF(0, 150, duaSize.width(), horizon - 150));
+    const double span = 150;
+    for (double x = 15; x < duaSize.width(); x += span + 30)
+        wall = wall.subtracted(pointedArch(x, horizon, span, 230, 360));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xD5, 0xDD, 0xC6));
+    p.drawPath(wall);
+    p.setBrush(QColor(0xB9, 0xC6, 0xA4, 120));
+    p.drawRect(QRectF(0, 150, duaSize.width(), 14));
+    // Shadows of the arches on the floor.
+    p.setBrush(QColor(0x9C, 0xA8, 0x86, 45));
+    for (double x = 15; x < duaSize.width(); x += span + 30)
+        p.drawRect(QRectF(x + span, horizon, 30, 50));
+    // A round fountain in the middle foreground.
+    p.setBrush(QColor(0xC6, 0xD3, 0xB4));
+    p.drawEllipse(QPointF(600, 700), 200, 40);
+    p.setBrush(QColor(0xBF, 0xE0, 0xDA));
+    p.drawEllipse(QPointF(600, 696), 170, 30);
+    centreGlow(p, QColor(0xF4, 0xF7, 0xEF, 200), 380);
+}
+
+void paintWelcomeCourtyard(QPainter& p)
+{
+    const double horizon = 600;
+    p.fillRect(
+        QRectF(0, horizon, duaSize.width(), duaSize.height() - horizon), QColor(0xE8, 0xD6, 0xB6));
+    tiledFloor(p, horizon, QColor(0xB5, 0x93, 0x64, 60));
+    // The great doorway: a thick frame round an opening onto a bright court.
+    const QPainterPath outer = pointedArch(240, horizon, 720, 420, 580);
+    const QPainterPath opening = pointedArch(320, horizon, 560, 360, 500);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xDD, 0xC3, 0x9A));
+    p.drawPath(outer.subtracted(opening));
+    p.setBrush(QColor(0xFB, 0xF3, 0xE4));
+    p.drawPath(opening);
+    // A carved band of small stars round the doorway.
+    p.setBrush(QColor(0xB5, 0x8A, 0x52, 90));
+    const QPainterPath band = pointedArch(280, horizon, 640, 390, 540);
+    for (int i = 1; i < 40; ++i) {
+        const QPointF at = band.pointAtPercent(i / 40.0);
+        // The path closes along the floor; the band only follows the arch.
+        if (at.y() < horizon - 12)
+            p.drawPath(star(at, 8, 3.5, 8));
+    }
+    // Palm fronds leaning in from both corners.
+    p.setBrush(QColor(0x8E, 0x9B, 0x5E, 110));
+    for (const auto& [root, flip] :
+        {std::pair{QPointF(40, 60), 1.0}, std::pair{QPointF(1160, 60), -1.0}}) {
+        for (int leaf = 0; leaf < 7; ++leaf) {
+            const double angle = (-40 + leaf * 22) * M_PI / 180;
+            const QPointF tip
+                = root + QPointF(flip * 230 * std::cos(angle), 230 * std::sin(angle) + 60);
+            QPainterPath frond;
+            frond.moveTo(root);
+            frond.quadTo((root + tip) / 2 + QPointF(0, -34), tip);
+            frond.quadTo((root + tip) / 2 + QPointF(0, 14), root);
+            p.drawPath(frond);
+        }
+    }
+    centreGlow(p, QColor(0xF8, 0xEF, 0xDF, 190), 360);
+}
+
+bool writeWebp(const QImage& image, const QDir& out, const char* name)
+{
+    QImageWriter writer(out.filePath(QString::fromLatin1(name)), "webp");
+    writer.setQuality(82);
+    return writer.write(image);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -213,6 +489,20 @@ int main(int argc, char** argv)
     if (!out.exists() && !QDir().mkpath(out.path()))
         return 1;
     const bool written = drawArch().save(out.filePath(QStringLiteral("arch.png")), "PNG", 9)
-        && drawBrand().save(out.filePath(QStringLiteral("brand.png")), "PNG", 9);
+        && drawBrand().save(out.filePath(QStringLiteral("brand.png")), "PNG", 9)
+        && writeWebp(duaPicture(QColor(0xFB, 0xEC, 0xDC), QColor(0xF5, 0xD3, 0xB4), paintDawn), out,
+            "dua-feed-dawn-v1.webp")
+        && writeWebp(duaPicture(QColor(0xDF, 0xF2, 0xE8), QColor(0xCF, 0xE8, 0xDB), paintEmerald),
+            out, "dua-feed-emerald-v1.webp")
+        && writeWebp(duaPicture(QColor(0xDD, 0xD7, 0xEF), QColor(0xEC, 0xE9, 0xF5), paintNight),
+            out, "dua-feed-night-v1.webp")
+        && writeWebp(duaPicture(QColor(0xF1, 0xF5, 0xEC), QColor(0xE5, 0xEC, 0xDC), paintSage), out,
+            "dua-feed-sage-v1.webp")
+        && writeWebp(
+            duaPicture(QColor(0xF4, 0xF7, 0xEF), QColor(0xE6, 0xEC, 0xDE), paintDayCourtyard), out,
+            "dua-feed-day-courtyard.webp")
+        && writeWebp(
+            duaPicture(QColor(0xF6, 0xEC, 0xDA), QColor(0xEB, 0xDB, 0xC0), paintWelcomeCourtyard),
+            out, "dua-feed-welcome-courtyard.webp");
     return written ? 0 : 1;
 }

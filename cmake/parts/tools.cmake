@@ -1,5 +1,5 @@
 # Programs for developers:
-#   make_artwork   draws the splash and brand pictures that are committed under assets/images/;
+#   make_artwork   draws the splash, brand and dua artwork pictures committed under assets/images/;
 #                  built on request (cmake --build build --target make_artwork)
 #   fake-service   the tests' stand-in service as a program with demo replies (see README); built
 #                  with the tests, since it is made of their support code
@@ -12,6 +12,7 @@ if(TAVRIN_BUILD_TESTS)
     add_executable(fake-service
         ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.cpp
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_worship.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h)
     target_include_directories(fake-service PRIVATE ${CMAKE_SOURCE_DIR}/tools/fake-service)
     target_link_libraries(fake-service PRIVATE test_support)

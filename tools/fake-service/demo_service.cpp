@@ -5,15 +5,6 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
-namespace {
-
-FakeReply unauthenticated()
-{
-    return FakeReply::json(401, {{"code", "unauthenticated"}});
-}
-
-} // namespace
-
 DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent)
     : QObject(parent)
 {
@@ -77,11 +68,21 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     fake.on("GET", "/api/v1/prayer/profile", [this](const FakeRequest& request) {
         if (!authorised(request))
             return unauthenticated();
-        return FakeReply::json(200,
-            {{"latitude", 23.8103}, {"longitude", 90.4125}, {"timezone", "Asia/Dhaka"},
-                {"method", "karachi"}, {"madhab", "hanafi"},
-                {"audio_scope", textOf(m_account["id"])}});
+        return FakeReply::json(200, prayerProfile());
     });
+    registerWorship(fake);
+}
+
+Json DemoService::prayerProfile() const
+{
+    return {{"latitude", 23.8103}, {"longitude", 90.4125}, {"timezone", "Asia/Dhaka"},
+        {"city_label", "Dhaka"}, {"calculation_method", "karachi"}, {"madhab", "hanafi"},
+        {"audio_scope", textOf(m_account["id"])}};
+}
+
+FakeReply DemoService::unauthenticated()
+{
+    return FakeReply::json(401, {{"code", "unauthenticated"}});
 }
 
 FakeReply DemoService::tokens()

@@ -1,8 +1,8 @@
 #pragma once
 // A small set of replies that let the application be used against the stand-in service: signing
 // in and out, signing up, password recovery, renewing the session, reading and editing the
-// account, the policy bootstrap and a prayer profile. Any e-mail or phone signs in except with the
-// password "wrong".
+// account, the policy bootstrap, a prayer profile and the day's worship (summary, plans, records
+// and not-required periods). Any e-mail or phone signs in except with the password "wrong".
 
 #include "support/fake_service.h"
 
@@ -26,6 +26,10 @@ public:
 private:
     FakeReply tokens();
     bool authorised(const FakeRequest& request) const;
+    static FakeReply unauthenticated();
+    Json prayerProfile() const;
+    // The worship routes (demo_worship.cpp).
+    void registerWorship(FakeService& fake);
 
     Json m_account;
     int m_issued = 0;
