@@ -1,8 +1,9 @@
 #pragma once
 // A small set of replies that let the application be used against the stand-in service: signing
 // in and out, signing up, password recovery, renewing the session, reading and editing the
-// account, the policy bootstrap and a prayer profile. Any e-mail or phone signs in except with the
-// password "wrong".
+// account, the policy bootstrap, a prayer profile, and profile pictures (the storage estimate,
+// uploads, which are then served back under "/api/v1/media/", and setting or removing the avatar
+// and cover). Any e-mail or phone signs in except with the password "wrong".
 
 #include "support/fake_service.h"
 
@@ -26,8 +27,15 @@ public:
 private:
     FakeReply tokens();
     bool authorised(const FakeRequest& request) const;
+    void serveMedia(const QString& path, const QByteArray& jpeg);
+    FakeReply uploadPlan(const FakeRequest& request) const;
+    FakeReply upload(const FakeRequest& request);
+    FakeReply setProfileMedia(const FakeRequest& request);
 
+    FakeService& m_fake;
     Json m_account;
+    qint64 m_storedBytes = 0;
+    int m_uploads = 0;
     int m_issued = 0;
     QSet<QString> m_accessTokens;
 };
