@@ -90,15 +90,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("failure");
-        QByteArray tooLong = encoded(solid(4, 4), "png");
-        tooLong.append(QByteArray(PhotoLimits::bytes + 1 - tooLong.size(), '\0'));
-        const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" )"
-                               R"(height="10"><rect width="10" height="10"/></svg>)";
         // clang-format off
         QTest::newRow("empty") << QByteArray() << "photo_size/0";
-        QTest::newRow("one byte over 32 MiB") << tooLong << "photo_size/0";
+        QTest::newRow("one byte over 32 MiB") << paddedPng(PhotoLimits::bytes + 1) << "photo_size/0";
         QTest::newRow("text") << QByteArray("Assalamu alaikum") << "photo_format/0";
-        QTest::newRow("svg") << svg << "photo_format/0";
+        QTest::newRow("svg") << svgPicture() << "photo_format/0";
         QTest::newRow("xpm") << encoded(solid(4, 4), "xpm") << "photo_format/0";
         QTest::newRow("forged 70000 x 70000") << forgedPng(70000, 70000) << "photo_format/0";
         QTest::newRow("forged 2^31 - 1 square") << forgedPng(0x7FFFFFFF, 0x7FFFFFFF) << "photo_format/0";
@@ -117,8 +113,7 @@ private Q_SLOTS:
 
     void exactlyTheByteLimit()
     {
-        QByteArray bytes = encoded(solid(4, 4), "png");
-        bytes.append(QByteArray(PhotoLimits::bytes - bytes.size(), '\0'));
+        const QByteArray bytes = paddedPng(PhotoLimits::bytes);
         QCOMPARE(bytes.size(), PhotoLimits::bytes);
         QCOMPARE(decoded(preparedPhoto(bytes)).size(), QSize(4, 4));
     }

@@ -248,16 +248,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QByteArray tooLong = encoded(solid(4, 4), "png");
-        tooLong.append(QByteArray(PhotoLimits::bytes + 1 - tooLong.size(), '\0'));
-        const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" )"
-                               R"(height="4"><rect width="4" height="4"/></svg>)";
         // clang-format off
         QTest::newRow("not found") << 404 << QByteArray(R"({"code":"not_found"})");
         QTest::newRow("not a picture") << 200 << QByteArray("<html></html>");
-        QTest::newRow("past 32 MiB") << 200 << tooLong;
+        QTest::newRow("past 32 MiB") << 200 << paddedPng(PhotoLimits::bytes + 1);
         QTest::newRow("header over 24 megapixels") << 200 << forgedPng(70000, 70000);
-        QTest::newRow("svg") << 200 << svg;
+        QTest::newRow("svg") << 200 << svgPicture();
         // clang-format on
     }
     void failedLoadKeepsTheInitials()

@@ -2,13 +2,10 @@
 // and what it sends, the uncertain upload that is never repeated, the attachment and its
 // read-back, and the owner checks (a new sign-in stops a save, a token renewal does not).
 
-#include "core/controller.h"
-#include "core/preferences.h"
 #include "core/profile_media.h"
 
-#include "support/fake_service.h"
+#include "support/profile_service.h"
 #include "support/settle.h"
-#include "support/test_store.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -26,54 +23,19 @@ const QString profileMedia = QStringLiteral("/api/v1/account/profile-media");
 const QString uploadedUrl = QStringLiteral("/api/v1/media/uploads/u1.jpg");
 const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0 a cropped picture \xFF\xD9", 24);
 
-Json tokens(const char* access)
-{
-    return {{"access_token", access}, {"refresh_token", std::string("r-") + access},
-        {"expires_at", "2999-01-01T00:00:00Z"}};
-}
-
 Json goodPlan(qsizetype size = picture.size())
 {
     return {{"byte_size", size}, {"stored_bytes", size}, {"quota_remaining_bytes", 5000000},
         {"over_quota", false}, {"original_available", true}, {"decision", "optimized"}};
 }
 
-// A service whose account keeps what PATCH "/account/profile-media" writes.
-struct Harness
+// The signed-in service with a plan and an upload that succeed.
+struct Harness : ProfileService
 {
     Harness()
     {
-        ApiOptions options = fake.apiOptions();
-        options.uploadDeadline = 400ms;
-        api = std::make_unique<Api>(store, options);
-        controller = std::make_unique<AppController>(*api, preferences);
-        fake.on("GET", me, [this](const FakeRequest&) { return FakeReply::json(200, account); });
-        fake.on("PATCH", profileMedia, [this](const FakeRequest& request) {
-            const Json changes = request.json();
-            for (const auto& [key, value] : changes.items()) {
-                if (value.is_null())
-                    account.erase(key);
-                else
-                    account[key] = value;
-            }
-            return FakeReply::json(200, account);
-        });
         fake.on("GET", plan, FakeReply::json(200, goodPlan()));
         fake.on("POST", uploads, FakeReply::json(201, {{"url", utf8(uploadedUrl)}}));
-        fake.on("POST", "/api/v1/auth/refresh", FakeReply::json(200, tokens("a2")));
-
-        fake.once("POST", "/api/v1/auth/login", FakeReply::json(200, tokens("a1")));
-        QVERIFY(settle(controller->login("a@b.org", "pw", "")).ok());
-        fake.clearRequests();
-    }
-
-    // The paths of the requests so far, with their methods.
-    QStringList sent() const
-    {
-        QStringList lines;
-        for (const FakeRequest& request : fake.requests())
-            lines << request.method + u' ' + request.path;
-        return lines;
     }
 
     std::unique_ptr<ProfileMediaDraft> draft(const char* purpose = "avatar")
@@ -91,12 +53,6 @@ struct Harness
         return result;
     }
 
-    Json account = {{"id", 7}, {"display_name", "Amina Rahman"}};
-    FakeService fake;
-    SecureSessionStore store{std::make_shared<TestStore>()};
-    MemoryPreferences preferences;
-    std::unique_ptr<Api> api;
-    std::unique_ptr<AppController> controller;
 };
 
 } // namespace
@@ -329,7 +285,7 @@ private Q_SLOTS:
         const auto draft = h.planned();
         // Another sign-in lands while the first read-back is under way.
         h.fake.once("GET", me, [&h](const FakeRequest&) {
-            h.api->accept(tokens("b1"));
+            h.api->accept(ProfileService::tokens("b1"));
             return FakeReply::json(200, h.account);
         });
         const auto saved = settle(draft->save());
@@ -369,9 +325,7 @@ private Q_SLOTS:
             h.fake.on("POST", "/api/v1/auth/logout", FakeReply::empty(204));
             QVERIFY(settle(h.controller->logout()).ok());
         } else {
-            h.fake.once("POST", "/api/v1/auth/login", FakeReply::json(200, tokens("b1")));
-            h.account = {{"id", 8}};
-            QVERIFY(settle(h.controller->login("b@b.org", "pw", "")).ok());
+            QVERIFY(h.signInAgain({{"id", 8}}));
         }
         h.fake.clearRequests();
         for (const auto& outcome : {settle(draft->estimate()), settle(draft->save())}) {
@@ -447,7 +401,7 @@ private Q_SLOTS:
         Harness h;
         h.account["cover_url"] = "/api/v1/media/old.jpg";
         h.fake.once("GET", me, [&h](const FakeRequest&) {
-            h.api->accept(tokens("b1"));
+            h.api->accept(ProfileService::tokens("b1"));
             return FakeReply::json(200, h.account);
         });
         const auto removed = settle(removeProfilePhoto(*h.controller, "cover"));

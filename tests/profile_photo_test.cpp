@@ -14,7 +14,7 @@
 
 #include "demo_service.h"
 #include "support/fake_photo_picker.h"
-#include "support/fake_service.h"
+#include "support/profile_service.h"
 #include "support/settle.h"
 #include "support/test_pictures.h"
 #include "support/test_store.h"
@@ -42,12 +42,6 @@ const QString uploads = QStringLiteral("/api/v1/media/uploads");
 const QString plan = QStringLiteral("/api/v1/media/upload-plan");
 const QString profileMedia = QStringLiteral("/api/v1/account/profile-media");
 
-Json tokens(const char* access)
-{
-    return {{"access_token", access}, {"refresh_token", std::string("r-") + access},
-        {"expires_at", "2999-01-01T00:00:00Z"}};
-}
-
 // A plan that repeats the byte size asked for.
 FakeReply planFor(const FakeRequest& request, Json extra = Json::object())
 {
@@ -62,28 +56,13 @@ FakeReply planFor(const FakeRequest& request, Json extra = Json::object())
 
 // The application's shape around the editor: a main window whose central widget is the navigator,
 // signed in against the fake service.
-struct Fixture
+struct Fixture : ProfileService
 {
     explicit Fixture(QString purpose = QStringLiteral("avatar"), int width = 1280)
     {
-        ApiOptions options = fake.apiOptions();
-        options.uploadDeadline = 400ms;
-        api = std::make_unique<Api>(store, options);
-        controller = std::make_unique<AppController>(*api, preferences);
-        fake.on("GET", "/api/v1/account/me",
-            [this](const FakeRequest&) { return FakeReply::json(200, account); });
-        fake.on("PATCH", profileMedia, [this](const FakeRequest& request) {
-            const Json changes = request.json();
-            for (const auto& [key, value] : changes.items())
-                account[key] = value;
-            return FakeReply::json(200, account);
-        });
         fake.on("GET", plan, [](const FakeRequest& request) { return planFor(request); });
         fake.on("POST", uploads,
             FakeReply::json(201, {{"url", "/api/v1/media/uploads/u1.jpg"}}));
-        fake.once("POST", "/api/v1/auth/login", FakeReply::json(200, tokens("a1")));
-        if (!settle(controller->login("a@b.org", "pw", "")).ok())
-            qFatal("sign-in failed");
 
         page = new QWidget;
         navigator = new Navigator(page);
@@ -143,12 +122,6 @@ struct Fixture
         run(editor->choose());
     }
 
-    Json account = {{"id", 7}, {"display_name", "Amina Rahman"}};
-    FakeService fake;
-    SecureSessionStore store{std::make_shared<TestStore>()};
-    MemoryPreferences preferences;
-    std::unique_ptr<Api> api;
-    std::unique_ptr<AppController> controller;
     FakePhotoPicker picker;
     QTemporaryDir folder;
     int files = 0;
@@ -578,9 +551,7 @@ private Q_SLOTS:
         };
         QVERIFY(nearly(topLeft(), Qt::red));
         // Another account signs in while the picker is open.
-        f.fake.once("POST", "/api/v1/auth/login", FakeReply::json(200, tokens("b1")));
-        f.account = {{"id", 8}};
-        QVERIFY(settle(f.controller->login("b@b.org", "pw", "")).ok());
+        QVERIFY(f.signInAgain({{"id", 8}}));
         f.chooseA(encoded(solid(300, 300, Qt::blue), "png"));
         QVERIFY(nearly(topLeft(), Qt::red));
         QVERIFY(!f.shown("photo-failure-message"));

@@ -24,6 +24,19 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// A column without margins.
+QVBoxLayout* stack(QWidget* owner, int spacing)
+{
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+} // namespace
+
 namespace profile_photo_detail {
 
 // A slider over a floating-point range, with its label above it. Its accessible description is
@@ -38,9 +51,7 @@ public:
         , m_maximum(maximum)
     {
         setObjectName(key);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
+        QVBoxLayout* column = stack(this, 2);
         m_label = new QLabel(this);
         m_label->setObjectName(key + QStringLiteral("-label"));
         column->addWidget(m_label);
@@ -314,9 +325,7 @@ Adjustment* ProfilePhotoEditor::adjustment(const QString& key, const QString& la
 QWidget* ProfilePhotoEditor::buildBody()
 {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout* column = stack(body, 12);
 
     m_intro = wrapped(QStringLiteral("photo-intro"), body);
     column->addWidget(m_intro);
@@ -327,20 +336,18 @@ QWidget* ProfilePhotoEditor::buildBody()
     m_preview->moved = [this](double scale, QPointF movement) { gestureMoved(scale, movement); };
     column->addWidget(m_preview);
 
-    m_zoomSlider = adjustment(QStringLiteral("photo-zoom"), {}, [this](double value) {
-        m_zoom = value;
-        render();
-    }, 1, 4);
-    m_xSlider = adjustment(QStringLiteral("photo-horizontal"), {}, [this](double value) {
-        m_x = value;
-        render();
-    });
+    // Each slider sets its part of the framing at once.
+    auto framing = [this](double& part) {
+        return [this, &part](double value) {
+            part = value;
+            render();
+        };
+    };
+    m_zoomSlider = adjustment(QStringLiteral("photo-zoom"), {}, framing(m_zoom), 1, 4);
+    m_xSlider = adjustment(QStringLiteral("photo-horizontal"), {}, framing(m_x));
     // The picture itself is never mirrored, so neither is the slider that moves across it.
     m_xSlider->slider()->setLayoutDirection(Qt::LeftToRight);
-    m_ySlider = adjustment(QStringLiteral("photo-vertical"), {}, [this](double value) {
-        m_y = value;
-        render();
-    });
+    m_ySlider = adjustment(QStringLiteral("photo-vertical"), {}, framing(m_y));
     column->addWidget(m_zoomSlider);
     column->addWidget(m_xSlider);
     column->addWidget(m_ySlider);
@@ -349,15 +356,11 @@ QWidget* ProfilePhotoEditor::buildBody()
     column->addWidget(m_center, 0, Qt::AlignLeading);
 
     m_draftSection = new QWidget(body);
-    auto* draft = new QVBoxLayout(m_draftSection);
-    draft->setContentsMargins(0, 0, 0, 0);
-    draft->setSpacing(8);
+    QVBoxLayout* draft = stack(m_draftSection, 8);
     draft->addWidget(labelledValue(
         QStringLiteral("photo-selected-crop"), m_cropLabel, m_cropValue, m_draftSection));
     m_planSection = new QWidget(m_draftSection);
-    auto* plan = new QVBoxLayout(m_planSection);
-    plan->setContentsMargins(0, 0, 0, 0);
-    plan->setSpacing(8);
+    QVBoxLayout* plan = stack(m_planSection, 8);
     plan->addWidget(labelledValue(
         QStringLiteral("photo-estimated-storage"), m_storedLabel, m_storedValue, m_planSection));
     plan->addWidget(labelledValue(QStringLiteral("photo-storage-remaining"), m_remainingLabel,

@@ -53,6 +53,19 @@ QImage quadrants(int width, int height)
     return image;
 }
 
+QByteArray paddedPng(qsizetype size)
+{
+    QByteArray bytes = encoded(solid(4, 4), "png");
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
+QByteArray svgPicture()
+{
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+           R"(<rect width="10" height="10"/></svg>)";
+}
+
 // A PNG whose header claims `width` × `height`; its pixel data is that of a 1 × 1 picture.
 QByteArray forgedPng(quint32 width, quint32 height)
 {

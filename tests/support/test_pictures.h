@@ -14,6 +14,10 @@ QImage solid(int width, int height, QColor colour = QColor(40, 120, 90));
 QImage quadrants(int width, int height);
 // A PNG whose header claims `width` × `height`; its pixel data is that of a 1 × 1 picture.
 QByteArray forgedPng(quint32 width, quint32 height);
+// A small PNG followed by zeros up to `size` bytes (readers stop at its end chunk).
+QByteArray paddedPng(qsizetype size);
+// A little SVG document: a picture, but of a format that photos refuse.
+QByteArray svgPicture();
 // The markers of a JPEG's segments up to its scan data (0xDA).
 QList<int> jpegMarkers(const QByteArray& jpeg);
 // The JPEG with an EXIF segment whose orientation says the camera was held sideways (6: the
