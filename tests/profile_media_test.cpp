@@ -2,12 +2,14 @@
 // person: whose picture it shows, that it goes out without credentials, and its initials fallback.
 
 #include "core/controller.h"
+#include "core/photo.h"
 #include "core/preferences.h"
 #include "core/profile_media.h"
 #include "widgets/profile_image.h"
 
 #include "support/fake_service.h"
 #include "support/settle.h"
+#include "support/test_pictures.h"
 #include "support/test_store.h"
 
 #include <QBuffer>
@@ -242,18 +244,49 @@ private Q_SLOTS:
         QVERIFY(h.fake.requests().isEmpty());
     }
 
+    void failedLoadKeepsTheInitials_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        // clang-format off
+        QTest::newRow("not found") << 404 << QByteArray(R"({"code":"not_found"})");
+        QTest::newRow("not a picture") << 200 << QByteArray("<html></html>");
+        QTest::newRow("past 32 MiB") << 200 << paddedPng(PhotoLimits::bytes + 1);
+        QTest::newRow("header over 24 megapixels") << 200 << forgedPng(70000, 70000);
+        QTest::newRow("svg") << 200 << svgPicture();
+        // clang-format on
+    }
     void failedLoadKeepsTheInitials()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
         Harness h;
         h.signIn(me);
-        const Json author
-            = {{"user_id", 8}, {"display_name", "bilal khan"}, {"avatar_url", "/avatars/gone.png"}};
+        const QString path = QStringLiteral("/api/v1/media/avatars/bilal.png");
+        h.fake.on("GET", path, FakeReply::raw(status, body, {{"content-type", "image/png"}}));
+        const Json author = {
+            {"user_id", 8}, {"display_name", "bilal khan"}, {"avatar_url", "/avatars/bilal.png"}};
         std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
         avatar->show();
         QTRY_COMPARE(initials(avatar.get()), "BK");
-        QCOMPARE(
-            h.fake.requests("GET", QStringLiteral("/api/v1/media/avatars/gone.png")).size(), 1);
+        QCOMPARE(h.fake.requests("GET", path).size(), 1);
         QVERIFY(!pictureLoaded(avatar.get()));
+    }
+
+    void pictureUnderTheLimitsLoads()
+    {
+        Harness h;
+        h.signIn(me);
+        const QString path = QStringLiteral("/api/v1/media/avatars/bilal.jpg");
+        // Exactly 24,000,000 pixels.
+        h.fake.on("GET", path,
+            FakeReply::raw(200, encoded(solid(6000, 4000), "jpeg", 20),
+                {{"content-type", "image/jpeg"}}));
+        const Json author = {
+            {"user_id", 8}, {"display_name", "bilal khan"}, {"avatar_url", "/avatars/bilal.jpg"}};
+        std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
+        avatar->show();
+        QTRY_VERIFY(pictureLoaded(avatar.get()));
     }
 };
 

@@ -1,11 +1,17 @@
 # Programs for developers:
 #   make_artwork   draws the splash, brand and dua artwork pictures committed under assets/images/;
 #                  built on request (cmake --build build --target make_artwork)
+#   make_demo_pictures  draws the demo account's avatar and cover that the stand-in service serves
+#                  (committed under tools/fake-service/demo/); built on request
 #   fake-service   the tests' stand-in service as a program with demo replies (see README); built
 #                  with the tests, since it is made of their support code
 add_executable(make_artwork EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_artwork.cpp)
 target_link_libraries(make_artwork PRIVATE Qt6::Gui)
 set_target_properties(make_artwork PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+add_executable(make_demo_pictures EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_demo_pictures.cpp)
+target_link_libraries(make_demo_pictures PRIVATE Qt6::Gui)
+set_target_properties(make_demo_pictures PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 if(TAVRIN_BUILD_TESTS)
     # test_support is defined under tests/, which the top level adds after these parts.

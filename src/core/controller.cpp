@@ -1,5 +1,6 @@
 #include "core/controller.h"
 
+#include "core/photo.h"
 #include "core/prayer_alarms.h"
 #include "core/preferences.h"
 #include "core/profile_onboarding.h"
@@ -121,7 +122,8 @@ AppController::NavigationRequest AppController::takeNavigationRequest()
 
 QCoro::Task<void> AppController::initialize()
 {
-    // A photo pick that an earlier run left unfinished only exists on phones; nothing to discard.
+    QCoro::Task<bool> discarding = discardInterruptedPhoto();
+    m_photoPickInterrupted = co_await std::move(discarding);
     try {
         m_languageCode = qstr(m_preferences.string(localeKey).value_or("en"));
         m_paletteKey = qstr(m_preferences.string(themeKey).value_or("green"));

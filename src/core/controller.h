@@ -64,6 +64,9 @@ public:
         return m_pendingAlarmRoute;
     }
     NavigationRequest takeNavigationRequest();
+    // A photo pick that an earlier run left unfinished was found at start-up (never on the
+    // desktop).
+    bool photoPickInterrupted() const { return m_photoPickInterrupted; }
 
     // Start-up: preferences, the stored session and account, the fresh account. Never fails.
     QCoro::Task<void> initialize();
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<QCoro::Task<void>> m_alarmRefresh;
     std::optional<std::string> m_alarmRefreshKey;
     bool m_starting = true;
+    bool m_photoPickInterrupted = false;
     std::optional<Json> m_account;
     QString m_languageCode = QStringLiteral("en");
     QString m_paletteKey = QStringLiteral("green");

@@ -1,6 +1,7 @@
 #include "core/profile_media.h"
 
 #include "core/api.h"
+#include "core/controller.h"
 #include "core/errors.h"
 
 #include <QByteArray>
@@ -58,6 +59,34 @@ bool climbs(std::string_view decoded)
     }
 }
 
+std::string checkedPurpose(std::string purpose)
+{
+    if (purpose != "avatar" && purpose != "cover")
+        throw ArgumentError("purpose: \"" + purpose + "\" is neither \"avatar\" nor \"cover\"");
+    return purpose;
+}
+
+// No reply, or a failure of the service itself: the request may have been carried out.
+bool unconfirmed(const ApiFailure& failure)
+{
+    return failure.status() == 0 || failure.status() >= 500;
+}
+
+bool acceptablePlan(const Json& plan, qsizetype byteSize)
+{
+    const Json& size = valueAt(plan, "byte_size");
+    return size.is_number() && size.get<double>() == double(byteSize)
+        && valueAt(plan, "stored_bytes").is_number()
+        && valueAt(plan, "quota_remaining_bytes").is_number()
+        && valueAt(plan, "over_quota").is_boolean()
+        && valueAt(plan, "original_available").is_boolean();
+}
+
+const char* queryFlag(bool value)
+{
+    return value ? "true" : "false";
+}
+
 std::optional<QUrl> serviceUri(const Api& api, std::string_view path)
 {
     try {
@@ -107,4 +136,144 @@ std::optional<QUrl> profileImageUri(const Api& api, const Json& value)
     if (path.starts_with("/api/v1/media/"))
         return serviceUri(api, path.substr(versioned.size()));
     return serviceUri(api, "/media" + std::string(path));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Putting a picture on the profile
+
+ProfileMediaDraft::ProfileMediaDraft(
+    AppController& controller, std::string purpose, QByteArray bytes)
+    : m_controller(controller)
+    , m_purpose(checkedPurpose(std::move(purpose)))
+    , m_bytes(std::move(bytes))
+    , m_owner(controller.accountId())
+    , m_epoch(controller.api().sessionEpoch())
+{
+}
+
+std::string ProfileMediaDraft::field() const
+{
+    return m_purpose + "_url";
+}
+
+void ProfileMediaDraft::checkOwner() const
+{
+    if (m_controller.api().sessionEpoch() != m_epoch || !m_controller.account() || !m_owner
+        || m_controller.accountId() != m_owner)
+        throw ApiFailure("session_changed", 401);
+}
+
+QCoro::Task<void> ProfileMediaDraft::estimate(std::optional<bool> keepOriginal)
+{
+    checkOwner();
+    m_plan.reset();
+    m_keepOriginal = keepOriginal;
+    Json query = {{"content_type", "image/jpeg"}, {"byte_size", m_bytes.size()}};
+    if (keepOriginal)
+        query["keep_original"] = queryFlag(*keepOriginal);
+    QCoro::Task<Json> reading
+        = m_controller.api().request("GET", "/media/upload-plan", ApiRequest::withQuery(query));
+    const Json reply = co_await std::move(reading);
+    checkOwner();
+    Json plan = object(reply);
+    if (!acceptablePlan(plan, m_bytes.size()))
+        throw ApiFailure("invalid_response", 502);
+    m_plan = std::move(plan);
+}
+
+QCoro::Task<void> ProfileMediaDraft::save()
+{
+    if (m_saving)
+        co_return;
+    checkOwner();
+    if (m_uncertain)
+        throw ApiFailure("upload_uncertain", 0);
+    if (!m_uploaded && (!m_plan || boolAt(*m_plan, "over_quota").value_or(true)))
+        throw ApiFailure("upload_plan_required", 0);
+
+    m_saving = true;
+    try {
+        if (!m_uploaded) {
+            QCoro::Task<void> uploading = upload();
+            co_await std::move(uploading);
+        }
+        const std::string key = field();
+        const Json reference = *m_uploaded;
+
+        QCoro::Task<Json> reading = m_controller.refreshAccount(*m_owner);
+        const Json account = co_await std::move(reading);
+        checkOwner();
+        if (valueAt(account, key) != reference) {
+            Json body = Json::object();
+            body[key] = reference;
+            QCoro::Task<Json> attaching = m_controller.api().request(
+                "PATCH", "/account/profile-media", ApiRequest::json(std::move(body)));
+            co_await std::move(attaching);
+            checkOwner();
+        }
+        QCoro::Task<Json> confirming = m_controller.refreshAccount(*m_owner);
+        const Json confirmed = co_await std::move(confirming);
+        checkOwner();
+        if (valueAt(confirmed, key) != reference)
+            throw ApiFailure("profile_readback", 0);
+    } catch (...) {
+        m_saving = false;
+        throw;
+    }
+    m_saving = false;
+}
+
+QCoro::Task<void> ProfileMediaDraft::upload()
+{
+    Json query = {{"purpose", m_purpose}};
+    if (m_keepOriginal)
+        query["keep_original"] = queryFlag(*m_keepOriginal);
+    ApiRequest options = ApiRequest::withQuery(std::move(query));
+    options.fileBytes = m_bytes;
+    options.filename = m_purpose + ".jpg";
+    options.contentType = "image/jpeg";
+
+    std::string reference;
+    try {
+        QCoro::Task<Json> sending
+            = m_controller.api().request("POST", "/media/uploads", std::move(options));
+        const Json reply = co_await std::move(sending);
+        checkOwner();
+        const Json& url = valueAt(reply, "url");
+        if (!url.is_string() || !profileImageUri(m_controller.api(), url))
+            throw ApiFailure("invalid_response", 502);
+        reference = url.get<std::string>();
+    } catch (const ApiFailure& failure) {
+        // The picture may be stored already; a second upload could store it twice.
+        if (unconfirmed(failure))
+            m_uncertain = true;
+        throw;
+    }
+    m_uploaded = std::move(reference);
+}
+
+QCoro::Task<void> removeProfilePhoto(AppController& controller, std::string purpose)
+{
+    purpose = checkedPurpose(std::move(purpose));
+    const std::optional<std::string> owner = controller.accountId();
+    const int epoch = controller.api().sessionEpoch();
+    const std::string key = purpose + "_url";
+    if (!owner)
+        throw ApiFailure("session_changed", 401);
+
+    QCoro::Task<Json> reading = controller.refreshAccount(*owner);
+    const Json account = co_await std::move(reading);
+    if (controller.api().sessionEpoch() != epoch || controller.accountId() != owner)
+        throw ApiFailure("session_changed", 401);
+    if (!valueAt(account, key).is_null()) {
+        Json body = Json::object();
+        body[key] = nullptr;
+        QCoro::Task<Json> removing = controller.api().request(
+            "PATCH", "/account/profile-media", ApiRequest::json(std::move(body)));
+        co_await std::move(removing);
+    }
+    QCoro::Task<Json> confirming = controller.refreshAccount(*owner);
+    const Json confirmed = co_await std::move(confirming);
+    if (!valueAt(confirmed, key).is_null())
+        throw ApiFailure("profile_readback", 0);
 }

@@ -77,6 +77,7 @@ constexpr char16_t notifications = 0xE7F5;
 constexpr char16_t password = 0xF042;
 constexpr char16_t person = 0xE7FD;
 constexpr char16_t personOutline = 0xE7FF;
+constexpr char16_t photoLibrary = 0xE413;
 constexpr char16_t playCircle = 0xE039;
 constexpr char16_t search = 0xE8B6;
 constexpr char16_t shield = 0xE9E0;

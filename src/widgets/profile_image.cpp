@@ -1,7 +1,5 @@
 #include "widgets/profile_image.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -10,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/controller.h"
+#include "core/photo.h"
 #include "core/profile_media.h"
 #include "widgets/common.h"
 
@@ -142,6 +141,11 @@ NetworkImage::NetworkImage(
     request.setTransferTimeout(30000);
     m_reply = imageNetwork(controller).get(request);
     connect(m_reply, &QNetworkReply::finished, this, &NetworkImage::finish);
+    // Any host may answer: a body past the photo limit is cut off, not read to its end.
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if ((received > PhotoLimits::bytes || total > PhotoLimits::bytes) && m_reply)
+            m_reply->abort();
+    });
 }
 
 NetworkImage::~NetworkImage()
@@ -163,15 +167,25 @@ void NetworkImage::finish()
         showFallback();
         return;
     }
-    QByteArray bytes = reply->readAll();
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    m_image = reader.read();
-    if (m_image.isNull()) {
+    decode(reply->readAll());
+}
+
+QCoro::Task<void> NetworkImage::decode(QByteArray bytes)
+{
+    // The limits of a picked photo hold here too: bytes, and pixels read from the header.
+    QPointer<NetworkImage> self(this);
+    QImage image;
+    try {
+        QCoro::Task<QImage> loading = loadPhoto(std::move(bytes));
+        image = co_await std::move(loading);
+    } catch (...) { }
+    if (!self)
+        co_return;
+    if (image.isNull()) {
         showFallback();
-        return;
+        co_return;
     }
+    m_image = std::move(image);
     setProperty("loaded", true);
     update();
 }

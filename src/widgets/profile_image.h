@@ -9,6 +9,8 @@
 
 #include "core/json.h"
 
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -18,8 +20,9 @@ class QNetworkReply;
 class QVBoxLayout;
 
 // One picture fetched without credentials, cropped to cover the widget (and clipped to a circle
-// when round). It shows nothing while it loads and the fallback view when the load fails. Its
-// "loaded" property tells whether the picture is shown.
+// when round). It shows nothing while it loads and the fallback view when the load fails or the
+// picture is past the limits of a photo (32 MiB, 24,000,000 pixels). Its "loaded" property tells
+// whether the picture is shown.
 class NetworkImage : public QWidget
 {
     Q_OBJECT
@@ -39,6 +42,7 @@ protected:
 
 private:
     void finish();
+    QCoro::Task<void> decode(QByteArray bytes);
     void showFallback();
 
     QUrl m_address;

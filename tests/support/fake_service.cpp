@@ -73,6 +73,60 @@ Json FakeRequest::json() const
     return parseJson(body).value_or(Json());
 }
 
+namespace {
+
+// The value of one parameter of a header ("name", "filename", "boundary"), unquoted.
+QByteArray headerParameter(const QByteArray& header, const QByteArray& parameter)
+{
+    for (QByteArray piece : header.split(';')) {
+        piece = piece.trimmed();
+        if (!piece.startsWith(parameter + '='))
+            continue;
+        QByteArray value = piece.mid(parameter.size() + 1);
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+} // namespace
+
+QList<FakePart> FakeRequest::parts() const
+{
+    const QByteArray type = header("content-type").toUtf8();
+    if (!type.startsWith("multipart/form-data"))
+        return {};
+    const QByteArray delimiter = "--" + headerParameter(type, "boundary");
+    QList<FakePart> parts;
+    qsizetype at = body.indexOf(delimiter);
+    while (at >= 0) {
+        const qsizetype start = at + delimiter.size();
+        if (body.mid(start, 2) == "--")
+            break;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, start);
+        if (next < 0)
+            break;
+        const QByteArray whole = body.mid(start + 2, next - start - 2);
+        const qsizetype split = whole.indexOf("\r\n\r\n");
+        FakePart part;
+        for (const QByteArray& line : whole.left(split).split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            const QByteArray lower = trimmed.toLower();
+            if (lower.startsWith("content-disposition:")) {
+                part.name = headerParameter(trimmed, "name");
+                part.filename = headerParameter(trimmed, "filename");
+            } else if (lower.startsWith("content-type:")) {
+                part.contentType = trimmed.mid(13).trimmed();
+            }
+        }
+        part.body = split < 0 ? QByteArray() : whole.mid(split + 4);
+        parts.append(part);
+        at = next + 2;
+    }
+    return parts;
+}
+
 FakeReply FakeReply::json(int status, const Json& body)
 {
     return raw(

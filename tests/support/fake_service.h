@@ -38,6 +38,16 @@
 class QSslServer;
 class QSslSocket;
 
+// One part of a multipart/form-data body.
+struct FakePart
+{
+    QByteArray name;
+    // Empty for a plain field.
+    QByteArray filename;
+    QByteArray contentType;
+    QByteArray body;
+};
+
 struct FakeRequest
 {
     QString method;
@@ -54,6 +64,8 @@ struct FakeRequest
     bool hasHeader(QByteArrayView name) const;
     // The body decoded as JSON; null when it is not JSON.
     Json json() const;
+    // The parts of a multipart/form-data body, in order; empty for any other body.
+    QList<FakePart> parts() const;
 };
 
 struct FakeReply

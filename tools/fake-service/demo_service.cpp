@@ -3,13 +3,43 @@
 #include "core/instant.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QUrlQuery>
+
+namespace {
+
+// Storage of the demo account: room for a few pictures.
+constexpr qint64 storageQuota = 8 * 1024 * 1024;
+
+const QString mediaPrefix = QStringLiteral("/api/v1/media/");
+
+FakeReply invalid(const char* code)
+{
+    return FakeReply::json(422, {{"code", code}});
+}
+
+QByteArray demoPicture(const QString& name)
+{
+    QFile file(QStringLiteral(TAVRIN_SOURCE_DIR "/tools/fake-service/demo/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString queryValue(const FakeRequest& request, const QString& key)
+{
+    return QUrlQuery(request.query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+} // namespace
 
 DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent)
     : QObject(parent)
+    , m_fake(fake)
 {
     m_account = {{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"},
-        {"email", "amina@example.org"}, {"country", "BD"}, {"headline", "Learning every day"}};
+        {"email", "amina@example.org"}, {"country", "BD"}, {"headline", "Learning every day"},
+        {"avatar_url", "/api/v1/media/demo/avatar.jpg"},
+        {"cover_url", "/api/v1/media/demo/cover.jpg"}};
     m_account["onboarding"] = options.profileIncomplete
         ? Json{{"complete", false}, {"missing", {"date_of_birth", "country"}}}
         : Json{{"complete", true}, {"missing", Json::array()}};
@@ -55,6 +85,14 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
             m_account[key] = value;
         return FakeReply::json(200, m_account);
     });
+    serveMedia(QStringLiteral("demo/avatar.jpg"), demoPicture(QStringLiteral("avatar.jpg")));
+    serveMedia(QStringLiteral("demo/cover.jpg"), demoPicture(QStringLiteral("cover.jpg")));
+    fake.on("GET", "/api/v1/media/upload-plan",
+        [this](const FakeRequest& request) { return uploadPlan(request); });
+    fake.on("POST", "/api/v1/media/uploads",
+        [this](const FakeRequest& request) { return upload(request); });
+    fake.on("PATCH", "/api/v1/account/profile-media",
+        [this](const FakeRequest& request) { return setProfileMedia(request); });
     fake.on("GET", "/api/v1/policy/bootstrap", [this](const FakeRequest& request) {
         if (!authorised(request))
             return unauthenticated();
@@ -105,4 +143,71 @@ bool DemoService::authorised(const FakeRequest& request) const
 {
     const QString header = request.header("authorization");
     return header.startsWith(QLatin1String("Bearer ")) && m_accessTokens.contains(header.mid(7));
+}
+
+// Pictures are fetched without credentials, as from any picture host.
+void DemoService::serveMedia(const QString& path, const QByteArray& jpeg)
+{
+    m_fake.on(QStringLiteral("GET"), mediaPrefix + path,
+        FakeReply::raw(200, jpeg, {{"content-type", "image/jpeg"}}));
+}
+
+FakeReply DemoService::uploadPlan(const FakeRequest& request) const
+{
+    if (!authorised(request))
+        return unauthenticated();
+    bool numeric = false;
+    const qint64 size = queryValue(request, QStringLiteral("byte_size")).toLongLong(&numeric);
+    if (!numeric || size <= 0)
+        return invalid("invalid_byte_size");
+    const qint64 remaining = std::max<qint64>(0, storageQuota - m_storedBytes);
+    const bool keep = queryValue(request, QStringLiteral("keep_original")) == QLatin1String("true");
+    return FakeReply::json(200,
+        {{"byte_size", size}, {"stored_bytes", size}, {"quota_remaining_bytes", remaining},
+            {"over_quota", size > remaining}, {"original_available", true},
+            {"decision", keep ? "original" : "optimized"}});
+}
+
+FakeReply DemoService::upload(const FakeRequest& request)
+{
+    if (!authorised(request))
+        return unauthenticated();
+    const QString purpose = queryValue(request, QStringLiteral("purpose"));
+    if (purpose != QLatin1String("avatar") && purpose != QLatin1String("cover"))
+        return invalid("invalid_purpose");
+    for (const FakePart& part : request.parts()) {
+        if (part.name != "file")
+            continue;
+        if (part.contentType != "image/jpeg" || !part.body.startsWith("\xFF\xD8"))
+            return invalid("media_not_an_image");
+        if (part.body.size() > storageQuota - m_storedBytes)
+            return FakeReply::json(413, {{"code", "storage_quota_exceeded"}});
+        m_storedBytes += part.body.size();
+        const QString path = QStringLiteral("uploads/%1-%2.jpg").arg(purpose).arg(++m_uploads);
+        serveMedia(path, part.body);
+        return FakeReply::json(201,
+            {{"id", "upload-" + std::to_string(m_uploads)}, {"url", utf8(mediaPrefix + path)},
+                {"byte_size", part.body.size()}});
+    }
+    return invalid("file_required");
+}
+
+FakeReply DemoService::setProfileMedia(const FakeRequest& request)
+{
+    if (!authorised(request))
+        return unauthenticated();
+    const Json changes = request.json();
+    if (!changes.is_object() || changes.empty())
+        return invalid("invalid_body");
+    for (const auto& [key, value] : changes.items()) {
+        if ((key != "avatar_url" && key != "cover_url") || !(value.is_null() || value.is_string()))
+            return invalid("invalid_body");
+    }
+    for (const auto& [key, value] : changes.items()) {
+        if (value.is_null())
+            m_account.erase(key);
+        else
+            m_account[key] = value;
+    }
+    return FakeReply::json(200, m_account);
 }

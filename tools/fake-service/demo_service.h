@@ -1,8 +1,10 @@
 #pragma once
 // A small set of replies that let the application be used against the stand-in service: signing
 // in and out, signing up, password recovery, renewing the session, reading and editing the
-// account, the policy bootstrap, a prayer profile and the day's worship (summary, plans, records
-// and not-required periods). Any e-mail or phone signs in except with the password "wrong".
+// account, the policy bootstrap, a prayer profile, the day's worship (summary, plans, records and
+// not-required periods) and profile pictures (the storage estimate, uploads, which are then served
+// back under "/api/v1/media/", and setting or removing the avatar and cover). Any e-mail or phone
+// signs in except with the password "wrong".
 
 #include "support/fake_service.h"
 
@@ -30,8 +32,15 @@ private:
     Json prayerProfile() const;
     // The worship routes (demo_worship.cpp).
     void registerWorship(FakeService& fake);
+    void serveMedia(const QString& path, const QByteArray& jpeg);
+    FakeReply uploadPlan(const FakeRequest& request) const;
+    FakeReply upload(const FakeRequest& request);
+    FakeReply setProfileMedia(const FakeRequest& request);
 
+    FakeService& m_fake;
     Json m_account;
+    qint64 m_storedBytes = 0;
+    int m_uploads = 0;
     int m_issued = 0;
     QSet<QString> m_accessTokens;
 };

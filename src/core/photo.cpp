@@ -1,0 +1,249 @@
+#include "core/photo.h"
+
+#include "core/errors.h"
+#include "core/photo_picker.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+
+namespace {
+
+// Recognised by their content, in this order. Debian's Qt has no reader for PSD, OpenEXR or PVR,
+// so those fail as unknown formats; SVG, XPM and the other formats Qt reads are refused on purpose.
+constexpr const char* photoFormats[]
+    = {"jpeg", "png", "gif", "webp", "tiff", "bmp", "ppm", "tga", "ico"};
+
+ApiFailure sizeFailure()
+{
+    return ApiFailure("photo_size", 0);
+}
+
+ApiFailure formatFailure()
+{
+    return ApiFailure("photo_format", 0);
+}
+
+// A new picture of the same pixels over white, in sRGB: nothing of the source — EXIF, colour
+// profile, text chunks — can reach the encoder.
+QImage cleanCopy(QImage image)
+{
+    const QColorSpace sRgb(QColorSpace::SRgb);
+    if (image.colorSpace().isValid() && image.colorSpace() != sRgb)
+        image.convertToColorSpace(sRgb);
+    QImage clean(image.size(), QImage::Format_RGB32);
+    if (clean.isNull())
+        throw formatFailure();
+    clean.fill(Qt::white);
+    QPainter painter(&clean);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return clean;
+}
+
+QByteArray encodeJpeg(const QImage& image, int quality)
+{
+    const QImage clean = cleanCopy(image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(clean))
+        throw formatFailure();
+    buffer.close();
+    return bytes;
+}
+
+// Runs `work` on a worker of the global pool and gives back its result, or throws its failure
+// again on the caller's side: QtConcurrent would turn a std::exception into
+// QUnhandledException.
+template <typename T> QCoro::Task<T> onWorker(std::function<T()> work)
+{
+    struct Outcome
+    {
+        T value;
+        std::exception_ptr failure;
+    };
+    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)] {
+        Outcome outcome;
+        try {
+            outcome.value = work();
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    });
+    const Outcome outcome = co_await future;
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    co_return outcome.value;
+}
+
+// A picked file: only a regular file, and never more of it than the limit and one byte, so a file
+// that grows while it is read cannot pass the cap either.
+QByteArray readPicked(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw PlatformFailure("photo_unreadable", "The picked file is gone");
+    if (!info.isFile() || info.size() > PhotoLimits::bytes)
+        throw sizeFailure();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PlatformFailure("photo_unreadable", utf8(file.errorString()));
+    if (file.isSequential())
+        throw sizeFailure();
+    const QByteArray bytes = file.read(PhotoLimits::bytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw PlatformFailure("photo_unreadable", utf8(file.errorString()));
+    if (bytes.size() > PhotoLimits::bytes)
+        throw sizeFailure();
+    return bytes;
+}
+
+} // namespace
+
+double photoAspect(const QString& purpose)
+{
+    return purpose == QLatin1String("cover") ? 1600.0 / 592.0 : 1.0;
+}
+
+QSize croppedSize(const QString& purpose)
+{
+    return purpose == QLatin1String("cover") ? QSize(1600, 592) : QSize(512, 512);
+}
+
+QRectF photoRegion(int width, int height, double aspect, double zoom, double x, double y)
+{
+    const double base = std::min(double(width), height * aspect);
+    const double regionWidth = base / std::clamp(zoom, 1.0, 4.0);
+    const double regionHeight = regionWidth / aspect;
+    const double left = (width - regionWidth) * std::clamp(x, 0.0, 1.0);
+    const double top = (height - regionHeight) * std::clamp(y, 0.0, 1.0);
+    return QRectF(left, top, regionWidth, regionHeight);
+}
+
+QImage decodePhoto(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > PhotoLimits::bytes)
+        throw sizeFailure();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    for (const char* format : photoFormats) {
+        buffer.seek(0);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        if (!reader.canRead())
+            continue;
+        // The header alone: a forged size is refused before a pixel is decoded.
+        const QSize size = reader.size();
+        if (size.width() <= 0 || size.height() <= 0
+            || std::int64_t(size.width()) * size.height() > PhotoLimits::pixels)
+            throw formatFailure();
+        reader.setAutoTransform(true);
+        QImage image;
+        try {
+            image = reader.read();
+        } catch (...) {
+            throw formatFailure();
+        }
+        if (image.isNull())
+            throw formatFailure();
+        return image;
+    }
+    throw formatFailure();
+}
+
+QByteArray preparedPhoto(const QByteArray& bytes)
+{
+    QImage image = decodePhoto(bytes);
+    const int width = image.width();
+    const int height = image.height();
+    if (std::max(width, height) > PhotoLimits::side) {
+        const bool wide = width >= height;
+        const double scale = double(PhotoLimits::side) / (wide ? width : height);
+        // A sliver keeps at least one pixel across.
+        const QSize target(wide ? PhotoLimits::side : std::max(1, int(std::lround(width * scale))),
+            wide ? std::max(1, int(std::lround(height * scale))) : PhotoLimits::side);
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return encodeJpeg(image, PhotoLimits::preparedQuality);
+}
+
+QByteArray croppedPhoto(const CropRequest& request)
+{
+    const QImage image = decodePhoto(request.bytes);
+    const int width = image.width();
+    const int height = image.height();
+    const QRectF region = photoRegion(
+        width, height, photoAspect(request.purpose), request.zoom, request.x, request.y);
+    // A region narrower than a pixel at the far edge would round onto the edge itself and leave
+    // nothing to cut: the corner stays inside the picture.
+    const int left = std::min(int(std::round(region.left())), width - 1);
+    const int top = std::min(int(std::round(region.top())), height - 1);
+    const int cropWidth = std::clamp(int(std::floor(region.width())), 1, width - left);
+    const int cropHeight = std::clamp(int(std::floor(region.height())), 1, height - top);
+    const QImage part = image.copy(left, top, cropWidth, cropHeight);
+    const QImage scaled = part.scaled(
+        croppedSize(request.purpose), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return encodeJpeg(scaled, PhotoLimits::croppedQuality);
+}
+
+QCoro::Task<QImage> loadPhoto(QByteArray bytes)
+{
+    std::function<QImage()> work = [bytes] { return decodePhoto(bytes); };
+    QCoro::Task<QImage> decoding = onWorker(std::move(work));
+    co_return co_await std::move(decoding);
+}
+
+QCoro::Task<QByteArray> preparePhoto(QByteArray bytes)
+{
+    std::function<QByteArray()> work = [bytes] { return preparedPhoto(bytes); };
+    QCoro::Task<QByteArray> preparing = onWorker(std::move(work));
+    co_return co_await std::move(preparing);
+}
+
+QCoro::Task<QByteArray> cropPhoto(CropRequest request)
+{
+    std::function<QByteArray()> work = [request] { return croppedPhoto(request); };
+    QCoro::Task<QByteArray> cropping = onWorker(std::move(work));
+    co_return co_await std::move(cropping);
+}
+
+QCoro::Task<std::optional<QByteArray>> choosePhoto(PhotoPicker& picker)
+{
+    std::optional<QString> path;
+    try {
+        const PhotoPickRequest request;
+        QCoro::Task<std::optional<QString>> picking = picker.pickImage(request);
+        path = co_await std::move(picking);
+    } catch (const PlatformFailure& failure) {
+        if (failure.code() == "photo_access_denied" || failure.code() == "photo_access_restricted")
+            throw ApiFailure("photo_permission", 0);
+        throw;
+    }
+    if (!path)
+        co_return std::nullopt;
+    const QString file = *path;
+    std::function<QByteArray()> work = [file] { return readPicked(file); };
+    QCoro::Task<QByteArray> reading = onWorker(std::move(work));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<bool> discardInterruptedPhoto()
+{
+    co_return false;
+}

@@ -1,0 +1,392 @@
+// Picking, preparing and cropping photos: the byte and pixel limits (a forged header included),
+// the formats that are read and those refused, the upright result of a sideways photo, the clean
+// output without metadata, the crop rule and its exact sizes, and the picker's outcomes.
+
+#include "core/errors.h"
+#include "core/photo.h"
+
+#include "support/fake_photo_picker.h"
+#include "support/settle.h"
+#include "support/test_pictures.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool near(QColor actual, QColor expected)
+{
+    return std::abs(actual.red() - expected.red()) < 40
+        && std::abs(actual.green() - expected.green()) < 40
+        && std::abs(actual.blue() - expected.blue()) < 40;
+}
+
+QImage decoded(const QByteArray& jpeg)
+{
+    return QImage::fromData(jpeg, "JPEG");
+}
+
+// No EXIF (APP1), colour profile (APP2) or comment (COM) segment.
+bool clean(const QByteArray& jpeg)
+{
+    const QList<int> markers = jpegMarkers(jpeg);
+    return !markers.isEmpty() && markers.last() == 0xDA && !markers.contains(0xE1)
+        && !markers.contains(0xE2) && !markers.contains(0xFE);
+}
+
+QString failureCode(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const ApiFailure& failure) {
+        return QString::fromStdString(failure.code()) + u'/' + QString::number(failure.status());
+    }
+    return QStringLiteral("none");
+}
+
+} // namespace
+
+class PhotoTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formats_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        const QImage picture = solid(30, 20);
+        // clang-format off
+        QTest::newRow("jpeg") << encoded(picture, "jpeg") << QSize(30, 20);
+        QTest::newRow("png") << encoded(picture, "png") << QSize(30, 20);
+        QTest::newRow("gif") << twoFrameGif(30, 20) << QSize(30, 20);
+        QTest::newRow("webp") << encoded(picture, "webp") << QSize(30, 20);
+        QTest::newRow("tiff") << encoded(picture, "tiff") << QSize(30, 20);
+        QTest::newRow("bmp") << encoded(picture, "bmp") << QSize(30, 20);
+        QTest::newRow("ppm") << encoded(picture, "ppm") << QSize(30, 20);
+        QTest::newRow("pgm") << encoded(picture, "pgm") << QSize(30, 20);
+        QTest::newRow("tga") << tga(picture) << QSize(30, 20);
+        QTest::newRow("ico") << encoded(picture, "ico") << QSize(30, 20);
+        // clang-format on
+    }
+    void formats()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        const QByteArray prepared = preparedPhoto(bytes);
+        QCOMPARE(decoded(prepared).size(), size);
+        QVERIFY(clean(prepared));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("failure");
+        // clang-format off
+        QTest::newRow("empty") << QByteArray() << "photo_size/0";
+        QTest::newRow("one byte over 32 MiB") << paddedPng(PhotoLimits::bytes + 1) << "photo_size/0";
+        QTest::newRow("text") << QByteArray("Assalamu alaikum") << "photo_format/0";
+        QTest::newRow("svg") << svgPicture() << "photo_format/0";
+        QTest::newRow("xpm") << encoded(solid(4, 4), "xpm") << "photo_format/0";
+        QTest::newRow("forged 70000 x 70000") << forgedPng(70000, 70000) << "photo_format/0";
+        QTest::newRow("forged 2^31 - 1 square") << forgedPng(0x7FFFFFFF, 0x7FFFFFFF) << "photo_format/0";
+        QTest::newRow("6001 x 4000") << encoded(solid(6001, 4000), "jpeg", 30) << "photo_format/0";
+        QTest::newRow("jpeg start only") << encoded(solid(8, 8), "jpeg").left(4) << "photo_format/0";
+        // clang-format on
+    }
+    void refused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, failure);
+        QCOMPARE(failureCode([&] { preparedPhoto(bytes); }), failure);
+        QCOMPARE(failureCode([&] { croppedPhoto(CropRequest{bytes, "avatar", 1, 0.5, 0.5}); }),
+            failure);
+    }
+
+    void exactlyTheByteLimit()
+    {
+        const QByteArray bytes = paddedPng(PhotoLimits::bytes);
+        QCOMPARE(bytes.size(), PhotoLimits::bytes);
+        QCOMPARE(decoded(preparedPhoto(bytes)).size(), QSize(4, 4));
+    }
+
+    void longerSide_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("prepared");
+        // clang-format off
+        QTest::newRow("6000 x 4000, the pixel limit") << QSize(6000, 4000) << QSize(4096, 2731);
+        QTest::newRow("3000 x 5000 portrait") << QSize(3000, 5000) << QSize(2458, 4096);
+        QTest::newRow("4000 x 3000 kept") << QSize(4000, 3000) << QSize(4000, 3000);
+        QTest::newRow("4096 square kept") << QSize(4096, 4096) << QSize(4096, 4096);
+        QTest::newRow("a sliver keeps a row") << QSize(20000, 1) << QSize(4096, 1);
+        // clang-format on
+    }
+    void longerSide()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, prepared);
+        const QByteArray bytes = encoded(solid(source.width(), source.height()), "jpeg", 30);
+        QCOMPARE(decoded(preparedPhoto(bytes)).size(), prepared);
+    }
+
+    void sidewaysComesOutUpright()
+    {
+        // Red on the left, blue on the right; turned clockwise, red is on top.
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QPainter(&picture).fillRect(0, 0, 20, 20, Qt::red);
+        const QByteArray photo = sideways(encoded(picture, "jpeg", 95));
+        QVERIFY(jpegMarkers(photo).contains(0xE1));
+
+        const QByteArray prepared = preparedPhoto(photo);
+        QVERIFY(clean(prepared));
+        const QImage upright = decoded(prepared);
+        QCOMPARE(upright.size(), QSize(20, 40));
+        QVERIFY(near(upright.pixelColor(10, 5), Qt::red));
+        QVERIFY(near(upright.pixelColor(10, 35), Qt::blue));
+        // Nothing left for a reader to turn again.
+        QBuffer buffer;
+        buffer.setData(prepared);
+        QImageReader reader(&buffer);
+        QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+    }
+
+    void metadataIsDropped()
+    {
+        QImage picture = solid(16, 16);
+        picture.setText(QStringLiteral("Location"), QStringLiteral("21.4225 N, 39.8262 E"));
+        picture.setColorSpace(QColorSpace::DisplayP3);
+        const QByteArray png = encoded(picture, "png");
+        QVERIFY(png.contains("tEXt"));
+        QVERIFY(png.contains("iCCP"));
+
+        for (const QByteArray& output :
+            {preparedPhoto(png), croppedPhoto(CropRequest{png, "cover", 1, 0.5, 0.5})}) {
+            QVERIFY(clean(output));
+            QVERIFY(!output.contains("21.4225"));
+            const QImage read = decoded(output);
+            QVERIFY(read.textKeys().isEmpty());
+            QVERIFY(!read.colorSpace().isValid());
+        }
+    }
+
+    void transparencyOverWhite()
+    {
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        const QImage read = decoded(preparedPhoto(encoded(picture, "png")));
+        QVERIFY(near(read.pixelColor(4, 4), Qt::white));
+    }
+
+    void firstFrameOnly()
+    {
+        const QImage read = decoded(preparedPhoto(twoFrameGif(6, 4)));
+        QCOMPARE(read.size(), QSize(6, 4));
+        QVERIFY(near(read.pixelColor(3, 2), Qt::red));
+    }
+
+    void region_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<double>("aspect");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QRectF>("region");
+        const double cover = 1600.0 / 592.0;
+        const double coverHeight = 1000 / cover;
+        // clang-format off
+        QTest::newRow("cover, centred") << QSize(1000, 1000) << cover << 1.0 << 0.5 << 0.5
+            << QRectF(QPointF(0, 315), QPointF(1000, 685));
+        QTest::newRow("zoom 8 counts as 4") << QSize(1000, 1000) << cover << 8.0 << 0.0 << 0.0
+            << QRectF(0, 0, 250, 250 / cover);
+        QTest::newRow("zoom 0.5 counts as 1") << QSize(1000, 1000) << 1.0 << 0.5 << 0.0 << 0.0
+            << QRectF(0, 0, 1000, 1000);
+        QTest::newRow("x -1 counts as 0") << QSize(2000, 1000) << 1.0 << 1.0 << -1.0 << 0.5
+            << QRectF(0, 0, 1000, 1000);
+        QTest::newRow("x 2 counts as 1") << QSize(2000, 1000) << 1.0 << 1.0 << 2.0 << 0.5
+            << QRectF(1000, 0, 1000, 1000);
+        QTest::newRow("cover, bottom-right") << QSize(1000, 1000) << cover << 1.0 << 1.0 << 1.0
+            << QRectF(0, 1000 - coverHeight, 1000, coverHeight);
+        QTest::newRow("avatar of a portrait, zoom 2") << QSize(600, 900) << 1.0 << 2.0 << 0.5 << 0.5
+            << QRectF(150, 300, 300, 300);
+        QTest::newRow("cover of a panorama") << QSize(4000, 500) << cover << 1.0 << 0.25 << 0.5
+            << QRectF((4000 - 500 * cover) * 0.25, 0, 500 * cover, 500);
+        // clang-format on
+    }
+    void region()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(double, aspect);
+        QFETCH(double, zoom);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(QRectF, region);
+        const QRectF actual = photoRegion(picture.width(), picture.height(), aspect, zoom, x, y);
+        QVERIFY2(qAbs(actual.left() - region.left()) < 1e-9
+                && qAbs(actual.top() - region.top()) < 1e-9
+                && qAbs(actual.right() - region.right()) < 1e-9
+                && qAbs(actual.bottom() - region.bottom()) < 1e-9,
+            qPrintable(QStringLiteral("%1 %2 %3 %4")
+                           .arg(actual.left())
+                           .arg(actual.top())
+                           .arg(actual.right())
+                           .arg(actual.bottom())));
+    }
+
+    void cropSizes_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QSize>("size");
+        // clang-format off
+        QTest::newRow("cover of a square") << QSize(1000, 1000) << "cover" << 1.0 << 0.5 << 0.5 << QSize(1600, 592);
+        QTest::newRow("cover of a tall one") << QSize(300, 2000) << "cover" << 4.0 << 1.0 << 1.0 << QSize(1600, 592);
+        QTest::newRow("avatar of a wide one") << QSize(4000, 100) << "avatar" << 1.0 << 0.0 << 1.0 << QSize(512, 512);
+        QTest::newRow("any other purpose is an avatar") << QSize(640, 480) << "banner" << 2.5 << 0.3 << 0.7 << QSize(512, 512);
+        QTest::newRow("1 x 1 at zoom 4") << QSize(1, 1) << "avatar" << 4.0 << 1.0 << 1.0 << QSize(512, 512);
+        QTest::newRow("2 x 2 at zoom 4, far corner") << QSize(2, 2) << "avatar" << 4.0 << 1.0 << 1.0 << QSize(512, 512);
+        QTest::newRow("3 x 1 cover at zoom 4") << QSize(3, 1) << "cover" << 4.0 << 1.0 << 1.0 << QSize(1600, 592);
+        // clang-format on
+    }
+    void cropSizes()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QString, purpose);
+        QFETCH(double, zoom);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(QSize, size);
+        const QByteArray bytes = encoded(quadrants(picture.width(), picture.height()), "png");
+        const QByteArray cropped = croppedPhoto(CropRequest{bytes, purpose, zoom, x, y});
+        QCOMPARE(decoded(cropped).size(), size);
+        QVERIFY(clean(cropped));
+    }
+
+    void cropCutsTheFramedPart_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("top-left") << 0.0 << 0.0 << QColor(Qt::red);
+        QTest::newRow("top-right") << 1.0 << 0.0 << QColor(Qt::green);
+        QTest::newRow("bottom-left") << 0.0 << 1.0 << QColor(Qt::blue);
+        QTest::newRow("bottom-right") << 1.0 << 1.0 << QColor(Qt::yellow);
+    }
+    void cropCutsTheFramedPart()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(QColor, colour);
+        // At zoom 2 an avatar of a square is exactly one quadrant.
+        const QByteArray bytes = encoded(quadrants(400, 400), "png");
+        const QImage read = decoded(croppedPhoto(CropRequest{bytes, "avatar", 2, x, y}));
+        for (const QPoint at : {QPoint(20, 20), QPoint(256, 256), QPoint(490, 490)})
+            QVERIFY(near(read.pixelColor(at), colour));
+    }
+
+    void workersPassFailuresOn()
+    {
+        const auto prepared = settle(preparePhoto(QByteArray("not a picture")));
+        QCOMPARE(prepared.failureCode(), QStringLiteral("photo_format"));
+        QCOMPARE(prepared.failureStatus(), 0);
+        const auto cropped = settle(cropPhoto(CropRequest{QByteArray(), "cover", 1, 0.5, 0.5}));
+        QCOMPARE(cropped.failureCode(), QStringLiteral("photo_size"));
+
+        const QByteArray png = encoded(quadrants(100, 100), "png");
+        const auto good = settle(cropPhoto(CropRequest{png, "cover", 1, 0.5, 0.5}));
+        QVERIFY(good.ok());
+        QCOMPARE(decoded(good.value()).size(), QSize(1600, 592));
+    }
+
+    void picking_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("result");
+        // clang-format off
+        QTest::newRow("cancel") << "cancel" << "none";
+        QTest::newRow("access denied") << "refuse:photo_access_denied" << "photo_permission/0";
+        QTest::newRow("access restricted") << "refuse:photo_access_restricted" << "photo_permission/0";
+        QTest::newRow("another refusal passes on") << "refuse:photo_busy" << "platform:photo_busy";
+        QTest::newRow("a small file") << "file:small" << "bytes:5";
+        QTest::newRow("exactly 32 MiB") << "file:limit" << "bytes:33554432";
+        QTest::newRow("32 MiB and a byte") << "file:over" << "photo_size/0";
+        QTest::newRow("a pipe") << "file:pipe" << "photo_size/0";
+        QTest::newRow("a directory") << "file:directory" << "photo_size/0";
+        QTest::newRow("a device") << "device" << "photo_size/0";
+        QTest::newRow("a file that is gone") << "file:gone" << "platform:photo_unreadable";
+        // clang-format on
+    }
+    void picking()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(QString, result);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        auto file = [&](const QString& name, qint64 size) {
+            QFile out(folder.filePath(name));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.write(QByteArray(size, 'x')) == size);
+        };
+        file(QStringLiteral("small"), 5);
+        file(QStringLiteral("limit"), PhotoLimits::bytes);
+        file(QStringLiteral("over"), PhotoLimits::bytes + 1);
+        QVERIFY(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe"))), 0600) == 0);
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("directory")));
+
+        FakePhotoPicker picker;
+        if (outcome == QLatin1String("cancel"))
+            picker.cancel();
+        else if (outcome.startsWith(QLatin1String("refuse:")))
+            picker.refuse(outcome.mid(7).toStdString());
+        else if (outcome == QLatin1String("device"))
+            picker.pickFile(QStringLiteral("/dev/zero"));
+        else
+            picker.pickFile(folder.filePath(outcome.mid(5)));
+
+        const auto picked = settle(choosePhoto(picker));
+        QVERIFY(!picked.timedOut());
+        QString actual;
+        if (picked.ok())
+            actual = picked.value() ? QStringLiteral("bytes:%1").arg(picked.value()->size())
+                                    : QStringLiteral("none");
+        else if (picked.apiFailure())
+            actual = picked.failureCode() + u'/' + QString::number(picked.failureStatus());
+        else if (picked.failedWith<PlatformFailure>())
+            try {
+                std::rethrow_exception(picked.error());
+            } catch (const PlatformFailure& failure) {
+                actual = QStringLiteral("platform:") + QString::fromStdString(failure.code());
+            }
+        QCOMPARE(actual, result);
+
+        QCOMPARE(picker.requests().size(), size_t(1));
+        const PhotoPickRequest& request = picker.requests().front();
+        QCOMPARE(request.maxWidth, 4096);
+        QCOMPARE(request.maxHeight, 4096);
+        QCOMPARE(request.quality, 100);
+        QVERIFY(!request.fullMetadata);
+    }
+
+    void noInterruptedPickOnTheDesktop()
+    {
+        const auto discarded = settle(discardInterruptedPhoto());
+        QVERIFY(discarded.ok());
+        QVERIFY(!discarded.value());
+    }
+};
+
+QTEST_MAIN(PhotoTest)
+#include "photo_test.moc"
