@@ -1,5 +1,6 @@
 # The profile photo test also runs the editor against the demo service of tools/fake-service.
 target_sources(profile_photo_test PRIVATE
     ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.cpp
+    ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_worship.cpp
     ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h)
 target_include_directories(profile_photo_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/fake-service)
