@@ -16,6 +16,7 @@
 #include "support/app_run.h"
 #include "support/settle.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -437,6 +438,49 @@ private Q_SLOTS:
         QCOMPARE(shell->tab(), 2);
         QTRY_VERIFY(run.shown("native-unavailable"));
         QCOMPARE(run.text("native-unavailable-title"), QStringLiteral("Create post"));
+    }
+
+    void theNextPrayerChip_data()
+    {
+        QTest::addColumn<QString>("prayer");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("asr") << "asr" << "15:45" << 1280 << "Asr 3:45\u202FPM";
+        QTest::newRow("too narrow") << "asr" << "15:45" << 1279 << "";
+        QTest::newRow("hour 24") << "isha" << "24:05" << 1280 << "";
+        QTest::newRow("one-digit hour") << "fajr" << "5:05" << 1280 << "";
+        QTest::newRow("not a prayer") << "sunrise" << "06:10" << 1280 << "";
+    }
+    void theNextPrayerChip()
+    {
+        QFETCH(QString, prayer);
+        QFETCH(QString, time);
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        AppRun run(true, 5s, QSize(width, 720));
+        run.fake.on("GET", "/api/v1/worship/today",
+            FakeReply::json(200,
+                {{"date", "2026-12-14"}, {"recorded_today", Json::object()},
+                    {"next_prayer", {{"prayer", prayer.toStdString()}, {"time", time.toStdString()}}}}));
+        run.fake.on("GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
+        QVERIFY(run.signIn());
+        AppRun::turns();
+        auto* shell = run.shown<HomeShell>("home-shell");
+        if (shown.isEmpty()) {
+            AppRun::turns();
+            QVERIFY(!run.shown("header-next-prayer"));
+            // The summary is made only when there is room for its chip.
+            QCOMPARE(bool(shell->salahContext()), width >= 1280);
+            return;
+        }
+        QTRY_VERIFY(run.shown("header-next-prayer"));
+        QCOMPARE(run.shown<QAbstractButton>("header-next-prayer")->text(),
+            shown.replace(QStringLiteral("\\u202F"), QString(QChar(0x202F))));
+        run.click("header-next-prayer");
+        QVERIFY(shell->salahShown());
+        QCOMPARE(shell->salahPage()->day(), std::optional<QDate>(QDate(2026, 12, 14)));
+        QCOMPARE(shell->salahPage()->prayer(), std::optional<QString>(prayer));
     }
 
     void switchingLayoutsKeepsTheTabsAndTheSearchText()

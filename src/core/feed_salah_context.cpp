@@ -96,7 +96,8 @@ FeedSalahContext::FeedSalahContext(AppController& controller, QObject* parent)
     , m_controller(controller)
     , m_guard(controller)
 {
-    connect(&controller, &AppController::changed, this, &FeedSalahContext::accountChanged);
+    m_listening
+        = connect(&controller, &AppController::changed, this, &FeedSalahContext::accountChanged);
 }
 
 FeedSalahContext::~FeedSalahContext()
@@ -116,7 +117,8 @@ void FeedSalahContext::dispose()
         return;
     m_disposed = true;
     ++m_generation;
-    disconnect(&m_controller, nullptr, this, nullptr);
+    // By the connection alone: the controller may already be gone when the summary is.
+    disconnect(m_listening);
 }
 
 QCoro::Task<void> FeedSalahContext::refresh()

@@ -57,6 +57,7 @@ private:
     void notify();
 
     AppController& m_controller;
+    QMetaObject::Connection m_listening;
     FeedSession m_guard;
     std::optional<Json> m_today;
     std::optional<Json> m_plans;

@@ -1,6 +1,7 @@
 #include "screens/shell.h"
 
 #include "core/controller.h"
+#include "core/feed_salah_context.h"
 #include "core/layout.h"
 #include "core/preferences.h"
 #include "core/strings.h"
@@ -176,6 +177,8 @@ HomeShell::HomeShell(AppController& controller, QWidget* parent)
     QTimer::singleShot(0, this, &HomeShell::restoreRail);
 }
 
+// The worship summary is a child of the shell and goes with it; being destroyed, it can notify no
+// one and its connections end.
 HomeShell::~HomeShell() = default;
 
 // ---------------------------------------------------------------------------------------------
@@ -454,6 +457,8 @@ void HomeShell::buildChrome(bool phone)
         actions.back = [this] { select(appsTab); };
         actions.submitSearch = [this](const QString& text) { submitSearch(text); };
         actions.togglePanel = [this](const QString& name) { togglePanel(name); };
+        actions.openSalah
+            = [this](std::optional<QDate> day, const QString& prayer) { openSalah(day, prayer); };
         m_desktopHeader = new DesktopHeader(m_controller, actions, m_headerSlot);
         m_desktopHeader->searchField()->setText(m_searchText);
         connect(m_desktopHeader->searchField(), &QLineEdit::textChanged, this,
@@ -616,7 +621,14 @@ void HomeShell::render()
     if (phone) {
         renderPhoneChrome();
     } else {
-        m_desktopHeader->render(m_salahShown, m_openPanel, width);
+        if (!m_salahContext && DesktopHeader::roomForChip(width)) {
+            // Made and loaded when the chip is first built; it reloads itself after a change of
+            // account or session.
+            m_salahContext = new FeedSalahContext(m_controller, this);
+            connect(m_salahContext, &FeedSalahContext::changed, this, &HomeShell::render);
+            m_salahContext->refresh();
+        }
+        m_desktopHeader->render(m_salahShown, m_openPanel, width, m_salahContext);
         m_rail->setNarrow(m_narrowRail);
         m_rail->setActivePath(activePath());
         if (languageChanged)

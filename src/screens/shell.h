@@ -22,6 +22,7 @@
 #include <set>
 
 class ContentFrame;
+class FeedSalahContext;
 class DesktopAppRail;
 class DesktopHeader;
 class DesktopSidePanel;
@@ -82,6 +83,9 @@ public:
     QWidget* tabView(int tab) const;
     SalahPage* salahPage() const { return m_salahPage; }
     FeedPageState* feed() const { return m_feed; }
+    // The day's worship summary that the header's next-prayer chip reads; none until the chip is
+    // first built.
+    FeedSalahContext* salahContext() const { return m_salahContext; }
     // The path of what is shown, as the rail highlights it; none on the Apps tab.
     std::optional<QString> activePath() const;
 
@@ -112,6 +116,7 @@ private:
     bool m_railTouched = false;
     QString m_searchText;
     QPointer<FeedPageState> m_feed;
+    FeedSalahContext* m_salahContext = nullptr;
 
     std::optional<bool> m_phone;
     QString m_language;

@@ -1,8 +1,10 @@
 #include "widgets/desktop_workspace.h"
 
 #include "core/controller.h"
+#include "core/date_format.h"
 #include "core/errors.h"
 #include "core/feed_copy.h"
+#include "core/feed_salah_context.h"
 #include "core/layout.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStyle>
@@ -504,6 +507,16 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
     searchRow->addStretch(0);
     row->addWidget(m_searchSlot, 2);
 
+    m_chip = new QPushButton(this);
+    m_chip->setObjectName(QStringLiteral("header-next-prayer"));
+    m_chip->setProperty("variant", QStringLiteral("text"));
+    m_chip->setCursor(Qt::PointingHandCursor);
+    connect(m_chip, &QPushButton::clicked, this, [this] {
+        if (m_actions.openSalah)
+            m_actions.openSalah(m_chipDay, m_chipPrayer);
+    });
+    row->addWidget(m_chip);
+
     m_apps = headerButton(Icons::apps, QStringLiteral("header-apps"), this);
     m_messages = headerButton(Icons::chat, QStringLiteral("header-messages"), this);
     m_notifications
@@ -543,8 +556,14 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
     render(false, std::nullopt, 1280);
 }
 
-void DesktopHeader::render(
-    bool salahShown, const std::optional<QString>& openPanel, int windowWidth)
+bool DesktopHeader::roomForChip(int windowWidth)
+{
+    // A 14-point text must stay under 21 points, so the text scale under 1.5.
+    return windowWidth >= 1280 && textScaleFactor() < 1.5;
+}
+
+void DesktopHeader::render(bool salahShown, const std::optional<QString>& openPanel,
+    int windowWidth, const FeedSalahContext* summary)
 {
     QPalette surface = palette();
     surface.setColor(QPalette::Window, currentTheme(this).scheme.surface);
@@ -570,6 +589,8 @@ void DesktopHeader::render(
     m_search->setPlaceholderText(ft("search.placeholder"));
     m_searchSubmit->setToolTip(ft("search.open"));
 
+    renderChip(roomForChip(windowWidth) ? summary : nullptr);
+
     m_apps->setChecked(openPanel == QStringLiteral("Apps"));
     m_messages->setChecked(openPanel == QStringLiteral("Messages"));
     m_notifications->setChecked(openPanel == QStringLiteral("Notifications"));
@@ -582,6 +603,33 @@ void DesktopHeader::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(currentTheme(this).border);
     painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void DesktopHeader::renderChip(const FeedSalahContext* summary)
+{
+    static const QRegularExpression clock(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d$"));
+    const Json today = summary && summary->today() ? *summary->today() : Json::object();
+    const Json next = object(valueAt(today, "next_prayer"));
+    const QString prayer = qstr(stringAt(next, "prayer").value_or(""));
+    const QString time = qstr(stringAt(next, "time").value_or(""));
+    const bool obligatory = prayer == QLatin1String("fajr") || prayer == QLatin1String("dhuhr")
+        || prayer == QLatin1String("asr") || prayer == QLatin1String("maghrib")
+        || prayer == QLatin1String("isha");
+    if (!obligatory || !clock.match(time).hasMatch()) {
+        m_chip->hide();
+        return;
+    }
+    m_chipPrayer = prayer;
+    m_chipDay.reset();
+    if (const std::optional<Instant> day = salahContextDay(valueAt(today, "date"))) {
+        const auto date = std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(*day));
+        m_chipDay = QDate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));
+    }
+    const QString language = m_controller.languageCode();
+    m_chip->setText(ft("prayer.names." + utf8(prayer)) + QLatin1Char(' ')
+        + formatTimeOfDay(time.left(2).toInt(), time.mid(3, 2).toInt(), language));
+    m_chip->setIcon(glyphIcon(Icons::mosque, palette().color(QPalette::Highlight), 18));
+    m_chip->show();
 }
 
 QWidget* DesktopHeader::focusPoint(const QString& panel) const

@@ -4,6 +4,7 @@
 // the end edge. The line-art glyphs of the app registry are drawn here too.
 
 #include <QColor>
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -17,6 +18,8 @@
 #include <optional>
 
 class AppController;
+class FeedSalahContext;
+class QPushButton;
 class QAction;
 class QBoxLayout;
 class QLabel;
@@ -156,13 +159,20 @@ public:
         std::function<void()> back;
         std::function<void(const QString& text)> submitSearch;
         std::function<void(const QString& panel)> togglePanel;
+        // The next-prayer chip: the Salah view on the summary's day, for that prayer.
+        std::function<void(std::optional<QDate> day, QString prayer)> openSalah;
     };
 
     DesktopHeader(AppController& controller, Actions actions, QWidget* parent = nullptr);
 
-    // Shows what the shell's state asks for: the back arrow, the search field (from 768 wide) and
-    // which panel's button is selected.
-    void render(bool salahShown, const std::optional<QString>& openPanel, int windowWidth);
+    // Shows what the shell's state asks for: the back arrow, the search field (from 768 wide),
+    // the next prayer of the day's summary (from 1280 wide, when it has a valid one) and which
+    // panel's button is selected.
+    void render(bool salahShown, const std::optional<QString>& openPanel, int windowWidth,
+        const FeedSalahContext* summary = nullptr);
+
+    // Whether the window is wide enough for the next-prayer chip.
+    static bool roomForChip(int windowWidth);
 
     // The button that opens a panel ("Apps", "Messages", "Notifications", "Profile").
     QWidget* focusPoint(const QString& panel) const;
@@ -175,6 +185,7 @@ protected:
 private:
     void fitBrand();
     void openLanguageMenu();
+    void renderChip(const FeedSalahContext* summary);
 
     AppController& m_controller;
     Actions m_actions;
@@ -185,6 +196,9 @@ private:
     QWidget* m_searchSlot;
     QLineEdit* m_search;
     QAction* m_searchSubmit;
+    QPushButton* m_chip;
+    std::optional<QDate> m_chipDay;
+    QString m_chipPrayer;
     QToolButton* m_apps;
     QToolButton* m_messages;
     QToolButton* m_notifications;

@@ -1,0 +1,34 @@
+#include "core/date_format.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
+QString formatTimeOfDay(int hour, int minute, const QString& language, const QString& skeleton)
+{
+    const auto plain = [&] {
+        return QStringLiteral("%1:%2")
+            .arg(hour, 2, 10, QLatin1Char('0'))
+            .arg(minute, 2, 10, QLatin1Char('0'));
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(language.toUtf8().constData());
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status))
+        return plain();
+    const icu::UnicodeString wanted(
+        reinterpret_cast<const UChar*>(skeleton.utf16()), int32_t(skeleton.size()));
+    const icu::UnicodeString pattern = generator->getBestPattern(wanted, status);
+    icu::SimpleDateFormat format(pattern, locale, status);
+    if (U_FAILURE(status))
+        return plain();
+    // The time on a fixed day in UTC: only its fields are written.
+    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
+    const UDate moment = (double(hour) * 60 + minute) * 60 * 1000;
+    icu::UnicodeString text;
+    format.format(moment, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
