@@ -316,7 +316,24 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
     QObject::connect(timer, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
     timer->start(deadline);
 
+    // A body that announces or reaches more than the limit is cut off rather than read whole.
+    auto tooLarge = std::make_shared<bool>(false);
+    if (options.replyLimit) {
+        const qint64 limit = *options.replyLimit;
+        QNetworkReply* watched = reply.get();
+        QObject::connect(watched, &QNetworkReply::downloadProgress, watched,
+            [watched, limit, tooLarge](qint64 received, qint64 total) {
+                if (*tooLarge || (received <= limit && total <= limit))
+                    return;
+                *tooLarge = true;
+                watched->abort();
+            });
+    }
+
     co_await reply.get();
+
+    if (*tooLarge)
+        throw FormatError("reply_too_large");
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || transportFailed(reply->error()))

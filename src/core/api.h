@@ -65,6 +65,9 @@ struct ApiRequest
     std::string filename = "image.jpg";
     std::string contentType = "image/jpeg";
     std::vector<std::pair<std::string, std::string>> fields;
+    // Reading stops, and the call fails with FormatError "reply_too_large", once the reply's
+    // body grows past this many bytes.
+    std::optional<qint64> replyLimit;
 };
 
 // A service path from its segments, each percent-encoded as one whole segment, so that an id can
