@@ -41,9 +41,12 @@ const std::vector<std::pair<std::string, OwnerRingtone>>& ownerRingtoneCatalogue
 {
     // The recordings and these figures change together (tools/make_owner_adhans.py).
     static const std::vector<std::pair<std::string, OwnerRingtone>> catalogue{
-        {"owner_adhan_1", OwnerRingtone("beautifull_azan.mp3", "@DIGEST1@", 0)},
-        {"owner_adhan_2", OwnerRingtone("azan.mp3", "@DIGEST2@", 0)},
-        {"owner_adhan_3", OwnerRingtone("azan (1).mp3", "@DIGEST3@", 0)},
+        {"owner_adhan_1", OwnerRingtone("beautifull_azan.mp3",
+                "487a0e2e37edc44667398745c5792ccfc047a9f7e1dd72c98222b2cfb1488b3e", 162182)},
+        {"owner_adhan_2", OwnerRingtone("azan.mp3",
+                "23ceb0872f3bc8c807e02fa2701806f289f4eff50286e8a7baaff1df2b5e8145", 148232)},
+        {"owner_adhan_3", OwnerRingtone("azan (1).mp3",
+                "5092c80b1fbc73a943d32daf8cb1f67874d0c380c294af57d59e402bb7c90cd8", 186005)},
     };
     return catalogue;
 }

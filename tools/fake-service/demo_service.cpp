@@ -3,6 +3,7 @@
 #include "core/instant.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace {
@@ -79,9 +80,42 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
             return unauthenticated();
         return FakeReply::json(200,
             {{"latitude", 23.8103}, {"longitude", 90.4125}, {"timezone", "Asia/Dhaka"},
-                {"method", "karachi"}, {"madhab", "hanafi"},
-                {"audio_scope", textOf(m_account["id"])}});
+                {"method", "karachi"}, {"madhab", "hanafi"}, {"calculation_method", "karachi"},
+                {"asr_method", "hanafi"}, {"audio_scope", textOf(m_account["id"])},
+                {"adhan_enabled", true},
+                {"alarm_sounds",
+                    {{"fajr", "owner_adhan_1"}, {"dhuhr", "browser"}, {"asr", "ringtone"},
+                        {"maghrib", "adhan"}, {"isha", "browser"}}},
+                {"reminder_lead_minutes",
+                    {{"fajr", 10}, {"dhuhr", 0}, {"asr", 0}, {"maghrib", 5}, {"isha", 0}}},
+                {"silent_prayers", Json::array()}});
     });
+    fake.on("GET", "/api/v1/worship/prayer-plans", [this](const FakeRequest& request) {
+        if (!authorised(request))
+            return unauthenticated();
+        return FakeReply::json(200,
+            Json::array({{{"id", 77}, {"prayer_key", "tahajjud"}, {"start_date", "2025-01-01"},
+                {"recurrence", "daily"}, {"local_time", "03:30"}, {"timezone", "Asia/Dhaka"},
+                {"reminder_lead_minutes", 0}}}));
+    });
+    fake.on("GET", "/api/v1/prayer/alarm-sounds", [this](const FakeRequest& request) {
+        if (!authorised(request))
+            return unauthenticated();
+        return FakeReply::json(200, Json::array({{{"kind", "adhan"}, {"title", "Adhan"}}}));
+    });
+    // The demo's recording of each kind is one of the built-in stand-ins.
+    for (const auto& [kind, file] : {std::pair{"adhan", "azan.mp3"}, {"quran", "azan (1).mp3"}}) {
+        const QString path = QStringLiteral("/api/v1/prayer/alarm-sounds/%1/audio").arg(kind);
+        const QString asset = QStringLiteral(":/assets/audio/owner-v1/") + file;
+        fake.on("GET", path, [this, asset](const FakeRequest& request) {
+            if (!authorised(request))
+                return unauthenticated();
+            QFile recording(asset);
+            if (!recording.open(QIODevice::ReadOnly))
+                return FakeReply::json(404, {{"code", "not_found"}});
+            return FakeReply::raw(200, recording.readAll(), {{"Content-Type", "audio/mpeg"}});
+        });
+    }
 }
 
 FakeReply DemoService::tokens()
