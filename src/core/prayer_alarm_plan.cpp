@@ -146,6 +146,8 @@ std::int32_t alarmId(std::string_view key)
     std::uint32_t hash = 2166136261u;
     for (const QChar unit : text)
         hash = ((hash ^ std::uint32_t(unit.unicode())) * 16777619u) & 0x7FFFFFFFu;
+    // The seed itself is wider than an id: an empty key must still give one.
+    hash &= 0x7FFFFFFFu;
     return hash == 0 ? 1 : std::int32_t(hash);
 }
 
