@@ -92,7 +92,8 @@ bool worthRetrying(std::exception_ptr failure)
 Json keptChoices(const Json& value)
 {
     Json kept = Json::object();
-    for (const auto& [key, choice] : object(value).items()) {
+    const Json map = object(value);
+    for (const auto& [key, choice] : map.items()) {
         if (choice == "ringtone" || choice == "adhan")
             kept[key] = choice;
     }
@@ -102,7 +103,8 @@ Json keptChoices(const Json& value)
 Json keptNames(const Json& value)
 {
     Json kept = Json::object();
-    for (const auto& [key, name] : object(value).items()) {
+    const Json map = object(value);
+    for (const auto& [key, name] : map.items()) {
         if (name.is_string())
             kept[key] = name;
     }
@@ -459,7 +461,7 @@ QCoro::Task<void> PrayerAlarms::refresh(int generation)
         if (!handled.insert(key).second)
             continue;
         try {
-            QCoro::Task<std::string> preparing = prepareSound(event, key, owner);
+            QCoro::Task<std::string> preparing = prepareSound(event, key, owner, generation);
             const std::string name = co_await std::move(preparing);
             if (moved())
                 co_return;
@@ -575,8 +577,8 @@ QCoro::Task<Json> PrayerAlarms::loadCatalogue()
     co_return Json::array();
 }
 
-QCoro::Task<std::string> PrayerAlarms::prepareSound(
-    const PrayerAlarmEvent& event, const std::string& key, const std::string& owner)
+QCoro::Task<std::string> PrayerAlarms::prepareSound(const PrayerAlarmEvent& event,
+    const std::string& key, const std::string& owner, int generation)
 {
     const std::string sound = event.sound;
     const Json reference = valueAt(m_soundRefs, key);
@@ -613,6 +615,9 @@ QCoro::Task<std::string> PrayerAlarms::prepareSound(
     }
     if (bytes.isEmpty() || bytes.size() > maxPrayerAudioBytes || !prayerAudioHeader(bytes))
         throw FormatError("invalid_audio");
+    // A refresh that was overtaken while downloading stores nothing it would never use.
+    if (m_generation != generation)
+        co_return std::string();
     QCoro::Task<std::string> preparing = m_store->prepare(owner, bytes);
     co_return co_await std::move(preparing);
 }

@@ -139,7 +139,7 @@ private:
     QCoro::Task<Json> loadPlans(const std::string& owner);
     QCoro::Task<Json> loadCatalogue();
     QCoro::Task<std::string> prepareSound(const PrayerAlarmEvent& event, const std::string& key,
-        const std::string& owner);
+        const std::string& owner, int generation);
     QCoro::Task<void> scheduleStep(int generation, std::vector<PrayerAlarmEvent> events,
         std::shared_ptr<Json> prepared, Json previous);
     QCoro::Task<void> scheduleEvents(int generation, const std::vector<PrayerAlarmEvent>& events,
