@@ -37,7 +37,9 @@ int main(int argc, char** argv)
     if (!window.createWindow())
         return 1;
 
-    HostChannels channels{&window, window.windowsProtectionChannel()};
+    HostChannels channels;
+    channels.window = &window;
+    channels.windowsProtection = window.windowsProtectionChannel();
 #ifndef Q_OS_WIN
     // Prayer reminders show as desktop notifications while the application runs; opening one
     // brings the window forward.

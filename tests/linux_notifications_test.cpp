@@ -3,6 +3,7 @@
 // route, and an "ActionInvoked" that another client of the bus forges does nothing.
 
 #include "linux/linux_notifier.h"
+#include "linux/linux_prayer_audio.h"
 
 #include "core/api.h"
 #include "core/desktop_reminders.h"
@@ -18,7 +19,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -71,6 +75,27 @@ void drain(QDBusConnection& from, QDBusConnection& client)
     client.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// Plays nothing; starts whatever was opened.
+class SilentAudio final : public AudioPort
+{
+public:
+    bool open(const std::string& path) override
+    {
+        opened.push_back(path);
+        return true;
+    }
+    void play(PortAnswer started) override { started(true); }
+    void stop() override { }
+    void close() override { }
+
+    std::vector<std::string> opened;
+};
+
+Json storeCall(LinuxPrayerAudio& audio, const char* method, Json arguments)
+{
+    return finish(audio.handleCall(method, std::move(arguments)));
 }
 
 } // namespace
@@ -187,6 +212,48 @@ private Q_SLOTS:
 
         server.unregisterService(notificationsInterface);
         server.unregisterObject(notificationsPath);
+    }
+
+    void theSoundStoreTakesBackOnlyItsOwnNames()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("prayer-audio"));
+        auto port = std::make_unique<SilentAudio>();
+        SilentAudio* played = port.get();
+        LinuxPrayerAudio audio(folder, std::move(port));
+        const std::string key = "tqp-" + std::string(24, 'a') + "-" + std::string(24, 'b');
+        const Json bytes = Json::binary({'I', 'D', '3', 0, 0, 0, 0, 0, 0, 0, 0, 0});
+
+        for (const std::string bad : {"../" + key, key + "/x", std::string("tqp-")}) {
+            QVERIFY_THROWS_EXCEPTION(PlatformFailure,
+                storeCall(audio, "prepare", {{"key", bad}, {"bytes", bytes}}));
+        }
+        const Json name = storeCall(audio, "prepare", {{"key", key}, {"bytes", bytes}});
+        QVERIFY(name == Json(key + ".mp3"));
+        QVERIFY(storeCall(audio, "exists", {{"name", name}}) == Json(true));
+        QVERIFY(QFileInfo(folder).permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+
+        // Names of another shape never reach the player or the file system.
+        QFile planted(scratch.filePath(QStringLiteral("planted.mp3")));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.close();
+        const Json outside = "../planted.mp3";
+        QVERIFY(storeCall(audio, "exists", {{"name", outside}}) == Json(false));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, storeCall(audio, "play", {{"name", outside}}));
+        QVERIFY_THROWS_EXCEPTION(PlatformFailure, storeCall(audio, "remove", {{"name", outside}}));
+        QVERIFY(planted.exists());
+        QVERIFY(played->opened.empty());
+
+        QVERIFY(storeCall(audio, "play", {{"name", name}}) == Json());
+        QCOMPARE(played->opened.size(), size_t(1));
+        QFile other(QDir(folder).filePath(QStringLiteral("notes.txt")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        QVERIFY(storeCall(audio, "clear", nullptr) == Json());
+        QVERIFY(storeCall(audio, "exists", {{"name", name}}) == Json(false));
+        QVERIFY(other.exists());
+        QVERIFY(storeCall(audio, "openSettings", nullptr) == Json());
     }
 
 private:
