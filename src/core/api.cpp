@@ -1,6 +1,7 @@
 #include "core/api.h"
 
 #include "core/clock.h"
+#include "core/serial_chain.h"
 #include "core/url_encoding.h"
 
 #include <QCoroNetworkReply>
@@ -83,22 +84,6 @@ void checkTokens(const Json& tokens)
         throw ApiFailure("invalid_response", 502);
 }
 
-QCoro::Task<void> finishedTask()
-{
-    co_return;
-}
-
-// One step of the storage chain: it starts when the step before it has ended, whatever its end.
-QCoro::Task<void> runAfter(
-    std::shared_ptr<QCoro::Task<void>> previous, std::function<QCoro::Task<void>()> step)
-{
-    try {
-        co_await *previous;
-    } catch (...) { }
-    previous.reset();
-    co_await step();
-}
-
 } // namespace
 
 std::string apiPath(std::initializer_list<std::string_view> segments)
@@ -147,7 +132,6 @@ Api::Api(SecureSessionStore& store, ApiOptions options)
     , m_clock(options.clock ? options.clock : &systemClock())
     , m_deadline(options.deadline)
     , m_uploadDeadline(options.uploadDeadline)
-    , m_storageTail(std::make_shared<QCoro::Task<void>>(finishedTask()))
 {
     const QUrl parsed(m_origin);
     const QString path = parsed.path();
@@ -487,9 +471,8 @@ QCoro::Task<void> Api::storeAccount(Json account, int epoch)
 
 QCoro::Task<void> Api::onStorageChain(Step step)
 {
-    auto current = std::make_shared<QCoro::Task<void>>(runAfter(m_storageTail, std::move(step)));
-    m_storageTail = current;
-    co_await *current;
+    QCoro::Task<void> stored = m_storage.run(std::move(step));
+    co_await std::move(stored);
 }
 
 std::optional<std::string> Api::accessToken() const

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/serial_chain.h"
 #include "core/session_store.h"
 
 #include <QByteArray>
@@ -157,7 +158,7 @@ private:
     std::chrono::milliseconds m_uploadDeadline;
     std::optional<Json> m_session;
     int m_epoch = 0;
-    std::shared_ptr<QCoro::Task<void>> m_storageTail;
+    SerialChain m_storage;
     std::shared_ptr<QCoro::Task<void>> m_renewal;
     Callback m_sessionExpired;
     Callback m_profileIncomplete;

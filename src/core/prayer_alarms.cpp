@@ -761,27 +761,29 @@ QCoro::Task<void> PrayerAlarms::choosePlan(std::string planId, std::string choic
         m_planChoices.erase(planId);
     else if (choice == "ringtone" || choice == "adhan")
         m_planChoices[planId] = choice;
-    QCoro::Task<void> saving = saveDevice();
+    QCoro::Task<void> saving = saveDeviceThen(false);
     co_await std::move(saving);
-    QCoro::Task<void> syncing = sync();
-    co_await std::move(syncing);
 }
 
 QCoro::Task<void> PrayerAlarms::chooseAlarmKit(bool value)
 {
     m_alarmKit = value;
-    QCoro::Task<void> saving = saveDevice();
+    QCoro::Task<void> saving = saveDeviceThen(false);
     co_await std::move(saving);
-    QCoro::Task<void> syncing = sync();
-    co_await std::move(syncing);
 }
 
 QCoro::Task<void> PrayerAlarms::pause(bool value)
 {
     m_paused = value;
+    QCoro::Task<void> saving = saveDeviceThen(value);
+    co_await std::move(saving);
+}
+
+QCoro::Task<void> PrayerAlarms::saveDeviceThen(bool quiet)
+{
     QCoro::Task<void> saving = saveDevice();
     co_await std::move(saving);
-    QCoro::Task<void> next = value ? quiesce() : sync();
+    QCoro::Task<void> next = quiet ? quiesce() : sync();
     co_await std::move(next);
 }
 
@@ -889,10 +891,8 @@ QCoro::Task<void> PrayerAlarms::removeCustom(std::string prayer)
             = m_api.store().write("alarm.sounds." + *m_owner, dumpJson(m_soundRefs));
         co_await std::move(writing);
     }
-    QCoro::Task<void> saving = saveDevice();
+    QCoro::Task<void> saving = saveDeviceThen(false);
     co_await std::move(saving);
-    QCoro::Task<void> syncing = sync();
-    co_await std::move(syncing);
 }
 
 QCoro::Task<std::string> PrayerAlarms::prepareOwnerSound(std::string key)

@@ -133,6 +133,8 @@ private:
         std::optional<std::string> previous, int generation);
     QCoro::Task<void> cancelOwned();
     QCoro::Task<void> saveDevice();
+    // Saves the device record, then quiets the reminders or refreshes them.
+    QCoro::Task<void> saveDeviceThen(bool quiet);
     QCoro::Task<void> refresh(int generation);
     QCoro::Task<void> readDeviceRecords(const std::string& owner);
     QCoro::Task<Json> loadProfile(const std::string& owner);

@@ -53,6 +53,12 @@ QCoro::Task<Json> NativePrayerSoundStore::call(std::string method, Json argument
     co_return co_await std::move(answer);
 }
 
+QCoro::Task<void> NativePrayerSoundStore::command(std::string method, Json arguments)
+{
+    QCoro::Task<Json> answer = call(std::move(method), std::move(arguments));
+    co_await std::move(answer);
+}
+
 QCoro::Task<std::string> NativePrayerSoundStore::prepare(std::string owner, QByteArray bytes)
 {
     if (owner.empty() || bytes.isEmpty() || bytes.size() > maxPrayerAudioBytes)
@@ -75,32 +81,27 @@ QCoro::Task<bool> NativePrayerSoundStore::exists(std::string name)
 
 QCoro::Task<void> NativePrayerSoundStore::play(std::string name)
 {
-    QCoro::Task<Json> answer = call("play", Json{{"name", std::move(name)}});
-    co_await std::move(answer);
+    return command("play", Json{{"name", std::move(name)}});
 }
 
 QCoro::Task<void> NativePrayerSoundStore::stop()
 {
-    QCoro::Task<Json> answer = call("stop", nullptr);
-    co_await std::move(answer);
+    return command("stop", nullptr);
 }
 
 QCoro::Task<void> NativePrayerSoundStore::clear()
 {
-    QCoro::Task<Json> answer = call("clear", nullptr);
-    co_await std::move(answer);
+    return command("clear", nullptr);
 }
 
 QCoro::Task<void> NativePrayerSoundStore::remove(std::string name)
 {
-    QCoro::Task<Json> answer = call("remove", Json{{"name", std::move(name)}});
-    co_await std::move(answer);
+    return command("remove", Json{{"name", std::move(name)}});
 }
 
 QCoro::Task<void> NativePrayerSoundStore::openSettings()
 {
-    QCoro::Task<Json> answer = call("openSettings", nullptr);
-    co_await std::move(answer);
+    return command("openSettings", nullptr);
 }
 
 QByteArray prayerChime()

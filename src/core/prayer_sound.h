@@ -41,6 +41,7 @@ public:
 
 private:
     QCoro::Task<Json> call(std::string method, Json arguments);
+    QCoro::Task<void> command(std::string method, Json arguments);
 
     std::shared_ptr<PlatformChannel> m_channel;
 };
