@@ -423,6 +423,33 @@ private Q_SLOTS:
         QVERIFY(!h.alarms->customNames().contains("fajr"));
     }
 
+    void alarmModeRemindersGoOverTheAlarmChannel()
+    {
+        auto device = std::make_shared<RecordingNotifications>();
+        auto channel = std::make_shared<RecordingPlatformChannel>("tavrinapp/prayer_alarm");
+        channel->answer("schedule", nullptr);
+        OsPrayerAlarmPort port(device, channel);
+        PrayerAlarmEvent event(instantFromMilliseconds(2250), "2025-03-01",
+            "42:prayer:2025-03-01:fajr:sound", "sound", "fajr", std::nullopt, false, "adhan");
+        QVERIFY(settle(port.schedule(event, true, true, "bn", std::string("n1"), "T")).ok());
+        const Json sent = channel->argumentsOf("schedule").at(0);
+        QCOMPARE(sent["at"].get<double>(), 2.25);
+        QCOMPARE(sent["stop"].get<std::string>(), "থামান");
+        QCOMPARE(sent["open"].get<std::string>(), "সালাত খুলুন");
+        QCOMPARE(sent["payload"].get<std::string>(), "tq.salah:2025-03-01:fajr");
+        QVERIFY(device->scheduled.empty());
+
+        // A silent reminder never goes that way.
+        event.silent = true;
+        QVERIFY(settle(port.schedule(event, true, true, "bn", std::string("n1"), "T")).ok());
+        QCOMPARE(channel->argumentsOf("schedule").size(), size_t(1));
+        QCOMPARE(device->scheduled.at(event.id).channel, "tq_prayer_silent");
+
+        OsPrayerAlarmPort unsupported(nullptr, channel);
+        QVERIFY(!unsupported.supported());
+        QCOMPARE(settle(unsupported.permission(true, true, true)).value(), AlarmPermission());
+    }
+
     void aSwitchOfAccountDuringAnImportTakesTheFileBack()
     {
         Harness h;
