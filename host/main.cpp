@@ -12,6 +12,8 @@
 #include "windows/win32_text.h"
 #else
 #include "linux/linux_audio_port.h"
+#include "linux/linux_notifier.h"
+#include "linux/linux_prayer_audio.h"
 #endif
 
 int main(int argc, char** argv)
@@ -35,8 +37,23 @@ int main(int argc, char** argv)
     if (!window.createWindow())
         return 1;
 
-    runApp(entryArguments.count(), entryArguments.values(),
-        HostChannels{&window, window.windowsProtectionChannel()});
+    HostChannels channels;
+    channels.window = &window;
+    channels.windowsProtection = window.windowsProtectionChannel();
+#ifndef Q_OS_WIN
+    // Prayer reminders show as desktop notifications while the application runs; opening one
+    // brings the window forward.
+    auto notifier = std::make_shared<LinuxDesktopNotifier>();
+    QObject::connect(notifier.get(), &DesktopNotifier::actionInvoked, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    channels.notifier = notifier;
+    channels.prayerAudio = makePrayerAudioChannel(std::make_shared<LinuxPrayerAudio>(
+        LinuxPrayerAudio::defaultFolder(), std::make_unique<LinuxAudioPort>()));
+#endif
+    runApp(entryArguments.count(), entryArguments.values(), std::move(channels));
     window.show();
     application.exec();
     return 0;

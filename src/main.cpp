@@ -2,10 +2,12 @@
 
 #include "core/assets.h"
 #include "core/controller.h"
+#include "core/desktop_reminders.h"
 #include "core/errors.h"
 #include "core/keyring_sealed_store.h"
 #include "core/layout.h"
 #include "core/preferences.h"
+#include "core/prayer_sound_preview.h"
 #include "core/protection/protection_controller.h"
 #include "core/session_store.h"
 #include "core/strings.h"
@@ -154,7 +156,24 @@ Application::Application(AppServices services, QObject* parent)
     if (services.api.origin.isEmpty())
         services.api.tls = serviceTls();
     m_api = std::make_unique<Api>(*m_sessionStore, services.api);
-    m_controller = std::make_unique<AppController>(*m_api, *m_preferences);
+    AlarmDevice alarms = services.alarms;
+    if (!alarms.audioChannel)
+        alarms.audioChannel = services.prayerAudio;
+    if (!alarms.notifications && services.notifier) {
+        // A due reminder plays its sound through the one player the reminder sounds share.
+        auto store = std::make_shared<NativePrayerSoundStore>(alarms.audioChannel);
+        m_reminders = std::make_shared<DesktopReminderService>(
+            services.notifier,
+            [store, player = std::make_shared<std::shared_ptr<PrayerAudioPlayback>>()](
+                std::string name) {
+                if (!*player)
+                    *player = PrayerAudioPlayback::shared(store);
+                (*player)->play(std::move(name), [] { return true; });
+            },
+            alarms.clock ? *alarms.clock : systemClock());
+        alarms.notifications = m_reminders;
+    }
+    m_controller = std::make_unique<AppController>(*m_api, *m_preferences, std::move(alarms));
 
     m_protection = createProtection(*m_controller, services.windowsProtection);
     holdProtection(m_protection);
@@ -197,6 +216,8 @@ void runApp(int argc, char** argv, HostChannels channels)
     Q_UNUSED(argv);
     AppServices services;
     services.windowsProtection = channels.windowsProtection;
+    services.notifier = channels.notifier;
+    services.prayerAudio = channels.prayerAudio;
     // Lives as long as the application; the window (and the root view in it) goes first.
     auto* application = new Application(std::move(services), qApp);
     application->show(channels.window);

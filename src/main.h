@@ -13,6 +13,7 @@
 #include "core/api.h"
 #include "core/json.h"
 #include "core/platform_channel.h"
+#include "core/prayer_alarms.h"
 #include "core/theme.h"
 #include "widgets/app_root.h"
 
@@ -23,6 +24,8 @@
 
 class AppController;
 class AssetReader;
+class DesktopNotifier;
+class DesktopReminderService;
 class Navigator;
 class Preferences;
 class ProtectedStore;
@@ -41,6 +44,11 @@ struct HostChannels
     QMainWindow* window = nullptr;
     // "tavrinapp/windows_protection", served by the host.
     std::shared_ptr<PlatformChannel> windowsProtection;
+    // The desktop's notification service, where the host has one: prayer reminders are shown
+    // through it while the application runs. None: no device reminders.
+    std::shared_ptr<DesktopNotifier> notifier;
+    // "tavrinapp/prayer_audio", the host's store and player of reminder sounds.
+    std::shared_ptr<PlatformChannel> prayerAudio;
 };
 
 // The host's command-line arguments after the program's own name, as UTF-8; they are not used.
@@ -57,6 +65,11 @@ struct AppServices
     ApiOptions api;
     const AssetReader* assets = nullptr;
     std::shared_ptr<PlatformChannel> windowsProtection;
+    // The host's notification service and sound store (see HostChannels); the clock and the
+    // reminder device of tests go in `alarms`.
+    std::shared_ptr<DesktopNotifier> notifier;
+    std::shared_ptr<PlatformChannel> prayerAudio;
+    AlarmDevice alarms;
 };
 
 // The long-lived objects of one run, made in start-up order: the theme tokens, the session store,
@@ -88,6 +101,7 @@ private:
     std::shared_ptr<Preferences> m_preferences;
     std::unique_ptr<SecureSessionStore> m_sessionStore;
     std::unique_ptr<Api> m_api;
+    std::shared_ptr<DesktopReminderService> m_reminders;
     std::unique_ptr<AppController> m_controller;
     std::shared_ptr<ProtectionController> m_protection;
     std::unique_ptr<WatchSalahService> m_watch;

@@ -154,7 +154,11 @@ private Q_SLOTS:
     void aReminderOpensItsDayAndPrayer()
     {
         Shell run;
-        run.controller().alarms().routeOpened({"r1", "2026-03-01", "maghrib", false});
+        // The payload a reminder of this account's route carries back when the user opens it.
+        const PrayerAlarmRoute route{*run.controller().alarms().routeId(), "maghrib", false,
+            std::chrono::year_month_day(std::chrono::year(2026), std::chrono::March,
+                std::chrono::day(1))};
+        run.controller().alarms().notificationOpened(route.payload());
         QTRY_VERIFY(run.shell()->salahShown());
         QCOMPARE(run.shell()->salahPage()->day(), std::optional<QDate>(QDate(2026, 3, 1)));
         QCOMPARE(
@@ -180,7 +184,9 @@ private Q_SLOTS:
         AppController::PendingAlarmRoute route;
         route.epoch = run.controller().api().sessionEpoch() + epochDelta;
         route.accountId = account.toStdString();
-        route.route = {"r1", "2026-03-01", "fajr", false};
+        route.route = {"r1", "fajr", false,
+            std::chrono::year_month_day(std::chrono::year(2026), std::chrono::March,
+                std::chrono::day(1))};
         QVERIFY(settle(shell->serve(0, route)).ok());
         AppRun::turns();
         QVERIFY(page);

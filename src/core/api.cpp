@@ -1,6 +1,7 @@
 #include "core/api.h"
 
 #include "core/clock.h"
+#include "core/serial_chain.h"
 #include "core/url_encoding.h"
 
 #include <QCoroNetworkReply>
@@ -83,22 +84,6 @@ void checkTokens(const Json& tokens)
         throw ApiFailure("invalid_response", 502);
 }
 
-QCoro::Task<void> finishedTask()
-{
-    co_return;
-}
-
-// One step of the storage chain: it starts when the step before it has ended, whatever its end.
-QCoro::Task<void> runAfter(
-    std::shared_ptr<QCoro::Task<void>> previous, std::function<QCoro::Task<void>()> step)
-{
-    try {
-        co_await *previous;
-    } catch (...) { }
-    previous.reset();
-    co_await step();
-}
-
 } // namespace
 
 std::string apiPath(std::initializer_list<std::string_view> segments)
@@ -147,7 +132,6 @@ Api::Api(SecureSessionStore& store, ApiOptions options)
     , m_clock(options.clock ? options.clock : &systemClock())
     , m_deadline(options.deadline)
     , m_uploadDeadline(options.uploadDeadline)
-    , m_storageTail(std::make_shared<QCoro::Task<void>>(finishedTask()))
 {
     const QUrl parsed(m_origin);
     const QString path = parsed.path();
@@ -316,7 +300,24 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
     QObject::connect(timer, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
     timer->start(deadline);
 
+    // A body that announces or reaches more than the limit is cut off rather than read whole.
+    auto tooLarge = std::make_shared<bool>(false);
+    if (options.replyLimit) {
+        const qint64 limit = *options.replyLimit;
+        QNetworkReply* watched = reply.get();
+        QObject::connect(watched, &QNetworkReply::downloadProgress, watched,
+            [watched, limit, tooLarge](qint64 received, qint64 total) {
+                if (*tooLarge || (received <= limit && total <= limit))
+                    return;
+                *tooLarge = true;
+                watched->abort();
+            });
+    }
+
     co_await reply.get();
+
+    if (*tooLarge)
+        throw FormatError("reply_too_large");
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || transportFailed(reply->error()))
@@ -470,9 +471,8 @@ QCoro::Task<void> Api::storeAccount(Json account, int epoch)
 
 QCoro::Task<void> Api::onStorageChain(Step step)
 {
-    auto current = std::make_shared<QCoro::Task<void>>(runAfter(m_storageTail, std::move(step)));
-    m_storageTail = current;
-    co_await *current;
+    QCoro::Task<void> stored = m_storage.run(std::move(step));
+    co_await std::move(stored);
 }
 
 std::optional<std::string> Api::accessToken() const

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/serial_chain.h"
 #include "core/session_store.h"
 
 #include <QByteArray>
@@ -65,6 +66,9 @@ struct ApiRequest
     std::string filename = "image.jpg";
     std::string contentType = "image/jpeg";
     std::vector<std::pair<std::string, std::string>> fields;
+    // Reading stops, and the call fails with FormatError "reply_too_large", once the reply's
+    // body grows past this many bytes.
+    std::optional<qint64> replyLimit;
 };
 
 // A service path from its segments, each percent-encoded as one whole segment, so that an id can
@@ -154,7 +158,7 @@ private:
     std::chrono::milliseconds m_uploadDeadline;
     std::optional<Json> m_session;
     int m_epoch = 0;
-    std::shared_ptr<QCoro::Task<void>> m_storageTail;
+    SerialChain m_storage;
     std::shared_ptr<QCoro::Task<void>> m_renewal;
     Callback m_sessionExpired;
     Callback m_profileIncomplete;

@@ -70,7 +70,8 @@ QCoro::Task<void> forgetAccount(SecureSessionStore& store)
 
 } // namespace
 
-AppController::AppController(Api& api, Preferences& preferences, QObject* parent)
+AppController::AppController(
+    Api& api, Preferences& preferences, AlarmDevice alarmDevice, QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_preferences(preferences)
@@ -85,7 +86,8 @@ AppController::AppController(Api& api, Preferences& preferences, QObject* parent
         [self](const PrayerAlarmRoute& route) {
             if (self)
                 self->openAlarmRoute(route);
-        });
+        },
+        std::move(alarmDevice));
     m_api.setSessionExpiredCallback([self] {
         if (self)
             self->sessionExpired();

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/prayer_alarm_route.h"
+#include "core/prayer_alarms.h"
 
 #include <QCoroTask>
 
@@ -19,7 +20,6 @@
 #include <string>
 
 class Preferences;
-class PrayerAlarms;
 
 class AppController : public QObject
 {
@@ -41,7 +41,9 @@ public:
         std::optional<PendingAlarmRoute> alarmRoute;
     };
 
-    AppController(Api& api, Preferences& preferences, QObject* parent = nullptr);
+    // The device reminders go through `alarmDevice` (none: the platform has none).
+    AppController(Api& api, Preferences& preferences, AlarmDevice alarmDevice = AlarmDevice(),
+        QObject* parent = nullptr);
     ~AppController() override;
 
     Api& api() const { return m_api; }

@@ -1,9 +1,17 @@
 #include "core/prayer_alarm_plan.h"
 
 #include "core/errors.h"
+#include "core/prayer_alarm_route.h"
+#include "core/prayer_timing.h"
 #include "core/zone_db.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono;
@@ -30,7 +38,285 @@ bool isClockText(std::string_view text)
     return text.size() == 5 && digitsAt(text, 0, 2) && text[2] == ':' && digitsAt(text, 3, 2);
 }
 
+bool isWholeNumber(const Json& value)
+{
+    if (value.is_number_integer())
+        return true;
+    if (!value.is_number_float())
+        return false;
+    const double number = value.get<double>();
+    return std::isfinite(number) && std::floor(number) == number;
+}
+
+year_month_day todayIn(const Zone& zone, Instant now)
+{
+    return zone.toCivil(now).date();
+}
+
+year_month_day plusDays(year_month_day day, int count)
+{
+    return year_month_day(sys_days(day) + days(count));
+}
+
+bool isChosenSound(const Json& value)
+{
+    return value == "ringtone" || value == "adhan";
+}
+
+// The plan that owns a prayer on a day: a one-off before a recurring one, then the later start,
+// then the smaller id.
+const Json* owningPlan(const Json& plans, const Json& prayerKey, const std::string& day)
+{
+    std::vector<const Json*> candidates;
+    for (const Json& plan : plans) {
+        if (valueAt(plan, "prayer_key") == prayerKey && alarmPlanApplies(plan, day))
+            candidates.push_back(&plan);
+    }
+    if (candidates.empty())
+        return nullptr;
+    const auto rank = [](const Json* plan) {
+        return std::tuple(valueAt(*plan, "recurrence") == "once" ? 0 : 1,
+            textOf(valueAt(*plan, "start_date")), textOf(valueAt(*plan, "id")));
+    };
+    return *std::min_element(candidates.begin(), candidates.end(),
+        [&](const Json* a, const Json* b) {
+            const auto [onceA, startA, idA] = rank(a);
+            const auto [onceB, startB, idB] = rank(b);
+            if (onceA != onceB)
+                return onceA < onceB;
+            if (startA != startB)
+                return startA > startB;
+            return idA < idB;
+        });
+}
+
+struct ReminderRequest
+{
+    std::string prayer;
+    std::string day;
+    Instant at;
+    int lead = 0;
+    std::string sound;
+    bool silent = false;
+    std::string kind;
+    std::optional<std::string> planId;
+};
+
+class Planner
+{
+public:
+    Planner(const std::string& owner, Instant now, const std::optional<std::string>& routeId)
+        : m_owner(owner)
+        , m_now(now)
+        , m_routeId(routeId)
+    {
+    }
+
+    void add(const ReminderRequest& r)
+    {
+        const bool separateSound = r.lead > 0 && !r.silent && r.sound != "browser";
+        const bool reminderSilent = r.silent || (r.lead >= 1 && r.sound != "browser");
+        push(r, r.at - minutes(r.lead), "reminder", reminderSilent);
+        if (separateSound)
+            push(r, r.at, "sound", false);
+    }
+
+    std::vector<PrayerAlarmEvent> events;
+
+private:
+    void push(const ReminderRequest& r, Instant at, const char* type, bool silent)
+    {
+        if (at <= m_now)
+            return;
+        std::string key = m_owner + ":" + r.kind + ":" + r.day + ":" + r.prayer + ":" + type;
+        events.emplace_back(
+            at, r.day, std::move(key), type, r.prayer, m_routeId, silent, r.sound, r.planId);
+    }
+
+    const std::string& m_owner;
+    Instant m_now;
+    const std::optional<std::string>& m_routeId;
+};
+
 } // namespace
+
+std::int32_t alarmId(std::string_view key)
+{
+    const QString text = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    std::uint32_t hash = 2166136261u;
+    for (const QChar unit : text)
+        hash = ((hash ^ std::uint32_t(unit.unicode())) * 16777619u) & 0x7FFFFFFFu;
+    // The seed itself is wider than an id: an empty key must still give one.
+    hash &= 0x7FFFFFFFu;
+    return hash == 0 ? 1 : std::int32_t(hash);
+}
+
+PrayerAlarmEvent::PrayerAlarmEvent(Instant at, std::string date, std::string key, std::string type,
+    std::string prayer, std::optional<std::string> routeId, bool silent, std::string sound,
+    std::optional<std::string> planId, bool wakeUp)
+    : key(std::move(key))
+    , prayer(std::move(prayer))
+    , sound(std::move(sound))
+    , date(std::move(date))
+    , type(std::move(type))
+    , planId(std::move(planId))
+    , routeId(std::move(routeId))
+    , wakeUp(wakeUp)
+    , at(at)
+    , silent(silent)
+    , id(alarmId(this->key))
+{
+}
+
+std::string PrayerAlarmEvent::payload() const
+{
+    if (!routeId)
+        return "tq.salah:" + date + ":" + prayer;
+    PrayerAlarmRoute route;
+    route.routeId = *routeId;
+    route.prayer = prayer;
+    route.wake = wakeUp;
+    const auto parsed = parseIsoDateTime(date);
+    route.day = parsed ? parsed->civil.date() : year_month_day{};
+    return route.payload();
+}
+
+int alarmLeadMinutes(const Json& value)
+{
+    if (!isWholeNumber(value))
+        return 0;
+    const double minutes = value.get<double>();
+    return minutes >= 0 && minutes <= 120 ? int(minutes) : 0;
+}
+
+void makeAlarmIdsUnique(std::vector<PrayerAlarmEvent>& events)
+{
+    std::set<std::int32_t> taken;
+    for (PrayerAlarmEvent& event : events) {
+        while (taken.contains(event.id))
+            event.id = event.id == 2147483647 ? 1 : event.id + 1;
+        taken.insert(event.id);
+    }
+}
+
+PrayerAlarmPlan planPrayerAlarms(const std::string& owner, int horizon, const Json& methods,
+    Instant now, const Json& choices, const Json& plans, const Json& profile,
+    const std::optional<std::string>& routeId)
+{
+    if (owner.empty() || valueAt(profile, "audio_scope") != Json(owner))
+        throw ApiFailure("session_changed", 401);
+    if (horizon < 1 || horizon > 60)
+        throw FormatError("Unsupported alarm horizon");
+
+    Planner planner(owner, now, routeId);
+    std::set<std::pair<std::string, std::string>> covered;
+    int skipped = 0;
+
+    // Saved plans, prayer by prayer in order of first appearance.
+    std::vector<Json> planPrayers;
+    for (const Json& plan : plans) {
+        const Json& key = valueAt(plan, "prayer_key");
+        if (std::find(planPrayers.begin(), planPrayers.end(), key) == planPrayers.end())
+            planPrayers.push_back(key);
+    }
+    for (const Json& prayerKey : planPrayers) {
+        for (const Json& plan : plans) {
+            if (valueAt(plan, "prayer_key") != prayerKey)
+                continue;
+            const std::string planId = textOf(valueAt(plan, "id"));
+            const Json& choice = valueAt(choices, planId);
+            if (!isChosenSound(choice))
+                continue;
+            const std::string zoneName = textOf(valueAt(plan, "timezone"));
+            const std::optional<Zone> zone = ZoneDb::find(zoneName);
+            if (!zone) {
+                ++skipped;
+                continue;
+            }
+            const year_month_day today = todayIn(*zone, now);
+            for (int offset = 0; offset < 7; ++offset) {
+                const std::string day = prayerDate(plusDays(today, offset));
+                const Json* owning = owningPlan(plans, prayerKey, day);
+                if (!owning || valueAt(*owning, "id") != valueAt(plan, "id"))
+                    continue;
+                const Json& anchor = valueAt(plan, "anchor");
+                const Json& localTime = valueAt(plan, "local_time");
+                std::optional<Instant> at;
+                if (anchor.is_null() && !localTime.is_null()) {
+                    std::string clock = textOf(localTime);
+                    if (clock.size() >= 5)
+                        clock.resize(5);
+                    at = alarmLocalInstant(day, clock, zoneName);
+                }
+                if (!at) {
+                    ++skipped;
+                    continue;
+                }
+                const std::string prayer = textOf(prayerKey);
+                covered.insert({day, prayer});
+                planner.add({prayer, day, *at, alarmLeadMinutes(valueAt(plan, "reminder_lead_minutes")),
+                    choice.get<std::string>(), false, "plan:" + planId, planId});
+            }
+        }
+    }
+
+    // The profile's five prayers.
+    if (valueAt(profile, "adhan_enabled") == true) {
+        const std::string zoneName = textOf(valueAt(profile, "timezone"));
+        const Zone zone = ZoneDb::zone(zoneName);
+        const Json& sounds = valueAt(profile, "alarm_sounds");
+        const Json& leads = valueAt(profile, "reminder_lead_minutes");
+        const Json& silentValue = valueAt(profile, "silent_prayers");
+        if (!silentValue.is_null() && !silentValue.is_array())
+            throw FormatError("The prayer profile's silent_prayers is not a list");
+        const year_month_day today = todayIn(zone, now);
+        for (int offset = 0; offset < 7; ++offset) {
+            const year_month_day date = plusDays(today, offset);
+            const std::string day = prayerDate(date);
+            const std::optional<PrayerDay> times = prayerForProfile(profile, date, methods);
+            for (const std::string_view prayerView : prayerKeys) {
+                const std::string prayer(prayerView);
+                if (covered.contains({day, prayer}))
+                    continue;
+                const std::optional<std::string> clock
+                    = times ? times->clock(prayer) : std::nullopt;
+                const std::optional<Instant> at
+                    = clock ? alarmLocalInstant(day, *clock, zoneName) : std::nullopt;
+                if (!at) {
+                    ++skipped;
+                    continue;
+                }
+                const Json& sound = sounds.is_object() ? valueAt(sounds, prayer) : Json();
+                const bool silent = silentValue.is_array()
+                    && std::find(silentValue.begin(), silentValue.end(), Json(prayer))
+                        != silentValue.end();
+                planner.add({prayer, day, *at,
+                    leads.is_object() ? alarmLeadMinutes(valueAt(leads, prayer)) : 0,
+                    sound.is_null() ? std::string("browser") : textOf(sound), silent, "prayer",
+                    std::nullopt});
+            }
+        }
+    }
+
+    std::vector<PrayerAlarmEvent> events = std::move(planner.events);
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+        return a.at != b.at ? a.at < b.at : a.key < b.key;
+    });
+    std::set<std::pair<std::string, std::string>> seen;
+    std::vector<PrayerAlarmEvent> distinct;
+    for (PrayerAlarmEvent& event : events) {
+        if (seen.insert({event.prayer, formatInstant(event.at)}).second)
+            distinct.push_back(std::move(event));
+    }
+    PrayerAlarmPlan plan;
+    plan.truncated = distinct.size() > size_t(horizon);
+    if (plan.truncated)
+        distinct.erase(distinct.begin() + horizon, distinct.end());
+    makeAlarmIdsUnique(distinct);
+    plan.events = std::move(distinct);
+    plan.skipped = skipped;
+    return plan;
+}
 
 std::optional<PrayerDay> prayerForProfile(
     const Json& profile, year_month_day date, const Json& methods)

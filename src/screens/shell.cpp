@@ -270,7 +270,8 @@ QCoro::Task<void> HomeShell::serve(
             || m_controller.api().sessionEpoch() != route->epoch) {
             co_return;
         }
-        const QDate parsed = QDate::fromString(qstr(route->route.day), Qt::ISODate);
+        const std::chrono::year_month_day& date = route->route.day;
+        const QDate parsed(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));
         if (parsed.isValid())
             day = parsed;
         prayer = qstr(route->route.prayer);

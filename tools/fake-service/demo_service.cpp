@@ -108,6 +108,24 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
             return unauthenticated();
         return FakeReply::json(200, prayerProfile());
     });
+    fake.on("GET", "/api/v1/prayer/alarm-sounds", [this](const FakeRequest& request) {
+        if (!authorised(request))
+            return unauthenticated();
+        return FakeReply::json(200, Json::array({{{"kind", "adhan"}, {"title", "Adhan"}}}));
+    });
+    // The demo's recording of each kind is one of the built-in stand-ins.
+    for (const auto& [kind, file] : {std::pair{"adhan", "azan.mp3"}, {"quran", "azan (1).mp3"}}) {
+        const QString path = QStringLiteral("/api/v1/prayer/alarm-sounds/%1/audio").arg(kind);
+        const QString asset = QStringLiteral(":/assets/audio/owner-v1/") + file;
+        fake.on("GET", path, [this, asset](const FakeRequest& request) {
+            if (!authorised(request))
+                return unauthenticated();
+            QFile recording(asset);
+            if (!recording.open(QIODevice::ReadOnly))
+                return FakeReply::json(404, {{"code", "not_found"}});
+            return FakeReply::raw(200, recording.readAll(), {{"Content-Type", "audio/mpeg"}});
+        });
+    }
     registerWorship(fake);
 }
 
@@ -115,7 +133,14 @@ Json DemoService::prayerProfile() const
 {
     return {{"latitude", 23.8103}, {"longitude", 90.4125}, {"timezone", "Asia/Dhaka"},
         {"city_label", "Dhaka"}, {"calculation_method", "karachi"}, {"madhab", "hanafi"},
-        {"audio_scope", textOf(m_account["id"])}};
+        {"asr_method", "hanafi"}, {"audio_scope", textOf(m_account["id"])},
+        {"adhan_enabled", true},
+        {"alarm_sounds",
+            {{"fajr", "owner_adhan_1"}, {"dhuhr", "browser"}, {"asr", "ringtone"},
+                {"maghrib", "adhan"}, {"isha", "browser"}}},
+        {"reminder_lead_minutes",
+            {{"fajr", 10}, {"dhuhr", 0}, {"asr", 0}, {"maghrib", 5}, {"isha", 0}}},
+        {"silent_prayers", Json::array()}};
 }
 
 FakeReply DemoService::unauthenticated()

@@ -20,7 +20,9 @@ const Json demoRecords = Json::parse(R"([
 
 const Json demoPlans = Json::parse(R"([
     {"id": "plan-isha", "prayer_key": "isha", "recurrence": "daily", "start_date": "2025-01-01",
-     "end_date": null, "note": "Isha in the mosque"}
+     "end_date": null, "note": "Isha in the mosque"},
+    {"id": 77, "prayer_key": "tahajjud", "start_date": "2025-01-01", "recurrence": "daily",
+     "local_time": "03:30", "timezone": "Asia/Dhaka", "reminder_lead_minutes": 0}
 ])");
 
 Json recordsOf(const std::string& day)
