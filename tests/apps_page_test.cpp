@@ -68,6 +68,21 @@ QStringList shownTiles(const QWidget& page)
     return list;
 }
 
+// The page with its heading over the test registry, 500 wide, noting the links it opens.
+struct ShownPage
+{
+    ShownPage()
+        : page(true, [this](const QString& href) { opened.append(href); }, withRegistry(assets))
+    {
+        page.resize(500, 800);
+        page.show();
+    }
+
+    MemoryAssets assets;
+    QStringList opened;
+    AppsPage page;
+};
+
 } // namespace
 
 class AppsPageTest : public QObject
@@ -181,12 +196,8 @@ private Q_SLOTS:
 
     void searchingShowsMoreAndHidesTheExpandButtons()
     {
-        MemoryAssets assets;
-        QStringList opened;
-        AppsPage page(
-            true, [&](const QString& href) { opened.append(href); }, withRegistry(assets));
-        page.resize(500, 800);
-        page.show();
+        ShownPage shown;
+        AppsPage& page = shown.page;
         QCOMPARE(page.findChild<QLabel*>(QStringLiteral("apps-heading"))->text(),
             QStringLiteral("Apps"));
         auto* field = page.findChild<QLineEdit*>(QStringLiteral("apps-search"));
@@ -237,12 +248,9 @@ private Q_SLOTS:
 
     void tilesSayWhatIsComingAndStillOpen()
     {
-        MemoryAssets assets;
-        QStringList opened;
-        AppsPage page(
-            true, [&](const QString& href) { opened.append(href); }, withRegistry(assets));
-        page.resize(500, 800);
-        page.show();
+        ShownPage shown;
+        AppsPage& page = shown.page;
+        const QStringList& opened = shown.opened;
         auto* quran = page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/quran"));
         auto* salah = page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/salah"));
         QCOMPARE(quran->toolTip(), QStringLiteral("Coming soon"));
