@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -933,6 +934,52 @@ void ArrangedBox::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange(width(), true);
+}
+
+QProgressBar* thinProgressBar(const QString& objectName, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    return bar;
+}
+
+ChipRow::ChipRow(QWidget* parent, int gap)
+    : ArrangedBox(parent)
+    , m_gap(gap)
+{
+}
+
+void ChipRow::add(QWidget* chip)
+{
+    chip->setParent(this);
+    m_chips.append(chip);
+    updateGeometry();
+}
+
+int ChipRow::arrange(int width, bool place) const
+{
+    int x = 0;
+    int y = 0;
+    int line = 0;
+    for (QWidget* chip : m_chips) {
+        if (chip->isHidden())
+            continue;
+        const QSize size = chip->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += line + m_gap;
+            line = 0;
+        }
+        if (place)
+            chip->setGeometry(
+                QStyle::visualRect(layoutDirection(), rect(), QRect(QPoint(x, y), size)));
+        x += size.width() + m_gap;
+        line = std::max(line, size.height());
+    }
+    return y + line;
 }
 
 SurfaceButton::SurfaceButton(QWidget* parent)

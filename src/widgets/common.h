@@ -22,6 +22,7 @@
 
 class AppController;
 class QIcon;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -56,26 +57,35 @@ constexpr char16_t add = 0xE145;
 constexpr char16_t apps = 0xE5C3;
 constexpr char16_t arrowBack = 0xE5C4;
 constexpr char16_t arrowForward = 0xE5C8;
+constexpr char16_t bookmark = 0xE866;
+constexpr char16_t bookmarkBorder = 0xE867;
+constexpr char16_t bookmarkRemove = 0xE59A;
 constexpr char16_t chat = 0xE0CB;
 constexpr char16_t chevronLeft = 0xE5CB;
 constexpr char16_t chevronRight = 0xE5CC;
 constexpr char16_t close = 0xE5CD;
 constexpr char16_t cloudOff = 0xE2C1;
 constexpr char16_t devices = 0xE1B1;
+constexpr char16_t edit = 0xE3C9;
+constexpr char16_t expandMore = 0xE5CF;
 constexpr char16_t gridView = 0xE9B0;
 constexpr char16_t home = 0xE88A;
 constexpr char16_t hourglass = 0xE88B;
 constexpr char16_t inbox = 0xE156;
 constexpr char16_t language = 0xE894;
+constexpr char16_t lock = 0xE897;
 constexpr char16_t logout = 0xE9BA;
 constexpr char16_t menu = 0xE5D2;
+constexpr char16_t moreVert = 0xE5D4;
 constexpr char16_t mosque = 0xEAB2;
 constexpr char16_t notifications = 0xE7F5;
 constexpr char16_t password = 0xF042;
 constexpr char16_t person = 0xE7FD;
 constexpr char16_t personOutline = 0xE7FF;
 constexpr char16_t playCircle = 0xE039;
+constexpr char16_t publicGlobe = 0xE80B;
 constexpr char16_t search = 0xE8B6;
+constexpr char16_t share = 0xE80D;
 constexpr char16_t shield = 0xE9E0;
 } // namespace Icons
 
@@ -105,6 +115,9 @@ private:
     int m_angle = 0;
     int m_timer = 0;
 };
+
+// A thin bar that runs without an end, for work under way above or below a view.
+QProgressBar* thinProgressBar(const QString& objectName, QWidget* parent = nullptr);
 
 // Stands in for an empty or failed list: an icon, a line of text and, with a retry, "Try again".
 // The message, when given, is the text; else the failure's wording; else "Nothing here yet". The
@@ -256,6 +269,26 @@ protected:
     // The height that the children need at `width`; places them there too when `place` is set.
     virtual int arrange(int width, bool place) const = 0;
     void resizeEvent(QResizeEvent* event) override;
+};
+
+// Chips (or any small views) side by side, wrapping onto a new line when the row is full; the
+// first one stands at the leading edge.
+class ChipRow : public ArrangedBox
+{
+    Q_OBJECT
+
+public:
+    explicit ChipRow(QWidget* parent = nullptr, int gap = 8);
+
+    // Takes the chip as a child and places it after the others.
+    void add(QWidget* chip);
+
+protected:
+    int arrange(int width, bool place) const override;
+
+private:
+    int m_gap;
+    QList<QWidget*> m_chips;
 };
 
 // A page pushed above the root: a bar with a back arrow ("page-back") and the title
