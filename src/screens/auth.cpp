@@ -98,7 +98,6 @@ constexpr char16_t visibilityOffGlyph = 0xE8F5;
 constexpr char16_t calendarGlyph = 0xE935;
 constexpr char16_t expandMoreGlyph = 0xE5CF;
 constexpr char16_t expandLessGlyph = 0xE5CE;
-constexpr char16_t arrowDropDownGlyph = 0xE5C5;
 
 const QColor artGround(0x07, 0x2E, 0x27);
 constexpr int overlap = 24;
@@ -158,43 +157,6 @@ bool isTwoFactorFailure(const std::exception_ptr& error)
     } catch (...) { }
     return false;
 }
-
-// A drop-down whose arrow is the icon font's, drawn at the end edge in the text colour.
-class DropDown : public QComboBox
-{
-public:
-    explicit DropDown(std::optional<QColor> arrow = std::nullopt)
-        : m_arrow(arrow)
-    {
-        setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    }
-
-    QSize sizeHint() const override { return QComboBox::sizeHint() + QSize(arrowSize, 0); }
-    QSize minimumSizeHint() const override
-    {
-        return QComboBox::minimumSizeHint() + QSize(arrowSize, 0);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        QFont font(QStringLiteral("Material Icons"));
-        font.setPixelSize(arrowSize);
-        painter.setFont(font);
-        painter.setPen(m_arrow.value_or(palette().color(QPalette::Text)));
-        const int inset = m_arrow ? 0 : 12;
-        const QRect box = layoutDirection() == Qt::RightToLeft
-            ? QRect(inset, 0, arrowSize, height())
-            : QRect(width() - inset - arrowSize, 0, arrowSize, height());
-        painter.drawText(box, Qt::AlignCenter, QString(QChar(arrowDropDownGlyph)));
-    }
-
-private:
-    static constexpr int arrowSize = 20;
-    std::optional<QColor> m_arrow;
-};
 
 // The narrow column: the art on top and the form's card pulled up over the art's lower edge. The
 // card takes whatever height is left below, so its surface reaches the bottom.

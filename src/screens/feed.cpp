@@ -155,8 +155,16 @@ QScrollArea* sideways(const QString& key, QWidget* content, QWidget* parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; } "
+        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; } "
+        "QScrollBar::handle:horizontal { background: rgba(128,128,128,0.45); border-radius: 3px; "
+        "min-width: 32px; } "
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; } "
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
     scroll->setWidget(content);
+    // Taking the view makes it fill its background; the card shows through instead.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -345,8 +353,11 @@ QWidget* FeedPage::makeFilters()
 
     m_filterLine = new QBoxLayout(QBoxLayout::LeftToRight);
     m_filterLine->setSpacing(8);
-    m_scopeBox = new QComboBox(filters);
+    m_scopeBox = new DropDown(std::nullopt, filters);
     m_scopeBox->setObjectName(QStringLiteral("feed-scope"));
+    m_scopeBox->setStyleSheet(QStringLiteral("QComboBox { padding: 8px 12px; } "
+                                             "QComboBox::drop-down { border: none; width: 32px; } "
+                                             "QComboBox::down-arrow { image: none; }"));
     for (const Scope& scope : scopes)
         m_scopeBox->addItem(QString(), QString::fromLatin1(scope.key));
     connect(m_scopeBox, &QComboBox::activated, this, [this](int index) {
@@ -365,8 +376,7 @@ QWidget* FeedPage::makeFilters()
 
     m_tagChip = new QPushButton(filters);
     m_tagChip->setObjectName(QStringLiteral("feed-tag-chip"));
-    m_tagChip->setProperty("variant", QStringLiteral("outlined"));
-    m_tagChip->setLayoutDirection(Qt::RightToLeft);
+    m_tagChip->setProperty("variant", QStringLiteral("chip"));
     connect(m_tagChip, &QPushButton::clicked, this, [this] {
         m_state->data().setTag(std::nullopt);
         m_state->refresh();
@@ -500,7 +510,10 @@ void FeedPage::renderFilters()
     const std::optional<std::string>& tag = m_state->data().tag();
     m_tagChip->setVisible(bool(tag));
     if (tag) {
-        m_tagChip->setText(QStringLiteral("#") + qstr(*tag));
+        // The close glyph stands after the tag.
+        m_tagChip->setText(hashTag(qstr(*tag)));
+        m_tagChip->setLayoutDirection(
+            layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
         m_tagChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.primary, 18));
     }
     renderCategories();
@@ -524,7 +537,7 @@ void FeedPage::renderCategories()
                                  const QString& name) {
             auto* chip = new QPushButton(label, m_categoryRow);
             chip->setObjectName(name);
-            chip->setProperty("variant", QStringLiteral("outlined"));
+            chip->setProperty("variant", QStringLiteral("chip"));
             chip->setCheckable(true);
             connect(chip, &QPushButton::clicked, this, [this, key] { chooseCategory(key); });
             row->insertWidget(int(m_categoryChips.size()), chip);
@@ -606,6 +619,7 @@ void FeedPage::renderStories()
         m_storyError->setObjectName(QStringLiteral("stories-error"));
         m_storyErrorSlot->addWidget(m_storyError);
     }
+    m_storyErrorSlot->parentWidget()->setVisible(bool(m_storyError));
 }
 
 void FeedPage::renderPosts()
@@ -633,6 +647,7 @@ void FeedPage::renderPosts()
         m_empty->setObjectName(QStringLiteral("feed-empty"));
         m_errorSlot->addWidget(m_empty);
     }
+    m_errorSlot->parentWidget()->setVisible(m_error || m_empty);
 
     // Cards are kept by post id, so a card keeps its open replies and running action when the
     // model hands it a fresh map of its post.

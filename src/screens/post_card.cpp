@@ -35,19 +35,24 @@ namespace {
 const std::array<std::string_view, 5> followStates{
     "none", "requested", "accepted", "declined", "blocked"};
 
-// The avatar as a link to its person's page.
-class AvatarLink : public SurfaceButton
+// The author's avatar or name as a link to their page; without a page to open it only shows.
+class PersonLink : public SurfaceButton
 {
 public:
-    AvatarLink(QWidget* avatar, QWidget* parent)
+    PersonLink(const QString& key, QWidget* content, bool live, QWidget* parent)
         : SurfaceButton(parent)
     {
-        setObjectName(QStringLiteral("post-avatar"));
+        setObjectName(key);
+        setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(live ? Qt::TabFocus : Qt::NoFocus);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(avatar);
+        layout->addWidget(content);
         passClicksThrough();
     }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override { }
@@ -96,6 +101,12 @@ QCoro::Task<void> writeThenReread(FeedSession session, std::string method, std::
 
 } // namespace
 
+QString hashTag(const QString& tag)
+{
+    // Isolated, so a tag in one direction reads the same in a line of the other.
+    return QChar(0x2068) + QStringLiteral("#") + tag + QChar(0x2069);
+}
+
 PostCard::PostCard(AppController& controller, PostMap post, Options options, QWidget* parent)
     : QFrame(parent)
     , m_controller(controller)
@@ -110,10 +121,12 @@ PostCard::PostCard(AppController& controller, PostMap post, Options options, QWi
     m_layout->setSpacing(8);
 
     auto* replies = new QWidget(this);
+    replies->setObjectName(QStringLiteral("post-replies-slot"));
     m_repliesSlot = new QVBoxLayout(replies);
     m_repliesSlot->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(replies);
     auto* error = new QWidget(this);
+    error->setObjectName(QStringLiteral("post-error-slot"));
     m_errorSlot = new QVBoxLayout(error);
     m_errorSlot->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(error);
@@ -218,9 +231,9 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
 
-    auto* avatar = new AvatarLink(userAvatar(m_controller, postAuthor(post), 20), header);
+    auto* avatar = new PersonLink(QStringLiteral("post-avatar"),
+        userAvatar(m_controller, postAuthor(post), 20), link, header);
     avatar->setToolTip(::tr(QStringLiteral("Profile")) + QStringLiteral(": ") + name);
-    avatar->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
     connect(avatar, &QAbstractButton::clicked, this, &PostCard::openAuthor);
     row->addWidget(avatar, 0, Qt::AlignTop);
 
@@ -228,17 +241,15 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     texts->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    auto* nameButton = new QToolButton(header);
-    nameButton->setObjectName(QStringLiteral("post-name"));
-    nameButton->setText(name);
-    nameButton->setAutoRaise(true);
-    nameButton->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    nameButton->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    QFont bold = nameButton->font();
+    auto* nameLabel = new QLabel(name);
+    nameLabel->setObjectName(QStringLiteral("post-name-text"));
+    QFont bold = nameLabel->font();
     bold.setWeight(QFont::Bold);
-    nameButton->setFont(bold);
-    connect(nameButton, &QToolButton::clicked, this, &PostCard::openAuthor);
-    nameRow->addWidget(nameButton);
+    nameLabel->setFont(bold);
+    auto* nameLink = new PersonLink(QStringLiteral("post-name"), nameLabel, link, header);
+    nameLink->setText(name);
+    connect(nameLink, &QAbstractButton::clicked, this, &PostCard::openAuthor);
+    nameRow->addWidget(nameLink);
 
     const Json author = object(valueAt(post, "author"));
     const std::optional<std::string> userId = stringAt(author, "user_id");
@@ -298,9 +309,9 @@ QWidget* PostCard::makeTags(QWidget* parent)
     chips->setObjectName(QStringLiteral("post-tags"));
     for (const std::string& tag : postTags(*m_post)) {
         const QString text = qstr(tag);
-        auto* chip = new QPushButton(QStringLiteral("#") + text);
+        auto* chip = new QPushButton(hashTag(text));
         chip->setObjectName(QStringLiteral("post-tag-") + text);
-        chip->setProperty("variant", QStringLiteral("outlined"));
+        chip->setProperty("variant", QStringLiteral("chip"));
         chip->setEnabled(bool(m_options.onTag));
         connect(chip, &QPushButton::clicked, this, [this, text] {
             if (m_options.onTag)
@@ -385,6 +396,8 @@ void PostCard::renderReplies()
     } else if (!open && m_repliesView) {
         delete m_repliesView;
     }
+    // An empty slot would still take the layout's spacing.
+    m_repliesSlot->parentWidget()->setVisible(m_repliesView && !m_repliesView->isHidden());
 }
 
 void PostCard::render()
@@ -402,6 +415,7 @@ void PostCard::render()
         m_errorView->setObjectName(QStringLiteral("post-error"));
         m_errorSlot->addWidget(m_errorView);
     }
+    m_errorSlot->parentWidget()->setVisible(bool(m_errorView));
 }
 
 QStringList PostCard::menuEntries() const

@@ -25,6 +25,9 @@ class QToolButton;
 class QVBoxLayout;
 class StateMessage;
 
+// "#" and the tag, kept together in the tag's own direction.
+QString hashTag(const QString& tag);
+
 class PostCard : public QFrame
 {
     Q_OBJECT

@@ -116,7 +116,7 @@ void SaveForm::build()
     m_otherChip = new QPushButton(ft("keep.otherCategories"), body);
     m_otherChip->setObjectName(QStringLiteral("save-form-other"));
     for (QPushButton* chip : {m_sourceChip, m_otherChip}) {
-        chip->setProperty("variant", QStringLiteral("outlined"));
+        chip->setProperty("variant", QStringLiteral("chip"));
         chip->setCheckable(true);
         chips->addWidget(chip);
         const bool other = chip == m_otherChip;

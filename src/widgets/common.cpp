@@ -908,6 +908,38 @@ QScrollArea* plainScrollArea(QWidget* parent)
     return scroll;
 }
 
+DropDown::DropDown(std::optional<QColor> arrow, QWidget* parent)
+    : QComboBox(parent)
+    , m_arrow(arrow)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+QSize DropDown::sizeHint() const
+{
+    return QComboBox::sizeHint() + QSize(arrowSize, 0);
+}
+
+QSize DropDown::minimumSizeHint() const
+{
+    return QComboBox::minimumSizeHint() + QSize(arrowSize, 0);
+}
+
+void DropDown::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(arrowSize);
+    painter.setFont(font);
+    painter.setPen(m_arrow.value_or(palette().color(QPalette::Text)));
+    const int inset = m_arrow ? 0 : 12;
+    const QRect box = layoutDirection() == Qt::RightToLeft
+        ? QRect(inset, 0, arrowSize, height())
+        : QRect(width() - inset - arrowSize, 0, arrowSize, height());
+    painter.drawText(box, Qt::AlignCenter, QString(QChar(Icons::arrowDropDown)));
+}
+
 QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* parent, int size)
 {
     auto* button = new QToolButton(parent);

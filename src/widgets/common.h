@@ -6,6 +6,7 @@
 #include "widgets/failure_text.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -56,6 +57,7 @@ namespace Icons {
 constexpr char16_t add = 0xE145;
 constexpr char16_t apps = 0xE5C3;
 constexpr char16_t arrowBack = 0xE5C4;
+constexpr char16_t arrowDropDown = 0xE5C5;
 constexpr char16_t arrowForward = 0xE5C8;
 constexpr char16_t bookmark = 0xE866;
 constexpr char16_t bookmarkBorder = 0xE867;
@@ -228,6 +230,27 @@ QScrollArea* plainScrollArea(QWidget* parent = nullptr);
 // Arrows and chevrons drawn for left-to-right reading, turned round for right-to-left: "back"
 // points against the reading direction, "forward" with it.
 char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
+
+// A drop-down whose arrow is the icon font's, drawn at the end edge in `arrow`, else in the text
+// colour. Its style sheet should hide the platform's arrow ("QComboBox::down-arrow { image: none;
+// }").
+class DropDown : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit DropDown(std::optional<QColor> arrow = std::nullopt, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static constexpr int arrowSize = 20;
+    std::optional<QColor> m_arrow;
+};
 
 // A flat button that shows one glyph of the icon font at `size`.
 QToolButton* iconButton(

@@ -1,5 +1,7 @@
 #include "demo_service.h"
 
+#include "demo_feed.h"
+
 #include "core/instant.h"
 
 #include <QDateTime>
@@ -82,6 +84,9 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
                 {"method", "karachi"}, {"madhab", "hanafi"},
                 {"audio_scope", textOf(m_account["id"])}});
     });
+    m_feed = new DemoFeed(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        qstr(stringAt(m_account, "handle").value_or("")), this);
 }
 
 FakeReply DemoService::tokens()

@@ -1,10 +1,12 @@
 #pragma once
 // A small set of replies that let the application be used against the stand-in service: signing
 // in and out, signing up, password recovery, renewing the session, reading and editing the
-// account, the policy bootstrap and a prayer profile. Any e-mail or phone signs in except with the
-// password "wrong".
+// account, the policy bootstrap, a prayer profile, and the community feed with saved items
+// (DemoFeed). Any e-mail or phone signs in except with the password "wrong".
 
 #include "support/fake_service.h"
+
+class DemoFeed;
 
 struct DemoOptions
 {
@@ -28,6 +30,7 @@ private:
     bool authorised(const FakeRequest& request) const;
 
     Json m_account;
+    DemoFeed* m_feed;
     int m_issued = 0;
     QSet<QString> m_accessTokens;
 };
