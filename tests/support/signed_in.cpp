@@ -37,7 +37,9 @@ bool SignedIn::signIn(const Json& account)
         FakeReply::json(200, {{"access_token", access}, {"refresh_token", "r-" + access},
                                  {"expires_at", "2999-01-01T00:00:00Z"}}));
     fake.on("GET", "/api/v1/account/me", FakeReply::json(200, account));
-    return settle(controller.login("amina@example.org", "pw", "")).ok();
+    const bool ok = settle(controller.login("amina@example.org", "pw", "")).ok();
+    fake.clearRequests();
+    return ok;
 }
 
 void SignedIn::putOnPage(QWidget* view)

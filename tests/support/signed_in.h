@@ -29,7 +29,8 @@ public:
         QSize size = {1280, 800});
     ~SignedIn();
 
-    // Signs in as `account` (a new session: the epoch moves on); false when it failed.
+    // Signs in as `account` (a new session: the epoch moves on); false when it failed. The
+    // requests of signing in are not kept.
     bool signIn(const Json& account);
 
     // Puts the view on the navigator's root page, in the window, and shows it.
