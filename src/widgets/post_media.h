@@ -14,4 +14,9 @@ class FeedMedia : public QWidget
 public:
     // `media` is the post's "media" list of maps; `lowData` hides them behind a reveal button.
     FeedMedia(AppController& controller, Json media, bool lowData, QWidget* parent = nullptr);
+
+    bool lowData() const { return m_lowData; }
+
+private:
+    bool m_lowData;
 };
