@@ -47,12 +47,16 @@ QCoro::Task<void> nothing()
     co_return;
 }
 
-QFrame* card(const QString& key, QWidget* parent = nullptr)
+// A card of the page and the column inside it.
+std::pair<QFrame*, QVBoxLayout*> card(const QString& key, int spacing)
 {
-    auto* frame = new QFrame(parent);
+    auto* frame = new QFrame;
     frame->setObjectName(key);
     frame->setProperty("variant", QStringLiteral("card"));
-    return frame;
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(spacing);
+    return {frame, column};
 }
 
 // A card that is one button: the prompt that opens the composer.
@@ -346,10 +350,7 @@ QWidget* FeedPage::makeComposer()
 
 QWidget* FeedPage::makeFilters()
 {
-    QFrame* filters = card(QStringLiteral("feed-filters"));
-    auto* column = new QVBoxLayout(filters);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(10);
+    const auto [filters, column] = card(QStringLiteral("feed-filters"), 10);
 
     m_filterLine = new QBoxLayout(QBoxLayout::LeftToRight);
     m_filterLine->setSpacing(8);
@@ -394,10 +395,7 @@ QWidget* FeedPage::makeFilters()
 
 QWidget* FeedPage::makeStories()
 {
-    QFrame* stories = card(QStringLiteral("stories"));
-    auto* column = new QVBoxLayout(stories);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
+    const auto [stories, column] = card(QStringLiteral("stories"), 8);
     m_storiesTitle = new QLabel(stories);
     m_storiesTitle->setObjectName(QStringLiteral("stories-title"));
     QFont bold = m_storiesTitle->font();
@@ -438,10 +436,8 @@ QWidget* FeedPage::makeStories()
     m_storyScroll->setFixedHeight(int(38 * textScaleFactor()) + 72 + 16);
     column->addWidget(m_storyScroll);
 
-    auto* error = new QWidget(stories);
-    m_storyErrorSlot = new QVBoxLayout(error);
-    m_storyErrorSlot->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(error);
+    m_storyMessage = new MessageSlot(stories);
+    column->addWidget(m_storyMessage);
     return stories;
 }
 
@@ -456,10 +452,8 @@ QWidget* FeedPage::makeFeedPart()
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_loadingBar = thinProgressBar(QStringLiteral("feed-loading"), part);
     column->addWidget(m_loadingBar);
-    auto* error = new QWidget(part);
-    m_errorSlot = new QVBoxLayout(error);
-    m_errorSlot->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(error);
+    m_message = new MessageSlot(part);
+    column->addWidget(m_message);
     m_cardsLayout = new QVBoxLayout;
     m_cardsLayout->setSpacing(12);
     column->addLayout(m_cardsLayout);
@@ -613,13 +607,12 @@ void FeedPage::renderStories()
         }
     }
 
-    delete m_storyError;
     if (m_state->storyError()) {
-        m_storyError = new StateMessage(m_state->storyError(), [this] { m_state->refresh(); });
-        m_storyError->setObjectName(QStringLiteral("stories-error"));
-        m_storyErrorSlot->addWidget(m_storyError);
+        m_storyMessage->set(QStringLiteral("stories-error"), m_state->storyError(),
+            [this] { m_state->refresh(); });
+    } else {
+        m_storyMessage->clear();
     }
-    m_storyErrorSlot->parentWidget()->setVisible(bool(m_storyError));
 }
 
 void FeedPage::renderPosts()
@@ -630,24 +623,18 @@ void FeedPage::renderPosts()
     m_spinner->setVisible(onlySpinner);
     m_loadingBar->setVisible(data.loading() && !onlySpinner);
 
-    delete m_error;
     if (data.error() && !onlySpinner) {
         QPointer<FeedData> model(&data);
-        m_error = new StateMessage(data.error(), [model] {
+        m_message->set(QStringLiteral("feed-error"), data.error(), [model] {
             if (model)
                 model->retry();
         });
-        m_error->setObjectName(QStringLiteral("feed-error"));
-        m_errorSlot->addWidget(m_error);
+    } else if (!onlySpinner && posts.empty()) {
+        m_message->set(QStringLiteral("feed-empty"), nullptr, {},
+            ::tr(QStringLiteral("Your community starts here.")));
+    } else {
+        m_message->clear();
     }
-    delete m_empty;
-    if (!onlySpinner && posts.empty() && !data.error()) {
-        m_empty = new StateMessage(
-            nullptr, {}, ::tr(QStringLiteral("Your community starts here.")), nullptr);
-        m_empty->setObjectName(QStringLiteral("feed-empty"));
-        m_errorSlot->addWidget(m_empty);
-    }
-    m_errorSlot->parentWidget()->setVisible(m_error || m_empty);
 
     // Cards are kept by post id, so a card keeps its open replies and running action when the
     // model hands it a fresh map of its post.

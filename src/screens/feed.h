@@ -27,7 +27,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
-class StateMessage;
+class MessageSlot;
 
 class FeedPageState : public QObject
 {
@@ -148,13 +148,10 @@ private:
     QPushButton* m_addStory;
     QLabel* m_addStoryCaption;
     Json m_shownAuthors;
-    QVBoxLayout* m_storyErrorSlot;
-    QPointer<StateMessage> m_storyError;
+    MessageSlot* m_storyMessage;
     QWidget* m_spinner;
     QProgressBar* m_loadingBar;
-    QVBoxLayout* m_errorSlot;
-    QPointer<StateMessage> m_error;
-    QPointer<StateMessage> m_empty;
+    MessageSlot* m_message;
     QVBoxLayout* m_cardsLayout;
     std::map<std::string, QPointer<PostCard>> m_cards;
     QPushButton* m_loadMore;

@@ -125,11 +125,8 @@ PostCard::PostCard(AppController& controller, PostMap post, Options options, QWi
     m_repliesSlot = new QVBoxLayout(replies);
     m_repliesSlot->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(replies);
-    auto* error = new QWidget(this);
-    error->setObjectName(QStringLiteral("post-error-slot"));
-    m_errorSlot = new QVBoxLayout(error);
-    m_errorSlot->setContentsMargins(0, 0, 0, 0);
-    m_layout->addWidget(error);
+    m_errorSlot = new MessageSlot(this);
+    m_layout->addWidget(m_errorSlot);
     m_progress = thinProgressBar(QStringLiteral("post-busy"), this);
     m_layout->addWidget(m_progress);
     build();
@@ -409,13 +406,10 @@ void PostCard::render()
         m_shareButton->setEnabled(!m_busy);
     if (m_saveButton)
         m_saveButton->setEnabled(!m_busy);
-    delete m_errorView;
-    if (m_error) {
-        m_errorView = new StateMessage(m_error);
-        m_errorView->setObjectName(QStringLiteral("post-error"));
-        m_errorSlot->addWidget(m_errorView);
-    }
-    m_errorSlot->parentWidget()->setVisible(bool(m_errorView));
+    if (m_error)
+        m_errorSlot->set(QStringLiteral("post-error"), m_error);
+    else
+        m_errorSlot->clear();
 }
 
 QStringList PostCard::menuEntries() const

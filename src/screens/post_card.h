@@ -23,7 +23,7 @@ class QMenu;
 class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
-class StateMessage;
+class MessageSlot;
 
 // "#" and the tag, kept together in the tag's own direction.
 QString hashTag(const QString& tag);
@@ -107,8 +107,7 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_repliesSlot;
     QPointer<QWidget> m_repliesView;
-    QVBoxLayout* m_errorSlot;
-    QPointer<StateMessage> m_errorView;
+    MessageSlot* m_errorSlot;
     QProgressBar* m_progress;
     QPointer<QToolButton> m_menuButton;
     QPointer<QToolButton> m_shareButton;

@@ -54,6 +54,18 @@ std::string createdId(const Json& reply)
     return *id;
 }
 
+// Deletes the saved item and clears the bookmark of the post, which outlives a form that closes
+// meanwhile.
+QCoro::Task<void> removeItem(
+    QPointer<SaveForm> form, FeedSession guard, std::string path, PostMap target)
+{
+    QCoro::Task<Json> removing = guard.write("DELETE", std::move(path), Json::object());
+    co_await std::move(removing);
+    (*target)["viewer_saved"] = false;
+    if (Navigator* navigator = form ? Navigator::of(form) : nullptr)
+        navigator->close(form);
+}
+
 } // namespace
 
 SaveForm::SaveForm(QString kind, AppController& controller, PostMap target, QWidget* parent)
@@ -130,10 +142,8 @@ void SaveForm::build()
 
     m_collectionsProgress = thinProgressBar(QStringLiteral("save-form-collections-loading"), body);
     column->addWidget(m_collectionsProgress);
-    auto* collectionsError = new QWidget(body);
-    m_collectionsErrorSlot = new QVBoxLayout(collectionsError);
-    m_collectionsErrorSlot->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(collectionsError);
+    m_collectionsMessage = new MessageSlot(body);
+    column->addWidget(m_collectionsMessage);
     m_empty = wrapped(QStringLiteral("save-form-empty"), body);
     column->addWidget(m_empty);
     m_collectionsBox = new QWidget(body);
@@ -174,10 +184,8 @@ void SaveForm::build()
     connect(m_remove, &QPushButton::clicked, this, [this] { remove(); });
     column->addWidget(m_remove, 0, Qt::AlignLeading);
 
-    auto* error = new QWidget(body);
-    m_errorSlot = new QVBoxLayout(error);
-    m_errorSlot->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(error);
+    m_message = new MessageSlot(body);
+    column->addWidget(m_message);
     m_uncertain = wrapped(QStringLiteral("save-form-uncertain"), body);
     column->addWidget(m_uncertain);
     column->addStretch();
@@ -194,7 +202,8 @@ void SaveForm::build()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
-    connect(&m_controller, &AppController::changed, this, &SaveForm::render);
+    // Collection titles follow the language too.
+    connect(&m_controller, &AppController::changed, this, &SaveForm::renderCollections);
 }
 
 bool SaveForm::saveEnabled() const
@@ -222,12 +231,11 @@ void SaveForm::render()
     m_otherChip->setEnabled(chipsEnabled);
 
     m_collectionsProgress->setVisible(m_collectionsLoading);
-    delete m_collectionsErrorView;
     if (m_collectionsError) {
-        m_collectionsErrorView
-            = new StateMessage(m_collectionsError, [this] { chooseCollections(m_other); });
-        m_collectionsErrorView->setObjectName(QStringLiteral("save-form-collections-error"));
-        m_collectionsErrorSlot->addWidget(m_collectionsErrorView);
+        m_collectionsMessage->set(QStringLiteral("save-form-collections-error"),
+            m_collectionsError, [this] { chooseCollections(m_other); });
+    } else {
+        m_collectionsMessage->clear();
     }
     m_empty->setText(ft("keep.categoriesEmpty"));
     m_empty->setVisible(
@@ -252,16 +260,15 @@ void SaveForm::render()
     m_remove->setVisible(bool(m_item));
     m_remove->setEnabled(!m_saving && !m_loading && !frozen);
 
-    delete m_errorView;
     if (m_error) {
-        m_errorView = new StateMessage(m_error, [this] {
+        m_message->set(QStringLiteral("save-form-error"), m_error, [this] {
             if (m_itemId)
                 save();
             else
                 load();
         });
-        m_errorView->setObjectName(QStringLiteral("save-form-error"));
-        m_errorSlot->addWidget(m_errorView);
+    } else {
+        m_message->clear();
     }
     m_uncertain->setText(::tr(QStringLiteral(
         "The collection may have been created. Close, reopen and select it from the list.")));
@@ -453,84 +460,97 @@ QCoro::Task<void> SaveForm::save()
 {
     if (m_saving || m_collectionUncertain || m_collectionsLoading || m_collectionsError)
         co_return;
-    m_saving = true;
     m_error = nullptr;
-    render();
+    QCoro::Task<void> saving = underway([this] { return saveSteps(); });
+    co_await std::move(saving);
+}
+
+QCoro::Task<void> SaveForm::saveSteps()
+{
     QPointer<SaveForm> self(this);
     const FeedSession guard = session();
     const std::string kind = utf8(m_kind);
     const Json targetId = valueAt(*m_target, "id");
-    try {
-        if (!m_itemId) {
-            const QString name = m_newCollection->text().trimmed();
-            if (!name.isEmpty() && !m_createdCollectionId) {
-                Json body = {{"labels", {{utf8(m_controller.languageCode()), utf8(name)}}}};
-                if (!m_other) {
-                    body["target_kind"] = kind;
-                    body["target_id"] = targetId;
-                }
-                Json reply;
-                try {
-                    QCoro::Task<Json> creating = guard.write("POST", "/keep/collections", body);
-                    reply = co_await std::move(creating);
-                } catch (const ApiFailure& failure) {
-                    // No definite answer: the collection may exist, and another try could make
-                    // it twice.
-                    if (self && (failure.status() == 0 || failure.status() >= 500))
-                        m_collectionUncertain = true;
-                    throw;
-                }
-                if (!self)
-                    co_return;
-                m_createdCollectionId = createdId(reply);
-                tick(*m_createdCollectionId, true);
+    if (!m_itemId) {
+        const QString name = m_newCollection->text().trimmed();
+        if (!name.isEmpty() && !m_createdCollectionId) {
+            Json body = {{"labels", {{utf8(m_controller.languageCode()), utf8(name)}}}};
+            if (!m_other) {
+                body["target_kind"] = kind;
+                body["target_id"] = targetId;
             }
-
-            Json body = {{"target_kind", kind}, {"target_id", targetId},
-                {"collection_ids", m_selected}, {"category_keys", Json::array()}};
-            const QString text = note();
-            if (m_kind != QLatin1String("person") && !m_noteLocked
-                && (m_item || !text.isEmpty()))
-                body["note"] = utf8(text);
-            QCoro::Task<Json> saving = guard.write("POST", "/keep/items", body);
-            const Json reply = co_await std::move(saving);
+            Json reply;
+            try {
+                QCoro::Task<Json> creating = guard.write("POST", "/keep/collections", body);
+                reply = co_await std::move(creating);
+            } catch (const ApiFailure& failure) {
+                // No definite answer: the collection may exist, and another try could make
+                // it twice.
+                if (self && (failure.status() == 0 || failure.status() >= 500))
+                    m_collectionUncertain = true;
+                throw;
+            }
             if (!self)
                 co_return;
-            m_itemId = createdId(reply);
-            if (m_item) {
-                const std::vector<std::string> keys = itemKeys();
-                for (const auto& [id, collection] : m_known) {
-                    const auto key = stringAt(collection, "key");
-                    if (key && contains(keys, *key) && !ticked(id))
-                        m_pendingUnlinks.push_back(id);
-                }
-            }
-            render();
+            m_createdCollectionId = createdId(reply);
+            tick(*m_createdCollectionId, true);
         }
 
-        // A retry after a failure here goes on with the links that are left.
-        while (!m_pendingUnlinks.empty()) {
-            QCoro::Task<Json> unlinking = guard.write("DELETE",
-                apiPath({"keep", "items", *m_itemId, "collections", m_pendingUnlinks.front()}),
-                Json::object());
-            co_await std::move(unlinking);
-            if (!self)
-                co_return;
-            m_pendingUnlinks.erase(m_pendingUnlinks.begin());
-        }
-
-        QCoro::Task<Json> reading = guard.get(apiPath({"keep", "items", *m_itemId}));
-        const Json saved = object(co_await std::move(reading));
-        if (valueAt(saved, "target_kind") != Json(kind) || valueAt(saved, "target_id") != targetId)
-            throw ApiFailure("profile_readback", 0);
-        guard.check();
+        Json body = {{"target_kind", kind}, {"target_id", targetId},
+            {"collection_ids", m_selected}, {"category_keys", Json::array()}};
+        const QString text = note();
+        if (m_kind != QLatin1String("person") && !m_noteLocked
+            && (m_item || !text.isEmpty()))
+            body["note"] = utf8(text);
+        QCoro::Task<Json> saving = guard.write("POST", "/keep/items", body);
+        const Json reply = co_await std::move(saving);
         if (!self)
             co_return;
-        (*m_target)["viewer_saved"] = true;
-        if (Navigator* navigator = Navigator::of(this)) {
-            showSnackBar(navigator, ::tr(QStringLiteral("Saved")));
-            navigator->close(this);
+        m_itemId = createdId(reply);
+        if (m_item) {
+            const std::vector<std::string> keys = itemKeys();
+            for (const auto& [id, collection] : m_known) {
+                const auto key = stringAt(collection, "key");
+                if (key && contains(keys, *key) && !ticked(id))
+                    m_pendingUnlinks.push_back(id);
+            }
         }
+        render();
+    }
+
+    // A retry after a failure here goes on with the links that are left.
+    while (!m_pendingUnlinks.empty()) {
+        QCoro::Task<Json> unlinking = guard.write("DELETE",
+            apiPath({"keep", "items", *m_itemId, "collections", m_pendingUnlinks.front()}),
+            Json::object());
+        co_await std::move(unlinking);
+        if (!self)
+            co_return;
+        m_pendingUnlinks.erase(m_pendingUnlinks.begin());
+    }
+
+    QCoro::Task<Json> reading = guard.get(apiPath({"keep", "items", *m_itemId}));
+    const Json saved = object(co_await std::move(reading));
+    if (valueAt(saved, "target_kind") != Json(kind) || valueAt(saved, "target_id") != targetId)
+        throw ApiFailure("profile_readback", 0);
+    guard.check();
+    if (!self)
+        co_return;
+    (*m_target)["viewer_saved"] = true;
+    if (Navigator* navigator = Navigator::of(this)) {
+        showSnackBar(navigator, ::tr(QStringLiteral("Saved")));
+        navigator->close(this);
+    }
+}
+
+QCoro::Task<void> SaveForm::underway(std::function<QCoro::Task<void>()> step)
+{
+    m_saving = true;
+    render();
+    QPointer<SaveForm> self(this);
+    try {
+        QCoro::Task<void> running = step();
+        co_await std::move(running);
     } catch (...) {
         if (self)
             m_error = std::current_exception();
@@ -552,23 +572,11 @@ QCoro::Task<void> SaveForm::remove()
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !self || m_saving || !m_item)
         co_return;
-    m_saving = true;
-    render();
-    try {
-        QCoro::Task<Json> removing = session().write(
-            "DELETE", apiPath({"keep", "items", textOf(valueAt(*m_item, "id"))}), Json::object());
-        co_await std::move(removing);
-        (*m_target)["viewer_saved"] = false;
-        if (self) {
-            if (Navigator* navigator = Navigator::of(this))
-                navigator->close(this);
-        }
-    } catch (...) {
-        if (self)
-            m_error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    render();
+    // Everything the step needs is taken now: the form may close while it runs.
+    const FeedSession guard = session();
+    const std::string path = apiPath({"keep", "items", textOf(valueAt(*m_item, "id"))});
+    const PostMap target = m_target;
+    QCoro::Task<void> removing
+        = underway([self, guard, path, target] { return removeItem(self, guard, path, target); });
+    co_await std::move(removing);
 }

@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class SalahFormFrame;
-class StateMessage;
+class MessageSlot;
 
 class SaveForm : public QWidget
 {
@@ -73,6 +74,9 @@ private:
     Json collectionQuery(bool other) const;
     QString note() const;
     const FeedSession& session();
+    QCoro::Task<void> saveSteps();
+    // Runs a save or a removal under the `saving` flag; a failure becomes `error`.
+    QCoro::Task<void> underway(std::function<QCoro::Task<void>()> step);
 
     QString m_kind;
     AppController& m_controller;
@@ -104,8 +108,7 @@ private:
     QPushButton* m_sourceChip;
     QPushButton* m_otherChip;
     QProgressBar* m_collectionsProgress;
-    QVBoxLayout* m_collectionsErrorSlot;
-    QPointer<StateMessage> m_collectionsErrorView;
+    MessageSlot* m_collectionsMessage;
     QLabel* m_empty;
     QWidget* m_collectionsBox;
     QVBoxLayout* m_collectionsLayout;
@@ -116,7 +119,6 @@ private:
     QPlainTextEdit* m_note;
     QLabel* m_lockedText;
     QPushButton* m_remove;
-    QVBoxLayout* m_errorSlot;
-    QPointer<StateMessage> m_errorView;
+    MessageSlot* m_message;
     QLabel* m_uncertain;
 };

@@ -968,6 +968,37 @@ void ArrangedBox::resizeEvent(QResizeEvent* event)
     arrange(width(), true);
 }
 
+MessageSlot::MessageSlot(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // An empty slot would still take the spacing of the column it stands in.
+    hide();
+}
+
+StateMessage* MessageSlot::set(const QString& key, std::exception_ptr error,
+    std::function<void()> retry, std::optional<QString> message)
+{
+    clear();
+    m_message = new StateMessage(std::move(error), std::move(retry), std::move(message), this);
+    m_message->setObjectName(key);
+    m_layout->addWidget(m_message);
+    show();
+    return m_message;
+}
+
+void MessageSlot::clear()
+{
+    // Later: the message's own retry may be what asked for a new one.
+    if (m_message) {
+        m_message->hide();
+        m_message->deleteLater();
+        m_message = nullptr;
+    }
+    hide();
+}
+
 QProgressBar* thinProgressBar(const QString& objectName, QWidget* parent)
 {
     auto* bar = new QProgressBar(parent);

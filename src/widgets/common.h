@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -141,6 +142,26 @@ private:
     std::optional<QString> m_message;
     QLabel* m_text;
     QPushButton* m_button = nullptr;
+};
+
+// A place in a column for one state message at a time, taking no room while it holds none. A
+// new message replaces the one shown.
+class MessageSlot : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MessageSlot(QWidget* parent = nullptr);
+
+    // Shows a message named `key` (arguments as StateMessage's).
+    StateMessage* set(const QString& key, std::exception_ptr error,
+        std::function<void()> retry = {}, std::optional<QString> message = std::nullopt);
+    void clear();
+    StateMessage* message() const { return m_message; }
+
+private:
+    QVBoxLayout* m_layout;
+    QPointer<StateMessage> m_message;
 };
 
 // A list that loads itself once when first shown, with a progress indicator while it loads, a
