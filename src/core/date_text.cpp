@@ -26,15 +26,15 @@ QString format(Instant instant, std::initializer_list<std::string_view> skeleton
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status))
         return {};
-    const std::unique_ptr<icu::TimeZone> timeZone(icu::TimeZone::createTimeZone(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(zone.name().data(),
-            int32_t(zone.name().size())))));
+    const std::unique_ptr<icu::TimeZone> timeZone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
+            icu::StringPiece(zone.name().data(), int32_t(zone.name().size())))));
     const UDate when = UDate(millisecondsOf(instant));
     QStringList parts;
     for (const std::string_view skeleton : skeletons) {
         const icu::UnicodeString pattern = generator->getBestPattern(
-            icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(),
-                int32_t(skeleton.size()))),
+            icu::UnicodeString::fromUTF8(
+                icu::StringPiece(skeleton.data(), int32_t(skeleton.size()))),
             status);
         icu::SimpleDateFormat formatter(pattern, locale, status);
         if (U_FAILURE(status))

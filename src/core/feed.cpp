@@ -116,8 +116,7 @@ QCoro::Task<Json> FeedSession::write(
 
 Capabilities::Capabilities(const Json& bootstrap)
     : m_capabilities(object(valueAt(object(bootstrap), "capabilities")))
-{
-}
+{ }
 
 QCoro::Task<Capabilities> Capabilities::load(FeedSession session)
 {
@@ -154,8 +153,7 @@ FeedData::FeedData(AppController& controller, QObject* parent)
     : QObject(parent)
     , m_controller(controller)
     , m_session(controller)
-{
-}
+{ }
 
 std::vector<std::string> FeedData::audiences() const
 {

@@ -90,8 +90,8 @@ protected:
         if (highlighted())
             fill = fill.darker(104);
         painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme.cardRadius,
-            theme.cardRadius);
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme.cardRadius, theme.cardRadius);
     }
 };
 
@@ -124,7 +124,8 @@ public:
         QString shown = name;
         if (metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, name).height()
             > 2 * metrics.lineSpacing())
-            shown = metrics.elidedText(name, Qt::ElideRight, width * 2 - metrics.averageCharWidth());
+            shown
+                = metrics.elidedText(name, Qt::ElideRight, width * 2 - metrics.averageCharWidth());
         label->setText(shown);
         label->setToolTip(name);
         column->addWidget(label);
@@ -192,8 +193,7 @@ FeedPageState::FeedPageState(AppController& controller, FeedPage* page)
     : QObject(page)
     , m_controller(controller)
     , m_page(page)
-{
-}
+{ }
 
 FeedPageState::~FeedPageState()
 {
@@ -498,8 +498,8 @@ void FeedPage::renderFilters()
     const int current = m_scopeBox->findData(qstr(m_state->scope()));
     m_scopeBox->setCurrentIndex(current);
     m_audienceButton->setToolTip(::tr(QStringLiteral("Audience")));
-    m_audienceButton->setText(audienceLabel(m_state->audience()) + QStringLiteral("  ")
-        + QChar(Icons::expandMore));
+    m_audienceButton->setText(
+        audienceLabel(m_state->audience()) + QStringLiteral("  ") + QChar(Icons::expandMore));
 
     const std::optional<std::string>& tag = m_state->data().tag();
     m_tagChip->setVisible(bool(tag));
@@ -527,16 +527,16 @@ void FeedPage::renderCategories()
             delete chip;
         m_categoryChips.clear();
         auto* row = static_cast<QHBoxLayout*>(m_categoryRow->layout());
-        const auto addChip = [&](std::optional<std::string> key, const QString& label,
-                                 const QString& name) {
-            auto* chip = new QPushButton(label, m_categoryRow);
-            chip->setObjectName(name);
-            chip->setProperty("variant", QStringLiteral("chip"));
-            chip->setCheckable(true);
-            connect(chip, &QPushButton::clicked, this, [this, key] { chooseCategory(key); });
-            row->insertWidget(int(m_categoryChips.size()), chip);
-            m_categoryChips.emplace_back(std::move(key), chip);
-        };
+        const auto addChip
+            = [&](std::optional<std::string> key, const QString& label, const QString& name) {
+                  auto* chip = new QPushButton(label, m_categoryRow);
+                  chip->setObjectName(name);
+                  chip->setProperty("variant", QStringLiteral("chip"));
+                  chip->setCheckable(true);
+                  connect(chip, &QPushButton::clicked, this, [this, key] { chooseCategory(key); });
+                  row->insertWidget(int(m_categoryChips.size()), chip);
+                  m_categoryChips.emplace_back(std::move(key), chip);
+              };
         addChip(std::nullopt, ::tr(QStringLiteral("All")), QStringLiteral("feed-category-all"));
         for (const Json& category : categories) {
             // A key that is not a text chooses its text form.
@@ -569,9 +569,8 @@ void FeedPage::openAudienceMenu()
         item->setCheckable(true);
         item->setChecked(audience == m_state->audience());
         item->setData(qstr(audience));
-        connect(item, &QAction::triggered, this, [this, audience] {
-            m_state->pickAudience(audience);
-        });
+        connect(
+            item, &QAction::triggered, this, [this, audience] { m_state->pickAudience(audience); });
     }
     // Without a nested event loop: the menu closes itself on a choice or a click elsewhere.
     menu->popup(m_audienceButton->mapToGlobal(QPoint(0, m_audienceButton->height())));
@@ -599,17 +598,16 @@ void FeedPage::renderStories()
                 if (i >= shown.size())
                     return;
                 QPointer<FeedPageState> state(m_state);
-                StoryViewer::open(this, m_controller, shown[i].toJson(), [state] {
-                    return state ? state->refresh() : nothing();
-                });
+                StoryViewer::open(this, m_controller, shown[i].toJson(),
+                    [state] { return state ? state->refresh() : nothing(); });
             });
             row->insertWidget(int(i) + 1, item);
         }
     }
 
     if (m_state->storyError()) {
-        m_storyMessage->set(QStringLiteral("stories-error"), m_state->storyError(),
-            [this] { m_state->refresh(); });
+        m_storyMessage->set(
+            QStringLiteral("stories-error"), m_state->storyError(), [this] { m_state->refresh(); });
     } else {
         m_storyMessage->clear();
     }
@@ -655,16 +653,19 @@ void FeedPage::renderPosts()
         PostCard::Options own = options;
         own.onChanged = [model, id] { return model ? model->reloadPost(id) : nothing(); };
         QPointer<PostCard> cardView = m_cards.count(id) ? m_cards[id] : nullptr;
-        if (cardView)
+        if (cardView) {
             cardView->setPost(post, own);
-        else
+            m_cardsLayout->removeWidget(cardView);
+        } else {
             cardView = new PostCard(m_controller, post, own);
+        }
         m_cardsLayout->insertWidget(index++, cardView);
         cardView->show();
         kept[id] = cardView;
     }
     for (auto& [id, cardView] : m_cards) {
         if (cardView && !kept.count(id)) {
+            m_cardsLayout->removeWidget(cardView);
             cardView->hide();
             cardView->deleteLater();
         }

@@ -12,6 +12,6 @@ class QWidget;
 struct ReportForm
 {
     // `targetType` is "post" or "user".
-    static QCoro::Task<void> open(QWidget* context, AppController& controller,
-        std::string targetId, std::string targetType);
+    static QCoro::Task<void> open(
+        QWidget* context, AppController& controller, std::string targetId, std::string targetType);
 };

@@ -195,8 +195,8 @@ void PostCard::build()
     if (!objects(valueAt(post, "mentions")).empty())
         column->addWidget(makeMentions(m_content));
     if (flagSet(post, "story_ended"))
-        column->addWidget(smallText(ft("common.storyEnded"), QStringLiteral("post-story-ended"),
-            m_content));
+        column->addWidget(
+            smallText(ft("common.storyEnded"), QStringLiteral("post-story-ended"), m_content));
     if (!valueAt(post, "edited_at").is_null())
         column->addWidget(
             smallText(ft("common.editedMark"), QStringLiteral("post-edited"), m_content));
@@ -204,16 +204,14 @@ void PostCard::build()
     if (m_options.interactive && reactions > 0) {
         auto* count = textButton(ft("common.post.reactionsCount", {{"count", reactions}}),
             QStringLiteral("post-reactions"), m_content);
-        connect(count, &QPushButton::clicked, this, [this] {
-            ReactionPeople::open(this, m_controller, postId(*m_post));
-        });
+        connect(count, &QPushButton::clicked, this,
+            [this] { ReactionPeople::open(this, m_controller, postId(*m_post)); });
         column->addWidget(count, 0, Qt::AlignLeading);
     }
     column->addWidget(makeActions(m_content));
     m_layout->insertWidget(0, m_content);
 
-    // A new map may be of a post whose replies were shown: they are drawn anew too.
-    delete m_repliesView;
+    // Open replies stay as they are: they read the post by its id.
     renderReplies();
     render();
 }
@@ -252,8 +250,7 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     const std::optional<std::string> userId = stringAt(author, "user_id");
     const std::optional<std::string> followState = stringAt(post, "viewer_follow_state");
     const bool knownState = followState
-        && std::find(followStates.begin(), followStates.end(), *followState)
-            != followStates.end();
+        && std::find(followStates.begin(), followStates.end(), *followState) != followStates.end();
     if (m_options.interactive && !flagSet(post, "anonymous") && !postByPage(post)
         && !flagSet(post, "viewer_is_author") && userId && knownState) {
         nameRow->addWidget(new FollowControl(m_controller, *userId, *followState,
@@ -271,8 +268,8 @@ QWidget* PostCard::makeHeader(QWidget* parent)
             meta.append(dateTimeText(*instant, m_controller.languageCode(), ZoneDb::system()));
     }
     meta.append(::tr(postVisibilityLabel(post)));
-    texts->addWidget(smallText(meta.join(QStringLiteral(" · ")), QStringLiteral("post-meta"),
-        header));
+    texts->addWidget(
+        smallText(meta.join(QStringLiteral(" · ")), QStringLiteral("post-meta"), header));
     row->addLayout(texts, 1);
 
     if (m_options.interactive) {
@@ -353,7 +350,8 @@ QWidget* PostCard::makeActions(QWidget* parent)
     const QColor muted = currentTheme(this).scheme.onSurfaceVariant;
     if (m_options.interactive) {
         row->addWidget(new FeedReaction(m_controller, m_post, m_options.onChanged, actions));
-        auto* reply = textButton(ft("common.post.replyShort"), QStringLiteral("post-reply"), actions);
+        auto* reply
+            = textButton(ft("common.post.replyShort"), QStringLiteral("post-reply"), actions);
         reply->setIcon(glyphIcon(Icons::chat, muted));
         connect(reply, &QPushButton::clicked, this, [this] {
             m_replies = !m_replies;
@@ -370,8 +368,9 @@ QWidget* PostCard::makeActions(QWidget* parent)
             [this] { PostSharePanel::open(this, m_controller, m_post); });
         row->addWidget(m_shareButton);
     }
-    m_saveButton = iconButton(flagSet(post, "viewer_saved") ? Icons::bookmark : Icons::bookmarkBorder,
-        QStringLiteral("post-save"), actions, 22);
+    m_saveButton
+        = iconButton(flagSet(post, "viewer_saved") ? Icons::bookmark : Icons::bookmarkBorder,
+            QStringLiteral("post-save"), actions, 22);
     m_saveButton->setToolTip(::tr(QStringLiteral("Save")));
     m_saveButton->setCheckable(false);
     m_saveButton->setProperty("saved", flagSet(post, "viewer_saved"));
@@ -487,9 +486,9 @@ QCoro::Task<void> PostCard::menu(QString value)
         co_return;
     }
     if (value != QLatin1String("Remove mention")) {
-        QCoro::Task<bool> asking = confirmDialog(this, ::tr(value),
-            ::tr(QStringLiteral("Are you sure?")), ::tr(QStringLiteral("Cancel")),
-            ::tr(QStringLiteral("Confirm")));
+        QCoro::Task<bool> asking
+            = confirmDialog(this, ::tr(value), ::tr(QStringLiteral("Are you sure?")),
+                ::tr(QStringLiteral("Cancel")), ::tr(QStringLiteral("Confirm")));
         const bool confirmed = co_await std::move(asking);
         if (!confirmed || !self)
             co_return;
@@ -512,9 +511,8 @@ QCoro::Task<void> PostCard::menu(QString value)
     }
     const FeedSession guard = session();
     const Changed onChanged = m_options.onChanged;
-    QCoro::Task<void> running = action([=] {
-        return writeThenReread(guard, method, path, body, onChanged);
-    });
+    QCoro::Task<void> running
+        = action([=] { return writeThenReread(guard, method, path, body, onChanged); });
     co_await std::move(running);
 }
 

@@ -112,8 +112,8 @@ void SaveForm::build()
             labelIn(valueAt(shelf, "labels"), {language, "en"}).value_or(QString()), m_shelf);
         title->setObjectName(QStringLiteral("save-form-shelf-title"));
         texts->addWidget(title);
-        auto* text = new QLabel(::tr(QStringLiteral("This source category comes from the post.")),
-            m_shelf);
+        auto* text = new QLabel(
+            ::tr(QStringLiteral("This source category comes from the post.")), m_shelf);
         text->setWordWrap(true);
         text->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(text);
@@ -232,8 +232,8 @@ void SaveForm::render()
 
     m_collectionsProgress->setVisible(m_collectionsLoading);
     if (m_collectionsError) {
-        m_collectionsMessage->set(QStringLiteral("save-form-collections-error"),
-            m_collectionsError, [this] { chooseCollections(m_other); });
+        m_collectionsMessage->set(QStringLiteral("save-form-collections-error"), m_collectionsError,
+            [this] { chooseCollections(m_other); });
     } else {
         m_collectionsMessage->clear();
     }
@@ -283,10 +283,10 @@ void SaveForm::renderCollections()
     const std::string language = utf8(m_controller.languageCode());
     for (const Json& collection : m_collections) {
         const std::string id = textOf(valueAt(collection, "id"));
-        const QString title = labelIn(valueAt(collection, "labels"), {language, "en", "bn", "ar"})
-                                  .value_or(stringAt(collection, "key")
-                                          ? qstr(*stringAt(collection, "key"))
-                                          : ::tr(QStringLiteral("Collection")));
+        const QString title
+            = labelIn(valueAt(collection, "labels"), {language, "en", "bn", "ar"})
+                  .value_or(stringAt(collection, "key") ? qstr(*stringAt(collection, "key"))
+                                                        : ::tr(QStringLiteral("Collection")));
         auto* box = new QCheckBox(title, m_collectionsBox);
         box->setObjectName(QStringLiteral("save-form-collection-") + qstr(id));
         connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
@@ -496,11 +496,10 @@ QCoro::Task<void> SaveForm::saveSteps()
             tick(*m_createdCollectionId, true);
         }
 
-        Json body = {{"target_kind", kind}, {"target_id", targetId},
-            {"collection_ids", m_selected}, {"category_keys", Json::array()}};
+        Json body = {{"target_kind", kind}, {"target_id", targetId}, {"collection_ids", m_selected},
+            {"category_keys", Json::array()}};
         const QString text = note();
-        if (m_kind != QLatin1String("person") && !m_noteLocked
-            && (m_item || !text.isEmpty()))
+        if (m_kind != QLatin1String("person") && !m_noteLocked && (m_item || !text.isEmpty()))
             body["note"] = utf8(text);
         QCoro::Task<Json> saving = guard.write("POST", "/keep/items", body);
         const Json reply = co_await std::move(saving);

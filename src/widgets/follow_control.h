@@ -19,6 +19,6 @@ public:
 
     // `state` is the viewer's follow state as the showing view read it; `refresh` runs after
     // every change so that view reloads.
-    FollowControl(AppController& controller, std::string userId, std::string state,
-        Refresh refresh, bool compact, QWidget* parent = nullptr);
+    FollowControl(AppController& controller, std::string userId, std::string state, Refresh refresh,
+        bool compact, QWidget* parent = nullptr);
 };

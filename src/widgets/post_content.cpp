@@ -16,8 +16,7 @@ PostContent::PostContent(AppController& controller, PostMap post, QWidget* paren
     m_body->setWordWrap(true);
     m_body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A post reads in its own direction, whatever the interface language.
-    m_body->setLayoutDirection(
-        m_body->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    m_body->setLayoutDirection(m_body->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     m_body->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     m_body->setVisible(!m_body->text().isEmpty());
     layout->addWidget(m_body);

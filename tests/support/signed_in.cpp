@@ -34,8 +34,9 @@ bool SignedIn::signIn(const Json& account)
     static int issued = 0;
     const std::string access = "access-" + std::to_string(++issued);
     fake.once("POST", "/api/v1/auth/login",
-        FakeReply::json(200, {{"access_token", access}, {"refresh_token", "r-" + access},
-                                 {"expires_at", "2999-01-01T00:00:00Z"}}));
+        FakeReply::json(200,
+            {{"access_token", access}, {"refresh_token", "r-" + access},
+                {"expires_at", "2999-01-01T00:00:00Z"}}));
     fake.on("GET", "/api/v1/account/me", FakeReply::json(200, account));
     const bool ok = settle(controller.login("amina@example.org", "pw", "")).ok();
     fake.clearRequests();

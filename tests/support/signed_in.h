@@ -24,8 +24,8 @@
 class SignedIn
 {
 public:
-    explicit SignedIn(Json account = Json{{"id", 42}, {"handle", "amina"},
-                          {"display_name", "Amina Rahman"}},
+    explicit SignedIn(
+        Json account = Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}},
         QSize size = {1280, 800});
     ~SignedIn();
 

@@ -132,9 +132,8 @@ Json DemoFeed::served(const Json& post) const
 
     shown["viewer_is_author"] = own;
     shown["viewer_is_mentioned"] = mentioned;
-    shown["viewer_saved"] = std::any_of(m_items.begin(), m_items.end(), [&](const Json& item) {
-        return valueAt(item, "target_id") == Json(id);
-    });
+    shown["viewer_saved"] = std::any_of(m_items.begin(), m_items.end(),
+        [&](const Json& item) { return valueAt(item, "target_id") == Json(id); });
     if (!own && !handle.is_null() && !post.contains("page")) {
         shown["viewer_follow_state"]
             = listHas(valueAt(m_data, "following"), textOf(handle)) ? "accepted" : "none";
@@ -162,8 +161,8 @@ std::optional<size_t> DemoFeed::itemIndex(const QString& id) const
 
 void DemoFeed::registerFeed(FakeService& fake)
 {
-    fake.on("GET", "/api/v1/social/feed",
-        [this](const FakeRequest& request) { return feed(request); });
+    fake.on(
+        "GET", "/api/v1/social/feed", [this](const FakeRequest& request) { return feed(request); });
     const auto read = [this](const char* key) {
         return [this, key](const FakeRequest& request) {
             return m_authorised(request) ? ok(valueAt(m_data, key)) : unauthenticated();
@@ -185,8 +184,8 @@ void DemoFeed::registerFeed(FakeService& fake)
         return ok(groups);
     });
     for (const char* method : {"GET", "DELETE"}) {
-        fake.onPrefix(method, postsPrefix,
-            [this](const FakeRequest& request) { return postRoute(request); });
+        fake.onPrefix(
+            method, postsPrefix, [this](const FakeRequest& request) { return postRoute(request); });
     }
     fake.on("POST", "/api/v1/moderation/mutes", [this](const FakeRequest& request) {
         if (!m_authorised(request))
@@ -194,8 +193,8 @@ void DemoFeed::registerFeed(FakeService& fake)
         m_muted.insert(qstr(textOf(valueAt(request.json(), "target_id"))));
         return FakeReply::json(201, {{"state", "muted"}});
     });
-    fake.onPrefix("POST", QStringLiteral("/api/v1/moderation/blocks/"),
-        [this](const FakeRequest& request) {
+    fake.onPrefix(
+        "POST", QStringLiteral("/api/v1/moderation/blocks/"), [this](const FakeRequest& request) {
             if (!m_authorised(request))
                 return unauthenticated();
             m_blocked.insert(
@@ -299,8 +298,8 @@ void DemoFeed::registerKeep(FakeService& fake)
     fake.on("POST", "/api/v1/keep/items",
         [this](const FakeRequest& request) { return saveItem(request); });
     for (const char* method : {"GET", "DELETE"}) {
-        fake.onPrefix(method, itemsPrefix,
-            [this](const FakeRequest& request) { return itemRoute(request); });
+        fake.onPrefix(
+            method, itemsPrefix, [this](const FakeRequest& request) { return itemRoute(request); });
     }
 }
 
@@ -325,8 +324,8 @@ FakeReply DemoFeed::saveItem(const FakeRequest& request)
         return unauthenticated();
     const Json body = object(request.json());
     Json keys = Json::array();
-    for (const Json& id : valueAt(body, "collection_ids").is_array() ? body["collection_ids"]
-                                                                      : Json::array()) {
+    for (const Json& id :
+        valueAt(body, "collection_ids").is_array() ? body["collection_ids"] : Json::array()) {
         for (const Json& collection : m_collections) {
             if (collection["id"] == id)
                 keys.push_back(collection["key"]);
