@@ -171,6 +171,7 @@ private Q_SLOTS:
         QTest::newRow("question") << "a?b=1" << "/api/v1/posts/a%3Fb%3D1/comments";
         QTest::newRow("hash") << "a#b" << "/api/v1/posts/a%23b/comments";
         QTest::newRow("plus and space") << "a+b c" << "/api/v1/posts/a%2Bb%20c/comments";
+        QTest::newRow("dots inside") << "a/../b" << "/api/v1/posts/a%2F..%2Fb/comments";
         QTest::newRow("dot dot") << ".." << "";
         QTest::newRow("dot") << "." << "";
         // clang-format on

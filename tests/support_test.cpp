@@ -56,6 +56,14 @@ private Q_SLOTS:
         QCOMPARE(fake.requests().size(), 3);
         QCOMPARE(fake.requests()[0].query, QStringLiteral("a=%2B"));
         QCOMPARE(fake.requests("GET", "/x").size(), 2);
+
+        // A prefix answers what no route of its own names; the longest prefix wins.
+        fake.onPrefix("GET", "/p/", [](const FakeRequest&) { return FakeReply::json(200, 1); });
+        fake.onPrefix("GET", "/p/q/", [](const FakeRequest&) { return FakeReply::json(200, 2); });
+        QCOMPARE(get("/p/a%2Fb").second, QByteArray("1"));
+        QCOMPARE(get("/p/q/c").second, QByteArray("2"));
+        QCOMPARE(get("/x").second, QByteArray(R"({"n":"lasting"})"));
+        QCOMPARE(get("/pq").first, 404);
     }
 };
 

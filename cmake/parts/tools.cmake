@@ -19,7 +19,14 @@ if(TAVRIN_BUILD_TESTS)
         ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_worship.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h)
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.cpp
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.h)
+    # The demo's canned content, read at start.
+    file(GLOB FAKE_SERVICE_DEMO CONFIGURE_DEPENDS
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo/*.json)
+    qt_add_resources(fake-service "demo" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}/tools/fake-service
+        FILES ${FAKE_SERVICE_DEMO})
     target_include_directories(fake-service PRIVATE ${CMAKE_SOURCE_DIR}/tools/fake-service)
     target_link_libraries(fake-service PRIVATE test_support)
     set_target_properties(fake-service PROPERTIES

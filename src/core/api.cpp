@@ -155,8 +155,9 @@ QUrl Api::uri(std::string_view path, const std::optional<Json>& query) const
     QUrl address(text);
 
     // QUrl decodes "%2E" back to "." and the network stack then folds "." and ".." segments, so
-    // an id made of dots would still climb out of its endpoint after encoding.
-    for (const QString& segment : address.path().split(QLatin1Char('/'))) {
+    // an id made of dots would still climb out of its endpoint after encoding. The segments are
+    // judged as they go out: an encoded "/" inside an id does not split it.
+    for (const QString& segment : address.path(QUrl::FullyEncoded).split(QLatin1Char('/'))) {
         if (segment == QLatin1String(".") || segment == QLatin1String(".."))
             throw ArgumentError("A service path cannot have a \".\" or \"..\" segment");
     }

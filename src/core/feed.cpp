@@ -2,6 +2,10 @@
 
 #include "core/controller.h"
 
+#include <QPointer>
+
+#include <set>
+
 namespace {
 
 std::string idText(const AppController& controller)
@@ -34,6 +38,47 @@ QCoro::Task<Json> guardedWrite(
     co_return reply;
 }
 
+// What a read gave: the decoded reply, or its failure kept as a value.
+struct Read
+{
+    Json value;
+    std::exception_ptr failure;
+};
+
+// A guarded GET that never fails: a thrown exception is kept as it is, anything else thrown
+// becomes "request_failed" (0).
+QCoro::Task<Read> readSafely(FeedSession session, std::string path, Json query = Json())
+{
+    Read result;
+    try {
+        QCoro::Task<Json> reply = session.get(std::move(path), std::move(query));
+        result.value = co_await std::move(reply);
+    } catch (const std::exception&) {
+        result.failure = std::current_exception();
+    } catch (...) {
+        result.failure = std::make_exception_ptr(ApiFailure("request_failed", 0));
+    }
+    co_return result;
+}
+
+// The rows whose "id" is a text, the first of each id, in order.
+PostList unique(const PostList& rows)
+{
+    PostList kept;
+    std::set<std::string> seen;
+    for (const PostMap& row : rows) {
+        const Json& id = valueAt(*row, "id");
+        if (id.is_string() && seen.insert(id.get<std::string>()).second)
+            kept.push_back(row);
+    }
+    return kept;
+}
+
+bool sameId(const PostMap& post, const Json& id)
+{
+    return valueAt(*post, "id") == id;
+}
+
 } // namespace
 
 FeedSession::FeedSession(AppController& controller)
@@ -64,4 +109,291 @@ QCoro::Task<Json> FeedSession::write(
 {
     return guardedWrite(
         *this, std::move(method), std::move(path), std::move(body), std::move(query));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Capabilities
+
+Capabilities::Capabilities(const Json& bootstrap)
+    : m_capabilities(object(valueAt(object(bootstrap), "capabilities")))
+{ }
+
+QCoro::Task<Capabilities> Capabilities::load(FeedSession session)
+{
+    QCoro::Task<Json> reply = session.get("/policy/bootstrap");
+    co_return Capabilities(co_await std::move(reply));
+}
+
+Json Capabilities::entry(std::string_view key) const
+{
+    return object(valueAt(m_capabilities, key));
+}
+
+bool Capabilities::enabled(std::string_view key) const
+{
+    return flagSet(entry(key), "enabled");
+}
+
+ApiFailure Capabilities::refusal(std::string_view key) const
+{
+    const std::optional<std::string> reason = stringAt(entry(key), "reason_code");
+    return ApiFailure("capability_disabled", 403, {{"reason", reason.value_or("not_in_manifest")}});
+}
+
+void Capabilities::require(std::string_view key) const
+{
+    if (!enabled(key))
+        throw refusal(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+// FeedData
+
+FeedData::FeedData(AppController& controller, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_session(controller)
+{ }
+
+std::vector<std::string> FeedData::audiences() const
+{
+    const Json& options = valueAt(m_audienceOptions, "options");
+    if (options.is_null())
+        return {"everyone"};
+    std::vector<std::string> list;
+    if (options.is_array()) {
+        for (const Json& option : options) {
+            if (option.is_string())
+                list.push_back(option.get<std::string>());
+        }
+    }
+    return list;
+}
+
+std::string FeedData::defaultAudience() const
+{
+    const Json& value = valueAt(m_audienceOptions, "default");
+    return value.is_null() ? std::string("everyone") : textOf(value);
+}
+
+Json FeedData::query(int offset) const
+{
+    Json query = {{"scope", m_scope}, {"limit", pageSize}, {"offset", offset}};
+    if (m_category)
+        query["category"] = *m_category;
+    if (m_tag)
+        query["tag"] = *m_tag;
+    return query;
+}
+
+std::string FeedData::currentIdentity() const
+{
+    const std::string none = "null";
+    return m_scope + "/" + m_category.value_or(none) + "/" + m_tag.value_or(none) + "/"
+        + m_controller.accountId().value_or(none) + "/"
+        + std::to_string(m_controller.api().sessionEpoch());
+}
+
+void FeedData::notify()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}
+
+void FeedData::chooseScope(std::string scope)
+{
+    m_scope = std::move(scope);
+    m_scopeChosen = true;
+}
+
+void FeedData::clearLists()
+{
+    m_posts.clear();
+    m_stories.clear();
+    m_categories = Json::array();
+}
+
+void FeedData::dispose()
+{
+    m_disposed = true;
+    ++m_generation;
+    disconnect(this, &FeedData::changed, nullptr, nullptr);
+}
+
+QCoro::Task<void> FeedData::refresh()
+{
+    if (m_disposed)
+        co_return;
+    const int generation = ++m_generation;
+    const std::string identity = currentIdentity();
+    if (identity != m_identity) {
+        m_posts.clear();
+        m_stories.clear();
+        m_offset = 0;
+    }
+    m_identity = identity;
+    m_session = FeedSession(m_controller);
+    m_loading = true;
+    m_more = false;
+    m_error = nullptr;
+    m_firstPageFailed = false;
+    m_storyError = nullptr;
+    notify();
+
+    QPointer<FeedData> self(this);
+    const FeedSession session = m_session;
+    const auto abandoned = [&] { return !self || m_disposed || m_generation != generation; };
+
+    // The scope is decided once, by the first load or by the user, whichever comes first.
+    if (!m_scopeChosen && m_scope == "following") {
+        QCoro::Task<Read> bootstrap = readSafely(session, "/policy/bootstrap");
+        const Read reply = co_await std::move(bootstrap);
+        if (abandoned() || !session.current())
+            co_return;
+        if (!m_scopeChosen && m_scope == "following") {
+            const Capabilities capabilities(reply.failure ? Json() : reply.value);
+            if (capabilities.enabled("social.global_feed"))
+                m_scope = "global";
+            else if (capabilities.enabled("social.country_feed"))
+                m_scope = "country";
+        }
+        m_scopeChosen = true;
+        m_identity = currentIdentity();
+    }
+
+    Json storyQuery;
+    if (m_category)
+        storyQuery = {{"category", *m_category}};
+    QCoro::Task<Read> feedRead = readSafely(session, "/social/feed", query(0));
+    QCoro::Task<Read> storiesRead = readSafely(session, "/social/stories", storyQuery);
+    QCoro::Task<Read> categoriesRead = readSafely(session, "/social/categories");
+    QCoro::Task<Read> audienceRead = readSafely(session, "/social/audience-options");
+    QCoro::Task<Read> settingsRead = readSafely(session, "/account/settings");
+    const Read feed = co_await std::move(feedRead);
+    const Read stories = co_await std::move(storiesRead);
+    const Read categories = co_await std::move(categoriesRead);
+    const Read audience = co_await std::move(audienceRead);
+    const Read settings = co_await std::move(settingsRead);
+    if (abandoned() || !session.current())
+        co_return;
+
+    m_loading = false;
+    if (feed.failure) {
+        m_error = feed.failure;
+        m_firstPageFailed = true;
+        // Posts kept from an unchanged filter keep what they knew of a next page.
+        if (m_posts.empty())
+            m_hasMore = false;
+    } else {
+        const Json rows = objects(feed.value);
+        m_offset = int(rows.size());
+        m_posts = unique(sharedPosts(rows));
+        m_hasMore = rows.size() == size_t(pageSize);
+    }
+    if (stories.failure) {
+        m_storyError = stories.failure;
+        m_stories.clear();
+    } else {
+        m_stories.clear();
+        for (const Json& group : objects(stories.value))
+            m_stories.push_back(StoryGroup::read(group));
+    }
+    if (!categories.failure)
+        m_categories = objects(categories.value);
+    m_audienceOptions = audience.failure ? Json::object() : object(audience.value);
+    m_settings = settings.failure ? Json::object() : object(settings.value);
+    notify();
+}
+
+QCoro::Task<void> FeedData::loadMore()
+{
+    if (m_disposed || m_more || m_loading || !m_hasMore)
+        co_return;
+    const int generation = m_generation;
+    m_more = true;
+    m_error = nullptr;
+    m_firstPageFailed = false;
+    notify();
+
+    QPointer<FeedData> self(this);
+    const FeedSession session = m_session;
+    Json rows;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Json> reply = session.get("/social/feed", query(m_offset));
+        rows = objects(co_await std::move(reply));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A refresh that started meanwhile owns the lists and has already cleared `more`.
+    if (!self || m_disposed || m_generation != generation)
+        co_return;
+    if (failure) {
+        m_error = failure;
+    } else {
+        m_offset += int(rows.size());
+        PostList all = m_posts;
+        const PostList page = sharedPosts(rows);
+        all.insert(all.end(), page.begin(), page.end());
+        m_posts = unique(all);
+        m_hasMore = rows.size() == size_t(pageSize);
+    }
+    m_more = false;
+    notify();
+}
+
+QCoro::Task<void> FeedData::reloadPost(std::string id)
+{
+    if (m_disposed)
+        co_return;
+    const int generation = m_generation;
+    QPointer<FeedData> self(this);
+    const FeedSession session = m_session;
+    Json reply;
+    std::exception_ptr gone;
+    try {
+        QCoro::Task<Json> read = session.get(apiPath({"social", "posts", id}));
+        reply = object(co_await std::move(read));
+    } catch (const ApiFailure& failure) {
+        if (failure.status() != 404)
+            throw;
+        gone = std::current_exception();
+    }
+    if (!self || m_disposed || m_generation != generation) {
+        // A post that is gone is news to the caller even when the lists moved on.
+        if (gone)
+            std::rethrow_exception(gone);
+        co_return;
+    }
+    const Json wanted = id;
+    if (!gone && valueAt(reply, "id") != wanted)
+        co_return;
+
+    // One fresh map stands wherever the post was shown; a post that is gone leaves every list.
+    const PostMap fresh = gone ? nullptr : std::make_shared<Json>(std::move(reply));
+    const auto replaced = [&](const PostList& list) {
+        PostList result;
+        for (const PostMap& post : list) {
+            if (!sameId(post, wanted))
+                result.push_back(post);
+            else if (fresh)
+                result.push_back(fresh);
+        }
+        return result;
+    };
+    m_posts = replaced(m_posts);
+    for (StoryGroup& group : m_stories)
+        group.posts = replaced(group.posts);
+    notify();
+}
+
+QCoro::Task<void> FeedData::retry()
+{
+    if (m_firstPageFailed) {
+        QCoro::Task<void> load = refresh();
+        co_await std::move(load);
+    } else {
+        QCoro::Task<void> next = loadMore();
+        co_await std::move(next);
+    }
 }

@@ -240,6 +240,13 @@ QPushButton[variant="outlined"] {
     min-height: 40px; padding: 0 24px; font-weight: 600;
 }
 QPushButton[variant="outlined"]:disabled { color: %7; border-color: %6; }
+QPushButton[variant="chip"] {
+    background: transparent; color: %8; border: 1px solid %9; border-radius: 8px;
+    min-height: 32px; padding: 0 12px; font-weight: 600;
+}
+QPushButton[variant="chip"]:hover, QPushButton[variant="chip"]:checked { background: %10; }
+QPushButton[variant="chip"]:checked { border-color: %8; }
+QPushButton[variant="chip"]:disabled { color: %12; border-color: %13; }
 QPushButton[variant="text"] {
     background: transparent; color: %8; border: none; border-radius: 20px;
     min-height: 40px; padding: 0 12px; font-weight: 600;

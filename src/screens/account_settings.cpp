@@ -88,43 +88,6 @@ QLabel* chevron(QWidget* parent)
     return label;
 }
 
-// Chips that wrap onto a new line when the row is full.
-class ChipRow : public ArrangedBox
-{
-public:
-    explicit ChipRow(QWidget* parent)
-        : ArrangedBox(parent)
-    { }
-
-    void add(QWidget* chip) { m_chips.append(chip); }
-
-protected:
-    int arrange(int width, bool place) const override
-    {
-        constexpr int gap = 8;
-        int x = 0;
-        int y = 0;
-        int line = 0;
-        for (QWidget* chip : m_chips) {
-            const QSize size = chip->sizeHint();
-            if (x > 0 && x + size.width() > width) {
-                x = 0;
-                y += line + gap;
-                line = 0;
-            }
-            if (place)
-                chip->setGeometry(
-                    QStyle::visualRect(layoutDirection(), rect(), QRect(QPoint(x, y), size)));
-            x += size.width() + gap;
-            line = std::max(line, size.height());
-        }
-        return y + line;
-    }
-
-private:
-    QList<QWidget*> m_chips;
-};
-
 } // namespace
 
 QString personPath(const QString& handle)

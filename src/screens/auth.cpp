@@ -99,7 +99,6 @@ constexpr char16_t visibilityOffGlyph = 0xE8F5;
 constexpr char16_t calendarGlyph = 0xE935;
 constexpr char16_t expandMoreGlyph = 0xE5CF;
 constexpr char16_t expandLessGlyph = 0xE5CE;
-constexpr char16_t arrowDropDownGlyph = 0xE5C5;
 
 const QColor artGround(0x07, 0x2E, 0x27);
 constexpr int overlap = 24;
@@ -159,66 +158,6 @@ bool isTwoFactorFailure(const std::exception_ptr& error)
     } catch (...) { }
     return false;
 }
-
-// A drop-down whose arrow is the icon font's, drawn at the end edge in the text colour.
-class DropDown : public QComboBox
-{
-public:
-    explicit DropDown(std::optional<QColor> arrow = std::nullopt)
-        : m_arrow(arrow)
-    {
-        setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    }
-
-    QSize sizeHint() const override
-    {
-        const std::optional<QSize> own = fitted();
-        return (own ? *own : QComboBox::sizeHint()) + QSize(arrowSize, 0);
-    }
-    QSize minimumSizeHint() const override
-    {
-        const std::optional<QSize> own = fitted();
-        return (own ? *own : QComboBox::minimumSizeHint()) + QSize(arrowSize, 0);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        QFont font(QStringLiteral("Material Icons"));
-        font.setPixelSize(arrowSize);
-        painter.setFont(font);
-        painter.setPen(m_arrow.value_or(palette().color(QPalette::Text)));
-        const int inset = m_arrow ? 0 : 12;
-        const QRect box = layoutDirection() == Qt::RightToLeft
-            ? QRect(inset, 0, arrowSize, height())
-            : QRect(width() - inset - arrowSize, 0, arrowSize, height());
-        painter.drawText(box, Qt::AlignCenter, QString(QChar(arrowDropDownGlyph)));
-    }
-
-private:
-    // The box's own measure, or, where items carry their own faces, one taken with those faces:
-    // the box's face may not cover an item's script at all.
-    std::optional<QSize> fitted() const
-    {
-        if (count() == 0 || !itemData(0, Qt::FontRole).isValid())
-            return std::nullopt;
-        int widest = 0;
-        for (int i = 0; i < count(); ++i) {
-            const QVariant face = itemData(i, Qt::FontRole);
-            const QFontMetrics metrics(face.isValid() ? face.value<QFont>() : font());
-            widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
-        }
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        return style()->sizeFromContents(
-            QStyle::CT_ComboBox, &option, QSize(widest, fontMetrics().height()), this);
-    }
-
-    static constexpr int arrowSize = 20;
-    std::optional<QColor> m_arrow;
-};
 
 // The narrow column: the art on top and the form's card pulled up over the art's lower edge. The
 // card takes whatever height is left below, so its surface reaches the bottom.

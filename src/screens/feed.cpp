@@ -1,35 +1,706 @@
 #include "screens/feed.h"
 
 #include "core/controller.h"
+#include "core/layout.h"
 #include "core/strings.h"
+#include "core/theme.h"
+#include "screens/feed_compose.h"
+#include "screens/feed_story.h"
+#include "screens/post_card.h"
 #include "widgets/common.h"
+#include "widgets/profile_image.h"
 
-#include <QPointer>
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
-FeedPageState::FeedPageState(AppController& controller, QWidget* page)
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct Scope
+{
+    const char* key;
+    const char* label;
+};
+
+const std::array<Scope, 6> scopes{{{"following", "Following"}, {"family", "Family"},
+    {"mosque", "Mosque"}, {"city", "City"}, {"country", "Country"}, {"global", "Everyone"}}};
+
+// How far the wheel must turn up at the top of the list before the feed reloads: three notches.
+constexpr int pullDistance = 360;
+constexpr int storyWidth = 86;
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+// A card of the page and the column inside it.
+std::pair<QFrame*, QVBoxLayout*> card(const QString& key, int spacing)
+{
+    auto* frame = new QFrame;
+    frame->setObjectName(key);
+    frame->setProperty("variant", QStringLiteral("card"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(spacing);
+    return {frame, column};
+}
+
+// A card that is one button: the prompt that opens the composer.
+class ComposerCard : public SurfaceButton
+{
+public:
+    ComposerCard(QWidget* avatar, QLabel* prompt, QWidget* parent)
+        : SurfaceButton(parent)
+    {
+        setObjectName(QStringLiteral("post-composer"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 16, 14);
+        row->setSpacing(12);
+        row->addWidget(avatar);
+        row->addWidget(prompt, 1);
+        row->addWidget(iconLabel(Icons::edit, 22, currentTheme(this).scheme.primary));
+        passClicksThrough();
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppTheme theme = currentTheme(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(theme.border);
+        QColor fill = theme.scheme.surface;
+        if (highlighted())
+            fill = fill.darker(104);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme.cardRadius, theme.cardRadius);
+    }
+};
+
+// A story author: the avatar inside a green ring and the name under it.
+class StoryItem : public SurfaceButton
+{
+public:
+    StoryItem(AppController& controller, const Json& author, int index, QWidget* parent)
+        : SurfaceButton(parent)
+    {
+        setObjectName(QStringLiteral("story-group-%1").arg(index));
+        setFixedWidth(storyWidth);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(2, 4, 2, 4);
+        column->setSpacing(6);
+        m_ring = new QWidget(this);
+        m_ring->setFixedSize(60, 60);
+        auto* ringLayout = new QVBoxLayout(m_ring);
+        ringLayout->setContentsMargins(4, 4, 4, 4);
+        ringLayout->addWidget(userAvatar(controller, author, 26));
+        column->addWidget(m_ring, 0, Qt::AlignHCenter);
+        const QString name = qstr(stringAt(author, "display_name").value_or(""));
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("story-name"));
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setWordWrap(true);
+        // At most two lines, the second ending in an ellipsis when the name is longer.
+        const QFontMetrics metrics(label->font());
+        const int width = storyWidth - 4;
+        QString shown = name;
+        if (metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, name).height()
+            > 2 * metrics.lineSpacing())
+            shown
+                = metrics.elidedText(name, Qt::ElideRight, width * 2 - metrics.averageCharWidth());
+        label->setText(shown);
+        label->setToolTip(name);
+        column->addWidget(label);
+        column->addStretch();
+        setAccessibleName(name);
+        passClicksThrough();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(currentTheme(this).scheme.primary, highlighted() ? 3 : 2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const QRect ring = m_ring->geometry().adjusted(1, 1, -1, -1);
+        painter.drawEllipse(ring);
+    }
+
+private:
+    QWidget* m_ring;
+};
+
+// A row that scrolls sideways, with no vertical bar.
+QScrollArea* sideways(const QString& key, QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(key);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; } "
+        "QScrollBar:horizontal { height: 6px; background: transparent; margin: 0; } "
+        "QScrollBar::handle:horizontal { background: rgba(128,128,128,0.45); border-radius: 3px; "
+        "min-width: 32px; } "
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; } "
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
+    scroll->setWidget(content);
+    // Taking the view makes it fill its background; the card shows through instead.
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+// A category's label in the language, else in English, else its key.
+QString categoryLabel(const Json& category, const QString& language)
+{
+    const Json& labels = valueAt(category, "label");
+    if (const auto text = stringAt(labels, utf8(language)))
+        return qstr(*text);
+    if (const auto text = stringAt(labels, "en"))
+        return qstr(*text);
+    return qstr(textOf(valueAt(category, "key")));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The state
+
+FeedPageState::FeedPageState(AppController& controller, FeedPage* page)
     : QObject(page)
     , m_controller(controller)
     , m_page(page)
 { }
 
+FeedPageState::~FeedPageState()
+{
+    if (m_data)
+        m_data->dispose();
+}
+
+FeedData& FeedPageState::data()
+{
+    if (!m_data)
+        m_data = new FeedData(m_controller, this);
+    return *m_data;
+}
+
+void FeedPageState::initState()
+{
+    connect(&data(), &FeedData::changed, this, &FeedPageState::update);
+    connect(&m_controller, &AppController::changed, this, &FeedPageState::accountChanged);
+    data().refresh();
+}
+
+void FeedPageState::pickAudience(std::string audience)
+{
+    m_audience = std::move(audience);
+    m_audiencePicked = true;
+    if (m_page)
+        m_page->render();
+}
+
+void FeedPageState::update()
+{
+    if (!m_page)
+        return;
+    const std::vector<std::string> offered = data().audiences();
+    const bool kept = m_audiencePicked
+        && std::find(offered.begin(), offered.end(), m_audience) != offered.end();
+    if (!kept)
+        m_audience = data().defaultAudience();
+    m_page->render();
+}
+
+void FeedPageState::accountChanged()
+{
+    if (data().session().current())
+        return;
+    // Nothing loaded for the account before may stay on screen for this one.
+    data().clearLists();
+    refresh();
+}
+
 QCoro::Task<void> FeedPageState::refresh()
 {
     ++m_refreshes;
-    Q_EMIT refreshed();
-    co_return;
+    QCoro::Task<void> loading = data().refresh();
+    co_await std::move(loading);
+}
+
+QCoro::Task<void> FeedPageState::loadMore()
+{
+    QCoro::Task<void> loading = data().loadMore();
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> FeedPageState::compose(bool story)
 {
-    QPointer<QWidget> page(m_page);
-    QCoro::Task<void> shown = nativeUnavailable(
-        page, story ? ::tr(QStringLiteral("Create story")) : ::tr(QStringLiteral("Create post")));
-    co_await std::move(shown);
+    QPointer<FeedPageState> self(this);
+    ComposeForm::Options options;
+    options.audiences = data().audiences();
+    options.audience = m_audience;
+    options.categories = data().categories();
+    options.story = story;
+    QCoro::Task<Json> composing = ComposeForm::open(m_page, m_controller, std::move(options));
+    const Json result = co_await std::move(composing);
+    if (!self || result != Json(true))
+        co_return;
+    QCoro::Task<void> reloading = refresh();
+    co_await std::move(reloading);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The page
+
 FeedPage::FeedPage(AppController& controller, QWidget* parent)
-    : PlaceholderView(
-        controller, Icons::home, QStringLiteral("feed-page"),
-        [] { return ::tr(QStringLiteral("Zezud")); }, parent)
-    , m_state(new FeedPageState(controller, this))
-{ }
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("feed-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = plainScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("feed-scroll"));
+    m_scroll->setProperty("scrollKey", QStringLiteral("feed-scroll"));
+    m_scroll->viewport()->installEventFilter(this);
+    layout->addWidget(m_scroll);
+
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(12, 16, 12, 24);
+    m_column->setSpacing(12);
+    m_header = makeHeader();
+    m_composer = makeComposer();
+    m_filters = makeFilters();
+    m_stories = makeStories();
+    for (QWidget* part : {m_header, m_composer, m_filters, m_stories, makeFeedPart()})
+        m_column->addWidget(part);
+    m_column->addStretch();
+    m_scroll->setWidget(column);
+
+    m_state = new FeedPageState(controller, this);
+    connect(&controller, &AppController::changed, this, &FeedPage::render);
+    render();
+    m_state->initState();
+}
+
+QString FeedPage::audienceLabel(const std::string& audience)
+{
+    if (audience == "everyone")
+        return ::tr(QStringLiteral("Everyone"));
+    if (audience == "men")
+        return ::tr(QStringLiteral("Men"));
+    if (audience == "women")
+        return ::tr(QStringLiteral("Women"));
+    return ::tr(qstr(audience));
+}
+
+QWidget* FeedPage::makeHeader()
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("feed-header"));
+    m_headerLine = new QBoxLayout(QBoxLayout::LeftToRight, header);
+    m_headerLine->setContentsMargins(4, 0, 4, 0);
+    m_headerLine->setSpacing(10);
+    m_title = heading(QString(), std::nullopt, 28, header);
+    m_newest = new QLabel(header);
+    m_newest->setObjectName(QStringLiteral("feed-newest"));
+    m_newest->setForegroundRole(QPalette::PlaceholderText);
+    m_headerLine->addWidget(m_title, 0, Qt::AlignBottom | Qt::AlignLeading);
+    m_headerLine->addWidget(m_newest, 0, Qt::AlignBottom | Qt::AlignLeading);
+    m_headerLine->addStretch();
+    return header;
+}
+
+QWidget* FeedPage::makeComposer()
+{
+    m_prompt = new QLabel;
+    m_prompt->setObjectName(QStringLiteral("post-composer-prompt"));
+    m_prompt->setForegroundRole(QPalette::PlaceholderText);
+    m_prompt->setWordWrap(true);
+    auto* composer = new ComposerCard(userAvatar(m_controller), m_prompt, nullptr);
+    connect(composer, &QAbstractButton::clicked, this, [this] { m_state->compose(); });
+    return composer;
+}
+
+QWidget* FeedPage::makeFilters()
+{
+    const auto [filters, column] = card(QStringLiteral("feed-filters"), 10);
+
+    m_filterLine = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_filterLine->setSpacing(8);
+    m_scopeBox = new DropDown(std::nullopt, filters);
+    m_scopeBox->setObjectName(QStringLiteral("feed-scope"));
+    m_scopeBox->setStyleSheet(QStringLiteral("QComboBox { padding: 8px 12px; } "
+                                             "QComboBox::drop-down { border: none; width: 32px; } "
+                                             "QComboBox::down-arrow { image: none; }"));
+    for (const Scope& scope : scopes)
+        m_scopeBox->addItem(QString(), QString::fromLatin1(scope.key));
+    connect(m_scopeBox, &QComboBox::activated, this, [this](int index) {
+        m_state->setScope(utf8(m_scopeBox->itemData(index).toString()));
+        m_state->refresh();
+    });
+    m_filterLine->addWidget(m_scopeBox, 1);
+    m_audienceButton = new QToolButton(filters);
+    m_audienceButton->setObjectName(QStringLiteral("feed-audience"));
+    m_audienceButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_audienceButton->setAutoRaise(true);
+    m_audienceButton->setIcon(glyphIcon(Icons::publicGlobe, currentTheme(this).scheme.primary));
+    connect(m_audienceButton, &QToolButton::clicked, this, &FeedPage::openAudienceMenu);
+    m_filterLine->addWidget(m_audienceButton, 0, Qt::AlignLeading);
+    column->addLayout(m_filterLine);
+
+    m_tagChip = new QPushButton(filters);
+    m_tagChip->setObjectName(QStringLiteral("feed-tag-chip"));
+    m_tagChip->setProperty("variant", QStringLiteral("chip"));
+    connect(m_tagChip, &QPushButton::clicked, this, [this] {
+        m_state->data().setTag(std::nullopt);
+        m_state->refresh();
+    });
+    column->addWidget(m_tagChip, 0, Qt::AlignLeading);
+
+    m_categoryRow = new QWidget;
+    auto* chips = new QHBoxLayout(m_categoryRow);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    m_categoryScroll = sideways(QStringLiteral("feed-categories"), m_categoryRow, filters);
+    column->addWidget(m_categoryScroll);
+    return filters;
+}
+
+QWidget* FeedPage::makeStories()
+{
+    const auto [stories, column] = card(QStringLiteral("stories"), 8);
+    m_storiesTitle = new QLabel(stories);
+    m_storiesTitle->setObjectName(QStringLiteral("stories-title"));
+    QFont bold = m_storiesTitle->font();
+    bold.setWeight(QFont::DemiBold);
+    bold.setPixelSize(16);
+    m_storiesTitle->setFont(bold);
+    column->addWidget(m_storiesTitle);
+
+    m_storyRow = new QWidget;
+    auto* row = new QHBoxLayout(m_storyRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto* add = new QWidget(m_storyRow);
+    add->setFixedWidth(storyWidth);
+    auto* addColumn = new QVBoxLayout(add);
+    addColumn->setContentsMargins(2, 4, 2, 4);
+    addColumn->setSpacing(6);
+    m_addStory = new QPushButton(add);
+    m_addStory->setObjectName(QStringLiteral("story-add"));
+    m_addStory->setFixedSize(60, 60);
+    const AppTheme theme = currentTheme(this);
+    m_addStory->setIcon(glyphIcon(Icons::add, theme.scheme.onPrimary, 28));
+    m_addStory->setIconSize(QSize(28, 28));
+    m_addStory->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; "
+                                             "border-radius: 30px; }")
+                                  .arg(theme.scheme.primary.name()));
+    connect(m_addStory, &QPushButton::clicked, this, [this] { m_state->compose(true); });
+    addColumn->addWidget(m_addStory, 0, Qt::AlignHCenter);
+    m_addStoryCaption = new QLabel(add);
+    m_addStoryCaption->setObjectName(QStringLiteral("story-add-caption"));
+    m_addStoryCaption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_addStoryCaption->setWordWrap(true);
+    addColumn->addWidget(m_addStoryCaption);
+    addColumn->addStretch();
+    row->addWidget(add);
+    row->addStretch();
+    m_storyScroll = sideways(QStringLiteral("stories-row"), m_storyRow, stories);
+    m_storyScroll->setFixedHeight(int(38 * textScaleFactor()) + 72 + 16);
+    column->addWidget(m_storyScroll);
+
+    m_storyMessage = new MessageSlot(stories);
+    column->addWidget(m_storyMessage);
+    return stories;
+}
+
+QWidget* FeedPage::makeFeedPart()
+{
+    auto* part = new QWidget;
+    auto* column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_spinner = new ProgressIndicator(36, part);
+    m_spinner->setObjectName(QStringLiteral("feed-spinner"));
+    column->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_loadingBar = thinProgressBar(QStringLiteral("feed-loading"), part);
+    column->addWidget(m_loadingBar);
+    m_message = new MessageSlot(part);
+    column->addWidget(m_message);
+    m_cardsLayout = new QVBoxLayout;
+    m_cardsLayout->setSpacing(12);
+    column->addLayout(m_cardsLayout);
+    m_loadMore = new QPushButton(part);
+    m_loadMore->setObjectName(QStringLiteral("feed-load-more"));
+    m_loadMore->setProperty("variant", QStringLiteral("outlined"));
+    connect(m_loadMore, &QPushButton::clicked, this, [this] { m_state->loadMore(); });
+    column->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    return part;
+}
+
+void FeedPage::render()
+{
+    if (!m_state)
+        return;
+    const bool phone = phoneLayout(this);
+    const bool narrow = width() < 440 && textScaleFactor() > 1.25;
+    if (m_phone != phone) {
+        m_phone = phone;
+        // A phone puts the filters above the composer; the desktop the other way round.
+        m_column->removeWidget(m_composer);
+        m_column->removeWidget(m_filters);
+        m_column->insertWidget(1, phone ? m_filters : m_composer);
+        m_column->insertWidget(2, phone ? m_composer : m_filters);
+    }
+    m_header->setVisible(phone);
+    m_title->setText(::tr(QStringLiteral("Zezud")));
+    m_newest->setText(::tr(QStringLiteral("Newest first")));
+    m_headerLine->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_prompt->setText(::tr(QStringLiteral("What would you like to share?")));
+    m_filterLine->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+
+    renderFilters();
+    renderStories();
+    renderPosts();
+}
+
+void FeedPage::renderFilters()
+{
+    for (int i = 0; i < int(scopes.size()); ++i)
+        m_scopeBox->setItemText(i, ::tr(QString::fromLatin1(scopes[size_t(i)].label)));
+    const int current = m_scopeBox->findData(qstr(m_state->scope()));
+    m_scopeBox->setCurrentIndex(current);
+    m_audienceButton->setToolTip(::tr(QStringLiteral("Audience")));
+    m_audienceButton->setText(
+        audienceLabel(m_state->audience()) + QStringLiteral("  ") + QChar(Icons::expandMore));
+
+    const std::optional<std::string>& tag = m_state->data().tag();
+    m_tagChip->setVisible(bool(tag));
+    if (tag) {
+        // The close glyph stands after the tag.
+        m_tagChip->setText(hashTag(qstr(*tag)));
+        m_tagChip->setLayoutDirection(
+            layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+        m_tagChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.primary, 18));
+    }
+    renderCategories();
+    const double scale = std::clamp(textScaleFactor(), 1.0, 2.0);
+    m_categoryScroll->setFixedHeight(int(48 * scale));
+}
+
+void FeedPage::renderCategories()
+{
+    const Json& categories = m_state->categories();
+    const QString language = m_controller.languageCode();
+    if (categories != m_shownCategories || language != m_categoriesLanguage
+        || m_categoryChips.empty()) {
+        m_shownCategories = categories;
+        m_categoriesLanguage = language;
+        for (auto& [key, chip] : m_categoryChips)
+            delete chip;
+        m_categoryChips.clear();
+        auto* row = static_cast<QHBoxLayout*>(m_categoryRow->layout());
+        const auto addChip
+            = [&](std::optional<std::string> key, const QString& label, const QString& name) {
+                  auto* chip = new QPushButton(label, m_categoryRow);
+                  chip->setObjectName(name);
+                  chip->setProperty("variant", QStringLiteral("chip"));
+                  chip->setCheckable(true);
+                  connect(chip, &QPushButton::clicked, this, [this, key] { chooseCategory(key); });
+                  row->insertWidget(int(m_categoryChips.size()), chip);
+                  m_categoryChips.emplace_back(std::move(key), chip);
+              };
+        addChip(std::nullopt, ::tr(QStringLiteral("All")), QStringLiteral("feed-category-all"));
+        for (const Json& category : categories) {
+            // A key that is not a text chooses its text form.
+            const std::string key = textOf(valueAt(category, "key"));
+            addChip(key, categoryLabel(category, language),
+                QStringLiteral("feed-category-") + qstr(key));
+        }
+        if (row->count() == int(m_categoryChips.size()))
+            row->addStretch();
+    }
+    const std::optional<std::string>& selected = m_state->data().category();
+    for (auto& [key, chip] : m_categoryChips)
+        chip->setChecked(key == selected);
+}
+
+void FeedPage::chooseCategory(std::optional<std::string> key)
+{
+    m_state->setCategory(std::move(key));
+    renderCategories();
+    m_state->refresh();
+}
+
+void FeedPage::openAudienceMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("feed-audience-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const std::string& audience : m_state->audiences()) {
+        QAction* item = menu->addAction(audienceLabel(audience));
+        item->setCheckable(true);
+        item->setChecked(audience == m_state->audience());
+        item->setData(qstr(audience));
+        connect(
+            item, &QAction::triggered, this, [this, audience] { m_state->pickAudience(audience); });
+    }
+    // Without a nested event loop: the menu closes itself on a choice or a click elsewhere.
+    menu->popup(m_audienceButton->mapToGlobal(QPoint(0, m_audienceButton->height())));
+}
+
+void FeedPage::renderStories()
+{
+    m_storiesTitle->setText(::tr(QStringLiteral("Stories")));
+    m_addStory->setToolTip(::tr(QStringLiteral("Add story")));
+    m_addStoryCaption->setText(::tr(QStringLiteral("Your story")));
+
+    const std::vector<StoryGroup>& groups = m_state->stories();
+    Json authors = Json::array();
+    for (const StoryGroup& group : groups)
+        authors.push_back(group.author());
+    if (authors != m_shownAuthors) {
+        m_shownAuthors = authors;
+        auto* row = static_cast<QHBoxLayout*>(m_storyRow->layout());
+        for (QWidget* item : m_storyRow->findChildren<StoryItem*>(Qt::FindDirectChildrenOnly))
+            delete item;
+        for (size_t i = 0; i < groups.size(); ++i) {
+            auto* item = new StoryItem(m_controller, authors[i], int(i), m_storyRow);
+            connect(item, &QAbstractButton::clicked, this, [this, i] {
+                const std::vector<StoryGroup>& shown = m_state->stories();
+                if (i >= shown.size())
+                    return;
+                QPointer<FeedPageState> state(m_state);
+                StoryViewer::open(this, m_controller, shown[i].toJson(),
+                    [state] { return state ? state->refresh() : nothing(); });
+            });
+            row->insertWidget(int(i) + 1, item);
+        }
+    }
+
+    if (m_state->storyError()) {
+        m_storyMessage->set(
+            QStringLiteral("stories-error"), m_state->storyError(), [this] { m_state->refresh(); });
+    } else {
+        m_storyMessage->clear();
+    }
+}
+
+void FeedPage::renderPosts()
+{
+    FeedData& data = m_state->data();
+    const PostList& posts = data.posts();
+    const bool onlySpinner = data.loading() && posts.empty();
+    m_spinner->setVisible(onlySpinner);
+    m_loadingBar->setVisible(data.loading() && !onlySpinner);
+
+    if (data.error() && !onlySpinner) {
+        QPointer<FeedData> model(&data);
+        m_message->set(QStringLiteral("feed-error"), data.error(), [model] {
+            if (model)
+                model->retry();
+        });
+    } else if (!onlySpinner && posts.empty()) {
+        m_message->set(QStringLiteral("feed-empty"), nullptr, {},
+            ::tr(QStringLiteral("Your community starts here.")));
+    } else {
+        m_message->clear();
+    }
+
+    // Cards are kept by post id, so a card keeps its open replies and running action when the
+    // model hands it a fresh map of its post.
+    PostCard::Options options;
+    QPointer<FeedData> model(&data);
+    const Json& lowData = valueAt(data.settings(), "low_data_mode");
+    options.lowData = !(lowData.is_boolean() && !lowData.get<bool>());
+    QPointer<FeedPageState> state(m_state);
+    options.onFollowChanged = [state] { return state ? state->refresh() : nothing(); };
+    options.onTag = [this](const QString& tag) {
+        m_state->data().setTag(utf8(tag));
+        m_state->refresh();
+    };
+    std::map<std::string, QPointer<PostCard>> kept;
+    int index = 0;
+    for (const PostMap& post : onlySpinner ? PostList() : posts) {
+        const std::string id = postId(*post);
+        PostCard::Options own = options;
+        own.onChanged = [model, id] { return model ? model->reloadPost(id) : nothing(); };
+        QPointer<PostCard> cardView = m_cards.count(id) ? m_cards[id] : nullptr;
+        if (cardView) {
+            cardView->setPost(post, own);
+            m_cardsLayout->removeWidget(cardView);
+        } else {
+            cardView = new PostCard(m_controller, post, own);
+        }
+        m_cardsLayout->insertWidget(index++, cardView);
+        cardView->show();
+        kept[id] = cardView;
+    }
+    for (auto& [id, cardView] : m_cards) {
+        if (cardView && !kept.count(id)) {
+            m_cardsLayout->removeWidget(cardView);
+            cardView->hide();
+            cardView->deleteLater();
+        }
+    }
+    m_cards = std::move(kept);
+
+    m_loadMore->setVisible(data.hasMore() && !onlySpinner && !posts.empty());
+    m_loadMore->setEnabled(!data.more());
+    m_loadMore->setText(
+        data.more() ? ::tr(QStringLiteral("Loading…")) : ::tr(QStringLiteral("Load more")));
+}
+
+bool FeedPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Turning the wheel on past the top of the list pulls the feed fresh.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        const int delta = wheel->angleDelta().y();
+        if (delta > 0 && bar->value() == bar->minimum()) {
+            m_pull += delta;
+            if (m_pull >= pullDistance) {
+                m_pull = 0;
+                m_state->refresh();
+            }
+        } else {
+            m_pull = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FeedPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_phone != phoneLayout(this))
+        render();
+}

@@ -1,42 +1,92 @@
 #pragma once
-// The Zezud feed page and the state that the home shell reaches through its handle: reloading the
-// feed and opening the composer.
+// The Zezud feed page, the home shell's community tab: a scrolling column with the composer card,
+// the feed's filters, the story strip and one card per post. Its state owns the feed model,
+// redraws whenever the model changes, reloads when the account or the session changes, and opens
+// the composer and the story viewer. The shell reaches the state to reload the feed and to open
+// the composer.
 
-#include "widgets/common.h"
+#include <QPointer>
+#include <QWidget>
 
-#include <QObject>
+#include "core/feed.h"
 
 #include <QCoroTask>
 
+#include <map>
+#include <string>
+#include <vector>
+
 class AppController;
+class FeedPage;
+class PostCard;
+class QBoxLayout;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class MessageSlot;
 
 class FeedPageState : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit FeedPageState(AppController& controller, QWidget* page);
+    FeedPageState(AppController& controller, FeedPage* page);
+    ~FeedPageState() override;
+
+    // The feed model, made on first use.
+    FeedData& data();
+
+    const PostList& posts() { return data().posts(); }
+    const std::vector<StoryGroup>& stories() { return data().stories(); }
+    const Json& categories() { return data().categories(); }
+    std::vector<std::string> audiences() { return data().audiences(); }
+    const std::exception_ptr& error() { return data().error(); }
+    const std::exception_ptr& storyError() { return data().storyError(); }
+    bool loading() { return data().loading(); }
+    bool more() { return data().more(); }
+    bool hasMore() { return data().hasMore(); }
+    const std::string& scope() { return data().scope(); }
+    void setCategory(std::optional<std::string> category) { data().setCategory(category); }
+    void setScope(std::string scope) { data().chooseScope(std::move(scope)); }
+
+    // The audience that new posts start with.
+    const std::string& audience() const { return m_audience; }
+    bool audiencePicked() const { return m_audiencePicked; }
+    // The user's choice in the audience menu; it does not reload the feed.
+    void pickAudience(std::string audience);
 
     // Reloads the feed; completes when the reload has ended.
     QCoro::Task<void> refresh();
     // Opens the composer for a post, or a story; completes when it closes (and, when something
     // was published, after the feed has reloaded).
     QCoro::Task<void> compose(bool story = false);
+    QCoro::Task<void> loadMore();
 
-    // How many reloads have run since the page was made.
+    // Starts listening to the model and the controller, and the first load.
+    void initState();
+
+    // How many reloads were asked of the page since it was made; its own first load is not one.
     int refreshes() const { return m_refreshes; }
 
-Q_SIGNALS:
-    void refreshed();
-
 private:
+    // The model changed: the preselected audience is checked again and the page redrawn.
+    void update();
+    // The controller changed: another account or session empties the lists at once and reloads.
+    void accountChanged();
+
     AppController& m_controller;
-    QWidget* m_page;
+    QPointer<FeedPage> m_page;
+    FeedData* m_data = nullptr;
+    std::string m_audience = "everyone";
+    bool m_audiencePicked = false;
     int m_refreshes = 0;
 };
 
-// The feed itself is not on the desktop yet: the page says so.
-class FeedPage : public PlaceholderView
+class FeedPage : public QWidget
 {
     Q_OBJECT
 
@@ -45,6 +95,64 @@ public:
 
     FeedPageState* state() const { return m_state; }
 
+    // Brings every part in line with the state, the language and the window's width.
+    void render();
+
+    // The label of an audience value ("everyone" → "Everyone"), in the interface language.
+    static QString audienceLabel(const std::string& audience);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QWidget* makeHeader();
+    QWidget* makeComposer();
+    QWidget* makeFilters();
+    QWidget* makeStories();
+    QWidget* makeFeedPart();
+    void renderFilters();
+    void renderCategories();
+    void renderStories();
+    void renderPosts();
+    void openAudienceMenu();
+    void chooseCategory(std::optional<std::string> key);
+
+    AppController& m_controller;
     FeedPageState* m_state;
+    std::optional<bool> m_phone;
+    int m_pull = 0;
+
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_column;
+    QWidget* m_header;
+    QLabel* m_title;
+    QLabel* m_newest;
+    QBoxLayout* m_headerLine;
+    QWidget* m_composer;
+    QLabel* m_prompt;
+    QWidget* m_filters;
+    QBoxLayout* m_filterLine;
+    QComboBox* m_scopeBox;
+    QToolButton* m_audienceButton;
+    QPushButton* m_tagChip;
+    QWidget* m_categoryRow;
+    QScrollArea* m_categoryScroll;
+    Json m_shownCategories;
+    QString m_categoriesLanguage;
+    std::vector<std::pair<std::optional<std::string>, QPushButton*>> m_categoryChips;
+    QWidget* m_stories;
+    QLabel* m_storiesTitle;
+    QScrollArea* m_storyScroll;
+    QWidget* m_storyRow;
+    QPushButton* m_addStory;
+    QLabel* m_addStoryCaption;
+    Json m_shownAuthors;
+    MessageSlot* m_storyMessage;
+    QWidget* m_spinner;
+    QProgressBar* m_loadingBar;
+    MessageSlot* m_message;
+    QVBoxLayout* m_cardsLayout;
+    std::map<std::string, QPointer<PostCard>> m_cards;
+    QPushButton* m_loadMore;
 };

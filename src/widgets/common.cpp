@@ -9,10 +9,12 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTimerEvent>
@@ -945,6 +947,56 @@ QScrollArea* plainScrollArea(QWidget* parent)
     return scroll;
 }
 
+DropDown::DropDown(std::optional<QColor> arrow, QWidget* parent)
+    : QComboBox(parent)
+    , m_arrow(arrow)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+QSize DropDown::sizeHint() const
+{
+    const std::optional<QSize> own = fitted();
+    return (own ? *own : QComboBox::sizeHint()) + QSize(arrowSize, 0);
+}
+
+QSize DropDown::minimumSizeHint() const
+{
+    const std::optional<QSize> own = fitted();
+    return (own ? *own : QComboBox::minimumSizeHint()) + QSize(arrowSize, 0);
+}
+
+std::optional<QSize> DropDown::fitted() const
+{
+    if (count() == 0 || !itemData(0, Qt::FontRole).isValid())
+        return std::nullopt;
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        const QVariant face = itemData(i, Qt::FontRole);
+        const QFontMetrics metrics(face.isValid() ? face.value<QFont>() : font());
+        widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+    }
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(widest, fontMetrics().height()), this);
+}
+
+void DropDown::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(arrowSize);
+    painter.setFont(font);
+    painter.setPen(m_arrow.value_or(palette().color(QPalette::Text)));
+    const int inset = m_arrow ? 0 : 12;
+    const QRect box = layoutDirection() == Qt::RightToLeft
+        ? QRect(inset, 0, arrowSize, height())
+        : QRect(width() - inset - arrowSize, 0, arrowSize, height());
+    painter.drawText(box, Qt::AlignCenter, QString(QChar(Icons::arrowDropDown)));
+}
+
 QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* parent, int size)
 {
     auto* button = new QToolButton(parent);
@@ -971,6 +1023,83 @@ void ArrangedBox::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange(width(), true);
+}
+
+MessageSlot::MessageSlot(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // An empty slot would still take the spacing of the column it stands in.
+    hide();
+}
+
+StateMessage* MessageSlot::set(const QString& key, std::exception_ptr error,
+    std::function<void()> retry, std::optional<QString> message)
+{
+    clear();
+    m_message = new StateMessage(std::move(error), std::move(retry), std::move(message), this);
+    m_message->setObjectName(key);
+    m_layout->addWidget(m_message);
+    show();
+    return m_message;
+}
+
+void MessageSlot::clear()
+{
+    // Later: the message's own retry may be what asked for a new one.
+    if (m_message) {
+        m_message->hide();
+        m_message->deleteLater();
+        m_message = nullptr;
+    }
+    hide();
+}
+
+QProgressBar* thinProgressBar(const QString& objectName, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    return bar;
+}
+
+ChipRow::ChipRow(QWidget* parent, int gap)
+    : ArrangedBox(parent)
+    , m_gap(gap)
+{
+}
+
+void ChipRow::add(QWidget* chip)
+{
+    chip->setParent(this);
+    m_chips.append(chip);
+    updateGeometry();
+}
+
+int ChipRow::arrange(int width, bool place) const
+{
+    int x = 0;
+    int y = 0;
+    int line = 0;
+    for (QWidget* chip : m_chips) {
+        if (chip->isHidden())
+            continue;
+        const QSize size = chip->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += line + m_gap;
+            line = 0;
+        }
+        if (place)
+            chip->setGeometry(
+                QStyle::visualRect(layoutDirection(), rect(), QRect(QPoint(x, y), size)));
+        x += size.width() + m_gap;
+        line = std::max(line, size.height());
+    }
+    return y + line;
 }
 
 SurfaceButton::SurfaceButton(QWidget* parent)

@@ -6,8 +6,10 @@
 #include "widgets/failure_text.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QColor>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +25,7 @@
 class AppController;
 class QIcon;
 class QImage;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -56,7 +59,11 @@ namespace Icons {
 constexpr char16_t add = 0xE145;
 constexpr char16_t apps = 0xE5C3;
 constexpr char16_t arrowBack = 0xE5C4;
+constexpr char16_t arrowDropDown = 0xE5C5;
 constexpr char16_t arrowForward = 0xE5C8;
+constexpr char16_t bookmark = 0xE866;
+constexpr char16_t bookmarkBorder = 0xE867;
+constexpr char16_t bookmarkRemove = 0xE59A;
 constexpr char16_t chat = 0xE0CB;
 constexpr char16_t chevronLeft = 0xE5CB;
 constexpr char16_t chevronRight = 0xE5CC;
@@ -64,14 +71,18 @@ constexpr char16_t close = 0xE5CD;
 constexpr char16_t cloudOff = 0xE2C1;
 constexpr char16_t devices = 0xE1B1;
 constexpr char16_t explore = 0xE87A;
+constexpr char16_t edit = 0xE3C9;
+constexpr char16_t expandMore = 0xE5CF;
 constexpr char16_t gridView = 0xE9B0;
 constexpr char16_t home = 0xE88A;
 constexpr char16_t hourglass = 0xE88B;
 constexpr char16_t inbox = 0xE156;
 constexpr char16_t language = 0xE894;
 constexpr char16_t location = 0xE0C8;
+constexpr char16_t lock = 0xE897;
 constexpr char16_t logout = 0xE9BA;
 constexpr char16_t menu = 0xE5D2;
+constexpr char16_t moreVert = 0xE5D4;
 constexpr char16_t mosque = 0xEAB2;
 constexpr char16_t notifications = 0xE7F5;
 constexpr char16_t password = 0xF042;
@@ -79,7 +90,9 @@ constexpr char16_t person = 0xE7FD;
 constexpr char16_t personOutline = 0xE7FF;
 constexpr char16_t photoLibrary = 0xE413;
 constexpr char16_t playCircle = 0xE039;
+constexpr char16_t publicGlobe = 0xE80B;
 constexpr char16_t search = 0xE8B6;
+constexpr char16_t share = 0xE80D;
 constexpr char16_t shield = 0xE9E0;
 } // namespace Icons
 
@@ -110,6 +123,9 @@ private:
     int m_timer = 0;
 };
 
+// A thin bar that runs without an end, for work under way above or below a view.
+QProgressBar* thinProgressBar(const QString& objectName, QWidget* parent = nullptr);
+
 // Stands in for an empty or failed list: an icon, a line of text and, with a retry, "Try again".
 // The message, when given, is the text; else the failure's wording; else "Nothing here yet". The
 // icon follows the error alone.
@@ -130,6 +146,26 @@ private:
     std::optional<QString> m_message;
     QLabel* m_text;
     QPushButton* m_button = nullptr;
+};
+
+// A place in a column for one state message at a time, taking no room while it holds none. A
+// new message replaces the one shown.
+class MessageSlot : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MessageSlot(QWidget* parent = nullptr);
+
+    // Shows a message named `key` (arguments as StateMessage's).
+    StateMessage* set(const QString& key, std::exception_ptr error,
+        std::function<void()> retry = {}, std::optional<QString> message = std::nullopt);
+    void clear();
+    StateMessage* message() const { return m_message; }
+
+private:
+    QVBoxLayout* m_layout;
+    QPointer<StateMessage> m_message;
 };
 
 // A list that loads itself once when first shown, with a progress indicator while it loads, a
@@ -225,6 +261,30 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
 // only while `owner` lives; a picture that does not decode arrives as a null image. Large
 // backdrops load this way so the first frame need not wait for them.
 void loadPicture(QObject* owner, QString path, std::function<void(QImage)> done);
+// A drop-down whose arrow is the icon font's, drawn at the end edge in `arrow`, else in the text
+// colour. Its style sheet should hide the platform's arrow ("QComboBox::down-arrow { image: none;
+// }").
+class DropDown : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit DropDown(std::optional<QColor> arrow = std::nullopt, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Where items carry faces of their own (Qt::FontRole), the measure taken with those faces:
+    // the box's face may not cover an item's script at all. None otherwise.
+    std::optional<QSize> fitted() const;
+
+    static constexpr int arrowSize = 20;
+    std::optional<QColor> m_arrow;
+};
 
 // A flat button that shows one glyph of the icon font at `size`.
 QToolButton* iconButton(
@@ -266,6 +326,26 @@ protected:
     // The height that the children need at `width`; places them there too when `place` is set.
     virtual int arrange(int width, bool place) const = 0;
     void resizeEvent(QResizeEvent* event) override;
+};
+
+// Chips (or any small views) side by side, wrapping onto a new line when the row is full; the
+// first one stands at the leading edge.
+class ChipRow : public ArrangedBox
+{
+    Q_OBJECT
+
+public:
+    explicit ChipRow(QWidget* parent = nullptr, int gap = 8);
+
+    // Takes the chip as a child and places it after the others.
+    void add(QWidget* chip);
+
+protected:
+    int arrange(int width, bool place) const override;
+
+private:
+    int m_gap;
+    QList<QWidget*> m_chips;
 };
 
 // A page pushed above the root: a bar with a back arrow ("page-back") and the title

@@ -232,6 +232,11 @@ void FakeService::once(const QString& method, const QString& path, FakeHandler h
     m_routes[{method, path}].once.push_back(std::move(handler));
 }
 
+void FakeService::onPrefix(const QString& method, const QString& prefix, FakeHandler handler)
+{
+    m_prefixes[{method, prefix}] = std::move(handler);
+}
+
 QList<FakeRequest> FakeService::requests(const QString& method, const QString& path) const
 {
     QList<FakeRequest> matching;
@@ -317,8 +322,17 @@ void FakeService::readFrom(QSslSocket* socket)
 FakeHandler FakeService::takeHandler(const QString& method, const QString& path)
 {
     const auto found = m_routes.find({method, path});
-    if (found == m_routes.end())
-        return {};
+    if (found == m_routes.end()) {
+        const FakeHandler* longest = nullptr;
+        qsizetype length = -1;
+        for (const auto& [key, handler] : m_prefixes) {
+            if (key.first == method && path.startsWith(key.second) && key.second.size() > length) {
+                longest = &handler;
+                length = key.second.size();
+            }
+        }
+        return longest ? *longest : FakeHandler();
+    }
     Route& route = found->second;
     if (!route.once.empty()) {
         FakeHandler handler = std::move(route.once.front());

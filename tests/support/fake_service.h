@@ -16,7 +16,8 @@
 //     QCOMPARE(fake.requests().last().header("authorization"), "Bearer a1");
 //
 // A route answers with its one-shot replies first (in the order given), then with its lasting
-// reply; a request that no route takes gets 404 {"code":"not_found"}.
+// reply; a path that no route names goes to the longest prefix route that it begins with
+// (onPrefix), and a request that nothing takes gets 404 {"code":"not_found"}.
 
 #include "core/api.h"
 #include "core/json.h"
@@ -116,6 +117,9 @@ public:
     // A reply used once, before the lasting one.
     void once(const QString& method, const QString& path, FakeReply reply);
     void once(const QString& method, const QString& path, FakeHandler handler);
+    // Answers every path that begins with `prefix` and has no route of its own, e.g. all of
+    // "/api/v1/social/posts/" followed by an id.
+    void onPrefix(const QString& method, const QString& prefix, FakeHandler handler);
 
     const QList<FakeRequest>& requests() const { return m_requests; }
     QList<FakeRequest> requests(const QString& method, const QString& path) const;
@@ -143,6 +147,7 @@ private:
     QSslCertificate m_certificate;
     std::unique_ptr<QSslServer> m_server;
     std::map<std::pair<QString, QString>, Route> m_routes;
+    std::map<std::pair<QString, QString>, FakeHandler> m_prefixes;
     std::map<QSslSocket*, Connection> m_connections;
     QList<FakeRequest> m_requests;
 };

@@ -1,5 +1,7 @@
 #include "demo_service.h"
 
+#include "demo_feed.h"
+
 #include "core/instant.h"
 
 #include <QDateTime>
@@ -127,6 +129,9 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         });
     }
     registerWorship(fake);
+    m_feed = new DemoFeed(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        qstr(stringAt(m_account, "handle").value_or("")), this);
 }
 
 Json DemoService::prayerProfile() const

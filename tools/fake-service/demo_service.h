@@ -2,11 +2,13 @@
 // A small set of replies that let the application be used against the stand-in service: signing
 // in and out, signing up, password recovery, renewing the session, reading and editing the
 // account, the policy bootstrap, a prayer profile, the day's worship (summary, plans, records and
-// not-required periods) and profile pictures (the storage estimate, uploads, which are then served
-// back under "/api/v1/media/", and setting or removing the avatar and cover). Any e-mail or phone
-// signs in except with the password "wrong".
+// not-required periods), profile pictures (the storage estimate, uploads, which are then served
+// back under "/api/v1/media/", and setting or removing the avatar and cover) and the community feed
+// with saved items (DemoFeed). Any e-mail or phone signs in except with the password "wrong".
 
 #include "support/fake_service.h"
+
+class DemoFeed;
 
 struct DemoOptions
 {
@@ -41,6 +43,7 @@ private:
     Json m_account;
     qint64 m_storedBytes = 0;
     int m_uploads = 0;
+    DemoFeed* m_feed;
     int m_issued = 0;
     QSet<QString> m_accessTokens;
 };

@@ -1,0 +1,379 @@
+// The feed page offscreen against the fake service: the spinner, cards, "Load more" and its
+// paging, empty and failed feeds, a change of account while a page is on its way, a deleted
+// post leaving after its re-read, the audience, scope, tag and category filters, low-data mode,
+// the story strip, the phone order and the pull at the top.
+
+#include "screens/feed.h"
+
+#include "screens/post_card.h"
+#include "widgets/failure_text.h"
+#include "widgets/post_media.h"
+
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString feedPath = QStringLiteral("/api/v1/social/feed");
+
+Json rows(int from, int count, const Json& extra = Json::object())
+{
+    Json list = Json::array();
+    for (int i = from; i < from + count; ++i) {
+        Json post = {{"id", "p" + std::to_string(i)}, {"body", "post " + std::to_string(i)}};
+        post.update(extra);
+        list.push_back(post);
+    }
+    return list;
+}
+
+struct Page : SignedIn
+{
+    explicit Page(QSize size = {1280, 800}, FakeReply first = FakeReply::json(200, rows(0, 20)))
+        : SignedIn(Json{{"id", 42}, {"display_name", "Amina Rahman"}}, size)
+    {
+        fake.on("GET", "/api/v1/policy/bootstrap",
+            FakeReply::json(200, {{"capabilities", {{"social.global_feed", {{"enabled", true}}}}}}));
+        fake.on("GET", feedPath, first);
+        fake.on("GET", "/api/v1/social/stories", FakeReply::json(200, Json::array()));
+        fake.on("GET", "/api/v1/social/categories",
+            FakeReply::json(200,
+                Json::array({{{"key", "quran"}, {"label", {{"en", "Quran"}, {"bn", "কুরআন"}}}},
+                    {{"key", 5}}})));
+        fake.on("GET", "/api/v1/social/audience-options", FakeReply::json(200, Json::object()));
+        fake.on("GET", "/api/v1/account/settings", FakeReply::json(200, Json::object()));
+        page = place(new FeedPage(controller));
+    }
+
+    FeedData& data() const { return page->state()->data(); }
+
+    bool settled() const
+    {
+        return QTest::qWaitFor([this] { return !data().loading() && !data().more(); }, 10000);
+    }
+
+    int cards() const
+    {
+        int count = 0;
+        for (PostCard* card : page->findChildren<PostCard*>()) {
+            if (card->isVisibleTo(page) && !qobject_cast<PostCard*>(card->parentWidget()))
+                ++count;
+        }
+        return count;
+    }
+
+    QString lastFeedQuery() const
+    {
+        const QList<FakeRequest> reads = fake.requests("GET", feedPath);
+        return reads.isEmpty() ? QString() : reads.last().query;
+    }
+
+    QString message(const QString& name) const
+    {
+        QWidget* view = shown(name);
+        auto* text = view ? view->findChild<QLabel*>("state-message-text") : nullptr;
+        return text ? text->text() : QStringLiteral("<none>");
+    }
+
+    FeedPage* page;
+};
+
+} // namespace
+
+class FeedPageTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aSpinnerThenCardsThenTheNextPage()
+    {
+        Page run({1280, 800}, FakeReply::json(200, rows(0, 20)).after(200ms));
+        QTRY_VERIFY(run.shown("feed-spinner"));
+        QVERIFY(!run.shown("feed-load-more"));
+        QVERIFY(run.settled());
+        QCoreApplication::processEvents();
+        QVERIFY(!run.shown("feed-spinner"));
+        QCOMPARE(run.cards(), 20);
+        QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=global&limit=20&offset=0"));
+
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(15, 20)).after(200ms));
+        auto* more = run.shown<QPushButton>("feed-load-more");
+        QVERIFY(more);
+        QCOMPARE(more->text(), QStringLiteral("Load more"));
+        run.click("feed-load-more");
+        QCOMPARE(more->text(), QStringLiteral("Loading…"));
+        QVERIFY(!more->isEnabled());
+        QVERIFY(run.settled());
+        QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=global&limit=20&offset=20"));
+        QCOMPARE(run.cards(), 35);
+        QCOMPARE(run.data().offset(), 40);
+        QVERIFY(more->isEnabled());
+        QCOMPARE(more->text(), QStringLiteral("Load more"));
+    }
+
+    void anEmptyOrFailedFeedSaysSo()
+    {
+        Page run({1280, 800}, FakeReply::json(200, Json::array()));
+        QVERIFY(run.settled());
+        QTRY_COMPARE(run.message("feed-empty"), QStringLiteral("Your community starts here."));
+        QVERIFY(!run.shown("feed-load-more"));
+
+        run.fake.on("GET", feedPath, FakeReply::json(503, {{"code", "down"}}));
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        QTRY_COMPARE(run.message("feed-error"), failureText(ApiFailure("down", 503)));
+        QVERIFY(!run.shown("feed-empty"));
+
+        // "Try again" after a failed first page reloads everything.
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(0, 3)));
+        run.fake.clearRequests();
+        run.shown("feed-error")->findChild<QPushButton*>("state-message-retry")->click();
+        QVERIFY(run.settled());
+        QCOMPARE(run.fake.requests("GET", "/api/v1/social/categories").size(), 1);
+        QTRY_COMPARE(run.cards(), 3);
+        QVERIFY(!run.shown("feed-error"));
+    }
+
+    void anotherAccountEmptiesTheListsAtOnce()
+    {
+        Page run;
+        QVERIFY(run.settled());
+        QCOMPARE(run.cards(), 20);
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(100, 2)).after(400ms));
+        auto late = run.page->state()->refresh();
+        QTRY_COMPARE(run.fake.requests("GET", feedPath).size(), 2);
+
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(200, 1)).after(100ms));
+        // Seen by a listener that comes after the page's own.
+        std::vector<int> shown;
+        QObject::connect(&run.controller, &AppController::changed, run.page,
+            [&] { shown.push_back(int(run.data().posts().size()) + run.cards()); });
+        QVERIFY(run.signIn({{"id", 77}, {"display_name", "Yusuf"}}));
+        QVERIFY(!shown.empty());
+        QCOMPARE(shown.front(), 0);
+        QVERIFY(run.data().categories().empty());
+        QVERIFY(settle(std::move(late)).ok());
+        QVERIFY(run.settled());
+        QTRY_COMPARE(run.cards(), 1);
+        QVERIFY(run.page->findChild<PostCard*>("post-card-p200"));
+        QVERIFY(!run.page->findChild<PostCard*>("post-card-p100"));
+    }
+
+    void aDeletedPostLeavesAfterItsReRead()
+    {
+        Page run({1280, 800},
+            FakeReply::json(200, Json::array({{{"id", "mine"}, {"viewer_is_author", true}},
+                                     {{"id", "p2"}}})));
+        QVERIFY(run.settled());
+        QTRY_COMPARE(run.cards(), 2);
+        run.fake.on("DELETE", "/api/v1/social/posts/mine", FakeReply::json(200, Json::object()));
+        run.fake.on("GET", "/api/v1/social/posts/mine", FakeReply::json(404, {{"code", "gone"}}));
+        auto* card = run.page->findChild<PostCard*>("post-card-mine");
+        auto deleting = card->menu(QStringLiteral("Delete"));
+        run.answerDialog(true);
+        QVERIFY(settle(std::move(deleting)).ok());
+        QCOMPARE(run.fake.requests("GET", "/api/v1/social/posts/mine").size(), 1);
+        QTRY_COMPARE(run.cards(), 1);
+        QCOMPARE(postId(*run.data().posts()[0]), std::string("p2"));
+    }
+
+    void theAudienceFollowsTheOptions()
+    {
+        Page run;
+        run.fake.on("GET", "/api/v1/social/audience-options",
+            FakeReply::json(200, {{"options", {"everyone", "women"}}, {"default", "women"}}));
+        QVERIFY(run.settled());
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        QCOMPARE(run.page->state()->audience(), std::string("women"));
+        QVERIFY(run.shown<QToolButton>("feed-audience")->text().startsWith("Women"));
+
+        run.click("feed-audience");
+        auto* menu = run.page->findChild<QMenu*>("feed-audience-menu");
+        QTRY_VERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Everyone"));
+        QVERIFY(menu->actions()[1]->isChecked());
+        menu->actions()[0]->trigger();
+        QCOMPARE(run.page->state()->audience(), std::string("everyone"));
+        QVERIFY(run.shown<QToolButton>("feed-audience")->text().startsWith("Everyone"));
+
+        // A pick survives a reload that still offers it, and gives way when it is gone.
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        QCOMPARE(run.page->state()->audience(), std::string("everyone"));
+        run.fake.on("GET", "/api/v1/social/audience-options",
+            FakeReply::json(200, {{"options", {"women", "men"}}, {"default", "women"}}));
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        QCOMPARE(run.page->state()->audience(), std::string("women"));
+        QCOMPARE(FeedPage::audienceLabel("men"), QStringLiteral("Men"));
+        QCOMPARE(FeedPage::audienceLabel("brothers"), QStringLiteral("brothers"));
+    }
+
+    void theScopeAndTheCategoryReload()
+    {
+        Page run;
+        QVERIFY(run.settled());
+        auto* scope = run.shown<QComboBox>("feed-scope");
+        QCOMPARE(scope->currentText(), QStringLiteral("Everyone"));
+        QCOMPARE(scope->count(), 6);
+        QCOMPARE(scope->itemText(0), QStringLiteral("Following"));
+        scope->setCurrentIndex(3);
+        Q_EMIT scope->activated(3);
+        QVERIFY(run.settled());
+        QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=city&limit=20&offset=0"));
+        QCOMPARE(run.fake.requests("GET", "/api/v1/policy/bootstrap").size(), 1);
+
+        QTRY_VERIFY(run.shown("feed-category-quran"));
+        QVERIFY(run.shown<QPushButton>("feed-category-all")->isChecked());
+        QCOMPARE(run.shown<QPushButton>("feed-category-5")->text(), QStringLiteral("5"));
+        run.click("feed-category-quran");
+        // The lists empty at once for another filter.
+        QCOMPARE(run.cards(), 0);
+        QVERIFY(run.settled());
+        QCOMPARE(run.lastFeedQuery(),
+            QStringLiteral("scope=city&limit=20&offset=0&category=quran"));
+        QTRY_VERIFY(run.shown<QPushButton>("feed-category-quran")->isChecked());
+        QVERIFY(!run.shown<QPushButton>("feed-category-all")->isChecked());
+        run.click("feed-category-all");
+        QVERIFY(run.settled());
+        QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=city&limit=20&offset=0"));
+
+        run.controller.chooseLocale(QStringLiteral("bn"));
+        const auto chip = [&run] { return run.shown<QPushButton>("feed-category-quran"); };
+        QTRY_VERIFY(chip() && chip()->text() == QStringLiteral("কুরআন"));
+        run.controller.chooseLocale(QStringLiteral("en"));
+    }
+
+    void aTagFromACardFiltersUntilItsChipIsRemoved()
+    {
+        Page run({1280, 800}, FakeReply::json(200, rows(0, 2, {{"tags", {"fajr"}}})));
+        QVERIFY(run.settled());
+        QVERIFY(!run.shown("feed-tag-chip"));
+        QTRY_VERIFY(run.shown("post-tag-fajr"));
+        run.click("post-tag-fajr");
+        QVERIFY(run.settled());
+        QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=global&limit=20&offset=0&tag=fajr"));
+        QTRY_VERIFY(run.shown("feed-tag-chip"));
+        QVERIFY(run.shown<QPushButton>("feed-tag-chip")->text().contains("#fajr"));
+
+        run.click("feed-tag-chip");
+        QVERIFY(run.settled());
+        QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=global&limit=20&offset=0"));
+        QVERIFY(!run.shown("feed-tag-chip"));
+    }
+
+    void lowDataModeIsOnUnlessTurnedOff_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("lowData");
+        QTest::newRow("off") << R"({"low_data_mode":false})" << false;
+        QTest::newRow("on") << R"({"low_data_mode":true})" << true;
+        QTest::newRow("missing") << R"({})" << true;
+        QTest::newRow("as text") << R"({"low_data_mode":"false"})" << true;
+    }
+
+    void lowDataModeIsOnUnlessTurnedOff()
+    {
+        QFETCH(QString, settings);
+        QFETCH(bool, lowData);
+        Page run({1280, 800}, FakeReply::json(200, rows(0, 1, {{"media", {{{"url", "/m"}}}}})));
+        run.fake.on("GET", "/api/v1/account/settings",
+            FakeReply::json(200, *parseJson(settings.toStdString())));
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        auto* media = run.page->findChild<FeedMedia*>("post-media");
+        QVERIFY(media);
+        QCOMPARE(media->lowData(), lowData);
+    }
+
+    void theStoryStrip()
+    {
+        Page run;
+        run.fake.on("GET", "/api/v1/social/stories",
+            FakeReply::json(200, Json::array({{{"author", {{"display_name", "Maryam"}}}},
+                                     {{"author", "nobody"}}})));
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        QTRY_VERIFY(run.shown("story-group-1"));
+        QCOMPARE(run.shown("story-group-0")->findChild<QLabel*>("story-name")->text(),
+            QStringLiteral("Maryam"));
+        QCOMPARE(run.shown("story-group-1")->findChild<QLabel*>("story-name")->text(), QString());
+        QCOMPARE(run.shown<QLabel>("story-add-caption")->text(), QStringLiteral("Your story"));
+
+        // Viewing a story and adding one are not on the desktop yet.
+        run.click("story-group-0");
+        QTRY_COMPARE(run.navigator->overlays().size(), 1);
+        run.navigator->closeAll();
+        run.click("story-add");
+        QTRY_COMPARE(run.navigator->overlays().size(), 1);
+        run.navigator->closeAll();
+
+        run.fake.on("GET", "/api/v1/social/stories", FakeReply::json(500, {{"code", "x"}}));
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        QTRY_VERIFY(run.shown("stories-error"));
+        QVERIFY(!run.shown("story-group-0"));
+        QVERIFY(run.shown("story-add"));
+        QCOMPARE(run.cards(), 20);
+    }
+
+    void aPhonePutsTheFiltersFirst()
+    {
+        Page run({420, 800});
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown("feed-header"));
+        const int filters = run.shown("feed-filters")->y();
+        const int composer = run.shown("post-composer")->y();
+        QVERIFY(run.shown("feed-header")->y() < filters);
+        QVERIFY(filters < composer);
+        QVERIFY(composer < run.shown("stories")->y());
+
+        Page wide;
+        QVERIFY(wide.settled());
+        QTRY_VERIFY(wide.shown("post-composer"));
+        QVERIFY(!wide.shown("feed-header"));
+        QVERIFY(wide.shown("post-composer")->y() < wide.shown("feed-filters")->y());
+    }
+
+    void turningTheWheelOnPastTheTopReloads()
+    {
+        Page run;
+        QVERIFY(run.settled());
+        QWidget* viewport = run.shown<QScrollArea>("feed-scroll")->viewport();
+        const auto turn = [viewport](int delta) {
+            QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
+                QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+        };
+        turn(120);
+        turn(120);
+        QCOMPARE(run.page->state()->refreshes(), 0);
+        turn(-120);
+        run.shown<QScrollArea>("feed-scroll")->verticalScrollBar()->setValue(0);
+        turn(120);
+        turn(120);
+        QCOMPARE(run.page->state()->refreshes(), 0);
+        turn(120);
+        QCOMPARE(run.page->state()->refreshes(), 1);
+    }
+
+    void theComposerCardOpensTheComposer()
+    {
+        Page run;
+        QVERIFY(run.settled());
+        QCOMPARE(run.shown<QLabel>("post-composer-prompt")->text(),
+            QStringLiteral("What would you like to share?"));
+        run.click("post-composer");
+        QTRY_COMPARE(run.navigator->overlays().size(), 1);
+    }
+};
+
+QTEST_MAIN(FeedPageTest)
+#include "feed_page_test.moc"

@@ -1,0 +1,404 @@
+// The post card offscreen against the fake service: the header's name, link and follow control,
+// the menu for the author and for others, its writes with their confirmation, busy state and
+// failure line, nested reposts, tags, mentions and the action row.
+
+#include "screens/post_card.h"
+
+#include "screens/public_profile.h"
+#include "widgets/failure_text.h"
+
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+Json parse(const QString& text)
+{
+    return *parseJson(text.toStdString());
+}
+
+struct Card : SignedIn
+{
+    PostCard* make(const Json& post, PostCard::Options options = PostCard::Options())
+    {
+        if (!options.onChanged) {
+            options.onChanged = [this] {
+                ++rereads;
+                return nothing();
+            };
+        }
+        return place(new PostCard(controller, sharedPost(post), options));
+    }
+
+    QString text(PostCard* card, const QString& name) const
+    {
+        auto* label = card->findChild<QLabel*>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    int rereads = 0;
+};
+
+const QString other = QStringLiteral(
+    R"({"id":"p 1","author":{"user_id":"u/1","display_name":"Omar","handle":"omar"},
+        "viewer_follow_state":"accepted","visibility":"global"})");
+
+} // namespace
+
+class PostCardTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theMenuFollowsTheViewer_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<QStringList>("entries");
+        // clang-format off
+        QTest::newRow("own") << R"({"viewer_is_author":true,"author":{"user_id":"42"}})"
+                             << QStringList{"Edit post", "Delete"};
+        QTest::newRow("own, mentioned") << R"({"viewer_is_author":true,"viewer_is_mentioned":true})"
+                                        << QStringList{"Remove mention", "Edit post", "Delete"};
+        QTest::newRow("someone else") << other << QStringList{"Report", "Mute", "Block"};
+        QTest::newRow("anonymous with a user id") << R"({"anonymous":true,"author":{"user_id":"u1"}})"
+                                                  << QStringList{"Report", "Mute", "Block"};
+        QTest::newRow("a page") << R"({"page":{"display_name":"Masjid"},"author":{"user_id":null}})"
+                                << QStringList{"Report"};
+        QTest::newRow("flag as text") << R"({"viewer_is_author":"true","author":{"user_id":"u1"}})"
+                                      << QStringList{"Report", "Mute", "Block"};
+        // clang-format on
+    }
+
+    void theMenuFollowsTheViewer()
+    {
+        QFETCH(QString, post);
+        QFETCH(QStringList, entries);
+        Card run;
+        QCOMPARE(run.make(parse(post))->menuEntries(), entries);
+    }
+
+    void deletingAsksFirstAndThenReReads()
+    {
+        Card run;
+        PostCard* card = run.make({{"id", "a/../b"}, {"viewer_is_author", true}});
+        const QString path = QStringLiteral("/api/v1/social/posts/a%2F..%2Fb");
+        run.fake.on("DELETE", path, FakeReply::json(200, Json::object()));
+
+        auto cancelled = card->menu(QStringLiteral("Delete"));
+        run.answerDialog(false);
+        QVERIFY(settle(std::move(cancelled)).ok());
+        QVERIFY(run.fake.requests().isEmpty());
+        QCOMPARE(run.rereads, 0);
+
+        auto confirmed = card->menu(QStringLiteral("Delete"));
+        QCOMPARE(run.shown<QLabel>("confirm-dialog-title")->text(), QStringLiteral("Delete"));
+        QCOMPARE(run.shown<QLabel>("confirm-dialog-text")->text(), QStringLiteral("Are you sure?"));
+        run.answerDialog(true);
+        QVERIFY(settle(std::move(confirmed)).ok());
+        QCOMPARE(run.fake.requests().size(), 1);
+        QCOMPARE(run.fake.requests()[0].method, QStringLiteral("DELETE"));
+        QCOMPARE(run.fake.requests()[0].path, path);
+        QCOMPARE(run.fake.requests()[0].body, QByteArray("{}"));
+        QCOMPARE(run.rereads, 1);
+        QVERIFY(!card->busy());
+        QVERIFY(!card->error());
+    }
+
+    void aFailureStaysAtTheFootOfTheCard()
+    {
+        Card run;
+        PostCard* card = run.make({{"id", "p1"}, {"viewer_is_author", true}});
+        run.fake.on("DELETE", "/api/v1/social/posts/p1", FakeReply::json(403, {{"code", "nope"}}));
+        auto deleting = card->menu(QStringLiteral("Delete"));
+        run.answerDialog(true);
+        QTRY_VERIFY(card->busy());
+        QVERIFY(!run.shown("post-menu")->isEnabled());
+        QVERIFY(!run.shown("post-save")->isEnabled());
+        // A second entry while the first runs is ignored.
+        QVERIFY(settle(card->menu(QStringLiteral("Edit post"))).ok());
+        QVERIFY(run.navigator->overlays().isEmpty());
+        QVERIFY(settle(std::move(deleting)).ok());
+
+        QVERIFY(!card->busy());
+        QCOMPARE(run.rereads, 0);
+        QWidget* error = run.shown("post-error");
+        QVERIFY(error);
+        QCOMPARE(error->findChild<QLabel*>("state-message-text")->text(),
+            failureText(ApiFailure("nope", 403)));
+        QVERIFY(!error->findChild<QWidget*>("state-message-retry"));
+        QVERIFY(run.shown("post-menu")->isEnabled());
+
+        // The next action clears it.
+        run.fake.on("DELETE", "/api/v1/social/posts/p1", FakeReply::json(200, Json::object()));
+        auto again = card->menu(QStringLiteral("Delete"));
+        run.answerDialog(true);
+        QVERIFY(settle(std::move(again)).ok());
+        QVERIFY(!run.shown("post-error"));
+        QCOMPARE(run.rereads, 1);
+    }
+
+    void theMenusWrites_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("body");
+        // clang-format off
+        QTest::newRow("remove mention") << "Remove mention" << false << "DELETE" << "/api/v1/social/posts/p%201/mention" << "{}";
+        QTest::newRow("mute") << "Mute" << true << "POST" << "/api/v1/moderation/mutes" << R"({"target_type":"user","target_id":"u/1"})";
+        QTest::newRow("block") << "Block" << true << "POST" << "/api/v1/moderation/blocks/u%2F1" << "{}";
+        // clang-format on
+    }
+
+    void theMenusWrites()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, asks);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, body);
+        Card run;
+        Json post = parse(other);
+        post["viewer_is_mentioned"] = true;
+        PostCard* card = run.make(post);
+        run.fake.on(method, path, FakeReply::json(200, Json::object()));
+        auto running = card->menu(entry);
+        if (asks)
+            run.answerDialog(true);
+        QVERIFY(settle(std::move(running)).ok());
+        QCOMPARE(run.fake.requests().size(), 1);
+        QCOMPARE(run.fake.requests()[0].method, method);
+        QCOMPARE(run.fake.requests()[0].path, path);
+        QCOMPARE(run.fake.requests()[0].body, body.toUtf8());
+        QCOMPARE(run.rereads, 1);
+    }
+
+    void aWriteUnderAnotherSessionIsRefused()
+    {
+        Card run;
+        Json post = parse(other);
+        post["viewer_is_mentioned"] = true;
+        PostCard* card = run.make(post);
+        run.fake.on("DELETE", "/api/v1/social/posts/p%201/mention",
+            FakeReply::json(200, Json::object()));
+        // The card's guard is made at its first write.
+        QVERIFY(settle(card->menu(QStringLiteral("Remove mention"))).ok());
+        QCOMPARE(run.fake.requests().size(), 1);
+
+        QVERIFY(run.signIn({{"id", 43}}));
+        run.fake.clearRequests();
+        auto muting = card->menu(QStringLiteral("Mute"));
+        run.answerDialog(true);
+        QVERIFY(settle(std::move(muting)).ok());
+        QVERIFY(run.fake.requests().isEmpty());
+        QCOMPARE(run.rereads, 1);
+        QCOMPARE(run.shown("post-error")->findChild<QLabel*>("state-message-text")->text(),
+            failureText(ApiFailure("session_changed", 401)));
+    }
+
+    void theHeader_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("follow");
+        QTest::addColumn<bool>("titles");
+        // clang-format off
+        QTest::newRow("someone followed") << other << "Omar" << true << true << true;
+        QTest::newRow("own") << R"({"author":{"user_id":"42","display_name":"Amina","handle":"amina"},"viewer_is_author":true,"viewer_follow_state":"none"})"
+                             << "Amina" << true << false << true;
+        QTest::newRow("anonymous on a page") << R"({"anonymous":true,"page":{"display_name":"Masjid"},"author":{"user_id":"u1","display_name":"Omar","handle":"omar"},"viewer_follow_state":"none"})"
+                                             << "Posted anonymously" << false << false << false;
+        QTest::newRow("a page") << R"({"page":{"display_name":"Masjid"},"author":{"user_id":"u1","handle":"omar"},"viewer_follow_state":"none"})"
+                                << "Masjid" << false << false << false;
+        QTest::newRow("unknown follow state") << R"({"author":{"user_id":"u1","display_name":"Omar"},"viewer_follow_state":"pending"})"
+                                              << "Omar" << true << false << true;
+        QTest::newRow("numeric user id") << R"({"author":{"user_id":7,"display_name":"Omar"},"viewer_follow_state":"none"})"
+                                         << "Omar" << false << false << true;
+        // clang-format on
+    }
+
+    void theHeader()
+    {
+        QFETCH(QString, post);
+        QFETCH(QString, name);
+        QFETCH(bool, link);
+        QFETCH(bool, follow);
+        QFETCH(bool, titles);
+        Card run;
+        PostCard* card = run.make(parse(post));
+        QCOMPARE(run.text(card, "post-name-text"), name);
+        QCOMPARE(card->findChildren<QWidget*>(QRegularExpression("^follow:")).size(), follow ? 1 : 0);
+        QCOMPARE(bool(card->findChild<QWidget*>("profile-titles")), titles);
+        QCOMPARE(card->findChild<QWidget*>("post-avatar")->toolTip(),
+            QStringLiteral("Profile: ") + name);
+
+        for (const char* part : {"post-avatar", "post-name"}) {
+            run.click(QString::fromLatin1(part));
+            const QList<QWidget*> pages = run.navigator->pages();
+            QCOMPARE(pages.size(), link ? 1 : 0);
+            if (link) {
+                auto* person = qobject_cast<PersonProfilePage*>(pages.first());
+                QVERIFY(person);
+                QVERIFY(QStringList({"omar", "amina", "id:u1"}).contains(person->identifier()));
+            }
+            run.navigator->closeAll();
+        }
+    }
+
+    void theMetaLineHasTheTimeAndTheAudience()
+    {
+        Card run;
+        PostCard* card = run.make(parse(
+            R"({"published_at":"2026-12-14T12:00:00Z","visibility":"private","author":{}})"));
+        QVERIFY(QRegularExpression(QStringLiteral(R"(^Dec 1[45], 2026 \d\d:\d\d · Only me$)"))
+                    .match(run.text(card, "post-meta"))
+                    .hasMatch());
+        PostCard* undated = run.make(parse(R"({"published_at":"yesterday"})"));
+        QCOMPARE(run.text(undated, "post-meta"), QStringLiteral("Community"));
+    }
+
+    void repostsNestTwoDeep()
+    {
+        Card run;
+        const Json chain = parse(R"({"id":"a","body":"A","reposted":{"id":"b","body":"B",
+            "reposted":{"id":"c","body":"C","reposted":{"id":"d","body":"D"}}}})");
+        PostCard* card = run.make(chain);
+        QCOMPARE(card->findChildren<PostCard*>().size(), 2);
+        QVERIFY(card->findChild<PostCard*>("post-card-b"));
+        QVERIFY(card->findChild<PostCard*>("post-card-c"));
+        QVERIFY(!card->findChild<PostCard*>("post-card-d"));
+        auto* notice = card->findChild<PostCard*>("post-card-c")->findChild<QWidget*>(
+            "post-repost-notice");
+        QCOMPARE(notice->findChild<QLabel*>("state-message-text")->text(),
+            QStringLiteral("The original post is not available to you."));
+        // Nested cards offer no menu.
+        QCOMPARE(card->findChildren<QWidget*>("post-menu").size(), 1);
+
+        const struct
+        {
+            const char* repost;
+            const char* text;
+        } notices[] = {
+            {R"({"withdrawn":true,"unavailable":true,"id":"x"})",
+                "The original post was taken down."},
+            {R"({"unavailable":true,"id":"x"})", "The original post is not available to you."},
+        };
+        for (const auto& item : notices) {
+            PostCard* shared = run.make({{"id", "s"}, {"reposted", parse(item.repost)}});
+            QVERIFY(shared->findChildren<PostCard*>().isEmpty());
+            QCOMPARE(shared->findChild<QWidget*>("post-repost-notice")
+                         ->findChild<QLabel*>("state-message-text")
+                         ->text(),
+                QString::fromUtf8(item.text));
+        }
+    }
+
+    void theActionRow_data()
+    {
+        QTest::addColumn<bool>("interactive");
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<bool>("share");
+        QTest::addColumn<QString>("reactions");
+        // clang-format off
+        QTest::newRow("public") << true << R"({"visibility":"global","reaction_summary":{"total":1}})" << true << "1 reaction";
+        QTest::newRow("private") << true << R"({"visibility":"private","reaction_count":12})" << false << "12 reactions";
+        QTest::newRow("total zero wins") << true << R"({"reaction_summary":{"total":0},"reaction_count":5})" << true << "";
+        QTest::newRow("not interactive") << false << R"({"reaction_count":5})" << false << "";
+        // clang-format on
+    }
+
+    void theActionRow()
+    {
+        QFETCH(bool, interactive);
+        QFETCH(QString, post);
+        QFETCH(bool, share);
+        QFETCH(QString, reactions);
+        Card run;
+        PostCard::Options options;
+        options.interactive = interactive;
+        PostCard* card = run.make(parse(post), options);
+        QCOMPARE(bool(card->findChild<QWidget*>("post-share")), share);
+        QCOMPARE(bool(card->findChild<QWidget*>("post-reply")), interactive);
+        QCOMPARE(bool(card->findChild<QWidget*>("post-menu")), interactive);
+        QVERIFY(card->findChild<QWidget*>("post-save"));
+        auto* count = card->findChild<QPushButton*>("post-reactions");
+        QCOMPARE(count ? count->text() : QString(), reactions);
+    }
+
+    void repliesOpenWithTheLimitOfTheirPost()
+    {
+        Card run;
+        PostCard* worship = run.make(parse(R"({"id":"w","worship_card":{"milestone_key":"x"}})"));
+        PostCard* plain = run.make(parse(R"({"id":"p","worship_card":null})"));
+        QVERIFY(!worship->findChild<QWidget*>("post-replies"));
+        QTest::mouseClick(worship->findChild<QPushButton*>("post-reply"), Qt::LeftButton);
+        QTest::mouseClick(plain->findChild<QPushButton*>("post-reply"), Qt::LeftButton);
+        QCOMPARE(worship->findChild<QWidget*>("post-replies")->property("limit").toInt(), 280);
+        QCOMPARE(plain->findChild<QWidget*>("post-replies")->property("limit").toInt(), 4000);
+        QVERIFY(worship->repliesShown());
+
+        // A new map of the same post keeps them open; the button closes them.
+        worship->setPost(sharedPost(parse(R"({"id":"w","body":"edited"})")), PostCard::Options());
+        QVERIFY(worship->findChild<QWidget*>("post-replies"));
+        QTest::mouseClick(worship->findChild<QPushButton*>("post-reply"), Qt::LeftButton);
+        QVERIFY(!worship->findChild<QWidget*>("post-replies"));
+    }
+
+    void tagsAndMentions()
+    {
+        Card run;
+        QStringList chosen;
+        PostCard::Options options;
+        options.onTag = [&chosen](const QString& tag) { chosen.append(tag); };
+        const Json post = parse(R"({"tags":["fajr",3,"قرآن"],"mentions":[
+            {"display_name":"Maryam","handle":"maryam"},{"display_name":"Nobody"}]})");
+        PostCard* card = run.make(post, options);
+        QCOMPARE(card->findChildren<QPushButton*>(QRegularExpression("^post-tag-")).size(), 2);
+        QTest::mouseClick(card->findChild<QPushButton*>("post-tag-fajr"), Qt::LeftButton);
+        QCOMPARE(chosen, QStringList{"fajr"});
+
+        // Without a taker the chips only show; a design without "tags" hides them.
+        PostCard::Options still;
+        still.interactive = false;
+        PostCard* quiet = run.make(post, still);
+        QVERIFY(!quiet->findChild<QPushButton*>("post-tag-fajr")->isEnabled());
+        Json designed = post;
+        designed["display_template"] = Json::object();
+        QVERIFY(!run.make(designed, options)->findChild<QWidget*>("post-tags"));
+
+        // Mentions lead to their people even on a card that is not interactive.
+        QVERIFY(!quiet->findChild<QPushButton*>("post-mention-1")->isEnabled());
+        QTest::mouseClick(quiet->findChild<QPushButton*>("post-mention-0"), Qt::LeftButton);
+        QCOMPARE(run.navigator->pages().size(), 1);
+        QCOMPARE(qobject_cast<PersonProfilePage*>(run.navigator->pages()[0])->identifier(),
+            QStringLiteral("maryam"));
+    }
+
+    void noticesOfTheStoryAndTheEdit()
+    {
+        Card run;
+        PostCard* card = run.make(parse(R"({"story_ended":true,"edited_at":"2026-01-01"})"));
+        QCOMPARE(run.text(card, "post-story-ended"),
+            QStringLiteral(
+                "This story has ended, so only you can see it now. It has not been deleted."));
+        QCOMPARE(run.text(card, "post-edited"), QStringLiteral("edited"));
+        PostCard* plain = run.make(parse(R"({"story_ended":"yes","edited_at":null})"));
+        QVERIFY(!plain->findChild<QLabel*>("post-story-ended"));
+        QVERIFY(!plain->findChild<QLabel*>("post-edited"));
+    }
+};
+
+QTEST_MAIN(PostCardTest)
+#include "post_card_test.moc"

@@ -1,0 +1,51 @@
+#pragma once
+// The demo's community feed and saved items: the posts, people, story groups, categories and
+// collections of demo/feed.json and demo/keep.json, served page by page, with the writes that
+// change later reads (deleting a post, removing a mention, muting and blocking, saving, filing and
+// removing saved items) kept in memory until the program ends.
+
+#include "support/fake_service.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class DemoFeed : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Authorised = std::function<bool(const FakeRequest&)>;
+
+    // `handle` names the signed-in person of the demo data.
+    DemoFeed(FakeService& fake, Authorised authorised, QString handle = QStringLiteral("amina"),
+        QObject* parent = nullptr);
+
+private:
+    void registerFeed(FakeService& fake);
+    void registerKeep(FakeService& fake);
+    // A stored post as the service shows it to the signed-in person.
+    Json served(const Json& post) const;
+    Json person(const Json& handle) const;
+    bool hidden(const Json& post) const;
+    std::optional<size_t> postIndex(const QString& id) const;
+    std::optional<size_t> itemIndex(const QString& id) const;
+    FakeReply feed(const FakeRequest& request) const;
+    FakeReply postRoute(const FakeRequest& request);
+    FakeReply itemRoute(const FakeRequest& request);
+    FakeReply saveItem(const FakeRequest& request);
+    FakeReply createCollection(const FakeRequest& request);
+
+    Authorised m_authorised;
+    QString m_handle;
+    Json m_data;
+    Json m_posts;
+    Json m_collections;
+    Json m_items;
+    QSet<QString> m_unmentioned;
+    QSet<QString> m_muted;
+    QSet<QString> m_blocked;
+};
