@@ -11,7 +11,10 @@
 #include <unicode/strenum.h>
 #include <unicode/timezone.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono;
 
@@ -111,6 +114,28 @@ private Q_SLOTS:
 
         const Zone dhaka = ZoneDb::zone("Asia/Dhaka");
         QCOMPARE(dhaka.instantsOf(CivilDateTime(2024, 1, 1, 5, 0)).size(), size_t(1));
+    }
+
+    void zoneTableBuiltOnceForManyThreads()
+    {
+        // Zones are used from any thread; the first to ask builds the table while others wait.
+        const Zone zone = ZoneDb::zone("Asia/Kathmandu");
+        const Instant start = *parseInstant("1980-01-01T00:00:00Z");
+        std::atomic<int> wrong = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                for (int day = 0; day < 20'000; day += 7) {
+                    const Instant at = start + days(day);
+                    const bool before1986 = at < *parseInstant("1986-01-01T00:00:00Z");
+                    if (zone.offsetAt(at) != (before1986 ? minutes(330) : minutes(345)))
+                        ++wrong;
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     // Offsets come from a table of each zone's changes, the database being asked only near a
