@@ -619,10 +619,14 @@ std::optional<std::string> DomainSet::match(std::string_view host) const
 // parent, it is usually one that every look-up passes (a country's "co.uk"), already at hand.
 void DomainSet::prefetch(const HostSuffixes& host) const
 {
-    if (m_size == 0 || host.count() < 2 || !mayHold(host.hash(host.count() - 2)))
+    if (m_size == 0 || host.count() < 2)
         return;
-    // With the next bucket, where a full one sends its names.
-    const std::size_t bucket = home(host.hash(host.count() - 2));
+    // The filter's word and the buckets together, so that a listed host waits for one read of
+    // memory, not two; the bucket is read in vain for most hosts that are not listed, but
+    // nothing waits for it then. With the next bucket, where a full one sends its names.
+    const std::uint32_t hash = host.hash(host.count() - 2);
+    __builtin_prefetch(&m_filter[filterBits(hash, m_filter.size()).word]);
+    const std::size_t bucket = home(hash);
     __builtin_prefetch(&m_buckets[bucket]);
     __builtin_prefetch(&m_buckets[bucket + 1 == m_buckets.size() ? 0 : bucket + 1]);
 }
