@@ -1,5 +1,6 @@
-// How long one profile's prayer times take to compute over a run of days, and optionally the
-// times themselves, one JSON line per day:
+// How long one profile's prayer times take to compute over a run of days (the profile read once,
+// then read anew for each day; the best of five runs), and optionally the times themselves, one
+// JSON line per day:
 //   prayer_times --profile '<profile JSON>' --from YYYY-MM-DD --days N [--methods FILE] [--print]
 
 #include "core/assets.h"
@@ -105,19 +106,36 @@ int main(int argc, char** argv)
     std::vector<PrayerDay> days;
     days.reserve(size_t(dayCount));
     try {
-        // The whole run once untimed first: the zone database loads its data on first use, and
-        // the figure is meant to show the steady cost of a day.
-        for (long i = 0; i < std::max(dayCount, 1L); ++i) {
-            if (!prayerForProfile(*profile, dayAt(first, i), methods)) {
-                std::fprintf(
-                    stderr, "prayer_times: the profile has no numeric latitude and longitude\n");
-                return 1;
-            }
+        // The profile is read once, as a view that shows a run of days reads it.
+        const auto times = ProfilePrayerTimes::read(*profile, methods);
+        if (!times) {
+            std::fprintf(
+                stderr, "prayer_times: the profile has no numeric latitude and longitude\n");
+            return 1;
         }
-        const auto started = steady_clock::now();
-        for (long i = 0; i < dayCount; ++i)
-            days.push_back(*prayerForProfile(*profile, dayAt(first, i), methods));
-        const auto elapsed = duration_cast<nanoseconds>(steady_clock::now() - started);
+        // The whole run once untimed first: the zone database loads its data on first use, and
+        // the figure is meant to show the steady cost of a day. Then the best of a few runs, as
+        // other work on the machine only ever adds time.
+        for (long i = 0; i < std::max(dayCount, 1L); ++i)
+            times->day(dayAt(first, i));
+        constexpr int runs = 5;
+        nanoseconds elapsed = nanoseconds::max();
+        for (int run = 0; run < runs; ++run) {
+            days.clear();
+            const auto started = steady_clock::now();
+            for (long i = 0; i < dayCount; ++i)
+                days.push_back(times->day(dayAt(first, i)));
+            elapsed = std::min(elapsed, duration_cast<nanoseconds>(steady_clock::now() - started));
+        }
+
+        // The same days with the profile read anew for each, as a single day's caller does.
+        nanoseconds single = nanoseconds::max();
+        for (int run = 0; run < runs; ++run) {
+            const auto started = steady_clock::now();
+            for (long i = 0; i < dayCount; ++i)
+                prayerForProfile(*profile, dayAt(first, i), methods);
+            single = std::min(single, duration_cast<nanoseconds>(steady_clock::now() - started));
+        }
 
         if (print) {
             for (long i = 0; i < dayCount; ++i) {
@@ -128,6 +146,8 @@ int main(int argc, char** argv)
         std::printf("computed %ld days in %lld us (%lld ns/day)\n", dayCount,
             static_cast<long long>(elapsed.count() / 1000),
             static_cast<long long>(dayCount > 0 ? elapsed.count() / dayCount : 0));
+        std::printf("prayerForProfile one day at a time: %lld ns/day\n",
+            static_cast<long long>(dayCount > 0 ? single.count() / dayCount : 0));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "prayer_times: %s\n", failure.what());
         return 1;

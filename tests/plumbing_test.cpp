@@ -7,6 +7,15 @@
 
 #include <QTest>
 
+#include <unicode/basictz.h>
+#include <unicode/strenum.h>
+#include <unicode/timezone.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 using namespace std::chrono;
 
 class PlumbingTest : public QObject
@@ -17,7 +26,8 @@ private Q_SLOTS:
     void objectCoercions()
     {
         QCOMPARE(dumpJson(object(Json::parse("[1,2]"))), std::string("{}"));
-        QCOMPARE(dumpJson(object(Json::parse(R"({"b":1,"a":2})"))), std::string(R"({"b":1,"a":2})"));
+        QCOMPARE(
+            dumpJson(object(Json::parse(R"({"b":1,"a":2})"))), std::string(R"({"b":1,"a":2})"));
         QCOMPARE(dumpJson(objects(Json::parse(R"({"a":1})"))), std::string("[]"));
         QCOMPARE(dumpJson(objects(Json::parse(R"([1,{"a":2}])"))), std::string(R"([{},{"a":2}])"));
         QCOMPARE(dumpJson(objects(nullptr)), std::string("[]"));
@@ -39,23 +49,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc"); // empty: refused
-        QTest::newRow("zulu ms") << "2024-03-01T10:20:30.123Z" << "2024-03-01T10:20:30.123Z";
-        QTest::newRow("micro") << "2024-03-01T10:20:30.123456Z" << "2024-03-01T10:20:30.123456Z";
+        QTest::newRow("zulu ms") << "2024-03-01T10:20:30.123Z"
+                                 << "2024-03-01T10:20:30.123Z";
+        QTest::newRow("micro") << "2024-03-01T10:20:30.123456Z"
+                               << "2024-03-01T10:20:30.123456Z";
         QTest::newRow("nanos dropped") << "2024-03-01T10:20:30.1234569Z"
                                        << "2024-03-01T10:20:30.123456Z";
-        QTest::newRow("offset") << "2024-03-01T10:20:30+05:30" << "2024-03-01T04:50:30.000Z";
-        QTest::newRow("offset compact") << "2024-03-01T10:20-0130" << "2024-03-01T11:50:00.000Z";
-        QTest::newRow("basic form") << "20240301T102030Z" << "2024-03-01T10:20:30.000Z";
-        QTest::newRow("space") << "2024-03-01 10:20:30Z" << "2024-03-01T10:20:30.000Z";
-        QTest::newRow("leap day") << "2024-02-29T00:00:00Z" << "2024-02-29T00:00:00.000Z";
-        QTest::newRow("no leap day") << "2023-02-29T00:00:00Z" << "";
-        QTest::newRow("hour 24") << "2024-03-01T24:00:00Z" << "";
-        QTest::newRow("minute 60") << "2024-03-01T10:60:00Z" << "";
-        QTest::newRow("trailing") << "2024-03-01T10:00:00Zx" << "";
-        QTest::newRow("empty fraction") << "2024-03-01T10:00:00.Z" << "";
-        QTest::newRow("short year") << "24-03-01" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("words") << "yesterday" << "";
+        QTest::newRow("offset") << "2024-03-01T10:20:30+05:30"
+                                << "2024-03-01T04:50:30.000Z";
+        QTest::newRow("offset compact") << "2024-03-01T10:20-0130"
+                                        << "2024-03-01T11:50:00.000Z";
+        QTest::newRow("basic form") << "20240301T102030Z"
+                                    << "2024-03-01T10:20:30.000Z";
+        QTest::newRow("space") << "2024-03-01 10:20:30Z"
+                               << "2024-03-01T10:20:30.000Z";
+        QTest::newRow("leap day") << "2024-02-29T00:00:00Z"
+                                  << "2024-02-29T00:00:00.000Z";
+        QTest::newRow("no leap day") << "2023-02-29T00:00:00Z"
+                                     << "";
+        QTest::newRow("hour 24") << "2024-03-01T24:00:00Z"
+                                 << "";
+        QTest::newRow("minute 60") << "2024-03-01T10:60:00Z"
+                                   << "";
+        QTest::newRow("trailing") << "2024-03-01T10:00:00Zx"
+                                  << "";
+        QTest::newRow("empty fraction") << "2024-03-01T10:00:00.Z"
+                                        << "";
+        QTest::newRow("short year") << "24-03-01"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("words") << "yesterday"
+                               << "";
     }
 
     void parseInstants()
@@ -91,6 +116,74 @@ private Q_SLOTS:
         QCOMPARE(dhaka.instantsOf(CivilDateTime(2024, 1, 1, 5, 0)).size(), size_t(1));
     }
 
+    void zoneTableBuiltOnceForManyThreads()
+    {
+        // Zones are used from any thread; the first to ask builds the table while others wait.
+        const Zone zone = ZoneDb::zone("Asia/Kathmandu");
+        const Instant start = *parseInstant("1980-01-01T00:00:00Z");
+        std::atomic<int> wrong = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                for (int day = 0; day < 20'000; day += 7) {
+                    const Instant at = start + days(day);
+                    const bool before1986 = at < *parseInstant("1986-01-01T00:00:00Z");
+                    if (zone.offsetAt(at) != (before1986 ? minutes(330) : minutes(345)))
+                        ++wrong;
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        QCOMPARE(wrong.load(), 0);
+    }
+
+    // Offsets come from a table of each zone's changes, the database being asked only near a
+    // change: both must answer as the database does, for every zone it knows, inside the
+    // table's years and outside them.
+    void zoneOffsetsAsTheDatabaseGivesThem()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::StringEnumeration> ids(icu::TimeZone::createEnumeration(status));
+        QVERIFY(U_SUCCESS(status));
+        const sys_days first = sys_days(year(1750) / 1 / 1);
+        const sys_days last = sys_days(year(2250) / 1 / 1);
+        int zones = 0;
+        for (const char* id = ids->next(nullptr, status); id; id = ids->next(nullptr, status)) {
+            const Zone zone = ZoneDb::zone(id);
+            std::unique_ptr<icu::TimeZone> database(
+                icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+            const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(database.get());
+            QVERIFY(basic);
+            // Every day for a few zones, every 37th at a changing hour for the others.
+            const bool everyDay = std::string_view(id) == "Europe/London"
+                || std::string_view(id) == "America/Sao_Paulo"
+                || std::string_view(id) == "Australia/Lord_Howe";
+            int hour = 0;
+            for (sys_days day = first; day < last; day += days(everyDay ? 1 : 37)) {
+                hour = (hour + 7) % 24;
+                const CivilDateTime civil(year_month_day(day), hours(hour) + minutes(30));
+                const double ms
+                    = double(duration_cast<milliseconds>(civil.time().time_since_epoch()).count());
+                int32_t raw = 0;
+                int32_t dst = 0;
+                basic->getOffsetFromLocal(
+                    ms, UCAL_TZ_LOCAL_LATTER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
+                const auto local = duration_cast<seconds>(milliseconds(raw + dst));
+                database->getOffset(ms, false, raw, dst, status);
+                const auto atInstant = duration_cast<seconds>(milliseconds(raw + dst));
+                const Instant instant(civil.time().time_since_epoch());
+                if (zone.offsetAtLocal(civil) != local || zone.offsetAt(instant) != atInstant)
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 at %2")
+                            .arg(QLatin1String(id), QString::fromStdString(civil.toIsoString()))));
+            }
+            ++zones;
+        }
+        QVERIFY(U_SUCCESS(status));
+        QVERIFY(zones > 400);
+    }
+
     void unknownZones()
     {
         QVERIFY(!ZoneDb::contains("Mars/Olympus"));
@@ -104,12 +197,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("segment");
         QTest::addColumn<QString>("query");
-        QTest::newRow("plain") << "abc-1_2.~" << "abc-1_2.~" << "abc-1_2.~";
-        QTest::newRow("slash") << "a/b" << "a%2Fb" << "a%2Fb";
-        QTest::newRow("dots") << ".." << "%2E%2E" << "..";
-        QTest::newRow("dot") << "." << "%2E" << ".";
-        QTest::newRow("query chars") << "a?b#c&d=e" << "a%3Fb%23c%26d%3De" << "a%3Fb%23c%26d%3De";
-        QTest::newRow("plus and space") << "a+b c" << "a%2Bb%20c" << "a%2Bb%20c";
+        QTest::newRow("plain") << "abc-1_2.~"
+                               << "abc-1_2.~"
+                               << "abc-1_2.~";
+        QTest::newRow("slash") << "a/b"
+                               << "a%2Fb"
+                               << "a%2Fb";
+        QTest::newRow("dots") << ".."
+                              << "%2E%2E"
+                              << "..";
+        QTest::newRow("dot") << "."
+                             << "%2E"
+                             << ".";
+        QTest::newRow("query chars") << "a?b#c&d=e"
+                                     << "a%3Fb%23c%26d%3De"
+                                     << "a%3Fb%23c%26d%3De";
+        QTest::newRow("plus and space") << "a+b c"
+                                        << "a%2Bb%20c"
+                                        << "a%2Bb%20c";
         QTest::newRow("utf8") << QString::fromUtf8("ঢাকা") << "%E0%A6%A2%E0%A6%BE%E0%A6%95%E0%A6%BE"
                               << "%E0%A6%A2%E0%A6%BE%E0%A6%95%E0%A6%BE";
     }

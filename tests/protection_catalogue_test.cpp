@@ -82,6 +82,19 @@ private Q_SLOTS:
             << QString::fromUtf8("\u3000example.com\u00A0") << "example.com";
         QTest::newRow("scheme only") << "https://" << none;
         QTest::newRow("path only") << "/example.com" << none;
+        // What the scheme, path and port take away cannot make the rest fail, however odd or
+        // long it was.
+        QTest::newRow("odd scheme") << "ht!tp://Example.com"
+                                    << "example.com";
+        QTest::newRow("scheme with empty labels") << "a..b://example.com"
+                                                  << "example.com";
+        QTest::newRow("long path") << "https://example.com/" + QString(300, 'a') << "example.com";
+        QTest::newRow("www before a scheme") << "www.x://y.com"
+                                             << "y.com";
+        QTest::newRow("empty port") << "www.example.com:"
+                                    << "example.com";
+        QTest::newRow("bracket keeps the port") << "x.com]:80" << none;
+        QTest::newRow("inner blank") << "a b.com" << none;
     }
 
     void normaliseHost()
@@ -141,6 +154,39 @@ private Q_SLOTS:
         }
         QVERIFY(!set.contains("example0"));
         QVERIFY(!DomainSet().contains("example.com"));
+    }
+
+    void domainSetOfSubdomainsAndLongNames()
+    {
+        // Listed subdomains whose parents are not listed, parents listed only after their
+        // subdomains, and names too long to sit beside others: the table grows well past what
+        // the texts promised.
+        const auto site = [](int i) { return "site" + std::to_string(i) + ".example"; };
+        const auto longName = [](int i) {
+            return std::string(60, 'a') + "." + std::string(60, char('b' + i % 20)) + "."
+                + std::to_string(i) + ".example";
+        };
+        std::vector<std::string> names;
+        for (int i = 0; i < 20'000; ++i)
+            names.push_back("x.y." + site(i));
+        for (int i = 0; i < 20'000; i += 5)
+            names.push_back(site(i));
+        for (int i = 0; i < 500; ++i)
+            names.push_back(longName(i));
+        names.push_back("X.Y." + site(0)); // listed before in another form
+        const DomainSet set(names);
+        QCOMPARE(set.size(), size_t(20'000 + 4'000 + 500));
+        for (int i = 0; i < 20'000; i += 3) {
+            QCOMPARE(shown(set.match("q.x.y." + site(i))), qstr("x.y." + site(i)));
+            const QString parent = i % 5 == 0 ? qstr(site(i)) : QString("<none>");
+            QCOMPARE(shown(set.match("y." + site(i))), parent);
+            QCOMPARE(shown(set.match("z." + site(i))), parent);
+            QCOMPARE(shown(set.match(site(i))), parent);
+        }
+        for (int i = 0; i < 500; i += 7) {
+            QCOMPARE(shown(set.match("www.cdn." + longName(i))), qstr(longName(i)));
+            QVERIFY(!set.contains(std::to_string(i) + ".example"));
+        }
     }
 
     void categoryFromJson_data()

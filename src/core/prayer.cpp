@@ -33,10 +33,22 @@ double datan2(double y, double x)
     return std::atan2(y, x) / degree;
 }
 
+// std::floor without a call into the math library for the values a day's times take, and with
+// the same result wherever std::floor is defined (a zero keeps its sign).
+double floored(double x)
+{
+    if (!(std::abs(x) < 0x1p52))
+        return std::floor(x);
+    const double truncated = double(static_cast<long long>(x));
+    if (truncated == x)
+        return x;
+    return truncated > x ? truncated - 1 : truncated;
+}
+
 // A modulus that is never negative, as the clock and the compass need.
 double wrap(double x, double modulus)
 {
-    return x - modulus * std::floor(x / modulus);
+    return x - modulus * floored(x / modulus);
 }
 
 // A method parameter or offset counts only when it is a number.
@@ -62,7 +74,7 @@ SinCos sinCos(double degrees)
 
 // The sine and cosine of a small step h (radians): the series to h^7 and h^8, whose first
 // omitted terms stay under 1e-19 for the steps of a day (|h| < 0.04).
-SinCos smallStep(double h)
+inline SinCos smallStep(double h)
 {
     const double h2 = h * h;
     return {h * (1 + h2 * (-1.0 / 6 + h2 * (1.0 / 120 + h2 * (-1.0 / 5040)))),
@@ -178,15 +190,15 @@ enum Name { Imsak, Fajr, Sunrise, Dhuhr, Asr, Sunset, Maghrib, Isha, Midnight, L
 constexpr int passedNames = 8; // the names that the passes estimate
 constexpr std::array<double, passedNames> initialGuess{5, 5, 6, 12, 13, 18, 18, 18};
 
-// The computation of one call: the place and the sun about the day, read once.
+// The computation of one day: the place and the sun about the day, read once.
 class Solver
 {
 public:
-    Solver(double latitude, double julianStart)
+    Solver(double latitude, double sinLatitude, double cosLatitude, double julianStart)
         : m_julianStart(julianStart)
         , m_sun(julianStart + 0.5)
-        , m_sinLatitude(dsin(latitude))
-        , m_cosLatitude(dcos(latitude))
+        , m_sinLatitude(sinLatitude)
+        , m_cosLatitude(cosLatitude)
         , m_latitude(latitude)
     { }
 
@@ -198,11 +210,22 @@ public:
 
     double noon(double julianDate) const { return wrap(12 - m_sun.equationOfTime(julianDate), 24); }
 
-    // The time at which the sun stands at a depression of the angle (an altitude of -angle);
-    // sinAngle is the angle's sine.
-    double angleTime(double sinAngle, double julianDate, double noon, bool beforeNoon) const
+    double sinDeclination(double julianDate) const { return m_sun.sinDeclination(julianDate); }
+
+    // The cosine of the hour angle at which the sun stands at a depression of the angle (an
+    // altitude of -angle, sinAngle being the angle's sine); none (NaN) when it never does.
+    double angleCosine(double sinAngle, double sinDeclination) const
     {
-        return hourAngleTime(-sinAngle, m_sun.sinDeclination(julianDate), noon, beforeNoon);
+        return hourAngleCosine(-sinAngle, sinDeclination);
+    }
+
+    // The time of an hour angle's cosine, none (NaN) staying none.
+    static double timeOf(double cosine, double noon, bool beforeNoon)
+    {
+        if (std::isnan(cosine))
+            return noTime;
+        const double hours = dacos(cosine) / 15;
+        return beforeNoon ? noon - hours : noon + hours;
     }
 
     double asrTime(double shadowFactor, double julianDate, double noon) const
@@ -212,12 +235,11 @@ public:
         // The altitude at which a shadow is the factor times the object's length plus its noon
         // shadow: atan(1 / y), whose sine is 1 / sqrt(1 + y * y).
         const double y = shadowFactor + dtan(std::abs(m_latitude - declination));
-        return hourAngleTime(1 / std::sqrt(1 + y * y), sinDeclination, noon, false);
+        return timeOf(hourAngleCosine(1 / std::sqrt(1 + y * y), sinDeclination), noon, false);
     }
 
 private:
-    double hourAngleTime(
-        double sinAltitude, double sinDeclination, double noon, bool beforeNoon) const
+    double hourAngleCosine(double sinAltitude, double sinDeclination) const
     {
         // The declination stays within ±23.5°, so its cosine is the positive root.
         const double c = std::sqrt(1 - sinDeclination * sinDeclination) * m_cosLatitude;
@@ -226,8 +248,7 @@ private:
         const double x = (sinAltitude - sinDeclination * m_sinLatitude) / c;
         if (std::abs(x) > 1)
             return noTime;
-        const double hours = dacos(x) / 15;
-        return beforeNoon ? noon - hours : noon + hours;
+        return x;
     }
 
     double m_julianStart;
@@ -285,51 +306,130 @@ double julianDay(int year, int month, int day)
         year -= 1;
         month += 12;
     }
-    const double a = std::floor(year / 100.0);
-    return std::floor(365.25 * (year + 4716)) + std::floor(30.6001 * (month + 1)) + day + 2 - a
-        + std::floor(a / 4) - 1524.5;
+    const double a = floored(year / 100.0);
+    return floored(365.25 * (year + 4716)) + floored(30.6001 * (month + 1)) + day + 2 - a
+        + floored(a / 4) - 1524.5;
 }
 
-PrayerDay computePrayer(year_month_day date, const std::optional<std::string>& asrMethod,
+PrayerComputation::PrayerComputation(const std::optional<std::string>& asrMethod,
     const Json& method, const Json& offsets, std::string_view highLatitudeRule, double elevation,
-    double latitude, double longitude, double zoneHours)
+    double latitude, double longitude)
+    : m_latitude(latitude)
+    , m_longitude(longitude)
+    , m_sinLatitude(dsin(latitude))
+    , m_cosLatitude(dcos(latitude))
+    , m_imsakAngle(num(method, "imsakAngle", 10))
+    , m_fajrAngle(num(method, "fajrAngle"))
+    , m_maghribAngle(num(method, "maghribAngle"))
+    , m_ishaAngle(num(method, "ishaAngle"))
+    , m_ishaInterval(num(method, "ishaIntervalMinutes"))
+    , m_imsakPortionAngle(m_imsakAngle)
+    , m_fajrPortionAngle(num(method, "fajrAngle", 10))
+    , m_ishaPortionAngle(m_ishaAngle != 0 ? m_ishaAngle : 18)
+{
+    const std::string methodAsr
+        = asrMethod ? *asrMethod : stringAt(method, "asrMethod").value_or("");
+    m_shadowFactor = methodAsr == "hanafi" ? 2 : 1;
+    const double horizon = 0.833 + 0.0347 * std::sqrt(std::max(elevation, 0.0));
+    m_sinImsak = dsin(m_imsakAngle);
+    m_sinFajr = dsin(m_fajrAngle);
+    m_sinHorizon = dsin(horizon);
+    m_sinMaghrib = dsin(m_maghribAngle);
+    m_sinIsha = dsin(m_ishaAngle);
+    const auto byAngle = [this](int name, double sinAngle, bool beforeNoon) {
+        m_byAngle[m_byAngleCount++] = ByAngle{name, sinAngle, beforeNoon};
+    };
+    byAngle(Imsak, m_sinImsak, true);
+    byAngle(Fajr, m_sinFajr, true);
+    byAngle(Sunrise, m_sinHorizon, true);
+    byAngle(Sunset, m_sinHorizon, false);
+    if (m_maghribAngle > 0)
+        byAngle(Maghrib, m_sinMaghrib, false);
+    if (!(m_ishaInterval > 0))
+        byAngle(Isha, m_sinIsha, false);
+
+    if (highLatitudeRule == "none")
+        m_rule = HighLatitudeRule::none;
+    else if (highLatitudeRule == "angleBased" || highLatitudeRule == "angle_based")
+        m_rule = HighLatitudeRule::angleBased;
+    else if (highLatitudeRule == "oneSeventh" || highLatitudeRule == "one_seventh")
+        m_rule = HighLatitudeRule::oneSeventh;
+    else
+        m_rule = HighLatitudeRule::middleOfTheNight;
+    m_jafariMidnight = stringAt(method, "midnightMethod") == "jafari";
+
+    static const Json noOffsets = Json::object();
+    const Json* methodOffsets = &noOffsets;
+    if (method.is_object()) {
+        const auto it = method.find("methodOffsets");
+        if (it != method.end() && it->is_object())
+            methodOffsets = &*it;
+    }
+    for (size_t i = 0; i < PrayerDay::names.size(); ++i) {
+        const std::string_view name = PrayerDay::names[i];
+        const std::string_view key = i == LastThird ? std::string_view("lastThird") : name;
+        m_methodOffsets[i] = num(*methodOffsets, key);
+        m_userOffsets[i] = 0;
+        if (offsets.is_object()) {
+            auto it = offsets.find(name);
+            if (it == offsets.end() || it->is_null())
+                it = offsets.find(key);
+            if (it != offsets.end() && it->is_number())
+                m_userOffsets[i] = it->get<double>();
+        }
+    }
+}
+
+double PrayerComputation::portion(double angle, double night) const
+{
+    switch (m_rule) {
+    case HighLatitudeRule::angleBased:
+        return angle / 60 * night;
+    case HighLatitudeRule::oneSeventh:
+        return night / 7;
+    default:
+        return night / 2;
+    }
+}
+
+PrayerDay PrayerComputation::day(year_month_day date, double zoneHours) const
 {
     const double julianStart
         = julianDay(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())))
-        - longitude / 360;
-    Solver solver(latitude, julianStart);
+        - m_longitude / 360;
+    const Solver solver(m_latitude, m_sinLatitude, m_cosLatitude, julianStart);
 
-    const std::string methodAsr
-        = asrMethod ? *asrMethod : stringAt(method, "asrMethod").value_or("");
-    const double shadowFactor = methodAsr == "hanafi" ? 2 : 1;
-    const double horizon = 0.833 + 0.0347 * std::sqrt(std::max(elevation, 0.0));
-    const double imsakAngle = num(method, "imsakAngle", 10);
-    const double fajrAngle = num(method, "fajrAngle");
-    const double maghribAngle = num(method, "maghribAngle");
-    const double ishaAngle = num(method, "ishaAngle");
-    const double ishaInterval = num(method, "ishaIntervalMinutes");
-
-    const double sinImsak = dsin(imsakAngle);
-    const double sinFajr = dsin(fajrAngle);
-    const double sinHorizon = dsin(horizon);
-    const double sinMaghrib = dsin(maghribAngle);
-    const double sinIsha = dsin(ishaAngle);
     std::array<double, passedNames> estimate = initialGuess;
     for (int pass = 0; pass < 3; ++pass) {
         const auto& e = estimate;
-        const auto at = [&](Name name) { return solver.moment(e[name], name); };
+        const auto at = [&](int name) { return solver.moment(e[size_t(name)], name); };
         std::array<double, passedNames> next{};
         const double noon = solver.noon(at(Dhuhr));
-        next[Imsak] = solver.angleTime(sinImsak, at(Imsak), noon, true);
-        next[Fajr] = solver.angleTime(sinFajr, at(Fajr), noon, true);
-        next[Sunrise] = solver.angleTime(sinHorizon, at(Sunrise), noon, true);
+        // The times by angle do not depend on one another within a pass: first every cosine,
+        // then every arc cosine, so that the calls into the math library come together.
+        // Neighbours that start from the same moment (imsak and Fajr, and sunset, Maghrib and
+        // Isha, in the first pass) share the sun's position.
+        std::array<double, 6> cosines;
+        double moment = noTime;
+        double sinDeclination = 0;
+        for (std::size_t i = 0; i < m_byAngleCount; ++i) {
+            const ByAngle& time = m_byAngle[i];
+            if (at(time.name) != moment) {
+                moment = at(time.name);
+                sinDeclination = solver.sinDeclination(moment);
+            }
+            cosines[i] = solver.angleCosine(time.sinAngle, sinDeclination);
+        }
+        for (std::size_t i = 0; i < m_byAngleCount; ++i) {
+            const ByAngle& time = m_byAngle[i];
+            next[size_t(time.name)] = Solver::timeOf(cosines[i], noon, time.beforeNoon);
+        }
         next[Dhuhr] = noon;
-        next[Asr] = solver.asrTime(shadowFactor, at(Asr), noon);
-        next[Sunset] = solver.angleTime(sinHorizon, at(Sunset), noon, false);
-        next[Maghrib] = maghribAngle > 0 ? solver.angleTime(sinMaghrib, at(Maghrib), noon, false)
-                                         : next[Sunset];
-        next[Isha] = ishaInterval > 0 ? next[Maghrib] + ishaInterval / 60
-                                      : solver.angleTime(sinIsha, at(Isha), noon, false);
+        next[Asr] = solver.asrTime(m_shadowFactor, at(Asr), noon);
+        if (!(m_maghribAngle > 0))
+            next[Maghrib] = next[Sunset];
+        if (m_ishaInterval > 0)
+            next[Isha] = next[Maghrib] + m_ishaInterval / 60;
         estimate = next;
     }
 
@@ -340,28 +440,20 @@ PrayerDay computePrayer(year_month_day date, const std::optional<std::string>& a
 
     const double sunrise = t[Sunrise];
     const double sunset = t[Sunset];
-    if (highLatitudeRule != "none" && std::isfinite(sunrise) && std::isfinite(sunset)) {
+    if (m_rule != HighLatitudeRule::none && std::isfinite(sunrise) && std::isfinite(sunset)) {
         const double night = wrap(sunrise - sunset, 24);
-        const auto portion = [&](double angle) {
-            if (highLatitudeRule == "angleBased" || highLatitudeRule == "angle_based")
-                return angle / 60 * night;
-            if (highLatitudeRule == "oneSeventh" || highLatitudeRule == "one_seventh")
-                return night / 7;
-            return night / 2;
-        };
         for (const auto& [name, angle] :
-            {std::pair{Imsak, imsakAngle}, std::pair{Fajr, num(method, "fajrAngle", 10)}}) {
-            const double p = portion(angle);
+            {std::pair{Imsak, m_imsakPortionAngle}, std::pair{Fajr, m_fajrPortionAngle}}) {
+            const double p = portion(angle, night);
             if (!std::isfinite(t[name]) || wrap(sunrise - t[name], 24) > p)
                 t[name] = sunrise - p;
         }
-        const double p = portion(ishaAngle != 0 ? ishaAngle : 18);
+        const double p = portion(m_ishaPortionAngle, night);
         if (!std::isfinite(t[Isha]) || wrap(t[Isha] - sunset, 24) > p)
             t[Isha] = sunset + p;
     }
 
-    const bool jafari = stringAt(method, "midnightMethod") == "jafari";
-    const double base = jafari ? t[Fajr] : sunrise;
+    const double base = m_jafariMidnight ? t[Fajr] : sunrise;
     const bool hasNight = std::isfinite(sunset) && std::isfinite(base);
     if (hasNight) {
         // The night that follows the day's sunset; left unwrapped so that a midnight past 00:00
@@ -371,39 +463,30 @@ PrayerDay computePrayer(year_month_day date, const std::optional<std::string>& a
         t[LastThird] = sunset + 2 * night / 3;
     }
 
-    static const Json noOffsets = Json::object();
-    const Json* methodOffsets = &noOffsets;
-    if (method.is_object()) {
-        const auto it = method.find("methodOffsets");
-        if (it != method.end() && it->is_object())
-            methodOffsets = &*it;
-    }
     const CivilDateTime dayStart(date);
     PrayerDay day;
     for (size_t i = 0; i < PrayerDay::names.size(); ++i) {
         if ((i == Midnight || i == LastThird) && !hasNight)
             continue;
-        const std::string_view name = PrayerDay::names[i];
         if (!std::isfinite(t[i])) {
-            day.m_missing.emplace_back(name);
+            day.m_missing.emplace_back(PrayerDay::names[i]);
             continue;
         }
-        const std::string_view key = i == LastThird ? std::string_view("lastThird") : name;
-        const double methodOffset = num(*methodOffsets, key);
-        double userOffset = 0;
-        if (offsets.is_object()) {
-            auto it = offsets.find(name);
-            if (it == offsets.end() || it->is_null())
-                it = offsets.find(key);
-            if (it != offsets.end() && it->is_number())
-                userOffset = it->get<double>();
-        }
-        const double minutes = std::floor(
-            (t[i] + zoneHours - longitude / 15) * 60 + methodOffset + userOffset + 0.5);
-        const auto secondsIntoDay = static_cast<long long>(std::floor(60 * minutes + 0.5));
+        const double minutes = floored((t[i] + zoneHours - m_longitude / 15) * 60
+            + m_methodOffsets[i] + m_userOffsets[i] + 0.5);
+        const auto secondsIntoDay = static_cast<long long>(floored(60 * minutes + 0.5));
         day.m_times[i] = dayStart.plus(seconds(secondsIntoDay));
     }
     return day;
+}
+
+PrayerDay computePrayer(year_month_day date, const std::optional<std::string>& asrMethod,
+    const Json& method, const Json& offsets, std::string_view highLatitudeRule, double elevation,
+    double latitude, double longitude, double zoneHours)
+{
+    return PrayerComputation(
+        asrMethod, method, offsets, highLatitudeRule, elevation, latitude, longitude)
+        .day(date, zoneHours);
 }
 
 std::string hijriDate(year_month_day date, int adjustmentDays)

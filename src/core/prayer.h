@@ -36,8 +36,7 @@ public:
 
 private:
     PrayerDay() = default;
-    friend PrayerDay computePrayer(std::chrono::year_month_day, const std::optional<std::string>&,
-        const Json&, const Json&, std::string_view, double, double, double, double);
+    friend class PrayerComputation;
 
     std::array<std::optional<CivilDateTime>, names.size()> m_times;
     std::vector<std::string> m_missing;
@@ -52,6 +51,60 @@ PrayerDay computePrayer(std::chrono::year_month_day date,
     const std::optional<std::string>& asrMethod, const Json& method, const Json& offsets,
     std::string_view highLatitudeRule, double elevation, double latitude, double longitude,
     double zoneHours);
+
+// computePrayer with everything but the date and the zone offset read once: the method's
+// parameters and minute offsets, the user's offsets, the high-latitude rule, the elevation and
+// the place. A view that shows many days of one place computes each from here, and day() gives
+// exactly what computePrayer gives for the same arguments.
+class PrayerComputation
+{
+public:
+    PrayerComputation(const std::optional<std::string>& asrMethod, const Json& method,
+        const Json& offsets, std::string_view highLatitudeRule, double elevation, double latitude,
+        double longitude);
+
+    PrayerDay day(std::chrono::year_month_day date, double zoneHours) const;
+
+private:
+    enum class HighLatitudeRule { none, angleBased, oneSeventh, middleOfTheNight };
+
+    double portion(double angle, double night) const;
+
+    double m_latitude;
+    double m_longitude;
+    double m_sinLatitude;
+    double m_cosLatitude;
+    double m_shadowFactor;
+    double m_imsakAngle;
+    double m_fajrAngle;
+    double m_maghribAngle;
+    double m_ishaAngle;
+    double m_ishaInterval;
+    double m_sinImsak;
+    double m_sinFajr;
+    double m_sinHorizon;
+    double m_sinMaghrib;
+    double m_sinIsha;
+    // The angles behind the high-latitude portions of imsak, Fajr and Isha.
+    double m_imsakPortionAngle;
+    double m_fajrPortionAngle;
+    double m_ishaPortionAngle;
+    // The times that the passes find by the sun's angle: all but Dhuhr, Asr, a Maghrib at
+    // sunset and an Isha by interval.
+    struct ByAngle
+    {
+        int name;
+        double sinAngle;
+        bool beforeNoon;
+    };
+    std::array<ByAngle, 6> m_byAngle;
+    std::size_t m_byAngleCount = 0;
+    HighLatitudeRule m_rule;
+    bool m_jafariMidnight;
+    // Minutes added to each time, by the method and by the user, in the order of the names.
+    std::array<double, PrayerDay::names.size()> m_methodOffsets;
+    std::array<double, PrayerDay::names.size()> m_userOffsets;
+};
 
 // The Julian day number at 0 h of a Gregorian date.
 double julianDay(int year, int month, int day);

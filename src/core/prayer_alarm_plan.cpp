@@ -321,6 +321,14 @@ PrayerAlarmPlan planPrayerAlarms(const std::string& owner, int horizon, const Js
 std::optional<PrayerDay> prayerForProfile(
     const Json& profile, year_month_day date, const Json& methods)
 {
+    const auto times = ProfilePrayerTimes::read(profile, methods);
+    if (!times)
+        return std::nullopt;
+    return times->day(date);
+}
+
+std::optional<ProfilePrayerTimes> ProfilePrayerTimes::read(const Json& profile, const Json& methods)
+{
     const auto latitude = numberAt(profile, "latitude");
     const auto longitude = numberAt(profile, "longitude");
     if (!latitude || !longitude)
@@ -345,9 +353,7 @@ std::optional<PrayerDay> prayerForProfile(
     }
     const Json& method = custom ? *custom : entry;
 
-    const Zone zone = ZoneDb::zone(textOf(valueAt(profile, "timezone")));
-    const long long offsetMinutes = zone.offsetAtLocal(CivilDateTime(date, hours(12))).count() / 60;
-    const double zoneHours = double(offsetMinutes) / 60;
+    Zone zone = ZoneDb::zone(textOf(valueAt(profile, "timezone")));
 
     std::optional<std::string> asrMethod;
     if (const Json& value = valueAt(profile, "asr_method"); !value.is_null()) {
@@ -366,8 +372,23 @@ std::optional<PrayerDay> prayerForProfile(
     const Json& offsets = valueAt(profile, "offsets");
     static const Json noOffsets = Json::object();
 
-    return computePrayer(date, asrMethod, method, offsets.is_object() ? offsets : noOffsets, rule,
-        elevation, *latitude, *longitude, zoneHours);
+    return ProfilePrayerTimes(
+        PrayerComputation(asrMethod, method, offsets.is_object() ? offsets : noOffsets, rule,
+            elevation, *latitude, *longitude),
+        std::move(zone));
+}
+
+ProfilePrayerTimes::ProfilePrayerTimes(PrayerComputation computation, Zone zone)
+    : m_computation(std::move(computation))
+    , m_zone(std::move(zone))
+{ }
+
+PrayerDay ProfilePrayerTimes::day(year_month_day date) const
+{
+    // The offset in force at noon serves the whole day, in whole minutes.
+    const long long offsetMinutes
+        = m_zone.offsetAtLocal(CivilDateTime(date, hours(12))).count() / 60;
+    return m_computation.day(date, double(offsetMinutes) / 60);
 }
 
 std::optional<Instant> alarmLocalInstant(

@@ -26,6 +26,24 @@
 std::optional<PrayerDay> prayerForProfile(
     const Json& profile, std::chrono::year_month_day date, const Json& methods);
 
+// A prayer profile read once for many dates: day() gives prayerForProfile of each date without
+// reading the profile, the method table or the zone again.
+class ProfilePrayerTimes
+{
+public:
+    // None when the profile has no numeric "latitude" or "longitude"; throws what
+    // prayerForProfile throws.
+    static std::optional<ProfilePrayerTimes> read(const Json& profile, const Json& methods);
+
+    PrayerDay day(std::chrono::year_month_day date) const;
+
+private:
+    ProfilePrayerTimes(PrayerComputation computation, Zone zone);
+
+    PrayerComputation m_computation;
+    Zone m_zone;
+};
+
 // The instant at which the named zone's wall clock shows the prayer day ("yyyy-MM-dd") and the
 // clock text ("HH:mm"): the earlier one when the zone shows it twice, none when the zone skips it
 // or when the texts or the zone name are not valid.

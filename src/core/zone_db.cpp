@@ -4,9 +4,11 @@
 
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -14,11 +16,104 @@ using namespace std::chrono;
 
 namespace {
 
+// The offsets of a zone as a table of the instants at which they change, read from the database
+// once per zone. Almost every reading lies days away from a change, where the offset is simply
+// the one in force, found by a binary search; near a change (within two days, more than any
+// zone's offset) the database is asked, so that it alone settles skipped and repeated readings.
+class OffsetTable
+{
+public:
+    explicit OffsetTable(const icu::TimeZone& zone)
+    {
+        const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(&zone);
+        if (!basic)
+            return;
+        m_initial = offsetOf(zone, tableStart);
+        UDate after = UDate(tableStart);
+        icu::TimeZoneTransition transition;
+        while (basic->getNextTransition(after, false, transition)) {
+            after = transition.getTime();
+            if (after >= UDate(tableEnd))
+                break;
+            m_changes.push_back(std::int64_t(after));
+            m_offsets.push_back(offsetOf(zone, std::int64_t(after)));
+        }
+        m_valid = true;
+    }
+
+    // The offset in force at a moment in milliseconds (a wall-clock reading taken as UTC is as
+    // good); none near a change or outside the table.
+    std::optional<std::int32_t> offsetAway(std::int64_t millisecond) const
+    {
+        if (!m_valid || millisecond < tableStart + margin || millisecond > tableEnd - margin)
+            return std::nullopt;
+        const auto next = std::upper_bound(m_changes.begin(), m_changes.end(), millisecond);
+        if (next != m_changes.end() && *next - millisecond < margin)
+            return std::nullopt;
+        if (next == m_changes.begin())
+            return m_initial;
+        if (millisecond - *(next - 1) < margin)
+            return std::nullopt;
+        return m_offsets[std::size_t(next - m_changes.begin()) - 1];
+    }
+
+private:
+    static std::int32_t offsetOf(const icu::TimeZone& zone, std::int64_t millisecond)
+    {
+        int32_t raw = 0;
+        int32_t dst = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        zone.getOffset(UDate(millisecond), false, raw, dst, status);
+        return U_SUCCESS(status) ? raw + dst : 0;
+    }
+
+    static constexpr std::int64_t day = 86'400'000;
+    static constexpr std::int64_t margin = 2 * day;
+    // 1800-01-01 to 2200-01-01, UTC.
+    static constexpr std::int64_t tableStart = -5'364'662'400'000;
+    static constexpr std::int64_t tableEnd = 7'258'118'400'000;
+
+    bool m_valid = false;
+    std::int32_t m_initial = 0;
+    std::vector<std::int64_t> m_changes;
+    std::vector<std::int32_t> m_offsets; // in force from the change of the same index on
+};
+
+} // namespace
+
+struct Zone::Data
+{
+    explicit Data(std::unique_ptr<icu::TimeZone> icuZone)
+        : zone(std::move(icuZone))
+    { }
+
+    // Built once, on first use, by whichever thread asks first; every later look is one atomic
+    // read.
+    const OffsetTable& table() const
+    {
+        if (const OffsetTable* ready = readyTable.load(std::memory_order_acquire))
+            return *ready;
+        std::lock_guard lock(building);
+        if (!offsets) {
+            offsets = std::make_unique<const OffsetTable>(*zone);
+            readyTable.store(offsets.get(), std::memory_order_release);
+        }
+        return *offsets;
+    }
+
+    std::unique_ptr<const icu::TimeZone> zone;
+    mutable std::mutex building;
+    mutable std::unique_ptr<const OffsetTable> offsets;
+    mutable std::atomic<const OffsetTable*> readyTable = nullptr;
+};
+
+namespace {
+
 // Zones are immutable once made; one copy per name serves every caller.
 struct ZoneCache
 {
     std::mutex mutex;
-    std::map<std::string, std::shared_ptr<const icu::TimeZone>, std::less<>> zones;
+    std::map<std::string, std::shared_ptr<const Zone::Data>, std::less<>> zones;
 };
 
 ZoneCache& cache()
@@ -27,38 +122,41 @@ ZoneCache& cache()
     return instance;
 }
 
-std::shared_ptr<const icu::TimeZone> lookUp(std::string_view name)
+std::shared_ptr<const Zone::Data> lookUp(std::string_view name)
 {
     auto& zones = cache();
     std::lock_guard lock(zones.mutex);
     if (auto it = zones.zones.find(name); it != zones.zones.end())
         return it->second;
-    const auto id = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), int32_t(name.size())));
-    std::shared_ptr<const icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
+    const auto id
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), int32_t(name.size())));
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
     icu::UnicodeString resolved;
     zone->getID(resolved);
     // ICU answers an unknown name with "Etc/Unknown" rather than failing.
-    if (resolved == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID) && name != UCAL_UNKNOWN_ZONE_ID)
-        zone = nullptr;
-    zones.zones.emplace(std::string(name), zone);
-    return zone;
+    std::shared_ptr<const Zone::Data> data;
+    if (resolved != icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID) || name == UCAL_UNKNOWN_ZONE_ID)
+        data = std::make_shared<const Zone::Data>(std::move(zone));
+    zones.zones.emplace(std::string(name), data);
+    return data;
 }
 
 } // namespace
 
-Zone::Zone(std::string name, std::shared_ptr<const icu::TimeZone> zone)
+Zone::Zone(std::string name, std::shared_ptr<const Data> data)
     : m_name(std::move(name))
-    , m_zone(std::move(zone))
-{
-}
+    , m_data(std::move(data))
+{ }
 
 seconds Zone::offsetAt(Instant instant) const
 {
     const auto ms = floor<milliseconds>(instant).time_since_epoch().count();
+    if (const auto offset = m_data->table().offsetAway(ms))
+        return duration_cast<seconds>(milliseconds(*offset));
     int32_t raw = 0;
     int32_t dst = 0;
     UErrorCode status = U_ZERO_ERROR;
-    m_zone->getOffset(UDate(ms), false, raw, dst, status);
+    m_data->zone->getOffset(UDate(ms), false, raw, dst, status);
     if (U_FAILURE(status))
         return seconds(0);
     return duration_cast<seconds>(milliseconds(raw + dst));
@@ -102,8 +200,10 @@ seconds Zone::offsetAtLocal(const CivilDateTime& civil) const
     // resolve takes a repeated reading at its first occurrence ("former"), and reads a skipped
     // one with the offset before the gap, which lands it after the gap, where the "latter"
     // offset is in force.
-    if (const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(m_zone.get())) {
-        const auto ms = floor<milliseconds>(civil.time().time_since_epoch()).count();
+    const auto ms = floor<milliseconds>(civil.time().time_since_epoch()).count();
+    if (const auto offset = m_data->table().offsetAway(ms))
+        return duration_cast<seconds>(milliseconds(*offset));
+    if (const auto* basic = dynamic_cast<const icu::BasicTimeZone*>(m_data->zone.get())) {
         int32_t raw = 0;
         int32_t dst = 0;
         UErrorCode status = U_ZERO_ERROR;

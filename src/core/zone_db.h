@@ -37,12 +37,15 @@ public:
 
     bool operator==(const Zone& other) const { return m_name == other.m_name; }
 
+    // The zone of the database and its table of offsets, shared by every copy.
+    struct Data;
+
 private:
     friend class ZoneDb;
-    Zone(std::string name, std::shared_ptr<const icu::TimeZone> zone);
+    Zone(std::string name, std::shared_ptr<const Data> data);
 
     std::string m_name;
-    std::shared_ptr<const icu::TimeZone> m_zone;
+    std::shared_ptr<const Data> m_data;
 };
 
 // An instant together with the zone it is read in.

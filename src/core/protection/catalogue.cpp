@@ -39,50 +39,72 @@ public:
         : m_categories(std::move(categories))
         , m_sets(std::make_unique<LazySet[]>(m_categories.size()))
     {
-        for (std::size_t i = 0; i < m_categories.size(); ++i)
-            m_positions.try_emplace(m_categories[i].key(), i);
+        // Keys are looked up like host names; the first category of a key wins.
+        for (std::size_t i = 0; i < m_categories.size(); ++i) {
+            const auto& key = m_categories[i].key();
+            if (!find(key))
+                m_positions.insert(HostIndex::hash(key), std::uint32_t(i));
+        }
     }
 
     const std::vector<Category>& categories() const { return m_categories; }
 
-    const Category* find(std::string_view key) const
+    const Category* find(std::string_view key) const { return find(key, HostIndex::hash(key)); }
+    const Category* find(std::string_view key, std::uint32_t hash) const
     {
-        const auto it = m_positions.find(key);
-        return it == m_positions.end() ? nullptr : &m_categories[it->second];
+        const auto at = position(key, hash);
+        return at ? &m_categories[*at] : nullptr;
     }
 
-    const DomainSet* setFor(std::string_view key) const
+    // The key's HostIndex::hash is given.
+    const DomainSet* setFor(std::string_view key, std::uint32_t hash) const
     {
-        const auto it = m_positions.find(key);
-        if (it == m_positions.end())
+        const auto at = position(key, hash);
+        if (!at)
             return nullptr;
-        LazySet& lazy = m_sets[it->second];
-        std::call_once(lazy.once, [&] {
-            lazy.set = std::make_unique<const DomainSet>(m_categories[it->second].domains());
-        });
+        // Built once, by whichever thread asks first; every later look is one atomic read.
+        LazySet& lazy = m_sets[*at];
+        if (const DomainSet* set = lazy.ready.load(std::memory_order_acquire))
+            return set;
+        std::lock_guard lock(lazy.building);
+        if (!lazy.set) {
+            lazy.set = std::make_unique<const DomainSet>(m_categories[*at].domains());
+            lazy.ready.store(lazy.set.get(), std::memory_order_release);
+        }
         return lazy.set.get();
     }
 
 private:
     struct LazySet
     {
-        std::once_flag once;
+        std::mutex building;
         std::unique_ptr<const DomainSet> set;
+        std::atomic<const DomainSet*> ready = nullptr;
     };
 
+    std::optional<std::uint32_t> position(std::string_view key, std::uint32_t hash) const
+    {
+        return m_positions.find(key, hash,
+            [this](std::uint32_t at) -> std::string_view { return m_categories[at].key(); });
+    }
+
     std::vector<Category> m_categories;
-    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> m_positions;
+    HostIndex m_positions;
     // Parallel to the categories.
     std::unique_ptr<LazySet[]> m_sets;
 };
 
-// The DNS filter decides on a thread of its own while the application replaces the catalogue:
-// readers take the present snapshot and keep it alive for as long as they look at it.
+// The DNS filter decides on a thread of its own while the application replaces the catalogue.
+// Each change bumps the version; a thread keeps the snapshot it last took together with its
+// version, and takes the present one again only when the version has moved. A decision thus
+// reads one atomic counter instead of taking a lock and a reference per query, and a snapshot
+// lives on until the last thread that held it has taken a newer one (or ended).
 struct ActiveCatalogue
 {
     std::mutex mutex;
     std::shared_ptr<const CatalogueSnapshot> snapshot
         = std::make_shared<const CatalogueSnapshot>(builtInCatalogue());
+    std::atomic<std::uint64_t> version = 0;
 };
 
 ActiveCatalogue& active()
@@ -98,18 +120,42 @@ std::shared_ptr<const CatalogueSnapshot> snapshot()
     return catalogue.snapshot;
 }
 
+// What this thread last took. The plain pointer and version are read on every decision; the
+// owner, whose destructor makes it costlier to reach, only when they are renewed.
+struct Held
+{
+    const CatalogueSnapshot* snapshot = nullptr;
+    std::uint64_t version = 0;
+};
+thread_local Held held;
+thread_local std::shared_ptr<const CatalogueSnapshot> heldOwner;
+
+// The present snapshot, valid on this thread until its next call.
+const CatalogueSnapshot& heldSnapshot()
+{
+    auto& catalogue = active();
+    Held& mine = held;
+    if (!mine.snapshot || mine.version != catalogue.version.load(std::memory_order_acquire)) {
+        std::lock_guard lock(catalogue.mutex);
+        heldOwner = catalogue.snapshot;
+        mine = Held{heldOwner.get(), catalogue.version.load(std::memory_order_relaxed)};
+    }
+    return *mine.snapshot;
+}
+
 void replaceSnapshot(std::vector<Category> categories)
 {
     auto next = std::make_shared<const CatalogueSnapshot>(std::move(categories));
     auto& catalogue = active();
     std::lock_guard lock(catalogue.mutex);
     catalogue.snapshot = std::move(next);
+    catalogue.version.fetch_add(1, std::memory_order_release);
 }
 
 bool anyManagedIn(const RuleMap& categories, const CatalogueSnapshot& catalogue)
 {
-    for (const auto& [key, rule] : categories) {
-        const Category* category = catalogue.find(key);
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const Category* category = catalogue.find(categories[i].first, categories.hashAt(i));
         if (category && category->tier() == Tier::managed)
             return true;
     }
@@ -118,8 +164,8 @@ bool anyManagedIn(const RuleMap& categories, const CatalogueSnapshot& catalogue)
 
 bool safeSearchIn(const RuleMap& categories, const CatalogueSnapshot& catalogue)
 {
-    for (const auto& [key, rule] : categories) {
-        const Category* category = catalogue.find(key);
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const Category* category = catalogue.find(categories[i].first, categories.hashAt(i));
         if (category && category->safeSearch() == SafeSearch::enforce)
             return true;
     }
@@ -266,64 +312,81 @@ const Category* categoryFor(std::string_view key)
 
 const DomainSet* domainSetFor(std::string_view key)
 {
-    return snapshot()->setFor(key);
+    return snapshot()->setFor(key, HostIndex::hash(key));
 }
 
 // The decision for one host name reads the active catalogue and its host sets, so it lives here.
 
 bool ProtectionState::anyManaged() const
 {
-    return anyManagedIn(m_categories, *snapshot());
+    return anyManagedIn(m_categories, heldSnapshot());
 }
 
 bool ProtectionState::safeSearch() const
 {
-    return safeSearchIn(m_categories, *snapshot());
+    return safeSearchIn(m_categories, heldSnapshot());
 }
 
 Decision ProtectionState::decide(std::string_view host,
     const std::optional<PrayerLockWindow>& window, const CivilDateTime& localNow) const
 {
-    const auto normal = normaliseHost(host);
-    if (!normal)
+    const HostSuffixes suffixes(HostSuffixes::normalise, host);
+    if (!suffixes.isHost())
         return Decision::allow();
-    const HostSuffixes suffixes(*normal);
     if (alwaysAllowedHosts().match(suffixes))
         return Decision::allow();
     if (window)
         return Decision::block(BlockReason::prayer, window->prayer());
     // One catalogue for the whole decision, even when a new one arrives meanwhile.
-    const auto catalogue = snapshot();
-    // The cheap host test first: the state's categories are looked at only for a bypass host.
-    if (bypassHosts().match(suffixes) && anyManagedIn(m_categories, *catalogue))
-        return Decision::block(BlockReason::bypass, "secure_dns");
-
+    const CatalogueSnapshot& catalogue = heldSnapshot();
     const auto acts
         = [&](const Rule& rule) { return !rule.window || rule.window->covers(localNow); };
-    for (const auto& [key, rule] : m_categories) {
+    // The sets of the categories that act now. A set may be too large for the caches: its read
+    // starts here and arrives while the bypass step runs. (A state has a rule or two per
+    // category; any beyond the first few dozen are looked up again below.)
+    constexpr std::size_t remembered = 32;
+    std::array<const DomainSet*, remembered> sets{};
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        if (!acts(m_categories[i].second))
+            continue;
+        const DomainSet* set = catalogue.setFor(m_categories[i].first, m_categories.hashAt(i));
+        if (set)
+            set->prefetch(suffixes);
+        if (i < remembered)
+            sets[i] = set;
+    }
+    // The cheap host test first: the state's categories are looked at only for a bypass host.
+    if (bypassHosts().match(suffixes) && anyManagedIn(m_categories, catalogue))
+        return Decision::block(BlockReason::bypass, "secure_dns");
+
+    for (std::size_t i = 0; i < m_categories.size(); ++i) {
+        const auto& [key, rule] = m_categories[i];
         if (!acts(rule))
             continue;
-        const DomainSet* set = catalogue->setFor(key);
+        const DomainSet* set
+            = i < remembered ? sets[i] : catalogue.setFor(key, m_categories.hashAt(i));
         if (set && set->match(suffixes))
             return Decision::block(BlockReason::category, key);
     }
 
     // The first site rule in order that is the host or one of its parents; looking up each
     // parent finds it without walking every site.
-    for (int i = 0; i < suffixes.count(); ++i)
-        m_sites.prefetch(suffixes.hash(i));
-    std::optional<std::size_t> first;
-    for (int i = 0; i < suffixes.count(); ++i) {
-        const auto position = m_sites.indexOf(suffixes.suffix(i), suffixes.hash(i));
-        if (!position || (first && *position > *first) || !acts(m_sites[*position].second))
-            continue;
-        first = position;
+    if (!m_sites.empty()) {
+        for (int i = 0; i < suffixes.count(); ++i)
+            m_sites.prefetch(suffixes.hash(i));
+        std::optional<std::size_t> first;
+        for (int i = 0; i < suffixes.count(); ++i) {
+            const auto position = m_sites.indexOf(suffixes.suffix(i), suffixes.hash(i));
+            if (!position || (first && *position > *first) || !acts(m_sites[*position].second))
+                continue;
+            first = position;
+        }
+        if (first)
+            return Decision::block(BlockReason::own, m_sites[*first].first);
     }
-    if (first)
-        return Decision::block(BlockReason::own, m_sites[*first].first);
 
-    const auto target = safeSearchTarget(*normal);
-    if (target && *target != *normal && safeSearchIn(m_categories, *catalogue))
+    const auto target = safeSearchTarget(suffixes);
+    if (target && *target != suffixes.host() && safeSearchIn(m_categories, catalogue))
         return Decision::redirectTo(std::string(*target));
     return Decision::allow();
 }

@@ -144,6 +144,7 @@ void RuleMap::set(std::string key, Rule rule)
     }
     m_index.insert(hash, std::uint32_t(m_entries.size()));
     m_entries.emplace_back(std::move(key), std::move(rule));
+    m_hashes.push_back(hash);
 }
 
 void RuleMap::remove(std::string_view key)
@@ -152,11 +153,12 @@ void RuleMap::remove(std::string_view key)
     if (!position)
         return;
     m_entries.erase(m_entries.begin() + std::ptrdiff_t(*position));
+    m_hashes.erase(m_hashes.begin() + std::ptrdiff_t(*position));
     // Every later entry moved up one place.
     m_index.clear();
     m_index.reserve(m_entries.size());
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        m_index.insert(HostIndex::hash(m_entries[i].first), std::uint32_t(i));
+        m_index.insert(m_hashes[i], std::uint32_t(i));
 }
 
 Change::Change(ProtectionState state)

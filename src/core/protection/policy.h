@@ -62,6 +62,8 @@ public:
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
     const Entry& operator[](std::size_t position) const { return m_entries[position]; }
+    // HostIndex::hash of the key at a position.
+    std::uint32_t hashAt(std::size_t position) const { return m_hashes[position]; }
     auto begin() const { return m_entries.begin(); }
     auto end() const { return m_entries.end(); }
 
@@ -79,6 +81,7 @@ public:
 
 private:
     std::vector<Entry> m_entries;
+    std::vector<std::uint32_t> m_hashes; // parallel to the entries
     HostIndex m_index;
 };
 
