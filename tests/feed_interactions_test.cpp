@@ -6,6 +6,7 @@
 
 #include "core/feed_copy.h"
 #include "core/web_origin.h"
+#include "widgets/failure_text.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
 
@@ -73,7 +74,7 @@ private Q_SLOTS:
 
         run.fake.on("POST", post1 + "/reactions", FakeReply::json(200, {{"kind", "love"}}));
         QVERIFY(settle(reaction->react("love")).ok());
-        QCOMPARE(valueAt(*post, "my_reaction"), Json("love"));
+        QVERIFY(valueAt(*post, "my_reaction") == Json("love"));
         QVERIFY(!reaction->failure());
         QCOMPARE(reread, 1);
         QVERIFY(run.shown("post-reaction-button")->property("reacted").toBool());
@@ -92,7 +93,8 @@ private Q_SLOTS:
     {
         SignedIn run;
         auto* none = run.place(new FeedReaction(run.controller, sharedPost({{"id", "p1"}}), {}));
-        QVERIFY(none->isHidden());
+        QVERIFY(!none->findChild<QWidget*>("post-reaction-button")->isVisible());
+        QCOMPARE(none->size(), QSize(0, 0));
         auto* odd = new FeedReaction(run.controller,
             sharedPost({{"id", "p2"}, {"reaction_choices", {"ameen", "love"}}, {"my_reaction", "wow"}}),
             {});
@@ -147,7 +149,7 @@ private Q_SLOTS:
         auto* view = run.place(new FeedPoll(run.controller, "p1", poll, true));
         QVERIFY(run.shown("poll-option-1") && !run.shown("poll-option-4"));
         for (int tap : taps)
-            run.click(QStringLiteral("poll-option-%1").arg(tap));
+            view->choose(tap);
         Json reply = poll;
         run.fake.on("POST", post1 + "/poll/votes", FakeReply::json(200, reply));
         run.click("poll-vote");
@@ -198,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(run.fake.requests("GET", post1 + "/comments")[1].query,
             QStringLiteral("limit=50&offset=50&sort=oldest"));
         QCOMPARE(replies->comments().size(), size_t(51));
-        QCOMPARE(valueAt(replies->comments()[3], "body"), Json("later"));
+        QVERIFY(valueAt(replies->comments()[3], "body") == Json("later"));
         QVERIFY(!replies->hasMore());
     }
 
@@ -308,6 +310,7 @@ private Q_SLOTS:
         QCOMPARE(opener.opened[0].toEncoded(),
             "mailto:?body=" + QUrl::toPercentEncoding(panel->link()));
 
+        QTRY_VERIFY(!panel->busy() && run.shown("share-qr") && run.shown("share-qr")->isEnabled());
         run.click("share-qr");
         QTRY_VERIFY(run.shown("qr-code"));
         QCOMPARE(run.shown<QPushButton>("share-qr")->property("title").toString(), ft("share.qrHide"));

@@ -141,7 +141,8 @@ void FeedReaction::render()
 {
     const std::vector<std::string> kinds = offered();
     if (kinds.empty()) {
-        hide();
+        m_button->hide();
+        m_failureText->hide();
         setFixedSize(0, 0);
         return;
     }
@@ -327,8 +328,9 @@ void ReactionPeople::render()
     m_chips = new ChipRow(m_chipSlot);
     m_chips->setObjectName(QStringLiteral("reaction-people-chips"));
     m_chipSlot->layout()->addWidget(m_chips);
-    const std::optional<double> total = numberAt(m_reply, "total");
-    auto* all = new QPushButton(ft("common.post.allReactions", {{"count", total.value_or(0)}}));
+    const Json& total = valueAt(m_reply, "total");
+    auto* all = new QPushButton(
+        ft("common.post.allReactions", {{"count", total.is_number() ? total : Json(0)}}));
     all->setObjectName(QStringLiteral("reaction-chip-all"));
     all->setProperty("variant", QStringLiteral("chip"));
     all->setCheckable(true);
