@@ -113,7 +113,7 @@ private Q_SLOTS:
             FakeReply::json(200, {{"total", 12}, {"breakdown", {{{"kind", "ameen"}, {"count", 3}}}},
                                      {"people", people}}));
         auto* panel = run.place(new ReactionPeople(run.controller, "p1"));
-        QTRY_VERIFY(!panel->loading());
+        QTRY_VERIFY(!panel->loading() && run.shown("reaction-chip-ameen"));
         QCOMPARE(run.shown<QPushButton>("reaction-chip-all")->text(), QStringLiteral("All 12"));
         QCOMPARE(run.shown<QPushButton>("reaction-chip-ameen")->text(),
             QString::fromUtf16(u"\U0001F932 Ameen · 3"));
@@ -231,7 +231,7 @@ private Q_SLOTS:
             FakeReply::json(200, Json::array({{{"id", "c1"}, {"author", {{"display_name", "Bilal"}}},
                 {"body", "hi"}}, {{"id", "c2"}, {"parent_comment_id", "c0"}, {"body", "x"}}})));
         auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
-        QTRY_VERIFY(!replies->loading());
+        QTRY_VERIFY(!replies->loading() && run.shown("reply-parent"));
         QVERIFY(run.shown<QLabel>("reply-parent")->text().endsWith("Earlier reply"));
         auto* composer = run.shown<QPlainTextEdit>("replies-composer");
         composer->setPlainText("   ");
@@ -287,7 +287,7 @@ private Q_SLOTS:
         FakeUriOpener opener;
         auto* panel = run.place(
             new PostSharePanel(run.controller, sharedPost({{"id", "p1"}}), &share, &opener));
-        QTRY_VERIFY(!panel->loading());
+        QTRY_VERIFY(!panel->loading() && run.shown("share-target-family"));
         QVERIFY(!run.shown("share-target-sms"));
         QCOMPARE(run.shown("share-target-repost")->property("note").toString(), QString());
         QCOMPARE(run.shown("share-target-group")->property("note").toString(),

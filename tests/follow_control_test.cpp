@@ -118,8 +118,7 @@ private Q_SLOTS:
         QStringList opened;
         auto* cards = run.place(new FeedContextCards(
             run.controller, {}, [&](const QString& path) { opened.append(path); }));
-        QTRY_VERIFY(!cards->loading());
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(!cards->loading() && run.shown("upcoming-2"));
         QStringList titles;
         for (int index = 0; index < 4; ++index) {
             if (QWidget* row = run.shown(QStringLiteral("upcoming-%1").arg(index)))
