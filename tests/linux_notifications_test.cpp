@@ -196,7 +196,7 @@ private Q_SLOTS:
         // Dhuhr's reminder, long past, is dropped.
         QTRY_COMPARE(notifications.shown.size(), 2);
         QCOMPARE(notifications.shown[1].hints.value(QStringLiteral("suppress-sound")), QVariant(true));
-        QCOMPARE(played, QStringList{QStringLiteral("chime.wav")});
+        QTRY_COMPARE(played, QStringList{QStringLiteral("chime.wav")});
         clock.setNow(prayerInstant(profile, "2025-03-01", "isha"));
         reminders->poll();
         QTRY_COMPARE(notifications.shown.size(), 3);
