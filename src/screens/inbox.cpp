@@ -1,15 +1,567 @@
 #include "screens/inbox.h"
 
+#include "core/controller.h"
 #include "core/strings.h"
+#include "core/theme.h"
+#include "core/url_encoding.h"
+#include "screens/people_views.h"
+#include "widgets/navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Notification sentences
+
+struct SentenceEntry
+{
+    std::string_view key;
+    std::string_view english;
+    std::string_view bengali;
+    std::string_view arabic;
+};
+
+// Template keys and the sentences they lead to; "someone" and "fallback" close the table.
+constexpr std::array<SentenceEntry, 17> sentences{{
+    {"social.follow.requested", "{name} asked to follow you", "{name} আপনাকে ফলো করার অনুরোধ করেছেন",
+        "{name} طلب متابعتك"},
+    {"social.follow.started", "{name} followed you", "{name} আপনাকে ফলো করেছেন",
+        "{name} بدأ متابعتك"},
+    {"social.follow.accepted", "{name} accepted your follow request",
+        "{name} আপনার ফলো অনুরোধ গ্রহণ করেছেন", "{name} قبل طلب المتابعة"},
+    {"social.comment.created", "{name} replied to your post", "{name} আপনার পোস্টে উত্তর দিয়েছেন",
+        "{name} رد على منشورك"},
+    {"social.mention.created", "{name} named you in a post",
+        "{name} একটি পোস্টে আপনার নাম উল্লেখ করেছেন", "{name} ذكرك في منشور"},
+    {"social.group.accepted", "You are in {name}", "আপনি এখন {name}-এ আছেন", "أنت الآن في {name}"},
+    {"social.reaction.created", "{name} sent encouragement on your post",
+        "{name} আপনার পোস্টে উৎসাহ জানিয়েছেন", "{name} أرسل تشجيعًا على منشورك"},
+    {"social.message.requested", "{name} asked to start a conversation",
+        "{name} আলাপ শুরু করার অনুরোধ করেছেন", "{name} طلب بدء محادثة"},
+    {"social.message.received", "New message from {name}", "{name}-এর নতুন বার্তা",
+        "رسالة جديدة من {name}"},
+    {"page.announcement.published", "{name} posted an announcement", "{name} একটি ঘোষণা দিয়েছে",
+        "{name} نشر إعلانًا"},
+    {"page.schedule.updated", "{name} updated its jamaat times",
+        "{name} জামাতের সময় হালনাগাদ করেছে", "{name} حدّث أوقات الجماعة"},
+    {"moderation.report.resolved", "Your report has been reviewed",
+        "আপনার রিপোর্ট পর্যালোচনা করা হয়েছে", "تمت مراجعة تقريرك"},
+    {"moderation.appeal.decided", "There is a decision on your appeal",
+        "আপনার আপিলের সিদ্ধান্ত হয়েছে", "صدر قرار في استئنافك"},
+    {"account.security.new_session", "A new sign-in on your account",
+        "আপনার অ্যাকাউন্টে নতুন সাইন-ইন হয়েছে", "تسجيل دخول جديد في حسابك"},
+    {"account.export.ready", "Your data export is ready to download",
+        "আপনার ডেটার কপি ডাউনলোডের জন্য তৈরি", "نسخة بياناتك جاهزة للتنزيل"},
+    {"someone", "Someone", "কেউ একজন", "شخص ما"},
+    {"fallback", "You have an update", "আপনার জন্য একটি হালনাগাদ আছে", "لديك تحديث"},
+}};
+
+QString sentenceText(std::string_view key, const QString& language)
+{
+    const SentenceEntry* entry = nullptr;
+    for (const SentenceEntry& candidate : sentences) {
+        if (candidate.key == key)
+            entry = &candidate;
+    }
+    if (!entry)
+        entry = &sentences.back();
+    const std::string_view text = language == QLatin1String("bn") ? entry->bengali
+        : language == QLatin1String("ar")                         ? entry->arabic
+                                                                  : entry->english;
+    return qstr(text);
+}
+
+// An in-app path a notification may open: one beginning "/" but not "//" (which would name
+// another host).
+std::optional<QString> notificationRoute(const Json& notification)
+{
+    const std::optional<std::string> route = stringAt(notification, "action_route");
+    if (!route || !route->starts_with('/') || route->starts_with("//"))
+        return std::nullopt;
+    return qstr(*route);
+}
+
+QString displayName(const Json& thread)
+{
+    return shownText(valueAt(object(valueAt(thread, "other")), "display_name"));
+}
+
+QLabel* smallLabel(const QString& text, const QString& key, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(key);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// A rounded bubble of one message, in the colour of its side.
+class Bubble : public QWidget
+{
+public:
+    Bubble(QColor colour, QWidget* parent)
+        : QWidget(parent)
+        , m_colour(std::move(colour))
+    { }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_colour);
+        painter.drawRoundedRect(rect(), 16, 16);
+    }
+
+private:
+    QColor m_colour;
+};
+
+} // namespace
+
+QString notificationSentence(const Json& notification, const QString& language)
+{
+    const std::string key = stringAt(notification, "template_key").value_or("");
+    const bool known = key != "someone" && key != "fallback"
+        && std::any_of(sentences.begin(), sentences.end(),
+            [&key](const SentenceEntry& entry) { return entry.key == key; });
+    const Json parameters = object(valueAt(notification, "parameters"));
+    QString name;
+    if (const Json& actor = valueAt(parameters, "actor_name"); !actor.is_null())
+        name = shownText(actor);
+    else if (const Json& page = valueAt(parameters, "page_name"); !page.is_null())
+        name = shownText(page);
+    else
+        name = sentenceText("someone", language);
+    QString sentence = sentenceText(known ? key : "fallback", language);
+    return sentence.replace(QStringLiteral("{name}"), name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The conversation list
 
 MessagesPage::MessagesPage(AppController& controller, QWidget* parent)
-    : PlaceholderView(
-        controller, Icons::chat, QStringLiteral("messages-page"),
-        [] { return ::tr(QStringLiteral("Messages")); }, parent)
-{ }
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("messages-page"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    auto* top = new QHBoxLayout;
+    m_heading = heading(QString(), std::nullopt, 24, this);
+    m_heading->setObjectName(QStringLiteral("messages-heading"));
+    top->addWidget(m_heading, 1);
+    m_refresh = iconButton(PeopleIcons::refresh, QStringLiteral("messages-refresh"), this);
+    connect(m_refresh, &QToolButton::clicked, this, &MessagesPage::reload);
+    top->addWidget(m_refresh);
+    column->addLayout(top);
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("messages-search"));
+    m_search->addAction(glyphIcon(Icons::search, currentTheme(this).scheme.onSurfaceVariant),
+        QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_filter = text.toLower();
+        m_list->render();
+    });
+    column->addWidget(m_search);
+
+    auto* card = new QFrame(this);
+    card->setProperty("variant", QStringLiteral("card"));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(0, 8, 0, 8);
+    QPointer<MessagesPage> self(this);
+    m_list = new RemoteList(
+        [&controller]() -> QCoro::Task<Json> { return controller.get("/social/threads"); },
+        [this](const Json& thread) { return row(thread); },
+        [] { return new StateMessage(nullptr, {}, ::tr(QStringLiteral("No conversations yet."))); },
+        card);
+    m_list->setObjectName(QStringLiteral("messages-list"));
+    cardColumn->addWidget(m_list);
+
+    QScrollArea* scroll = plainScrollArea(this);
+    auto* inner = new QWidget;
+    auto* innerColumn = new QVBoxLayout(inner);
+    innerColumn->setContentsMargins(0, 0, 0, 0);
+    innerColumn->addWidget(card);
+    innerColumn->addStretch(1);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+
+    connect(&controller, &AppController::changed, this, &MessagesPage::render);
+    render();
+}
+
+void MessagesPage::reload()
+{
+    ++m_reloadKey;
+    m_list->reload();
+}
+
+void MessagesPage::render()
+{
+    m_heading->setText(::tr(QStringLiteral("Messages")));
+    m_refresh->setToolTip(::tr(QStringLiteral("Refresh")));
+    m_refresh->setAccessibleName(::tr(QStringLiteral("Refresh")));
+    m_search->setPlaceholderText(::tr(QStringLiteral("Search messages")));
+    m_search->setAccessibleName(::tr(QStringLiteral("Search messages")));
+    m_list->render();
+}
+
+QWidget* MessagesPage::row(const Json& thread)
+{
+    const QString name = displayName(thread);
+    if (!name.toLower().contains(m_filter))
+        return nullptr;
+    const QString key = QStringLiteral("conversation-") + qstr(textOf(valueAt(thread, "id")));
+    const Json& unread = valueAt(thread, "unread_count");
+    auto* count = smallLabel(unread.is_null() ? QStringLiteral("0") : qstr(textOf(unread)),
+        key + QStringLiteral("-unread"));
+    auto* row = new ListRow(key, avatar(name, 20), name,
+        valueAt(thread, "awaiting_my_response") == Json(true)
+            ? ::tr(QStringLiteral("Message request"))
+            : ::tr(QStringLiteral("Open conversation")),
+        count);
+    connect(row, &ListRow::clicked, this, [this, thread] { open(thread); });
+    return row;
+}
+
+QCoro::Task<void> MessagesPage::open(Json thread)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<MessagesPage> self(this);
+    QCoro::Task<Json> closed
+        = navigator->push(new ConversationPage(m_controller, std::move(thread)));
+    co_await std::move(closed);
+    if (self)
+        self->reload();
+}
+
+// ---------------------------------------------------------------------------------------------
+// One conversation
+
+ConversationPage::ConversationPage(AppController& controller, Json thread, QWidget* parent)
+    : AppPage(nullptr, parent)
+    , m_controller(controller)
+    , m_thread(object(thread))
+{
+    setObjectName(QStringLiteral("conversation-page"));
+    m_refresh = iconButton(PeopleIcons::refresh, QStringLiteral("conversation-refresh"), this);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
+    addBarAction(m_refresh);
+
+    auto* body = new QWidget(this);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(16, 8, 16, 16);
+
+    QScrollArea* scroll = plainScrollArea(body);
+    m_content = new QWidget;
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(0, 8, 0, 8);
+    m_column->setSpacing(8);
+    scroll->setWidget(readingColumn(m_content));
+    bodyColumn->addWidget(scroll, 1);
+
+    auto* footer = new QWidget(body);
+    auto* footerColumn = new QVBoxLayout(footer);
+    footerColumn->setContentsMargins(0, 0, 0, 0);
+    m_accept = variantButton(
+        QString(), QStringLiteral("conversation-accept"), QStringLiteral("filled"), footer);
+    connect(m_accept, &QPushButton::clicked, this, [this] { accept(); });
+    footerColumn->addWidget(m_accept, 0, Qt::AlignLeading);
+    auto* writing = new QHBoxLayout;
+    m_messageText = new QPlainTextEdit(footer);
+    m_messageText->setObjectName(QStringLiteral("conversation-message"));
+    m_messageText->setTabChangesFocus(true);
+    const int line = m_messageText->fontMetrics().lineSpacing();
+    m_messageText->setMinimumHeight(line + 24);
+    m_messageText->setMaximumHeight(5 * line + 24);
+    connect(m_messageText, &QPlainTextEdit::textChanged, this, [this] {
+        // A paste may go past the limit; what is past it is cut off.
+        constexpr int limit = 4000;
+        if (m_messageText->toPlainText().size() > limit) {
+            QSignalBlocker blocker(m_messageText);
+            m_messageText->setPlainText(m_messageText->toPlainText().left(limit));
+            m_messageText->moveCursor(QTextCursor::End);
+        }
+        render();
+    });
+    writing->addWidget(m_messageText, 1);
+    m_send = iconButton(PeopleIcons::send, QStringLiteral("conversation-send"), footer);
+    connect(m_send, &QToolButton::clicked, this, [this] { send(); });
+    writing->addWidget(m_send, 0, Qt::AlignBottom);
+    footerColumn->addLayout(writing);
+    bodyColumn->addWidget(readingColumn(footer));
+    setBody(body);
+
+    connect(&controller, &AppController::changed, this, &ConversationPage::render);
+    render();
+    load();
+}
+
+std::string ConversationPage::path() const
+{
+    return "/social/threads/" + encodePathSegment(textOf(valueAt(m_thread, "id")));
+}
+
+bool ConversationPage::awaiting() const
+{
+    return valueAt(m_thread, "awaiting_my_response") == Json(true);
+}
+
+QCoro::Task<void> ConversationPage::load()
+{
+    QPointer<ConversationPage> self(this);
+    AppController& controller = m_controller;
+    const std::string path = this->path();
+    try {
+        QCoro::Task<Json> reading = controller.get(path + "/messages");
+        const Json messages = co_await std::move(reading);
+        if (self) {
+            m_messages = objects(messages);
+            render();
+        }
+        // Marked read even when the page has closed meanwhile: the messages were read.
+        QCoro::Task<Json> marking = controller.write("POST", path + "/read", Json::object());
+        co_await std::move(marking);
+    } catch (...) {
+        if (self)
+            m_error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<void> ConversationPage::accept()
+{
+    QPointer<ConversationPage> self(this);
+    try {
+        QCoro::Task<Json> answering = m_controller.write(
+            "POST", path() + "/respond", Json::object(), Json{{"accept", "true"}});
+        co_await std::move(answering);
+        if (!self)
+            co_return;
+        m_thread["awaiting_my_response"] = false;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = std::current_exception();
+    }
+    render();
+}
+
+QCoro::Task<void> ConversationPage::send()
+{
+    const QString text = m_messageText->toPlainText().trimmed();
+    if (m_sending || text.isEmpty() || awaiting())
+        co_return;
+    m_sending = true;
+    m_error = nullptr;
+    render();
+    QPointer<ConversationPage> self(this);
+    try {
+        QCoro::Task<Json> sent = m_controller.write("POST", path() + "/messages",
+            Json{{"body", utf8(text)}, {"attachments", Json::array()}});
+        co_await std::move(sent);
+        if (self) {
+            m_messageText->clear();
+            QCoro::Task<void> reloading = load();
+            co_await std::move(reloading);
+        }
+    } catch (...) {
+        if (self)
+            m_error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_sending = false;
+    render();
+}
+
+QWidget* ConversationPage::bubble(const Json& message)
+{
+    const bool mine = valueAt(message, "mine") == Json(true);
+    const AppTheme theme = currentTheme(this);
+    auto* box = new Bubble(mine ? theme.scheme.primaryContainer : theme.scheme.surface, m_content);
+    box->setObjectName(mine ? QStringLiteral("message-mine") : QStringLiteral("message-theirs"));
+    box->setMaximumWidth(480);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(14, 10, 14, 10);
+    const Json& body = valueAt(message, "body");
+    auto* text = new QLabel(shownText(body), box);
+    text->setObjectName(QStringLiteral("message-body"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (mine)
+        text->setForegroundRole(QPalette::Text);
+    column->addWidget(text);
+    const Json& attachments = valueAt(message, "attachments");
+    if (attachments.is_array() && !attachments.empty()) {
+        auto* open = variantButton(::tr(QStringLiteral("Open attachments")),
+            QStringLiteral("message-attachments"), QStringLiteral("text"), box);
+        const QString route = QStringLiteral("/") + m_controller.languageCode()
+            + QStringLiteral("/app/zezud/messages/")
+            + qstr(encodePathSegment(textOf(valueAt(m_thread, "id"))));
+        connect(open, &QPushButton::clicked, this, [this, route] { openAppRoute(this, route); });
+        column->addWidget(open, 0, Qt::AlignLeading);
+    }
+    return box;
+}
+
+void ConversationPage::render()
+{
+    const Json other = object(valueAt(m_thread, "other"));
+    const Json& name = valueAt(other, "display_name");
+    setTitle(name.is_null() ? ::tr(QStringLiteral("Messages")) : shownText(name));
+    m_refresh->setToolTip(::tr(QStringLiteral("Refresh")));
+    m_refresh->setAccessibleName(::tr(QStringLiteral("Refresh")));
+
+    if (m_shown) {
+        m_column->removeWidget(m_shown);
+        m_shown->hide();
+        m_shown->deleteLater();
+    }
+    m_shown = new QWidget(m_content);
+    auto* column = new QVBoxLayout(m_shown);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (m_loading) {
+        auto* spinner = new ProgressIndicator(36, m_shown);
+        spinner->setObjectName(QStringLiteral("conversation-loading"));
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+    } else {
+        for (const Json& message : m_messages) {
+            const bool mine = valueAt(message, "mine") == Json(true);
+            column->addWidget(bubble(message), 0, mine ? Qt::AlignTrailing : Qt::AlignLeading);
+        }
+    }
+    if (m_error) {
+        QPointer<ConversationPage> self(this);
+        auto* failure = new StateMessage(
+            m_error,
+            [self] {
+                if (self)
+                    self->load();
+            },
+            std::nullopt, m_shown);
+        failure->setObjectName(QStringLiteral("conversation-error"));
+        column->addWidget(failure);
+    }
+    column->addStretch(1);
+    m_column->addWidget(m_shown);
+
+    m_accept->setText(::tr(QStringLiteral("Accept conversation")));
+    m_accept->setVisible(awaiting());
+    m_accept->setEnabled(!m_sending);
+    m_messageText->setPlaceholderText(::tr(QStringLiteral("Message")));
+    m_messageText->setAccessibleName(::tr(QStringLiteral("Message")));
+    m_send->setToolTip(::tr(QStringLiteral("Send")));
+    m_send->setAccessibleName(::tr(QStringLiteral("Send")));
+    m_send->setEnabled(
+        !m_sending && !m_messageText->toPlainText().trimmed().isEmpty() && !awaiting());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
 
 NotificationsPanel::NotificationsPanel(AppController& controller, QWidget* parent)
-    : PlaceholderView(
-        controller, Icons::notifications, QStringLiteral("notifications-panel"),
-        [] { return ::tr(QStringLiteral("Notifications")); }, parent)
-{ }
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("notifications-panel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_heading = heading(QString(), std::nullopt, 24, this);
+    m_heading->setObjectName(QStringLiteral("notifications-heading"));
+    column->addWidget(m_heading);
+    m_list = new RemoteList(
+        [&controller]() -> QCoro::Task<Json> { return controller.get("/notifications/inbox"); },
+        [this](const Json& notification) { return row(notification); },
+        [] {
+            return new StateMessage(nullptr, {}, ::tr(QStringLiteral("You are all caught up.")));
+        },
+        this);
+    m_list->setObjectName(QStringLiteral("notifications-list"));
+    column->addWidget(m_list);
+    m_errorSlot = new MessageSlot(this);
+    column->addWidget(m_errorSlot);
+
+    connect(&controller, &AppController::changed, this, &NotificationsPanel::render);
+    render();
+}
+
+void NotificationsPanel::render()
+{
+    m_heading->setText(::tr(QStringLiteral("Notifications")));
+    m_list->render();
+    if (m_error)
+        m_errorSlot->set(QStringLiteral("notifications-error"), m_error);
+    else
+        m_errorSlot->clear();
+}
+
+QWidget* NotificationsPanel::row(const Json& notification)
+{
+    const bool unread = valueAt(notification, "read_at").is_null();
+    const QString key = QStringLiteral("notification-") + qstr(textOf(valueAt(notification, "id")));
+    const std::optional<QString> route = notificationRoute(notification);
+    auto* icon = iconLabel(
+        unread ? PeopleIcons::notificationsActive : PeopleIcons::notificationsPlain, 24);
+    icon->setObjectName(key + (unread ? QStringLiteral("-unread") : QStringLiteral("-read")));
+    QPushButton* mark = nullptr;
+    if (unread) {
+        mark = variantButton(::tr(QStringLiteral("Mark read")), key + QStringLiteral("-mark-read"),
+            QStringLiteral("text"));
+        connect(
+            mark, &QPushButton::clicked, this, [this, notification] { markRead(notification); });
+    }
+    const Json& created = valueAt(notification, "created_at");
+    auto* row
+        = new ListRow(key, icon, notificationSentence(notification, m_controller.languageCode()),
+            shownText(created), mark, route.has_value());
+    if (route) {
+        const QString path = QStringLiteral("/") + m_controller.languageCode() + *route;
+        connect(row, &ListRow::clicked, this, [this, path] { openAppRoute(this, path); });
+    }
+    return row;
+}
+
+QCoro::Task<void> NotificationsPanel::markRead(Json notification)
+{
+    QPointer<NotificationsPanel> self(this);
+    try {
+        QCoro::Task<Json> marking = m_controller.write("POST",
+            "/notifications/inbox/" + encodePathSegment(textOf(valueAt(notification, "id")))
+                + "/read",
+            Json::object());
+        co_await std::move(marking);
+        if (!self)
+            co_return;
+        ++m_reloadKey;
+        m_list->reload();
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = std::current_exception();
+        render();
+    }
+}

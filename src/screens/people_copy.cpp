@@ -14,10 +14,56 @@ struct PeopleCopyEntry
     std::string_view arabic;
 };
 
-constexpr PeopleCopyEntry peopleCopyTable[] = {
-    {"profileUnavailable", "This profile is not available.", "এই প্রোফাইলটি উপলব্ধ নয়।",
-        "هذا الملف الشخصي غير متاح."},
+#include "screens/people_copy_table.h"
+
+// Scholars' fields of expertise, in the same columns.
+using ExpertiseEntry = PeopleCopyEntry;
+
+constexpr ExpertiseEntry expertiseTable[] = {
+    {"fiqh_hanafi", "Hanafi fiqh", "হানাফি ফিকহ", "الفقه الحنفي"},
+    {"fiqh_shafii", "Shafi'i fiqh", "শাফিঈ ফিকহ", "الفقه الشافعي"},
+    {"fiqh_maliki", "Maliki fiqh", "মালিকি ফিকহ", "الفقه المالكي"},
+    {"fiqh_hanbali", "Hanbali fiqh", "হাম্বলি ফিকহ", "الفقه الحنبلي"},
+    {"fiqh_jafari", "Ja'fari fiqh", "জাফরি ফিকহ", "الفقه الجعفري"},
+    {"hadith", "Hadith", "হাদিস", "الحديث"},
+    {"tafsir", "Tafsir", "তাফসির", "التفسير"},
+    {"quran_recitation", "Quran recitation", "কুরআন তিলাওয়াত", "تلاوة القرآن"},
+    {"aqidah", "Aqidah", "আকিদা", "العقيدة"},
+    {"seerah", "Seerah", "সিরাত", "السيرة"},
+    {"family_support", "Family support", "পারিবারিক পরামর্শ", "دعم الأسرة"},
+    {"new_muslim_support", "New Muslim support", "নতুন মুসলিমদের সহায়তা", "دعم المسلمين الجدد"},
+    {"womens_fiqh", "Women's fiqh", "নারীদের ফিকহ", "فقه النساء"},
+    {"islamic_finance", "Islamic finance", "ইসলামি অর্থব্যবস্থা", "المالية الإسلامية"},
+    {"medical_fiqh", "Medical fiqh", "চিকিৎসাবিষয়ক ফিকহ", "الفقه الطبي"},
+    {"inheritance", "Inheritance", "উত্তরাধিকার", "الميراث"},
+    {"arabic_language", "Arabic", "আরবি", "العربية"},
 };
+
+// The column of a language in either table; none for a language outside them.
+template <typename Entry> std::string_view Entry::*columnOf(const QString& language)
+{
+    if (language == QLatin1String("en"))
+        return &Entry::english;
+    if (language == QLatin1String("bn"))
+        return &Entry::bengali;
+    if (language == QLatin1String("ar"))
+        return &Entry::arabic;
+    return nullptr;
+}
+
+template <typename Entry, size_t size>
+std::optional<QString> lookUp(
+    const Entry (&table)[size], const QString& language, std::string_view key)
+{
+    std::string_view Entry::*column = columnOf<Entry>(language);
+    if (!column)
+        return std::nullopt;
+    const Entry* entry = std::find_if(
+        std::begin(table), std::end(table), [&](const Entry& e) { return e.key == key; });
+    if (entry == std::end(table))
+        return std::nullopt;
+    return QString::fromUtf8((entry->*column).data(), qsizetype((entry->*column).size()));
+}
 
 QString qs(std::string_view text)
 {
@@ -28,20 +74,12 @@ QString qs(std::string_view text)
 
 std::optional<QString> peopleCopy(const QString& language, std::string_view key)
 {
-    std::string_view PeopleCopyEntry::*column = nullptr;
-    if (language == QLatin1String("en"))
-        column = &PeopleCopyEntry::english;
-    else if (language == QLatin1String("bn"))
-        column = &PeopleCopyEntry::bengali;
-    else if (language == QLatin1String("ar"))
-        column = &PeopleCopyEntry::arabic;
-    else
-        return std::nullopt;
-    const auto* entry = std::find_if(std::begin(peopleCopyTable), std::end(peopleCopyTable),
-        [&](const PeopleCopyEntry& e) { return e.key == key; });
-    if (entry == std::end(peopleCopyTable))
-        return std::nullopt;
-    return qs(entry->*column);
+    return lookUp(peopleCopyTable, language, key);
+}
+
+QString expertiseLabel(const QString& language, std::string_view key)
+{
+    return lookUp(expertiseTable, language, key).value_or(qs(key));
 }
 
 QString profileText(std::string_view key, const std::vector<std::pair<QString, QString>>& values)

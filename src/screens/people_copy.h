@@ -17,3 +17,7 @@ std::optional<QString> peopleCopy(const QString& language, std::string_view key)
 // without a value stay as they are.
 QString profileText(
     std::string_view key, const std::vector<std::pair<QString, QString>>& values = {});
+
+// The label of a scholar's expertise key in `language` ("en", "bn", "ar"); the key itself when
+// the table has no label for it.
+QString expertiseLabel(const QString& language, std::string_view key);

@@ -1141,6 +1141,7 @@ AppPage::AppPage(QWidget* body, QWidget* parent)
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("page-bar"));
     auto* row = new QHBoxLayout(bar);
+    m_bar = row;
     row->setContentsMargins(8, 8, 16, 8);
     row->setSpacing(8);
     m_back = iconButton(Icons::arrowBack, QStringLiteral("page-back"), bar);
@@ -1170,6 +1171,11 @@ AppPage::AppPage(QWidget* body, QWidget* parent)
 void AppPage::setBody(QWidget* body)
 {
     static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
+}
+
+void AppPage::addBarAction(QWidget* action)
+{
+    m_bar->addWidget(action);
 }
 
 void AppPage::setTitle(const QString& title)

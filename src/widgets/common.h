@@ -23,6 +23,7 @@
 #include <string_view>
 
 class AppController;
+class QHBoxLayout;
 class QIcon;
 class QImage;
 class QProgressBar;
@@ -361,8 +362,11 @@ public:
     QString title() const;
     // Below the bar, filling the rest; for a page that makes its body after the bar.
     void setBody(QWidget* body);
+    // An action at the end of the bar, after those added before.
+    void addBarAction(QWidget* action);
 
 private:
+    QHBoxLayout* m_bar;
     QToolButton* m_back;
     QLabel* m_title;
 };

@@ -1,6 +1,7 @@
 #include "demo_service.h"
 
 #include "demo_feed.h"
+#include "demo_people.h"
 
 #include "core/instant.h"
 
@@ -132,6 +133,8 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     m_feed = new DemoFeed(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         qstr(stringAt(m_account, "handle").value_or("")), this);
+    new DemoPeople(
+        fake, [this](const FakeRequest& request) { return authorised(request); }, this);
 }
 
 Json DemoService::prayerProfile() const

@@ -1,0 +1,496 @@
+// Conversations and notifications against the fake service: the list and its filter, a message
+// request accepted and answered, sending and failing to send, the paths of odd ids, the sentences
+// of notifications in three languages, marking read and opening a notification's destination.
+
+#include "screens/inbox.h"
+
+#include "core/controller.h"
+#include "core/strings.h"
+#include "screens/native_routes.h"
+#include "screens/post_detail.h"
+#include "widgets/app_root.h"
+
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+QString jsonText(const Json& value)
+{
+    return qstr(dumpJson(value));
+}
+
+const Json threads = Json::array({
+    {{"id", "t1"}, {"other", {{"display_name", "Yusuf Ali"}}}, {"awaiting_my_response", false},
+        {"unread_count", 2}},
+    {{"id", "a/b"}, {"other", {{"display_name", "Maryam Noor"}}}, {"awaiting_my_response", true}},
+    {{"id", "t3"}, {"other", Json::object()}},
+});
+
+const Json messages = Json::array({
+    {{"mine", false}, {"body", "Assalamu alaikum"}},
+    {{"mine", true}, {"body", "Wa alaikum assalam"}, {"attachments", {"x"}}},
+});
+
+struct Inbox : SignedIn
+{
+    Inbox()
+    {
+        fake.on("GET", "/api/v1/social/threads", FakeReply::json(200, threads));
+        for (const char* id : {"t1", "a%2Fb", "t3"}) {
+            const QString base = QStringLiteral("/api/v1/social/threads/") + QLatin1String(id);
+            fake.on("GET", base + "/messages", FakeReply::json(200, messages));
+            fake.on("POST", base + "/read", FakeReply::json(200, Json::object()));
+            fake.on("POST", base + "/messages", FakeReply::json(201, {{"id", "m9"}}));
+            fake.on("POST", base + "/respond", FakeReply::json(200, Json::object()));
+        }
+    }
+
+    QString text(const QString& name) const
+    {
+        auto* label = shown<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    // Opens a conversation page for one of the threads and waits for its first load.
+    ConversationPage* conversation(const Json& thread)
+    {
+        auto* page = new ConversationPage(controller, thread);
+        pages.push_back(navigator->push(page));
+        if (!QTest::qWaitFor([page] { return !page->loading(); }, 10000))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    void type(ConversationPage* page, const QString& text)
+    {
+        page->findChild<QPlainTextEdit*>("conversation-message")->setPlainText(text);
+    }
+
+    bool sendEnabled(ConversationPage* page) const
+    {
+        return page->findChild<QToolButton*>("conversation-send")->isEnabled();
+    }
+
+    std::vector<QCoro::Task<Json>> pages;
+};
+
+} // namespace
+
+class InboxTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { setInterfaceLanguage(QStringLiteral("en")); }
+
+    void listShowsNamesRequestsAndCounts()
+    {
+        Inbox run;
+        run.place(new MessagesPage(run.controller));
+        QTRY_VERIFY(run.shown("conversation-t1"));
+        QCOMPARE(run.text("conversation-t1-title"), QStringLiteral("Yusuf Ali"));
+        QCOMPARE(run.text("conversation-t1-subtitle"), QStringLiteral("Open conversation"));
+        QCOMPARE(run.text("conversation-t1-unread"), QStringLiteral("2"));
+        QCOMPARE(run.text("conversation-a/b-subtitle"), QStringLiteral("Message request"));
+        QCOMPARE(run.text("conversation-a/b-unread"), QStringLiteral("0"));
+        // No name: an empty title, kept only while nothing is searched for.
+        QCOMPARE(run.text("conversation-t3-title"), QString());
+    }
+
+    void filterKeepsMatchingNamesWithoutANewRead()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, rows);
+        Inbox run;
+        run.place(new MessagesPage(run.controller));
+        QTRY_VERIFY(run.shown("conversation-t1"));
+        run.fake.clearRequests();
+        auto* field = run.shown<QLineEdit>("messages-search");
+        field->setFocus();
+        QTest::keyClicks(field, search);
+        QCoreApplication::processEvents();
+        QStringList shownRows;
+        for (const char* id : {"t1", "a/b", "t3"}) {
+            if (run.shown(QStringLiteral("conversation-") + QLatin1String(id)))
+                shownRows << QLatin1String(id);
+        }
+        QCOMPARE(shownRows, rows);
+        QVERIFY(run.fake.requests().isEmpty());
+        // Rows filtered away leave the card empty, without the empty message.
+        if (rows.isEmpty())
+            QVERIFY(!run.shown("state-message"));
+    }
+    void filterKeepsMatchingNamesWithoutANewRead_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("case") << "YUSUF" << QStringList{"t1"};
+        QTest::newRow("inner") << "noor" << QStringList{"a/b"};
+        QTest::newRow("none") << "zzz" << QStringList{};
+    }
+
+    void emptyListAndRefresh()
+    {
+        Inbox run;
+        run.fake.on("GET", "/api/v1/social/threads", FakeReply::json(200, Json::array()));
+        auto* page = run.place(new MessagesPage(run.controller));
+        QTRY_VERIFY(run.shown("state-message"));
+        QCOMPARE(run.text("state-message-text"), QStringLiteral("No conversations yet."));
+        run.click("messages-refresh");
+        QCOMPARE(page->reloadKey(), 1);
+        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/social/threads").size(), 2);
+    }
+
+    void returningFromAConversationReloadsTheList()
+    {
+        Inbox run;
+        run.place(new MessagesPage(run.controller));
+        QTRY_VERIFY(run.shown("conversation-t1"));
+        run.click("conversation-t1");
+        QTRY_VERIFY(run.shown<ConversationPage>("conversation-page"));
+        QCOMPARE(
+            run.shown<ConversationPage>("conversation-page")->title(), QStringLiteral("Yusuf Ali"));
+        QTRY_VERIFY(run.shown("message-mine"));
+        run.fake.clearRequests();
+        run.click("page-back");
+        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/social/threads").size(), 1);
+    }
+
+    void conversationLoadsAndMarksReadWithEncodedId()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[1]);
+        QVERIFY(page);
+        QCOMPARE(page->path(), std::string("/social/threads/a%2Fb"));
+        QCOMPARE(run.fake.requests("GET", "/api/v1/social/threads/a%2Fb/messages").size(), 1);
+        const auto read = run.fake.requests("POST", "/api/v1/social/threads/a%2Fb/read");
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(jsonText(read.first().json()), QStringLiteral("{}"));
+        QCOMPARE(page->messages().size(), size_t(2));
+        QTRY_VERIFY(run.shown("message-theirs"));
+        QTRY_VERIFY(run.shown("message-attachments"));
+    }
+
+    void attachmentsOpenTheConversationRoute()
+    {
+        Inbox run;
+        QStringList opened;
+        auto* page = new ConversationPage(run.controller, threads[1]);
+        run.place(new AppRouteScope(
+            [&opened](QWidget*, QString path) -> QCoro::Task<void> {
+                opened << path;
+                co_return;
+            },
+            page));
+        QTRY_VERIFY(!page->loading());
+        QCoreApplication::processEvents();
+        auto* button = page->findChild<QPushButton*>("message-attachments");
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(opened, QStringList{"/en/app/zezud/messages/a%2Fb"});
+    }
+
+    void withoutNameTheTitleIsMessages()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[2]);
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("Messages"));
+    }
+
+    void spacesCannotBeSent()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        QVERIFY(!run.sendEnabled(page));
+        run.type(page, QStringLiteral("   \n  "));
+        QVERIFY(!run.sendEnabled(page));
+        QVERIFY(settle(page->send()).ok());
+        QVERIFY(run.fake.requests("POST", "/api/v1/social/threads/t1/messages").isEmpty());
+        run.type(page, QStringLiteral(" salam "));
+        QVERIFY(run.sendEnabled(page));
+    }
+
+    void sendPostsTrimmedTextEmptiesTheFieldAndReloads()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        run.fake.clearRequests();
+        run.fake.on("GET", "/api/v1/social/threads/t1/messages",
+            FakeReply::json(200, Json::array({{{"mine", true}, {"body", "salam"}}})));
+        run.type(page, QStringLiteral("  salam \n"));
+        run.click("conversation-send");
+        QTRY_VERIFY(!page->sending());
+        const auto sent = run.fake.requests("POST", "/api/v1/social/threads/t1/messages");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(
+            jsonText(sent.first().json()), QStringLiteral(R"({"body":"salam","attachments":[]})"));
+        QCOMPARE(
+            page->findChild<QPlainTextEdit*>("conversation-message")->toPlainText(), QString());
+        QCOMPARE(run.fake.requests("GET", "/api/v1/social/threads/t1/messages").size(), 1);
+        QCOMPARE(jsonText(page->messages()), QStringLiteral(R"([{"mine":true,"body":"salam"}])"));
+        QVERIFY(!page->error());
+    }
+
+    void failedSendKeepsTheTextAndShowsTheFailure()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        run.fake.on("POST", "/api/v1/social/threads/t1/messages",
+            FakeReply::json(429, {{"code", "rate_limited"}}));
+        run.type(page, QStringLiteral("salam"));
+        QVERIFY(settle(page->send()).ok());
+        QCOMPARE(page->findChild<QPlainTextEdit*>("conversation-message")->toPlainText(),
+            QStringLiteral("salam"));
+        QTRY_VERIFY(run.shown("conversation-error"));
+        QCOMPARE(failureText(page->error()).isEmpty(), false);
+        // "Try again" reads the conversation again; the failure stays until the next send.
+        run.fake.clearRequests();
+        QVERIFY(settle(page->load()).ok());
+        QCOMPARE(run.fake.requests("GET", "/api/v1/social/threads/t1/messages").size(), 1);
+        QVERIFY(page->error());
+    }
+
+    void acceptingARequestEnablesSendingWithoutAReload()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[1]);
+        QVERIFY(page);
+        run.type(page, QStringLiteral("salam"));
+        QTRY_VERIFY(run.shown("conversation-accept"));
+        QVERIFY(!run.sendEnabled(page));
+        run.fake.clearRequests();
+        run.click("conversation-accept");
+        QTRY_VERIFY(!run.shown("conversation-accept"));
+        const auto answered = run.fake.requests("POST", "/api/v1/social/threads/a%2Fb/respond");
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().query, QStringLiteral("accept=true"));
+        QCOMPARE(jsonText(answered.first().json()), QStringLiteral("{}"));
+        QVERIFY(run.fake.requests("GET", "/api/v1/social/threads/a%2Fb/messages").isEmpty());
+        QVERIFY(run.sendEnabled(page));
+    }
+
+    void failedAcceptKeepsTheRequestPending()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[1]);
+        QVERIFY(page);
+        run.fake.on("POST", "/api/v1/social/threads/a%2Fb/respond",
+            FakeReply::json(500, {{"code", "server_error"}}));
+        QVERIFY(settle(page->accept()).ok());
+        QTRY_VERIFY(run.shown("conversation-accept"));
+        QTRY_VERIFY(run.shown("conversation-error"));
+    }
+
+    void refreshKeepsTheMessagesShown()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        run.fake.on("GET", "/api/v1/social/threads/t1/messages", FakeReply::silence());
+        run.click("conversation-refresh");
+        QCoreApplication::processEvents();
+        QVERIFY(!run.shown("conversation-loading"));
+        QTRY_VERIFY(run.shown("message-mine"));
+        QCOMPARE(page->messages().size(), size_t(2));
+    }
+
+    // -----------------------------------------------------------------------------------------
+    // Notifications
+
+    void sentences()
+    {
+        QFETCH(QString, notification);
+        QFETCH(QString, language);
+        QFETCH(QString, sentence);
+        QCOMPARE(notificationSentence(*parseJson(notification.toUtf8()), language), sentence);
+    }
+    void sentences_data()
+    {
+        QTest::addColumn<QString>("notification");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("sentence");
+        const QString started = QStringLiteral(
+            R"({"template_key":"social.follow.started","parameters":{"actor_name":"N"}})");
+        QTest::newRow("actor") << started << "en"
+                               << "N followed you";
+        QTest::newRow("bengali") << started << "bn"
+                                 << "N আপনাকে ফলো করেছেন";
+        QTest::newRow("arabic") << started << "ar"
+                                << "N بدأ متابعتك";
+        QTest::newRow("other language") << started << "fr"
+                                        << "N followed you";
+        QTest::newRow("page") << R"({"template_key":"page.schedule.updated",
+            "parameters":{"page_name":"Baitul Aman"}})"
+                              << "en"
+                              << "Baitul Aman updated its jamaat times";
+        QTest::newRow("actor before page") << R"({"template_key":"social.group.accepted",
+            "parameters":{"actor_name":"A","page_name":"P"}})"
+                                           << "en"
+                                           << "You are in A";
+        QTest::newRow("nobody") << R"({"template_key":"social.follow.started"})"
+                                << "en"
+                                << "Someone followed you";
+        QTest::newRow("nobody arabic") << R"({"template_key":"social.follow.started"})"
+                                       << "ar"
+                                       << "شخص ما بدأ متابعتك";
+        QTest::newRow("parameters not a map")
+            << R"({"template_key":"social.follow.started","parameters":"N"})"
+            << "en"
+            << "Someone followed you";
+        QTest::newRow("unknown") << R"({"template_key":"x.y","parameters":{"actor_name":"N"}})"
+                                 << "en"
+                                 << "You have an update";
+        QTest::newRow("table's own key") << R"({"template_key":"someone"})"
+                                         << "en"
+                                         << "You have an update";
+        QTest::newRow("missing bn") << R"({})"
+                                    << "bn"
+                                    << "আপনার জন্য একটি হালনাগাদ আছে";
+        QTest::newRow("no name in sentence")
+            << R"({"template_key":"account.export.ready","parameters":{"actor_name":"N"}})"
+            << "en"
+            << "Your data export is ready to download";
+    }
+
+    void notificationRows()
+    {
+        SignedIn run;
+        run.fake.on("GET", "/api/v1/notifications/inbox",
+            FakeReply::json(200,
+                Json::array({{{"id", "n1"}, {"template_key", "social.follow.started"},
+                                 {"parameters", {{"actor_name", "Yusuf"}}},
+                                 {"created_at", "2025-01-02T03:04:05Z"}},
+                    {{"id", "n2"}, {"template_key", "x"}, {"read_at", "2025-01-01T00:00:00Z"}}})));
+        run.place(new NotificationsPanel(run.controller));
+        QTRY_VERIFY(run.shown("notification-n1"));
+        QCOMPARE(run.shown<QLabel>("notification-n1-title")->text(),
+            QStringLiteral("Yusuf followed you"));
+        QCOMPARE(run.shown<QLabel>("notification-n1-subtitle")->text(),
+            QStringLiteral("2025-01-02T03:04:05Z"));
+        QTRY_VERIFY(run.shown("notification-n1-unread"));
+        QTRY_VERIFY(run.shown("notification-n1-mark-read"));
+        QTRY_VERIFY(run.shown("notification-n2-read"));
+        QVERIFY(!run.shown("notification-n2-mark-read"));
+    }
+
+    void emptyNotifications()
+    {
+        SignedIn run;
+        run.fake.on("GET", "/api/v1/notifications/inbox", FakeReply::json(200, Json::array()));
+        run.place(new NotificationsPanel(run.controller));
+        QTRY_VERIFY(run.shown("state-message"));
+        QCOMPARE(run.shown<QLabel>("state-message-text")->text(),
+            QStringLiteral("You are all caught up."));
+    }
+
+    void markReadEncodesTheIdAndReloads()
+    {
+        SignedIn run;
+        run.fake.on("GET", "/api/v1/notifications/inbox",
+            FakeReply::json(200, Json::array({{{"id", "n/1"}, {"template_key", "x"}}})));
+        run.fake.on(
+            "POST", "/api/v1/notifications/inbox/n%2F1/read", FakeReply::json(200, Json::object()));
+        auto* panel = run.place(new NotificationsPanel(run.controller));
+        QTRY_VERIFY(run.shown("notification-n/1-mark-read"));
+        run.click("notification-n/1-mark-read");
+        QTRY_COMPARE(panel->reloadKey(), 1);
+        const auto marked = run.fake.requests("POST", "/api/v1/notifications/inbox/n%2F1/read");
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(jsonText(marked.first().json()), QStringLiteral("{}"));
+        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/notifications/inbox").size(), 2);
+    }
+
+    void failedMarkReadKeepsTheButton()
+    {
+        SignedIn run;
+        run.fake.on("GET", "/api/v1/notifications/inbox",
+            FakeReply::json(200, Json::array({{{"id", "n1"}, {"template_key", "x"}}})));
+        run.fake.on("POST", "/api/v1/notifications/inbox/n1/read",
+            FakeReply::json(429, {{"code", "rate_limited"}}));
+        auto* panel = run.place(new NotificationsPanel(run.controller));
+        QTRY_VERIFY(run.shown("notification-n1-mark-read"));
+        run.click("notification-n1-mark-read");
+        QTRY_VERIFY(panel->error());
+        QTRY_VERIFY(run.shown("notifications-error"));
+        QCOMPARE(run.shown("notifications-error")->findChild<QLabel*>("state-message-text")->text(),
+            failureText(panel->error()));
+        // No retry below the list: the row's own button is the way to try again.
+        QVERIFY(!run.shown("notifications-error")->findChild<QPushButton*>());
+        QTRY_VERIFY(run.shown("notification-n1-mark-read"));
+        QCOMPARE(panel->reloadKey(), 0);
+    }
+
+    void routesOpenOnlyInAppPaths()
+    {
+        QFETCH(Json, route);
+        QFETCH(QString, opened);
+        SignedIn run;
+        run.fake.on("GET", "/api/v1/notifications/inbox",
+            FakeReply::json(
+                200, Json::array({{{"id", "n1"}, {"read_at", "x"}, {"action_route", route}}})));
+        QStringList paths;
+        run.place(new AppRouteScope(
+            [&paths](QWidget*, QString path) -> QCoro::Task<void> {
+                paths << path;
+                co_return;
+            },
+            new NotificationsPanel(run.controller)));
+        QTRY_VERIFY(run.shown("notification-n1"));
+        run.click("notification-n1");
+        QCoreApplication::processEvents();
+        QCOMPARE(paths, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+    void routesOpenOnlyInAppPaths_data()
+    {
+        QTest::addColumn<Json>("route");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("path") << Json("/zezud/messages") << "/en/zezud/messages";
+        QTest::newRow("two slashes") << Json("//x") << "";
+        QTest::newRow("no slash") << Json("zezud") << "";
+        QTest::newRow("not text") << Json(5) << "";
+        QTest::newRow("missing") << Json() << "";
+    }
+
+    void postRouteOpensThePostPage()
+    {
+        SignedIn run;
+        const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+        run.fake.on("GET", "/api/v1/notifications/inbox",
+            FakeReply::json(200,
+                Json::array({{{"id", "n1"}, {"template_key", "social.comment.created"},
+                    {"action_route", "/zezud/post/" + id}}})));
+        QStringList paths;
+        AppController& controller = run.controller;
+        run.place(new AppRouteScope(
+            [&paths, &controller](QWidget* context, QString path) -> QCoro::Task<void> {
+                paths << path;
+                return openNativeAppRoute(context, controller, path);
+            },
+            new NotificationsPanel(run.controller)));
+        QTRY_VERIFY(run.shown("notification-n1"));
+        run.click("notification-n1");
+        QCOMPARE(paths, QStringList{QStringLiteral("/en/zezud/post/") + qstr(id)});
+        QTRY_VERIFY(run.navigator->pages().size() == 1);
+        auto* post = qobject_cast<PostDetailPage*>(run.navigator->pages().front());
+        QVERIFY(post);
+        QCOMPARE(post->postId(), id);
+    }
+};
+
+QTEST_MAIN(InboxTest)
+#include "inbox_test.moc"
