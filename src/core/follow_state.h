@@ -1,6 +1,5 @@
 #pragma once
-// Stand-in until the follow control lands with its own reader of follow states: the same
-// function under its final name, to be dropped for that one when the two meet.
+// The viewer's follow state of a person as the service sends it, wherever a person is shown.
 
 #include "core/json.h"
 

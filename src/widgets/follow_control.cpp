@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> knownStates{
-    "none", "requested", "accepted", "declined", "blocked"};
-
 // Failures whose own wording helps the reader; anything else reads as "did not finish".
 QString followFailureText(const std::exception_ptr& failure)
 {
@@ -37,16 +34,6 @@ QString followFailureText(const std::exception_ptr& failure)
 }
 
 } // namespace
-
-std::optional<std::string> followState(const Json& value)
-{
-    if (!value.is_string())
-        return std::nullopt;
-    const std::string text = value.get<std::string>();
-    if (std::find(knownStates.begin(), knownStates.end(), text) == knownStates.end())
-        return std::nullopt;
-    return text;
-}
 
 FollowControl::FollowControl(AppController& controller, std::string userId, std::string state,
     Refresh refresh, bool compact, QWidget* parent)

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "core/feed.h"
+#include "core/follow_state.h"
 #include "core/json.h"
 
 #include <QCoroTask>
@@ -18,9 +19,6 @@
 class AppController;
 class QLabel;
 class QPushButton;
-
-// The value when it is one of "none", "requested", "accepted", "declined" and "blocked".
-std::optional<std::string> followState(const Json& value);
 
 class FollowControl : public QWidget
 {
