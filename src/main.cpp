@@ -8,7 +8,7 @@
 #include "core/layout.h"
 #include "core/preferences.h"
 #include "core/prayer_sound_preview.h"
-#include "core/protection/protection_controller.h"
+#include "core/protection/protection_setup.h"
 #include "core/session_store.h"
 #include "core/strings.h"
 #include "core/watch_salah.h"
@@ -175,7 +175,8 @@ Application::Application(AppServices services, QObject* parent)
     }
     m_controller = std::make_unique<AppController>(*m_api, *m_preferences, std::move(alarms));
 
-    m_protection = createProtection(*m_controller, services.windowsProtection);
+    m_protection
+        = createProtection(*m_controller, services.windowsProtection, services.protection);
     holdProtection(m_protection);
 }
 
@@ -202,7 +203,7 @@ QCoro::Task<void> Application::start()
     co_await m_protection->load();
     m_protection->startTicker();
     if (m_protection->anyProtection())
-        co_await m_protection->startFilter();
+        m_protection->startFilter();
 
     ProtectionController* protection = m_protection.get();
     connect(m_controller.get(), &AppController::changed, protection,

@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "core/platform_channel.h"
 #include "core/prayer_alarms.h"
+#include "core/protection/protection_setup.h"
 #include "core/theme.h"
 #include "widgets/app_root.h"
 
@@ -65,6 +66,9 @@ struct AppServices
     ApiOptions api;
     const AssetReader* assets = nullptr;
     std::shared_ptr<PlatformChannel> windowsProtection;
+    // Where protection keeps its files and asks the public resolvers (tests aim them at a
+    // scratch folder and loopback).
+    ProtectionSetup protection;
     // The host's notification service and sound store (see HostChannels); the clock and the
     // reminder device of tests go in `alarms`.
     std::shared_ptr<DesktopNotifier> notifier;

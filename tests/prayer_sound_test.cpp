@@ -252,6 +252,16 @@ private Q_SLOTS:
         file.close();
         ownerAdhanCopy(bundledAssets(), "owner_adhan_3", scratch.path());
         QCOMPARE(QFileInfo(copy).size(), shipped("owner_adhan_3").size());
+
+        // A file of the same length but other bytes is not the recording: it is written anew.
+        QByteArray forged = shipped("owner_adhan_3");
+        forged[forged.size() / 2] = char(forged[forged.size() / 2] ^ 0x5a);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(forged);
+        file.close();
+        ownerAdhanCopy(bundledAssets(), "owner_adhan_3", scratch.path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), shipped("owner_adhan_3"));
     }
 };
 

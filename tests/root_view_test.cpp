@@ -75,7 +75,7 @@ private Q_SLOTS:
         // The protection steps ran and saw the restored account.
         QVERIFY(run.app->protection().loaded());
         QVERIFY(run.app->protection().ticking());
-        QCOMPARE(run.app->protection().accountId(), std::optional<std::string>("42"));
+        QCOMPARE(run.app->protection().ownerId(), std::optional<std::string>("42"));
         QVERIFY(run.shown("prayer-lock-host"));
     }
 

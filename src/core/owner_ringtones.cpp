@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -103,7 +104,13 @@ QString ownerAdhanCopy(const AssetReader& assets, std::string_view key, const QS
     const QByteArray bytes = BundledOwnerRingtones(assets).load(key);
     ensurePrivateFolder(folder);
     const QString name = QStringLiteral("tq-") + qstr(key) + QStringLiteral(".mp3");
-    if (privateFileSize(folder, name) != bytes.size())
-        writePrivateFile(folder, name, bytes);
-    return QDir(folder).filePath(name);
+    const QString path = QDir(folder).filePath(name);
+    if (privateFileSize(folder, name) == bytes.size()) {
+        // Same length is not the same recording: a copy is reused only when every byte matches.
+        QFile present(path);
+        if (present.open(QIODevice::ReadOnly) && present.readAll() == bytes)
+            return path;
+    }
+    writePrivateFile(folder, name, bytes);
+    return path;
 }

@@ -57,6 +57,6 @@ bool prayerAudioHeader(const QByteArray& bytes);
 std::string ownerAudioScope(const QString& origin, const std::string& owner);
 
 // The prayer lock's copy of a built-in adhan, "tq-" + key + ".mp3" in a folder of the user's own
-// (made when missing), kept while its length is that of the recording and written whole
+// (made when missing), kept while it holds exactly the recording's bytes and written whole
 // otherwise. Answers the file's path; throws what load and the folder checks throw.
 QString ownerAdhanCopy(const AssetReader& assets, std::string_view key, const QString& folder);

@@ -24,6 +24,11 @@ AppRun::AppRun(bool reachable, std::chrono::milliseconds deadline, QSize size)
     services.preferences = preferences;
     services.api = fake.apiOptions();
     services.api.deadline = deadline;
+    services.protection.folder = folder.filePath(QStringLiteral("support"));
+    services.protection.adhanFolder = folder.filePath(QStringLiteral("adhan"));
+    // Nothing in a test may listen on the system's DNS port or ask a public resolver.
+    services.protection.filterPort = 0;
+    services.protection.upstreams = QList<DnsUpstream>{{QHostAddress(QHostAddress::LocalHost), 9}};
     if (!reachable)
         services.api.origin = QStringLiteral("https://127.0.0.1:1");
     app = std::make_unique<Application>(services);

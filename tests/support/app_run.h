@@ -15,6 +15,7 @@
 #include "support/test_store.h"
 
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QString>
 #include <QWidget>
 
@@ -58,6 +59,8 @@ public:
     static void turns(int count = 4);
 
     FakeService fake;
+    // Protection's files and adhan copies, made for this run alone.
+    QTemporaryDir folder;
     std::shared_ptr<TestStore> backend = std::make_shared<TestStore>();
     std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
     QMainWindow window;

@@ -1,48 +1,432 @@
 #include "core/protection/protection_controller.h"
 
-#include "core/controller.h"
-#include "core/platform_channel.h"
+#include "core/errors.h"
+#include "core/protection/dns_filter.h"
 
-ProtectionController::ProtectionController(
-    AppController& controller, std::shared_ptr<PlatformChannel> windowsProtection)
-    : m_controller(controller)
-    , m_windowsProtection(std::move(windowsProtection))
-{ }
+#include <QDebug>
+#include <QTimeZone>
+#include <QTimer>
+
+using namespace std::chrono;
+
+namespace {
+
+// When to ask again for prayer times that could not be had: after one minute, after five, then
+// every quarter of an hour.
+microseconds timesRetryDelay(int failures)
+{
+    if (failures <= 1)
+        return minutes(1);
+    if (failures == 2)
+        return minutes(5);
+    return minutes(15);
+}
+
+qint64 wholeSeconds(microseconds span)
+{
+    return duration_cast<seconds>(span).count();
+}
+
+} // namespace
+
+Zone deviceZone()
+{
+    ZoneDb::initialize();
+    if (auto zone = ZoneDb::find(QTimeZone::systemTimeZoneId().toStdString()))
+        return *zone;
+    return ZoneDb::zone("UTC");
+}
+
+ProtectionController::ProtectionController(ProtectionPorts ports, QObject* parent)
+    : QObject(parent)
+    , m_ports(std::move(ports))
+    , m_clock(m_ports.clock ? m_ports.clock : &systemClock())
+    , m_zone(m_ports.localZone ? *m_ports.localZone : deviceZone())
+    , m_trustedClock(*m_clock)
+{
+    publish();
+}
+
+ProtectionController::~ProtectionController()
+{
+    dispose();
+}
+
+CivilDateTime ProtectionController::localNow() const
+{
+    return m_zone.toCivil(m_clock->now());
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+void ProtectionController::setState(ProtectionState state)
+{
+    m_state = std::move(state);
+    publish();
+}
+
+void ProtectionController::publish()
+{
+    m_snapshot.store(std::make_shared<const Snapshot>(Snapshot{m_state, m_currentWindow}));
+}
+
+void ProtectionController::writeState()
+{
+    m_ports.store->write(dumpJson(m_state.toJson()));
+}
 
 QCoro::Task<void> ProtectionController::load()
 {
+    try {
+        const Json meta = readMeta();
+        if (meta.contains("catalogue") && meta["catalogue"].is_object())
+            applyCatalogue(meta["catalogue"]);
+    } catch (const std::exception& error) {
+        qWarning() << "protection: the stored catalogue was not restored:" << error.what();
+    }
+
+    ProtectionState state;
+    try {
+        if (const std::optional<std::string> text = m_ports.store->read()) {
+            if (const std::optional<Json> document = parseJson(std::string_view(*text)))
+                state = ProtectionState::fromJson(*document);
+        }
+    } catch (const std::exception& error) {
+        qWarning() << "protection: the state file was not read:" << error.what();
+    }
+    setState(std::move(state));
+    m_trustedClock.start(m_state.latestTrusted());
     m_loaded = true;
     Q_EMIT changed();
     co_return;
 }
 
-void ProtectionController::startTicker()
+Instant ProtectionController::trusted() const
 {
-    m_ticking = true;
+    return m_trustedClock.now(m_state.latestTrusted());
 }
 
 bool ProtectionController::anyProtection() const
 {
-    return false;
+    return !m_state.categories().empty() || !m_state.sites().empty()
+        || m_state.prayer().enabled();
 }
 
-QCoro::Task<void> ProtectionController::startFilter(int port)
+QCoro::Task<std::optional<Refusal>> ProtectionController::apply(ProtectionMutation mutation)
 {
-    Q_UNUSED(port);
+    QPointer<ProtectionController> self = this;
+    const Instant now = trusted();
+    const Change change = mutation(m_state, now);
+    if (change.refused())
+        co_return change.refusal();
+
+    setState(change.state()->observed(now));
+    try {
+        writeState();
+    } catch (const std::exception& error) {
+        // The change holds on this computer all the same; the next write tries again.
+        qWarning() << "protection: the state file was not written:" << error.what();
+    }
     Q_EMIT changed();
-    co_return;
+    QCoro::Task<void> ticked = tick();
+    co_await std::move(ticked);
+    if (self)
+        sync();
+    co_return std::nullopt;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The tick
+
+void ProtectionController::startTicker()
+{
+    if (m_ticker)
+        return;
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(1000);
+    connect(m_ticker, &QTimer::timeout, this, [this] { tick(); });
+    m_ticker->start();
+    tick();
+}
+
+QCoro::Task<void> ProtectionController::fetchPrayerTimes(year_month_day date)
+{
+    QPointer<ProtectionController> self = this;
+    const std::uint64_t generation = m_timesGeneration;
+    m_fetchingTimes = true;
+    std::optional<PrayerInstants> times;
+    try {
+        if (m_ports.prayerTimesFor) {
+            QCoro::Task<std::optional<PrayerInstants>> fetch = m_ports.prayerTimesFor(date);
+            times = co_await std::move(fetch);
+        }
+    } catch (const std::exception& error) {
+        qWarning() << "protection: no prayer times:" << error.what();
+    }
+    if (!self)
+        co_return;
+    m_fetchingTimes = false;
+    // Another day or another account began meanwhile: this answer is not theirs.
+    if (generation != m_timesGeneration || m_today != date)
+        co_return;
+    if (times) {
+        m_prayerTimes = std::move(*times);
+        m_timesMissing = false;
+        m_timesFailures = 0;
+    } else {
+        ++m_timesFailures;
+        m_timesRetryAt = m_clock->monotonic() + timesRetryDelay(m_timesFailures);
+    }
+}
+
+QCoro::Task<void> ProtectionController::tick()
+{
+    QPointer<ProtectionController> self = this;
+    ++m_ticks;
+    if (m_ticks % 600 == 0)
+        sync();
+
+    year_month_day date = localNow().date();
+    if (m_today != date) {
+        m_today = date;
+        ++m_timesGeneration;
+        m_prayerTimes.clear();
+        m_timesMissing = true;
+        m_timesFailures = 0;
+        m_timesRetryAt = microseconds::min();
+    }
+    if (m_timesMissing && !m_fetchingTimes && m_clock->monotonic() >= m_timesRetryAt) {
+        QCoro::Task<void> fetch = fetchPrayerTimes(date);
+        co_await std::move(fetch);
+        if (!self)
+            co_return;
+    }
+
+    const Instant now = m_clock->now();
+    const CivilDateTime local = m_zone.toCivil(now);
+    const bool friday = weekday(sys_days(local.date())) == Friday;
+    std::optional<PrayerLockWindow> window
+        = activeWindow(m_state.prayer(), m_prayerTimes, now, friday);
+    if (!window && m_rehearsal) {
+        if (now < m_rehearsal->end())
+            window = m_rehearsal;
+        else
+            m_rehearsal.reset();
+    }
+    m_upcomingWindow = nextWindow(m_state.prayer(), m_prayerTimes, now, friday);
+
+    try {
+        if (window != m_currentWindow) {
+            const bool began = window && !m_currentWindow;
+            const bool ended = !window && m_currentWindow;
+            m_currentWindow = window;
+            publish();
+            if (began) {
+                QCoro::Task<void> step = begin();
+                co_await std::move(step);
+            } else if (ended) {
+                QCoro::Task<void> step = end();
+                co_await std::move(step);
+            }
+            if (!self)
+                co_return;
+            Q_EMIT changed();
+        }
+
+        if (m_currentWindow) {
+            QCoro::Task<void> progress = m_ports.platform->taskbar(
+                wholeSeconds(m_currentWindow->remaining(now)), wholeSeconds(m_currentWindow->length()));
+            co_await std::move(progress);
+            if (!self)
+                co_return;
+        }
+    } catch (const std::exception& error) {
+        // The window is recorded already, so its begin or end steps are not run again.
+        qWarning() << "protection: the window-protection channel failed:" << error.what();
+        if (self)
+            Q_EMIT changed();
+        co_return;
+    }
+
+    // The trusted time goes to the file once a minute, so a restart without the service resumes
+    // where the clock was and not where the last change left it.
+    const bool minute = m_currentWindow ? local.second() == 0 : m_ticks % 60 == 0;
+    if (minute && m_loaded) {
+        setState(m_state.observed(trusted()));
+        try {
+            writeState();
+        } catch (const std::exception& error) {
+            qWarning() << "protection: the state file was not written:" << error.what();
+        }
+    }
+    if (m_currentWindow)
+        Q_EMIT changed();
+}
+
+QCoro::Task<void> ProtectionController::begin()
+{
+    QPointer<ProtectionController> self = this;
+    m_mini = false;
+    const PrayerLockSettings settings = m_state.prayer();
+    if (settings.adhan()) {
+        QCoro::Task<bool> play = m_ports.platform->playAdhan(*settings.adhan());
+        const bool playing = co_await std::move(play);
+        if (!self)
+            co_return;
+        m_adhanPlaying = playing;
+    }
+    switch (settings.mode()) {
+    case LockMode::windowsLock: {
+        QCoro::Task<void> cover = m_ports.platform->present("cover");
+        co_await std::move(cover);
+        if (!self)
+            co_return;
+        QCoro::Task<bool> locked = m_ports.platform->lockWorkstation();
+        co_await std::move(locked);
+        break;
+    }
+    case LockMode::overlay: {
+        QCoro::Task<void> cover = m_ports.platform->present("cover");
+        co_await std::move(cover);
+        break;
+    }
+    case LockMode::browsing:
+        break;
+    }
+}
+
+QCoro::Task<void> ProtectionController::end()
+{
+    QPointer<ProtectionController> self = this;
+    if (m_adhanPlaying) {
+        m_adhanPlaying = false;
+        QCoro::Task<void> stop = m_ports.platform->stopAdhan();
+        co_await std::move(stop);
+        if (!self)
+            co_return;
+    }
+    m_mini = false;
+    QCoro::Task<void> normal = m_ports.platform->present("normal");
+    co_await std::move(normal);
+    if (!self)
+        co_return;
+    QCoro::Task<void> cleared = m_ports.platform->taskbar(0, 0);
+    co_await std::move(cleared);
+}
+
+QCoro::Task<void> ProtectionController::stopAdhan()
+{
+    if (!m_adhanPlaying)
+        co_return;
+    m_adhanPlaying = false;
+    Q_EMIT changed();
+    try {
+        QCoro::Task<void> stop = m_ports.platform->stopAdhan();
+        co_await std::move(stop);
+    } catch (const std::exception& error) {
+        qWarning() << "protection: the adhan did not stop:" << error.what();
+    }
+}
+
+QCoro::Task<void> ProtectionController::setMini(bool value)
+{
+    if (!m_currentWindow || m_state.prayer().mode() == LockMode::browsing)
+        co_return;
+    m_mini = value;
+    Q_EMIT changed();
+    try {
+        QCoro::Task<void> present = m_ports.platform->present(value ? "mini" : "cover");
+        co_await std::move(present);
+    } catch (const std::exception& error) {
+        qWarning() << "protection: the window was not switched:" << error.what();
+    }
+}
+
+QCoro::Task<void> ProtectionController::rehearse()
+{
+    if (m_currentWindow)
+        co_return;
+    const Instant now = m_clock->now();
+    m_rehearsal = PrayerLockWindow("rehearsal", now, now + seconds(120));
+    QCoro::Task<void> ticked = tick();
+    co_await std::move(ticked);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The filter
+
+Decision ProtectionController::decide(const std::string& host) const
+{
+    const std::shared_ptr<const Snapshot> snapshot = m_snapshot.load();
+    return snapshot->state.decide(host, snapshot->window, localNow());
+}
+
+void ProtectionController::startFilter(std::optional<std::uint16_t> port)
+{
+    if (m_ports.filterHost) {
+        m_filterError = m_ports.filterHost->start(
+            [this](const std::string& host) { return decide(host); },
+            port.value_or(m_ports.filterPort));
+    }
+    Q_EMIT changed();
+}
+
+void ProtectionController::stopFilter()
+{
+    if (m_ports.filterHost)
+        m_ports.filterHost->stop();
+    Q_EMIT changed();
+}
+
+bool ProtectionController::filterRunning() const
+{
+    return m_ports.filterHost && m_ports.filterHost->running();
+}
+
+std::uint64_t ProtectionController::refusedCount() const
+{
+    const DnsFilter* filter = m_ports.filterHost ? m_ports.filterHost->filter() : nullptr;
+    return filter ? filter->blockedCount() : 0;
+}
+
+std::uint16_t ProtectionController::filterPort() const
+{
+    const DnsFilter* filter = m_ports.filterHost ? m_ports.filterHost->filter() : nullptr;
+    return filter ? filter->port() : 0;
+}
+
+void ProtectionController::dispose()
+{
+    if (m_ticker) {
+        m_ticker->stop();
+        delete m_ticker;
+        m_ticker = nullptr;
+    }
+    // The filter's thread calls decide(), which reads this controller.
+    if (m_ports.filterHost)
+        m_ports.filterHost->stop();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The account
 
 void ProtectionController::accountChanged()
 {
-    m_accountId = m_controller.accountId();
+    const std::optional<std::string> id
+        = m_ports.remote ? m_ports.remote->ownerId() : std::nullopt;
+    if (id == m_ownerId)
+        return;
+    m_ownerId = id;
+    // The prayer times were the previous account's.
+    m_today.reset();
+    ++m_timesGeneration;
+    if (m_ownerId)
+        sync();
 }
 
-std::shared_ptr<ProtectionController> createProtection(
-    AppController& controller, std::shared_ptr<PlatformChannel> windowsProtection)
-{
-    return std::make_shared<ProtectionController>(controller, std::move(windowsProtection));
-}
+// ---------------------------------------------------------------------------------------------
+// The application-wide slot
 
 namespace {
 

@@ -1,59 +1,167 @@
 #pragma once
-// The application's protection controller: made once at start-up, loaded, ticking every second,
-// running the local DNS filter when any protection is set, and following the signed-in account.
+// The application's protection controller: it owns the one protection state and its file, the
+// trusted clock, the prayer-lock window of the moment with its adhan, cover and workstation lock,
+// the local DNS filter and the synchronisation with the service. Views read its fields after each
+// changed() and change protection only through apply().
 //
-// Until protection is wired to its state files, the controller holds the default state (nothing
-// blocked, prayer lock off): loading, ticking and the account check keep only what they are told.
+// The DNS filter serves on a thread of its own and asks decide() for every query: decide reads an
+// immutable snapshot of the state and the window of the moment, which the controller replaces
+// whole (atomically) on every change of either.
+
+#include "core/protection/decision.h"
+#include "core/protection/policy.h"
+#include "core/protection/protection_ports.h"
+#include "core/zone_db.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <QCoroTask>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-class AppController;
-class PlatformChannel;
+class DnsFilterHost;
+class QTimer;
+
+// A change of the state, given the state and the trusted present moment.
+using ProtectionMutation = std::function<Change(const ProtectionState& state, Instant now)>;
+
+struct ProtectionPorts
+{
+    std::shared_ptr<ProtectionStore> store; // "protection-v1.json"
+    std::shared_ptr<ProtectionStore> syncStore; // "protection-sync-v1.json"
+    std::shared_ptr<ProtectionPlatform> platform;
+    std::shared_ptr<DnsFilterHost> filterHost;
+    std::shared_ptr<ProtectionRemote> remote;
+    PrayerTimesSource prayerTimesFor;
+    const Clock* clock = nullptr; // the system clock when null
+    // The device's zone, in which days begin and daily windows are judged; the system's when none.
+    std::optional<Zone> localZone;
+    // Where startFilter() listens unless told otherwise.
+    std::uint16_t filterPort = 53;
+};
 
 class ProtectionController : public QObject
 {
     Q_OBJECT
 
 public:
-    ProtectionController(
-        AppController& controller, std::shared_ptr<PlatformChannel> windowsProtection);
+    explicit ProtectionController(ProtectionPorts ports, QObject* parent = nullptr);
+    ~ProtectionController() override;
 
-    // Restores the state; never fails for a bad or missing file.
+    // Restores the catalogue and the state (the default state for a missing or broken file) and
+    // starts the trusted clock.
     QCoro::Task<void> load();
-    // Starts the one-second tick when it is not running yet.
+    // Starts the one-second tick once, and ticks at once.
     void startTicker();
-    // Any category rule, site rule or the prayer lock is set.
-    bool anyProtection() const;
-    // Starts the DNS filter on the loopback address; the start error is kept for the page.
-    QCoro::Task<void> startFilter(int port = 53);
+    QCoro::Task<void> tick();
+    // The refusal, or none when the change was applied (and written, and sent).
+    QCoro::Task<std::optional<Refusal>> apply(ProtectionMutation mutation);
+    // Starts a synchronisation with the service, or joins the running one.
+    QCoro::Task<void> sync();
     // Follows a sign-in, a sign-out or another account.
     void accountChanged();
 
+    // The decision for a host name now; safe from any thread.
+    Decision decide(const std::string& host) const;
+    // Without a port, the one of the set-up. The start error is kept in filterError().
+    void startFilter(std::optional<std::uint16_t> port = std::nullopt);
+    void stopFilter();
+    // A two-minute trial window, when no window is active.
+    QCoro::Task<void> rehearse();
+    // Between the cover and the small timer, during a window that covers the screen.
+    QCoro::Task<void> setMini(bool value);
+    QCoro::Task<void> stopAdhan();
+    // Stops the ticker and the filter.
+    void dispose();
+
+    Instant trusted() const;
+    bool anyProtection() const;
+    bool filterRunning() const;
+    std::uint64_t refusedCount() const;
+    // The bound port while the filter runs, else 0.
+    std::uint16_t filterPort() const;
+
+    const ProtectionState& state() const { return m_state; }
     bool loaded() const { return m_loaded; }
-    bool ticking() const { return m_ticking; }
-    const std::optional<std::string>& accountId() const { return m_accountId; }
+    const std::optional<PrayerLockWindow>& currentWindow() const { return m_currentWindow; }
+    const std::optional<PrayerLockWindow>& upcomingWindow() const { return m_upcomingWindow; }
+    bool adhanPlaying() const { return m_adhanPlaying; }
+    bool mini() const { return m_mini; }
+    const std::optional<std::string>& filterError() const { return m_filterError; }
+    const std::optional<Instant>& lastSynced() const { return m_lastSynced; }
+    // "offline" or "other_account" after a failed synchronisation.
+    const std::optional<std::string>& syncProblem() const { return m_syncProblem; }
+    bool ticking() const { return m_ticker != nullptr; }
+    const std::optional<std::string>& ownerId() const { return m_ownerId; }
+    // The local time of the device clock's present moment.
+    CivilDateTime localNow() const;
+    const Clock& clock() const { return *m_clock; }
 
 Q_SIGNALS:
     void changed();
+    void syncEnded();
 
 private:
-    AppController& m_controller;
-    std::shared_ptr<PlatformChannel> m_windowsProtection;
+    struct Snapshot
+    {
+        ProtectionState state;
+        std::optional<PrayerLockWindow> window;
+    };
+
+    void setState(ProtectionState state);
+    void publish();
+    void writeState();
+    QCoro::Task<void> fetchPrayerTimes(std::chrono::year_month_day date);
+    QCoro::Task<void> begin();
+    QCoro::Task<void> end();
+    QCoro::Task<void> syncOnce();
+    Json readMeta() const;
+    void applyCatalogue(const Json& catalogue);
+
+    ProtectionPorts m_ports;
+    const Clock* m_clock;
+    Zone m_zone;
+    TrustedClock m_trustedClock;
+
+    ProtectionState m_state;
     bool m_loaded = false;
-    bool m_ticking = false;
-    std::optional<std::string> m_accountId;
+    bool m_trustedStarted = false;
+    PrayerInstants m_prayerTimes;
+    std::optional<std::chrono::year_month_day> m_today;
+    // The day's prayer times could not be had: when (monotonic) to ask again, and how often it
+    // failed already.
+    bool m_timesMissing = false;
+    bool m_fetchingTimes = false;
+    std::chrono::microseconds m_timesRetryAt{0};
+    int m_timesFailures = 0;
+    std::uint64_t m_timesGeneration = 0;
+
+    std::optional<PrayerLockWindow> m_currentWindow;
+    std::optional<PrayerLockWindow> m_upcomingWindow;
+    std::optional<PrayerLockWindow> m_rehearsal;
+    bool m_adhanPlaying = false;
+    bool m_mini = false;
+    std::optional<std::string> m_filterError;
+    std::optional<Instant> m_lastSynced;
+    std::optional<std::string> m_syncProblem;
+    std::optional<std::string> m_ownerId;
+    bool m_syncing = false;
+    bool m_syncAgain = false;
+    std::uint64_t m_ticks = 0;
+    QTimer* m_ticker = nullptr;
+
+    std::atomic<std::shared_ptr<const Snapshot>> m_snapshot;
 };
 
-// A new controller over the account controller and the host's window-protection channel; it is
-// not loaded and starts nothing.
-std::shared_ptr<ProtectionController> createProtection(
-    AppController& controller, std::shared_ptr<PlatformChannel> windowsProtection);
+// The device's time zone (the system's, else UTC): days begin and daily windows turn in it.
+Zone deviceZone();
 
 // The application-wide slot of the protection controller made at start-up; empty until then and
 // after the application has let it go.

@@ -1,0 +1,160 @@
+#include "screens/protection_duration.h"
+
+#include "core/json.h"
+#include "screens/protection_copy.h"
+#include "widgets/common.h"
+#include "widgets/navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char16_t lockGlyph = 0xE897;
+
+struct Choice
+{
+    LockDuration duration;
+    const char* label;
+};
+
+constexpr Choice choices[] = {
+    {LockDuration::hours24, "24 hours"},
+    {LockDuration::hours72, "72 hours"},
+    {LockDuration::week, "1 week"},
+    {LockDuration::month, "1 month"},
+    {LockDuration::year, "1 year"},
+    {LockDuration::open, "Ordinary (open any time)"},
+};
+
+QLabel* wrapped(const QString& text, const QString& style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+} // namespace
+
+DurationChooser::DurationChooser(
+    bool allowOpen, Instant now, std::optional<DurationLock> current, QWidget* parent)
+    : QWidget(parent)
+    , m_allowOpen(allowOpen)
+    , m_now(now)
+    , m_current(std::move(current))
+{
+    setObjectName(QStringLiteral("duration-sheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(heading(pc(QStringLiteral("How long should it stay closed?")), std::nullopt, 22));
+    column->addWidget(wrapped(pc(QStringLiteral("Whatever you choose, it cannot be opened before "
+                                               "then — not from the app, the website or support.")),
+        QString(), this));
+
+    auto* chips = new ChipRow(this);
+    for (const Choice& choice : choices) {
+        if (choice.duration == LockDuration::open && !m_allowOpen)
+            continue;
+        auto* chip = new QPushButton(pc(QString::fromUtf8(choice.label)));
+        chip->setObjectName(QStringLiteral("duration-") + qstr(nameOf(choice.duration)));
+        chip->setCheckable(true);
+        chip->setProperty("duration", int(choice.duration));
+        chip->setStyleSheet(QStringLiteral(
+            "QPushButton { border: 1px solid #9DB8A8; border-radius: 16px; padding: 6px 14px; }"
+            "QPushButton:checked { background: #DDF2E3; border-color: #0B6B22;"
+            " font-weight: 600; }"));
+        const LockDuration duration = choice.duration;
+        connect(chip, &QPushButton::clicked, this, [this, duration] { choose(duration); });
+        chips->add(chip);
+        m_chips.append(chip);
+    }
+    column->addWidget(chips);
+
+    m_notice = new QWidget(this);
+    m_notice->setObjectName(QStringLiteral("duration-notice"));
+    m_notice->setAttribute(Qt::WA_StyledBackground);
+    m_notice->setStyleSheet(QStringLiteral(
+        "#duration-notice { background: #FFF4D6; border: 1px solid #E8B949; border-radius: 10px; }"));
+    auto* noticeLayout = new QVBoxLayout(m_notice);
+    noticeLayout->setContentsMargins(12, 10, 12, 10);
+    m_noticeText = wrapped(QString(), QStringLiteral("color: #6B4A00;"), m_notice);
+    m_noticeText->setObjectName(QStringLiteral("duration-notice-text"));
+    noticeLayout->addWidget(m_noticeText);
+    column->addWidget(m_notice);
+
+    column->addWidget(wrapped(pc(QStringLiteral("This is a commitment you make to yourself, not a "
+                                               "vow (nadhr): ending it later carries no "
+                                               "expiation.")),
+        QStringLiteral("font-size: 12px; color: #5A6B62;"), this));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(pc(QStringLiteral("Cancel")), this);
+    cancel->setObjectName(QStringLiteral("duration-cancel"));
+    cancel->setFlat(true);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->close(this);
+    });
+    buttons->addWidget(cancel);
+    m_confirm = new QPushButton(glyphIcon(lockGlyph, Qt::white), pc(QStringLiteral("Close it")), this);
+    m_confirm->setObjectName(QStringLiteral("duration-confirm"));
+    m_confirm->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #0B6B22; color: white; border: none; border-radius: 18px;"
+        " padding: 8px 18px; font-weight: 600; }"
+        "QPushButton:disabled { background: #B9C9BF; color: #EEF3F0; }"));
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        if (blocked())
+            return;
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->close(this, Json(std::string(nameOf(m_selection))));
+    });
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+    render();
+}
+
+bool DurationChooser::blocked() const
+{
+    // The earliest opening must lie after the running lock's end; `open` never does.
+    const Instant earliest = m_now + lengthOf(m_selection);
+    return m_current && m_current->holds(m_now) && !(earliest > m_current->endsAt());
+}
+
+void DurationChooser::choose(LockDuration duration)
+{
+    m_selection = duration;
+    render();
+}
+
+void DurationChooser::render()
+{
+    for (QPushButton* chip : m_chips)
+        chip->setChecked(chip->property("duration").toInt() == int(m_selection));
+    const bool isBlocked = blocked();
+    m_notice->setVisible(m_selection != LockDuration::open);
+    if (isBlocked) {
+        m_noticeText->setText(pc(QStringLiteral("A lock can be extended, never shortened.")));
+    } else {
+        m_noticeText->setText(pc(QStringLiteral("Cannot be opened before")) + QStringLiteral(": ")
+            + dateText(m_now + lengthOf(m_selection)) + QStringLiteral(". ")
+            + pc(QStringLiteral("You can extend it later, never shorten it.")));
+    }
+    m_confirm->setEnabled(!isBlocked);
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->refit();
+}
+
+QCoro::Task<std::optional<LockDuration>> chooseDuration(
+    QWidget* context, bool allowOpen, Instant now, std::optional<DurationLock> current)
+{
+    QCoro::Task<Json> answer = sheet(context, new DurationChooser(allowOpen, now, std::move(current)));
+    const Json chosen = co_await std::move(answer);
+    if (!chosen.is_string())
+        co_return std::nullopt;
+    co_return parseLockDuration(chosen.get<std::string>());
+}

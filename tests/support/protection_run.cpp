@@ -1,0 +1,117 @@
+#include "support/protection_run.h"
+
+#include "core/protection/protection_host_io.h"
+#include "core/protection/protection_sync.h"
+
+#include "support/settle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace std::chrono;
+
+ProtectionRun::ProtectionRun(bool signedIn, QList<DnsUpstream> upstreams)
+    : clock(sys_days(year(2030) / January / 7) + hours(11) + minutes(59) + seconds(50))
+    , upstreams(std::move(upstreams))
+{
+    account.fake.on("GET", "/api/v1/protection/catalogue",
+        FakeReply::json(200, Json{{"version", "t1"}, {"categories", Json::array()}}));
+    serveSettings();
+    if (signedIn)
+        account.signIn();
+    restart();
+}
+
+ProtectionRun::~ProtectionRun()
+{
+    protection.reset();
+}
+
+void ProtectionRun::restart()
+{
+    protection.reset();
+    ProtectionPorts ports;
+    ports.store = std::make_shared<FileProtectionStore>(QStringLiteral("protection-v1.json"), folder.path());
+    ports.syncStore
+        = std::make_shared<FileProtectionStore>(QStringLiteral("protection-sync-v1.json"), folder.path());
+    ports.platform = std::make_shared<WindowsProtectionPlatform>(
+        channel, bundledAssets(), folder.filePath(QStringLiteral("adhan")));
+    ports.filterHost = std::make_shared<DnsFilterHost>(upstreams, milliseconds(300), clock);
+    ports.remote = std::make_shared<ApiProtectionRemote>(*account.controller);
+    ports.prayerTimesFor = [this](year_month_day) -> QCoro::Task<std::optional<PrayerInstants>> {
+        ++fetches;
+        co_return times;
+    };
+    ports.clock = &clock;
+    ports.localZone = ZoneDb::zone("UTC");
+    ports.filterPort = 0;
+    protection = std::make_unique<ProtectionController>(std::move(ports));
+}
+
+void ProtectionRun::load()
+{
+    QVERIFY(settle(protection->load()).ok());
+}
+
+void ProtectionRun::tick(microseconds step)
+{
+    clock.advance(step);
+    QVERIFY(settle(protection->tick()).ok());
+}
+
+void ProtectionRun::tickFor(microseconds span)
+{
+    for (microseconds done{0}; done < span; done += seconds(1))
+        tick();
+}
+
+Instant ProtectionRun::at(int hour, int minute, int second) const
+{
+    return sys_days(year(2030) / January / 7) + hours(hour) + minutes(minute) + seconds(second);
+}
+
+QString ProtectionRun::statePath() const
+{
+    return folder.filePath(QStringLiteral("protection-v1.json"));
+}
+
+QString ProtectionRun::syncPath() const
+{
+    return folder.filePath(QStringLiteral("protection-sync-v1.json"));
+}
+
+namespace {
+
+Json readJson(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    return parseJson(file.readAll()).value_or(nullptr);
+}
+
+} // namespace
+
+Json ProtectionRun::stateFile() const
+{
+    return readJson(statePath());
+}
+
+Json ProtectionRun::syncFile() const
+{
+    return readJson(syncPath());
+}
+
+void ProtectionRun::serveSettings(Json state, qint64 revision)
+{
+    account.fake.on("GET", "/api/v1/protection/settings",
+        FakeReply::json(200, Json{{"state", state}, {"revision", revision},
+                                 {"server_time", "2030-01-07T11:59:50.000Z"}}));
+    account.fake.on("PUT", "/api/v1/protection/settings", [](const FakeRequest& request) {
+        const Json body = request.json();
+        return FakeReply::json(200, Json{{"state", body["state"]},
+                                        {"revision", body["expected_revision"].get<qint64>() + 1},
+                                        {"server_time", "2030-01-07T11:59:50.000Z"}});
+    });
+}
