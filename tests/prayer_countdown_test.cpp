@@ -34,8 +34,8 @@ struct BannerRun
     {
         lifecycle.setState(LifecycleState::resumed);
         banner = std::make_unique<PrayerCountdownBanner>(
-            window, zone, *run.controller, [this] { return current; },
-            [this] { ++phaseChanges; }, &clock, &lifecycle);
+            window, zone, *run.controller, [this] { return current; }, [this] { ++phaseChanges; },
+            &clock, &lifecycle);
         banner->resize(420, 120);
         banner->show();
     }
@@ -86,14 +86,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("seconds"); // -1: none
 
         const qint64 hour = 3'600'000'000;
-        QTest::newRow("1 µs before the start") << hour << 2 * hour << hour - 1
-                                                << PrayerCountdownPhase::waiting << qint64(1);
+        QTest::newRow("1 µs before the start")
+            << hour << 2 * hour << hour - 1 << PrayerCountdownPhase::waiting << qint64(1);
         QTest::newRow("3,661.2 s before the start")
             << 4000'000'000LL << 8000'000'000LL << 4000'000'000LL - 3'661'200'000LL
             << PrayerCountdownPhase::waiting << qint64(3662);
         QTest::newRow("exactly 60 s before the start")
-            << hour << 2 * hour << hour - 60'000'000 << PrayerCountdownPhase::waiting
-            << qint64(60);
+            << hour << 2 * hour << hour - 60'000'000 << PrayerCountdownPhase::waiting << qint64(60);
         QTest::newRow("exactly at the start")
             << hour << 2 * hour << hour << PrayerCountdownPhase::active << qint64(3600);
         QTest::newRow("1 µs before the end")
@@ -116,16 +115,16 @@ private Q_SLOTS:
         QFETCH(PrayerCountdownPhase, phase);
         QFETCH(qint64, seconds);
         const auto instant = [](qint64 micros) { return Instant(microseconds(micros)); };
-        const auto value
-            = PrayerCountdownValue::at(instant(startMicros), instant(endMicros), instant(nowMicros));
+        const auto value = PrayerCountdownValue::at(
+            instant(startMicros), instant(endMicros), instant(nowMicros));
         QCOMPARE(value.phase(), phase);
         QCOMPARE(value.seconds().value_or(-1), seconds);
     }
 
     void noWindowIsUnavailable()
     {
-        QCOMPARE(PrayerCountdownValue::at(std::nullopt, windowStart),
-            PrayerCountdownValue::unavailable);
+        QCOMPARE(
+            PrayerCountdownValue::at(std::nullopt, windowStart), PrayerCountdownValue::unavailable);
     }
 
     void duration_data()
@@ -146,7 +145,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         setInterfaceLanguage(language);
         BannerRun banner(fajr, QStringLiteral("Asia/Dhaka"), windowStart - microseconds(micros));
-        QCOMPARE(banner.label(QStringLiteral("prayer-countdown-label"))->text(), ::tr(QStringLiteral("Starts in")));
+        QCOMPARE(banner.label(QStringLiteral("prayer-countdown-label"))->text(),
+            ::tr(QStringLiteral("Starts in")));
         QCOMPARE(banner.duration(), text);
     }
 
@@ -171,7 +171,8 @@ private Q_SLOTS:
     void endedKeepsTheWindowLine()
     {
         BannerRun banner(fajr, QStringLiteral("Asia/Dhaka"), windowEnd);
-        QCOMPARE(banner.label(QStringLiteral("prayer-countdown-label"))->text(), QStringLiteral("Prayer window ended"));
+        QCOMPARE(banner.label(QStringLiteral("prayer-countdown-label"))->text(),
+            QStringLiteral("Prayer window ended"));
         QCOMPARE(banner.duration(), QStringLiteral("<none>"));
         QVERIFY(banner.windowLine().startsWith(QStringLiteral("Prayer window · ")));
         QVERIFY(!banner.banner->ticking());
@@ -181,7 +182,8 @@ private Q_SLOTS:
     {
         BannerRun banner(std::nullopt);
         QVERIFY(banner.drawn());
-        QCOMPARE(banner.label(QStringLiteral("prayer-countdown-label"))->text(), QStringLiteral("Prayer time unavailable"));
+        QCOMPARE(banner.label(QStringLiteral("prayer-countdown-label"))->text(),
+            QStringLiteral("Prayer time unavailable"));
         QCOMPARE(banner.duration(), QStringLiteral("<none>"));
         QCOMPARE(banner.windowLine(), QStringLiteral("<none>"));
         QVERIFY(!banner.banner->ticking());
@@ -204,7 +206,8 @@ private Q_SLOTS:
         banner.clock.advance(1500ms);
         banner.notify();
         QCOMPARE(banner.banner->value().phase(), PrayerCountdownPhase::active);
-        QCOMPARE(banner.label(QStringLiteral("prayer-countdown-label"))->text(), QStringLiteral("Window ends in"));
+        QCOMPARE(banner.label(QStringLiteral("prayer-countdown-label"))->text(),
+            QStringLiteral("Window ends in"));
         QCOMPARE(banner.phaseChanges, 1);
         banner.clock.advance(1s);
         banner.notify();

@@ -32,8 +32,7 @@ private:
     PrayerCountdownValue(PrayerCountdownPhase phase, std::optional<std::int64_t> seconds)
         : m_phase(phase)
         , m_seconds(seconds)
-    {
-    }
+    { }
 
     PrayerCountdownPhase m_phase;
     std::optional<std::int64_t> m_seconds;

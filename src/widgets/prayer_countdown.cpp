@@ -58,8 +58,9 @@ protected:
         if (label.width() + lineGap + duration.width() <= width) {
             const int height = std::max(label.height(), duration.height());
             put(m_label, QRect(0, (height - label.height()) / 2, label.width(), label.height()));
-            put(m_duration, QRect(width - duration.width(), (height - duration.height()) / 2,
-                                duration.width(), duration.height()));
+            put(m_duration,
+                QRect(width - duration.width(), (height - duration.height()) / 2, duration.width(),
+                    duration.height()));
             return height;
         }
         const int labelHeight = m_label->heightForWidth(width);
@@ -135,8 +136,8 @@ PrayerCountdownBanner::PrayerCountdownBanner(std::optional<PrayerWindow> window,
     column->addWidget(m_card);
 
     m_foreground = m_lifecycle->resumed();
-    connect(m_lifecycle, &AppLifecycle::stateChanged, this,
-        &PrayerCountdownBanner::lifecycleChanged);
+    connect(
+        m_lifecycle, &AppLifecycle::stateChanged, this, &PrayerCountdownBanner::lifecycleChanged);
     connect(m_controller, &AppController::changed, this, &PrayerCountdownBanner::refresh);
     read();
     schedule();

@@ -31,8 +31,7 @@ public:
     // without a lifecycle the application's own.
     PrayerCountdownBanner(std::optional<PrayerWindow> window, QString zone,
         AppController& controller, Current current, PhaseChanged phaseChanged,
-        const Clock* clock = nullptr, AppLifecycle* lifecycle = nullptr,
-        QWidget* parent = nullptr);
+        const Clock* clock = nullptr, AppLifecycle* lifecycle = nullptr, QWidget* parent = nullptr);
     ~PrayerCountdownBanner() override;
 
     // New inputs from the caller: the value is read again at once.
