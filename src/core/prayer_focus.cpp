@@ -431,14 +431,7 @@ void PrayerFocus::lock()
 {
     if (m_disposed || m_phase == FocusPhase::locked)
         return;
-    ++m_generation;
-    cancelTimer();
-    m_end.reset();
-    m_lastTick.reset();
-    m_pendingText.reset();
-    m_storedText.reset();
-    m_saved = FocusChoices();
-    m_edited = FocusChoices();
+    forget();
     m_prayer.clear();
     m_error.clear();
     m_notice.clear();
@@ -454,16 +447,21 @@ void PrayerFocus::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    forget();
+    m_stoppedAt = m_clock.monotonic();
+    disconnect(this, &PrayerFocus::modelChanged, nullptr, nullptr);
+}
+
+void PrayerFocus::forget()
+{
     ++m_generation;
     cancelTimer();
-    m_stoppedAt = m_clock.monotonic();
     m_end.reset();
     m_lastTick.reset();
     m_pendingText.reset();
     m_storedText.reset();
     m_saved = FocusChoices();
     m_edited = FocusChoices();
-    disconnect(this, &PrayerFocus::modelChanged, nullptr, nullptr);
 }
 
 void PrayerFocus::cancelTimer()

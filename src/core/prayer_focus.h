@@ -127,6 +127,8 @@ private:
     void guard();
     std::chrono::microseconds elapsed() const;
     void cancelTimer();
+    // Drops the timer and everything read or written for the owner.
+    void forget();
     void publish();
 
     std::string m_owner;

@@ -15,6 +15,7 @@
 #include "core/zone_db.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
+#include "widgets/form_views.h"
 #include "widgets/salah_dashboard.h"
 
 #include <QCheckBox>
@@ -48,28 +49,13 @@ std::vector<std::string> allPrayers()
 
 QLabel* text(const QString& value, QWidget* parent, bool bold = false, int size = 0)
 {
-    auto* label = new QLabel(value, parent);
-    // File names and the service's texts are shown as they are, never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (bold || size) {
-        QFont font = label->font();
-        if (bold)
-            font.setWeight(QFont::Bold);
-        if (size)
-            font.setPixelSize(size);
-        label->setFont(font);
-    }
-    return label;
+    return plainLine(value, parent, bold, size);
 }
 
 QPushButton* button(const QString& label, const QString& key, QWidget* parent,
     const QString& variant = QStringLiteral("outlined"))
 {
-    auto* view = new QPushButton(label, parent);
-    view->setObjectName(key);
-    view->setProperty("variant", variant);
-    return view;
+    return keyedButton(label, key, variant, parent);
 }
 
 QCheckBox* toggle(const QString& label, const QString& key, bool on, QWidget* parent)
@@ -191,15 +177,7 @@ void PrayerAlarmsPanel::render()
             row->addWidget(view);
         }
         row->addStretch();
-        connect(allow, &QPushButton::clicked, this, [this] {
-            action([this]() -> QCoro::Task<void> {
-                PrayerAlarms& alarms = m_controller->alarms();
-                QCoro::Task<void> asking = alarms.requestPermissions();
-                co_await std::move(asking);
-                QCoro::Task<void> syncing = alarms.sync();
-                co_await std::move(syncing);
-            });
-        });
+        connect(allow, &QPushButton::clicked, this, &PrayerAlarmsPanel::allowNotifications);
         connect(settings, &QPushButton::clicked, this,
             [this] { action([this] { return m_controller->alarms().openSoundSettings(); }); });
         column->addLayout(row);
@@ -333,15 +311,7 @@ QWidget* PrayerAlarmsPanel::deviceCard(QWidget* parent)
     if (!permission.notificationsAllowed) {
         QPushButton* allow = button(::tr(QStringLiteral("Allow notifications")),
             QStringLiteral("allow-notifications"), card);
-        connect(allow, &QPushButton::clicked, this, [this] {
-            action([this]() -> QCoro::Task<void> {
-                PrayerAlarms& alarms = m_controller->alarms();
-                QCoro::Task<void> asking = alarms.requestPermissions();
-                co_await std::move(asking);
-                QCoro::Task<void> syncing = alarms.sync();
-                co_await std::move(syncing);
-            });
-        });
+        connect(allow, &QPushButton::clicked, this, &PrayerAlarmsPanel::allowNotifications);
         row->addWidget(allow);
     }
     QPushButton* settings = button(::tr(QStringLiteral("Open device settings")),
@@ -707,6 +677,17 @@ bool PrayerAlarmsPanel::ownerUnchanged(const std::optional<std::string>& account
 {
     return m_controller && m_controller->accountId() == account
         && m_controller->api().sessionEpoch() == epoch;
+}
+
+void PrayerAlarmsPanel::allowNotifications()
+{
+    action([this]() -> QCoro::Task<void> {
+        PrayerAlarms& alarms = m_controller->alarms();
+        QCoro::Task<void> asking = alarms.requestPermissions();
+        co_await std::move(asking);
+        QCoro::Task<void> syncing = alarms.sync();
+        co_await std::move(syncing);
+    });
 }
 
 QCoro::Task<void> PrayerAlarmsPanel::action(Operation operation)

@@ -47,6 +47,7 @@ private:
 
     QCoro::Task<void> action(Operation operation);
     QCoro::Task<void> import(std::string prayer);
+    void allowNotifications();
     QWidget* leadChoices(const QString& scope, const std::vector<std::string>& prayers);
     QWidget* deviceCard(QWidget* parent);
     QWidget* prayerCard(const std::string& prayer, QWidget* parent);

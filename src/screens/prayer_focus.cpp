@@ -8,6 +8,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/form_views.h"
 #include "widgets/navigator.h"
 
 #include <QComboBox>
@@ -35,31 +36,6 @@ QString minutesText(int minutes)
 {
     return minutes == 0 ? focusCopy(QStringLiteral("Off"))
                         : focusCopy(QStringLiteral("%1 min").arg(minutes));
-}
-
-QLabel* line(const QString& text, QWidget* parent, bool bold = false, int size = 0)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (bold || size) {
-        QFont font = label->font();
-        if (bold)
-            font.setWeight(QFont::Bold);
-        if (size)
-            font.setPixelSize(size);
-        label->setFont(font);
-    }
-    return label;
-}
-
-QPushButton* button(
-    const QString& text, const QString& key, const QString& variant, QWidget* parent)
-{
-    auto* view = new QPushButton(text, parent);
-    view->setObjectName(key);
-    view->setProperty("variant", variant);
-    return view;
 }
 
 QFrame* card(QWidget* parent)
@@ -97,7 +73,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 24, 16);
         column->setSpacing(12);
-        m_title = line(QString(), this, false, 22);
+        m_title = plainLine(QString(), this, false, 22);
         m_title->setObjectName(QStringLiteral("consent-title"));
         column->addWidget(m_title);
         m_body = new QWidget(this);
@@ -108,11 +84,12 @@ public:
         column->addWidget(scroll, 1);
         auto* row = new QHBoxLayout;
         row->addStretch();
-        m_close = button(QString(), QStringLiteral("consent-close"), QStringLiteral("text"), this);
-        m_cancel
-            = button(QString(), QStringLiteral("consent-cancel"), QStringLiteral("text"), this);
-        m_start
-            = button(QString(), QStringLiteral("consent-start"), QStringLiteral("filled"), this);
+        m_close
+            = keyedButton(QString(), QStringLiteral("consent-close"), QStringLiteral("text"), this);
+        m_cancel = keyedButton(
+            QString(), QStringLiteral("consent-cancel"), QStringLiteral("text"), this);
+        m_start = keyedButton(
+            QString(), QStringLiteral("consent-start"), QStringLiteral("filled"), this);
         for (QPushButton* view : {m_close, m_cancel, m_start})
             row->addWidget(view);
         column->addLayout(row);
@@ -149,7 +126,7 @@ private:
                        << focusCopy(QStringLiteral("Timer actions never record a prayer."));
         }
         for (const QString& text : paragraphs)
-            columnOf(m_body)->addWidget(line(text, m_body));
+            columnOf(m_body)->addWidget(plainLine(text, m_body));
         m_close->setText(focusCopy(QStringLiteral("Close")));
         m_cancel->setText(focusCopy(QStringLiteral("Cancel")));
         m_start->setText(focusCopy(QStringLiteral("Start timer")));
@@ -190,7 +167,7 @@ PrayerFocusPage::PrayerFocusPage(
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 8, 8);
-    m_title = line(QString(), bar, false, 20);
+    m_title = plainLine(QString(), bar, false, 20);
     m_title->setObjectName(QStringLiteral("page-title"));
     row->addWidget(m_title, 1);
     QToolButton* closeButton = iconButton(Icons::close, QStringLiteral("close"), bar);
@@ -340,7 +317,7 @@ void PrayerFocusPage::render()
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(line(focusCopy(QStringLiteral("On this device only")), m_content));
+    column->addWidget(plainLine(focusCopy(QStringLiteral("On this device only")), m_content));
 
     const PrayerFocus& model = *m_model;
     const auto pair = [&](QWidget* first, QWidget* second, bool sideways) {
@@ -361,7 +338,8 @@ void PrayerFocusPage::render()
     } else if (!model.loaded()) {
         column->addWidget(loadingPanel());
     } else if (model.phase() == FocusPhase::choices) {
-        column->addWidget(line(focusCopy(QStringLiteral("Optional · off by default")), m_content));
+        column->addWidget(
+            plainLine(focusCopy(QStringLiteral("Optional · off by default")), m_content));
         if (wide())
             pair(choicesPanel(), explanationPanel(), true);
         else
@@ -379,10 +357,11 @@ QWidget* PrayerFocusPage::lockedPanel()
 {
     QFrame* panel = card(m_content);
     panel->setObjectName(QStringLiteral("focus-locked"));
-    columnOf(panel)->addWidget(line(focusCopy(QStringLiteral("Account changed")), panel, true));
     columnOf(panel)->addWidget(
-        line(focusCopy(QStringLiteral("Previous account choices are hidden.")), panel));
-    QPushButton* closeButton = button(focusCopy(QStringLiteral("Close")),
+        plainLine(focusCopy(QStringLiteral("Account changed")), panel, true));
+    columnOf(panel)->addWidget(
+        plainLine(focusCopy(QStringLiteral("Previous account choices are hidden.")), panel));
+    QPushButton* closeButton = keyedButton(focusCopy(QStringLiteral("Close")),
         QStringLiteral("locked-close"), QStringLiteral("filled"), panel);
     connect(closeButton, &QPushButton::clicked, this, &PrayerFocusPage::close);
     columnOf(panel)->addWidget(closeButton, 0, Qt::AlignLeading);
@@ -394,15 +373,15 @@ QWidget* PrayerFocusPage::loadingPanel()
     QFrame* panel = card(m_content);
     if (m_model->busy()) {
         columnOf(panel)->addWidget(
-            line(focusCopy(QStringLiteral("Loading saved choices…")), panel));
+            plainLine(focusCopy(QStringLiteral("Loading saved choices…")), panel));
         auto* progress = thinProgressBar(QStringLiteral("load-progress"), panel);
         progress->setRange(0, 0);
         columnOf(panel)->addWidget(progress);
         return panel;
     }
     columnOf(panel)->addWidget(
-        line(focusCopy(QStringLiteral("Saved choices unavailable")), panel, true));
-    QPushButton* retry = button(focusCopy(QStringLiteral("Try again")),
+        plainLine(focusCopy(QStringLiteral("Saved choices unavailable")), panel, true));
+    QPushButton* retry = keyedButton(focusCopy(QStringLiteral("Try again")),
         QStringLiteral("load-retry"), QStringLiteral("outlined"), panel);
     connect(retry, &QPushButton::clicked, this, [this] { m_model->load(); });
     columnOf(panel)->addWidget(retry, 0, Qt::AlignLeading);
@@ -416,12 +395,12 @@ QWidget* PrayerFocusPage::choicesPanel()
     panel->setObjectName(QStringLiteral("focus-choices"));
     QVBoxLayout* column = columnOf(panel);
     column->addWidget(
-        line(focusCopy(QStringLiteral("Timer duration for each prayer")), panel, true, 18));
+        plainLine(focusCopy(QStringLiteral("Timer duration for each prayer")), panel, true, 18));
     for (const std::string_view key : prayerKeys) {
         const std::string prayer(key);
         const QString name = prayerText(prayer);
         auto* row = new QHBoxLayout;
-        row->addWidget(line(name, panel, true), 1);
+        row->addWidget(plainLine(name, panel, true), 1);
         auto* choice = new QComboBox(panel);
         choice->setObjectName(QStringLiteral("duration-") + QString::fromStdString(prayer));
         choice->setAccessibleName(name);
@@ -435,7 +414,7 @@ QWidget* PrayerFocusPage::choicesPanel()
         row->addWidget(choice);
         column->addLayout(row);
         if (model.edited().minutes(prayer) != 0) {
-            QPushButton* start = button(focusCopy(QStringLiteral("Start a timer")),
+            QPushButton* start = keyedButton(focusCopy(QStringLiteral("Start a timer")),
                 QStringLiteral("try-") + QString::fromStdString(prayer), QStringLiteral("text"),
                 panel);
             start->setIcon(glyphIcon(playGlyph, currentTheme(this).scheme.primary));
@@ -455,33 +434,34 @@ QWidget* PrayerFocusPage::choicesPanel()
             : model.error() == "changed"
             ? QStringLiteral("Saved choices changed. Review before saving.")
             : QStringLiteral("Could not read saved choices. Try again.");
-        QLabel* error = line(focusCopy(text), panel);
+        QLabel* error = plainLine(focusCopy(text), panel);
         error->setObjectName(QStringLiteral("focus-error"));
         QPalette palette = error->palette();
         palette.setColor(QPalette::WindowText, currentTheme(this).scheme.error);
         error->setPalette(palette);
         column->addWidget(error);
-        QPushButton* review = button(focusCopy(QStringLiteral("Review saved choices")),
+        QPushButton* review = keyedButton(focusCopy(QStringLiteral("Review saved choices")),
             QStringLiteral("review"), QStringLiteral("outlined"), panel);
         review->setEnabled(!model.busy());
         connect(review, &QPushButton::clicked, this, [this] { m_model->load(true); });
         column->addWidget(review, 0, Qt::AlignLeading);
     }
     if (model.notice() == "reviewed" || model.notice() == "saved") {
-        QLabel* notice = line(focusCopy(model.notice() == "saved"
-                                      ? QStringLiteral("Saved on this device")
-                                      : QStringLiteral("Saved choices loaded. Review your edits.")),
-            panel);
+        QLabel* notice
+            = plainLine(focusCopy(model.notice() == "saved"
+                                ? QStringLiteral("Saved on this device")
+                                : QStringLiteral("Saved choices loaded. Review your edits.")),
+                panel);
         notice->setObjectName(QStringLiteral("focus-notice"));
         column->addWidget(notice);
     }
     auto* buttons = new QHBoxLayout;
-    QPushButton* keep = button(focusCopy(model.busy() ? QStringLiteral("Please wait…")
-                                                      : QStringLiteral("Save on this device")),
+    QPushButton* keep = keyedButton(focusCopy(model.busy() ? QStringLiteral("Please wait…")
+                                                           : QStringLiteral("Save on this device")),
         QStringLiteral("keep"), QStringLiteral("filled"), panel);
     keep->setEnabled(model.canEdit() && model.changed());
     connect(keep, &QPushButton::clicked, this, [this] { m_model->save(); });
-    QPushButton* cancel = button(focusCopy(QStringLiteral("Cancel changes")),
+    QPushButton* cancel = keyedButton(focusCopy(QStringLiteral("Cancel changes")),
         QStringLiteral("cancel-choices"), QStringLiteral("text"), panel);
     cancel->setEnabled(model.canEdit());
     connect(cancel, &QPushButton::clicked, this, [this] { m_model->cancelChanges(); });
@@ -498,11 +478,12 @@ QWidget* PrayerFocusPage::explanationPanel()
     panel->setObjectName(QStringLiteral("focus-explanation"));
     columnOf(panel)->addWidget(
         iconLabel(phoneLockGlyph, 32, currentTheme(this).scheme.primary, panel));
-    columnOf(panel)->addWidget(line(focusCopy(QStringLiteral("Automatic screen lock")), panel));
     columnOf(panel)->addWidget(
-        line(focusCopy(QStringLiteral("Unavailable on this build")), panel, true));
+        plainLine(focusCopy(QStringLiteral("Automatic screen lock")), panel));
     columnOf(panel)->addWidget(
-        line(focusCopy(QStringLiteral("Timer only. No automatic lock.")), panel));
+        plainLine(focusCopy(QStringLiteral("Unavailable on this build")), panel, true));
+    columnOf(panel)->addWidget(
+        plainLine(focusCopy(QStringLiteral("Timer only. No automatic lock.")), panel));
     return panel;
 }
 
@@ -522,20 +503,20 @@ QWidget* PrayerFocusPage::timerPanel()
         title = QStringLiteral("Timer finished");
     else if (model.phase() == FocusPhase::interrupted)
         title = QStringLiteral("Timer interrupted");
-    QLabel* heading = line(focusCopy(title), panel, true, 20);
+    QLabel* heading = plainLine(focusCopy(title), panel, true, 20);
     heading->setObjectName(QStringLiteral("timer-title"));
     column->addWidget(heading);
-    column->addWidget(line(prayerText(model.prayer()), panel));
+    column->addWidget(plainLine(prayerText(model.prayer()), panel));
     if (running) {
-        m_countdown = line(countdownText(model.remaining()), panel, true, 48);
+        m_countdown = plainLine(countdownText(model.remaining()), panel, true, 48);
         m_countdown->setObjectName(QStringLiteral("countdown"));
         m_countdown->setLayoutDirection(Qt::LeftToRight);
         column->addWidget(m_countdown);
-        column->addWidget(line(focusCopy(QStringLiteral("In this app only")), panel));
-        QPushButton* stop = button(focusCopy(QStringLiteral("Stop timer")), QStringLiteral("stop"),
-            QStringLiteral("filled"), panel);
+        column->addWidget(plainLine(focusCopy(QStringLiteral("In this app only")), panel));
+        QPushButton* stop = keyedButton(focusCopy(QStringLiteral("Stop timer")),
+            QStringLiteral("stop"), QStringLiteral("filled"), panel);
         connect(stop, &QPushButton::clicked, this, [this] { m_model->stop(); });
-        QPushButton* leave = button(focusCopy(QStringLiteral("Leave and stop")),
+        QPushButton* leave = keyedButton(focusCopy(QStringLiteral("Leave and stop")),
             QStringLiteral("leave"), QStringLiteral("text"), panel);
         connect(leave, &QPushButton::clicked, this, &PrayerFocusPage::close);
         auto* row = new QHBoxLayout;
@@ -544,15 +525,15 @@ QWidget* PrayerFocusPage::timerPanel()
         row->addStretch();
         column->addLayout(row);
         column->addWidget(
-            line(focusCopy(QStringLiteral("Timer actions never record a prayer.")), panel));
+            plainLine(focusCopy(QStringLiteral("Timer actions never record a prayer.")), panel));
         return panel;
     }
-    column->addWidget(line(focusCopy(QStringLiteral("No prayer was recorded.")), panel));
+    column->addWidget(plainLine(focusCopy(QStringLiteral("No prayer was recorded.")), panel));
     if (model.phase() == FocusPhase::interrupted)
-        column->addWidget(line(
+        column->addWidget(plainLine(
             focusCopy(QStringLiteral("Start again when ready. Nothing resumes automatically.")),
             panel));
-    QPushButton* back = button(focusCopy(QStringLiteral("Back to choices")),
+    QPushButton* back = keyedButton(focusCopy(QStringLiteral("Back to choices")),
         QStringLiteral("back-choices"), QStringLiteral("filled"), panel);
     connect(back, &QPushButton::clicked, this, [this] {
         m_model->stop(FocusPhase::choices);
