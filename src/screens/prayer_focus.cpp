@@ -29,7 +29,6 @@ constexpr int sideBySide = 760;
 constexpr char16_t meditationGlyph = 0xEA78;
 constexpr char16_t timerGlyph = 0xE425;
 constexpr char16_t playGlyph = 0xE037;
-constexpr char16_t phoneLockGlyph = 0xE0F7;
 constexpr std::array<int, 4> durations{0, 5, 7, 10};
 
 QString minutesText(int minutes)
@@ -477,7 +476,7 @@ QWidget* PrayerFocusPage::explanationPanel()
     QFrame* panel = card(m_content);
     panel->setObjectName(QStringLiteral("focus-explanation"));
     columnOf(panel)->addWidget(
-        iconLabel(phoneLockGlyph, 32, currentTheme(this).scheme.primary, panel));
+        iconLabel(Icons::lock, 32, currentTheme(this).scheme.primary, panel));
     columnOf(panel)->addWidget(
         plainLine(focusCopy(QStringLiteral("Automatic screen lock")), panel));
     columnOf(panel)->addWidget(
