@@ -2,6 +2,8 @@
 // Dates and times written the way a language writes them, from ICU's skeletons: "jm" is the hour
 // and minute in the locale's own clock (12- or 24-hour), "yMMMd" a short date.
 
+#include "core/instant.h"
+
 #include <QString>
 
 // A wall-clock time of day (hour 0 to 23, minute 0 to 59) for the skeleton in a language.
@@ -14,3 +16,6 @@ QString formatDay(int year, int month, int day, const QString& language, const Q
 
 // A number in the language's decimal format and digits ("১৪" in Bengali).
 QString formatNumber(double value, const QString& language);
+
+// A wall-clock date and time for the skeleton in a language ("yMMMd jm": date, then time).
+QString formatCivil(const CivilDateTime& civil, const QString& language, const QString& skeleton);

@@ -1,0 +1,29 @@
+#include "widgets/form_views.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+QLabel* plainLine(const QString& text, QWidget* parent, bool bold, int pixelSize)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (bold || pixelSize) {
+        QFont font = label->font();
+        if (bold)
+            font.setWeight(QFont::Bold);
+        if (pixelSize)
+            font.setPixelSize(pixelSize);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QPushButton* keyedButton(
+    const QString& text, const QString& key, const QString& variant, QWidget* parent)
+{
+    auto* view = new QPushButton(text, parent);
+    view->setObjectName(key);
+    view->setProperty("variant", variant);
+    return view;
+}
