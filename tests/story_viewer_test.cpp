@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(viewer->findChild<QWidget*>("post-card-s0"));
         auto* timer = viewer->findChild<QTimer*>("story-expiry");
         QVERIFY(timer->isActive());
-        QVERIFY(timer->remainingTime() > 29000 && timer->remainingTime() <= 30000);
+        QCOMPARE(timer->interval(), 30000);
         // Thirty seconds later the timer fires, with no input.
         run.clock.advance(30s);
         timer->start(0);
