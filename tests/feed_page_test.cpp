@@ -308,9 +308,10 @@ private Q_SLOTS:
         QCOMPARE(run.shown("story-group-1")->findChild<QLabel*>("story-name")->text(), QString());
         QCOMPARE(run.shown<QLabel>("story-add-caption")->text(), QStringLiteral("Your story"));
 
-        // Viewing a story and adding one are not on the desktop yet.
+        // A group opens the story viewer; adding a story is not on the desktop yet.
         run.click("story-group-0");
-        QTRY_COMPARE(run.navigator->overlays().size(), 1);
+        QTRY_COMPARE(run.navigator->pages().size(), 1);
+        QCOMPARE(run.navigator->pages().first()->objectName(), QStringLiteral("story-viewer"));
         run.navigator->closeAll();
         run.click("story-add");
         QTRY_COMPARE(run.navigator->overlays().size(), 1);

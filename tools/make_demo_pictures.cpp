@@ -2,6 +2,10 @@
 // the service stores:
 //   avatar.jpg  512 × 512: a figure's head and shoulders in a soft headscarf on a garden green
 //   cover.jpg   1600 × 592: a mosque's domes and minarets against a dawn sky over the water
+//   dunes.jpg   2000 × 1000: sand dunes in layers under a sunset sky (a wide post picture)
+//   lantern.jpg 700 × 1000: a brass lantern glowing in a dark arched doorway (a tall one)
+//   palm.jpg    900 × 900: a date palm in a tiled courtyard (a square one)
+//   walk-poster.jpg 1280 × 720: a riverside path at dusk towards a distant dome (a video still)
 //
 // Usage: make_demo_pictures OUTPUT_DIR   (the committed copies live in tools/fake-service/demo/)
 
@@ -14,7 +18,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 #include <tuple>
 
 namespace {
@@ -115,6 +121,155 @@ QImage drawCover()
     return image;
 }
 
+QImage drawDunes()
+{
+    QImage image(2000, 1000, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 620);
+    sky.setColorAt(0, QColor(64, 52, 110));
+    sky.setColorAt(0.55, QColor(232, 120, 70));
+    sky.setColorAt(1, QColor(252, 206, 120));
+    p.fillRect(image.rect(), sky);
+    QRadialGradient sun(QPointF(1320, 560), 220);
+    sun.setColorAt(0, QColor(255, 240, 200));
+    sun.setColorAt(0.25, QColor(255, 214, 140, 220));
+    sun.setColorAt(1, QColor(255, 180, 110, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawEllipse(QPointF(1320, 560), 220, 220);
+    // Ridges from far to near, each darker and warmer.
+    const QColor layers[] = {QColor(214, 136, 84), QColor(190, 108, 62), QColor(160, 84, 48),
+        QColor(122, 60, 36)};
+    for (int layer = 0; layer < 4; ++layer) {
+        QPainterPath ridge;
+        const double base = 560 + layer * 110;
+        ridge.moveTo(0, 1000);
+        ridge.lineTo(0, base);
+        for (int x = 0; x <= 2000; x += 250) {
+            const double crest = base - 60 - 40 * ((x / 250 + layer) % 3);
+            ridge.quadTo(QPointF(x + 125, crest), QPointF(x + 250, base + ((x / 250) % 2) * 20));
+        }
+        ridge.lineTo(2000, 1000);
+        ridge.closeSubpath();
+        p.setBrush(layers[layer]);
+        p.drawPath(ridge);
+    }
+    return image;
+}
+
+QImage drawLantern()
+{
+    QImage image(700, 1000, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(image.rect(), QColor(26, 22, 30));
+    // The arched doorway, a shade lighter than the wall.
+    QPainterPath arch;
+    arch.moveTo(140, 1000);
+    arch.lineTo(140, 360);
+    arch.arcTo(QRectF(140, 150, 420, 420), 180, -180);
+    arch.lineTo(560, 1000);
+    arch.closeSubpath();
+    p.fillPath(arch, QColor(44, 36, 46));
+    QRadialGradient glow(QPointF(350, 560), 300);
+    glow.setColorAt(0, QColor(255, 196, 110, 200));
+    glow.setColorAt(1, QColor(255, 160, 80, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(QPointF(350, 560), 300, 300);
+    // Chain, cap, glass body and base of the lantern.
+    p.setPen(QPen(QColor(150, 118, 60), 4));
+    p.drawLine(QPointF(350, 150), QPointF(350, 420));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(176, 138, 66));
+    QPainterPath cap;
+    cap.moveTo(290, 470);
+    cap.lineTo(350, 410);
+    cap.lineTo(410, 470);
+    cap.closeSubpath();
+    p.drawPath(cap);
+    p.setBrush(QColor(255, 220, 150));
+    p.drawRoundedRect(QRectF(300, 470, 100, 170), 12, 12);
+    p.setBrush(QColor(176, 138, 66));
+    for (int bar = 0; bar < 3; ++bar)
+        p.drawRect(QRectF(318 + bar * 30, 470, 6, 170));
+    p.drawRoundedRect(QRectF(285, 640, 130, 24), 6, 6);
+    return image;
+}
+
+QImage drawPalm()
+{
+    QImage image(900, 900, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 560);
+    sky.setColorAt(0, QColor(120, 178, 220));
+    sky.setColorAt(1, QColor(214, 232, 240));
+    p.fillRect(image.rect(), sky);
+    // Tiles of the courtyard floor in a chequer of two blues and cream.
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 12; ++column) {
+            const QColor tile = (row + column) % 2 ? QColor(40, 96, 150) : QColor(236, 226, 204);
+            p.fillRect(QRectF(column * 75, 560 + row * 57, 75, 57), tile);
+        }
+    }
+    p.fillRect(QRectF(0, 520, 900, 40), QColor(214, 196, 160));
+    // The trunk in rings, then the fronds fanning out.
+    p.setPen(Qt::NoPen);
+    for (int ring = 0; ring < 14; ++ring) {
+        p.setBrush(ring % 2 ? QColor(132, 98, 60) : QColor(150, 112, 70));
+        p.drawRect(QRectF(430 - ring * 0.6, 560 - ring * 26, 40 + ring * 1.2, 26));
+    }
+    p.setPen(QPen(QColor(46, 110, 58), 22, Qt::SolidLine, Qt::RoundCap));
+    const QPointF crown(450, 200);
+    for (int frond = 0; frond < 9; ++frond) {
+        const double angle = (frond - 4) * 22.0 * 3.14159265 / 180;
+        const QPointF tip(crown.x() + 260 * std::sin(angle), crown.y() + 120 - 150 * std::cos(angle));
+        QPainterPath leaf;
+        leaf.moveTo(crown);
+        leaf.quadTo(QPointF((crown.x() + tip.x()) / 2, crown.y() - 80), tip);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(leaf);
+    }
+    return image;
+}
+
+QImage drawWalk()
+{
+    QImage image(1280, 720, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 420);
+    sky.setColorAt(0, QColor(40, 48, 92));
+    sky.setColorAt(1, QColor(226, 150, 120));
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    // The distant dome and minaret.
+    p.setBrush(QColor(54, 50, 74));
+    p.drawEllipse(QRectF(820, 300, 160, 150));
+    p.drawRect(QRectF(820, 375, 160, 60));
+    p.drawRect(QRectF(1010, 250, 16, 185));
+    // River and the path beside it.
+    p.fillRect(QRectF(0, 430, 1280, 290), QColor(36, 52, 80));
+    QPainterPath path;
+    path.moveTo(0, 720);
+    path.lineTo(420, 720);
+    path.lineTo(900, 440);
+    path.lineTo(860, 440);
+    path.closeSubpath();
+    p.fillPath(path, QColor(150, 132, 118));
+    for (int lamp = 0; lamp < 5; ++lamp) {
+        const double x = 380 + lamp * 110;
+        const double y = 660 - lamp * 52;
+        p.setBrush(QColor(255, 214, 150));
+        p.drawEllipse(QPointF(x, y - 120 + lamp * 18), 8 - lamp, 8 - lamp);
+        p.setBrush(QColor(30, 30, 40));
+        p.drawRect(QRectF(x - 2, y - 112 + lamp * 18, 4, 112 - lamp * 18));
+    }
+    return image;
+}
+
 bool writeJpeg(const QImage& image, const QString& path)
 {
     QImageWriter writer(path, "jpeg");
@@ -132,8 +287,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!writeJpeg(drawAvatar(), out.filePath(QStringLiteral("avatar.jpg")))
-        || !writeJpeg(drawCover(), out.filePath(QStringLiteral("cover.jpg")))) {
+    const std::pair<QImage, const char*> pictures[] = {{drawAvatar(), "avatar.jpg"},
+        {drawCover(), "cover.jpg"}, {drawDunes(), "dunes.jpg"}, {drawLantern(), "lantern.jpg"},
+        {drawPalm(), "palm.jpg"}, {drawWalk(), "walk-poster.jpg"}};
+    bool written = true;
+    for (const auto& [picture, name] : pictures)
+        written = writeJpeg(picture, out.filePath(QLatin1String(name))) && written;
+    if (!written) {
         std::fprintf(stderr, "make_demo_pictures: cannot write into %s\n", argv[1]);
         return 1;
     }

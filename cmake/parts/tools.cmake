@@ -13,17 +13,13 @@ target_link_libraries(make_demo_pictures PRIVATE Qt6::Gui)
 set_target_properties(make_demo_pictures PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
+# The demo replies, one pair of files an area; the profile photo test runs against them too.
+file(GLOB FAKE_SERVICE_DEMO_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_*.cpp ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_*.h)
+
 if(TAVRIN_BUILD_TESTS)
     # test_support is defined under tests/, which the top level adds after these parts.
-    add_executable(fake-service
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_worship.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.h
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_people.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_people.h)
+    add_executable(fake-service ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp ${FAKE_SERVICE_DEMO_SOURCES})
     # The demo's canned content, read at start.
     file(GLOB FAKE_SERVICE_DEMO CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo/*.json)

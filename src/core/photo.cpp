@@ -135,7 +135,7 @@ QRectF photoRegion(int width, int height, double aspect, double zoom, double x, 
     return QRectF(left, top, regionWidth, regionHeight);
 }
 
-QImage decodePhoto(const QByteArray& bytes)
+QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
 {
     if (bytes.isEmpty() || bytes.size() > PhotoLimits::bytes)
         throw sizeFailure();
@@ -154,6 +154,17 @@ QImage decodePhoto(const QByteArray& bytes)
             || std::int64_t(size.width()) * size.height() > PhotoLimits::pixels)
             throw formatFailure();
         reader.setAutoTransform(true);
+        if (width && *width > 0) {
+            // The reader scales the picture as stored; a quarter turn makes its height the width
+            // that is shown.
+            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            const int shownWidth = turned ? size.height() : size.width();
+            if (shownWidth > *width) {
+                const double scale = double(*width) / shownWidth;
+                reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
+                    std::max(1, int(std::lround(size.height() * scale)))));
+            }
+        }
         QImage image;
         try {
             image = reader.read();
@@ -202,9 +213,9 @@ QByteArray croppedPhoto(const CropRequest& request)
     return encodeJpeg(scaled, PhotoLimits::croppedQuality);
 }
 
-QCoro::Task<QImage> loadPhoto(QByteArray bytes)
+QCoro::Task<QImage> loadPhoto(QByteArray bytes, std::optional<int> width)
 {
-    std::function<QImage()> work = [bytes] { return decodePhoto(bytes); };
+    std::function<QImage()> work = [bytes, width] { return decodePhoto(bytes, width); };
     QCoro::Task<QImage> decoding = onWorker(std::move(work));
     co_return co_await std::move(decoding);
 }

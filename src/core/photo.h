@@ -71,9 +71,10 @@ QByteArray preparedPhoto(const QByteArray& bytes);
 QByteArray croppedPhoto(const CropRequest& request);
 
 // The first frame of a picture, upright, within the limits above; fails as preparePhoto does.
-QImage decodePhoto(const QByteArray& bytes);
+// With `width`, a wider picture is decoded straight to that width, keeping its proportions.
+QImage decodePhoto(const QByteArray& bytes, std::optional<int> width = std::nullopt);
 // The same decoding on a worker.
-QCoro::Task<QImage> loadPhoto(QByteArray bytes);
+QCoro::Task<QImage> loadPhoto(QByteArray bytes, std::optional<int> width = std::nullopt);
 
 // A photo pick that an earlier run left unfinished is only kept on phones: on the desktop there is
 // never one, and the answer is false.

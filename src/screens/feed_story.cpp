@@ -1,8 +1,343 @@
 #include "screens/feed_story.h"
 
+#include "core/api.h"
+#include "core/app_lifecycle.h"
+#include "core/clock.h"
+#include "core/controller.h"
+#include "core/feed_copy.h"
+#include "core/theme.h"
+#include "screens/post_card.h"
 #include "widgets/common.h"
+#include "widgets/navigator.h"
 
-QCoro::Task<void> StoryViewer::open(QWidget* context, AppController&, Json, Changed)
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr std::chrono::hours storyLife{24};
+
+// The stories' positions: one rounded segment each, the shown one in the primary colour.
+class PositionBar : public QWidget
 {
-    return nativeUnavailable(context);
+public:
+    explicit PositionBar(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("story-position"));
+        setFixedHeight(4);
+    }
+
+    void set(int count, int index)
+    {
+        m_count = count;
+        m_index = index;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_count <= 0)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const AppTheme theme = currentTheme(this);
+        const double gap = 2;
+        const double width = (this->width() - gap * (m_count - 1)) / m_count;
+        for (int i = 0; i < m_count; ++i) {
+            // The bar runs with the reading direction, as the story strip does.
+            const int slot = layoutDirection() == Qt::RightToLeft ? m_count - 1 - i : i;
+            painter.setBrush(i == m_index ? theme.scheme.primary : theme.scheme.outlineVariant);
+            painter.drawRoundedRect(QRectF(slot * (width + gap), 0, width, 4), 2, 2);
+        }
+    }
+
+private:
+    int m_count = 0;
+    int m_index = 0;
+};
+
+QPushButton* stepButton(char16_t glyph, const QString& key, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(key);
+    button->setProperty("variant", QStringLiteral("outlined"));
+    button->setIcon(glyphIcon(glyph, currentTheme(parent).scheme.primary, 18));
+    return button;
+}
+
+} // namespace
+
+std::optional<Instant> storyExpiry(const Json& post)
+{
+    if (const std::optional<std::string> expires = stringAt(post, "story_expires_at")) {
+        if (std::optional<Instant> instant = parseInstant(*expires))
+            return instant;
+    }
+    if (const std::optional<std::string> published = stringAt(post, "published_at")) {
+        if (std::optional<Instant> instant = parseInstant(*published))
+            return *instant + storyLife;
+    }
+    return std::nullopt;
+}
+
+StoryViewer::StoryViewer(AppController& controller, Json group, Changed onChanged,
+    AppLifecycle* lifecycle, const Clock* clock, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_group(object(group))
+    , m_onChanged(std::move(onChanged))
+    , m_lifecycle(lifecycle ? lifecycle : new AppLifecycle(this))
+    , m_clock(clock ? *clock : systemClock())
+    , m_stories(sharedPosts(valueAt(m_group, "posts")))
+    , m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("story-viewer"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_timer->setObjectName(QStringLiteral("story-expiry"));
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &StoryViewer::expire);
+    connect(m_lifecycle, &AppLifecycle::stateChanged, this, &StoryViewer::lifecycleChanged);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 12);
+    column->setSpacing(12);
+    m_bar = new PositionBar(content);
+    column->addWidget(m_bar);
+    auto* body = new QWidget(content);
+    body->setObjectName(QStringLiteral("story-body"));
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(body, 1);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    m_previous = stepButton(Icons::chevronLeft, QStringLiteral("story-previous"), content);
+    m_counter = new QLabel(content);
+    m_counter->setObjectName(QStringLiteral("story-counter"));
+    m_counter->setLayoutDirection(Qt::LeftToRight);
+    m_next = stepButton(Icons::chevronRight, QStringLiteral("story-next"), content);
+    m_next->setLayoutDirection(Qt::RightToLeft);
+    row->addWidget(m_previous);
+    row->addWidget(m_counter);
+    row->addWidget(m_next);
+    row->addStretch();
+    column->addLayout(row);
+    // The buttons are not mirrored: Previous always goes back in the list.
+    connect(m_previous, &QPushButton::clicked, this, [this] { move(-1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { move(1); });
+
+    m_page = new AppPage(content, this);
+    m_page->setTitle(qstr(stringAt(object(valueAt(m_group, "author")), "display_name").value_or("")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_page);
+    load();
+}
+
+StoryViewer::~StoryViewer()
+{
+    m_timer->stop();
+}
+
+QCoro::Task<void> StoryViewer::open(
+    QWidget* context, AppController& controller, Json group, Changed onChanged)
+{
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return;
+    QCoro::Task<Json> shown
+        = navigator->push(new StoryViewer(controller, std::move(group), std::move(onChanged)));
+    co_await std::move(shown);
+}
+
+const FeedSession& StoryViewer::session()
+{
+    if (!m_session)
+        m_session.emplace(m_controller);
+    return *m_session;
+}
+
+QCoro::Task<void> StoryViewer::load()
+{
+    const int generation = ++m_generation;
+    m_timer->stop();
+    m_expiry.reset();
+    m_loading = true;
+    m_error = nullptr;
+    m_post.reset();
+    render();
+
+    QPointer<StoryViewer> self(this);
+    std::exception_ptr failure;
+    try {
+        if (m_stories.empty())
+            throw ApiFailure("not_found", 404);
+        const Json& story = *m_stories[size_t(m_index)];
+        const Json id = valueAt(story, "id");
+        QCoro::Task<Json> read = session().get(apiPath({"social", "posts", textOf(id)}));
+        const Json reply = object(co_await std::move(read));
+        if (!self)
+            co_return;
+        const std::optional<Instant> expiry = storyExpiry(reply);
+        if (valueAt(reply, "id") != id || !expiry || *expiry <= m_clock.now())
+            throw ApiFailure("story_ended", 404);
+        if (generation == m_generation) {
+            m_post = sharedPost(reply);
+            arm(*expiry);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_error = failure;
+    m_loading = false;
+    render();
+}
+
+void StoryViewer::arm(Instant expiry)
+{
+    m_expiry = expiry;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(expiry - m_clock.now());
+    m_timer->start(std::chrono::milliseconds(
+        std::clamp<std::int64_t>(left.count(), 0, std::numeric_limits<int>::max())));
+}
+
+void StoryViewer::expire()
+{
+    if (!m_expiry)
+        return;
+    // A long wait is taken in steps; the clock decides when the story is over.
+    if (*m_expiry > m_clock.now()) {
+        arm(*m_expiry);
+        return;
+    }
+    m_expiry.reset();
+    m_post.reset();
+    m_error = std::make_exception_ptr(ApiFailure("story_ended", 404));
+    render();
+}
+
+void StoryViewer::lifecycleChanged()
+{
+    if (m_lifecycle->resumed()) {
+        load();
+        return;
+    }
+    m_timer->stop();
+    m_expiry.reset();
+    ++m_generation;
+    m_post.reset();
+    m_loading = true;
+    render();
+}
+
+void StoryViewer::move(int step)
+{
+    const int target = m_index + step;
+    if (target < 0 || target >= int(m_stories.size()))
+        return;
+    m_index = target;
+    render();
+    load();
+}
+
+void StoryViewer::keyPressEvent(QKeyEvent* event)
+{
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->close(this);
+        return;
+    case Qt::Key_Left:
+        move(rightToLeft ? 1 : -1);
+        return;
+    case Qt::Key_Right:
+        move(rightToLeft ? -1 : 1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void StoryViewer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void StoryViewer::render()
+{
+    const int count = int(m_stories.size());
+    static_cast<PositionBar*>(m_bar)->set(count, m_index);
+    m_previous->setText(ft("common.previous"));
+    m_next->setText(ft("common.next"));
+    m_previous->setEnabled(m_index >= 1);
+    m_next->setEnabled(m_index + 1 < count);
+    m_counter->setText(QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(count));
+
+    delete m_shown;
+    if (m_loading) {
+        m_shown = new ProgressIndicator;
+        m_shown->setObjectName(QStringLiteral("story-loading"));
+        m_body->addWidget(m_shown, 0, Qt::AlignCenter);
+        return;
+    }
+    if (!m_error && m_post) {
+        QScrollArea* scroll = plainScrollArea();
+        scroll->setObjectName(QStringLiteral("story-scroll"));
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        PostCard::Options options;
+        QPointer<StoryViewer> self(this);
+        options.onChanged = [self]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            Changed changed = self->m_onChanged;
+            QCoro::Task<void> reread = self->load();
+            co_await std::move(reread);
+            if (changed) {
+                QCoro::Task<void> refreshed = changed();
+                co_await std::move(refreshed);
+            }
+        };
+        options.interactive = true;
+        options.lowData = true;
+        options.repliesOpen = false;
+        options.canReply = true;
+        options.depth = 0;
+        auto* card = new PostCard(m_controller, m_post, options, holder);
+        card->setMaximumWidth(680);
+        row->addWidget(card, 0, Qt::AlignTop | Qt::AlignHCenter);
+        scroll->setWidget(holder);
+        m_shown = scroll;
+        m_body->addWidget(m_shown);
+        return;
+    }
+    std::optional<QString> message;
+    try {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    } catch (const ApiFailure& failure) {
+        if (failure.status() == 404)
+            message = ft("common.storyEnded");
+    } catch (...) { }
+    auto* state = new StateMessage(m_error, [this] { load(); }, message);
+    state->setObjectName(QStringLiteral("story-message"));
+    m_shown = state;
+    m_body->addWidget(m_shown);
 }

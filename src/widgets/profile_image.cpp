@@ -176,7 +176,7 @@ QCoro::Task<void> NetworkImage::decode(QByteArray bytes)
     QPointer<NetworkImage> self(this);
     QImage image;
     try {
-        QCoro::Task<QImage> loading = loadPhoto(std::move(bytes));
+        QCoro::Task<QImage> loading = loadPhoto(std::move(bytes), m_decodeWidth);
         image = co_await std::move(loading);
     } catch (...) { }
     if (!self)
@@ -188,10 +188,12 @@ QCoro::Task<void> NetworkImage::decode(QByteArray bytes)
     m_image = std::move(image);
     setProperty("loaded", true);
     update();
+    Q_EMIT settled();
 }
 
 void NetworkImage::showFallback()
 {
+    Q_EMIT settled();
     if (!m_fallback)
         return;
     QWidget* fallback = m_fallback();
@@ -210,6 +212,14 @@ void NetworkImage::paintEvent(QPaintEvent*)
         QPainterPath circle;
         circle.addEllipse(box);
         painter.setClipPath(circle);
+    }
+    if (m_fit) {
+        const QSizeF fitted = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((box.width() - fitted.width()) / 2,
+                                (box.height() - fitted.height()) / 2),
+            fitted);
+        painter.drawImage(target, m_image);
+        return;
     }
     // Covers the box: scaled until both sides fill it, the overflow cut evenly from both ends.
     const QSizeF image = m_image.size();

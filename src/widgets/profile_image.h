@@ -36,6 +36,15 @@ public:
 
     const QUrl& address() const { return m_address; }
     bool loaded() const { return !m_image.isNull(); }
+    // A picture of a post rather than of a person: scaled to fit inside the widget, whole, and
+    // decoded no wider than `width` when given. Set before the picture arrives.
+    void setFitInside(bool fit) { m_fit = fit; }
+    void setDecodeWidth(std::optional<int> width) { m_decodeWidth = width; }
+    const QImage& image() const { return m_image; }
+
+Q_SIGNALS:
+    // The picture is shown, or the fallback stands in for it.
+    void settled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,6 +57,8 @@ private:
     QUrl m_address;
     Fallback m_fallback;
     bool m_round;
+    bool m_fit = false;
+    std::optional<int> m_decodeWidth;
     QImage m_image;
     QPointer<QNetworkReply> m_reply;
     QVBoxLayout* m_layout;

@@ -1,5 +1,7 @@
 #include "demo_feed.h"
 
+#include "demo_content.h"
+
 #include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
@@ -79,6 +81,12 @@ DemoFeed::DemoFeed(FakeService& fake, Authorised authorised, QString handle, QOb
     m_data = readDemo(QStringLiteral("feed.json"));
     const Json keep = readDemo(QStringLiteral("keep.json"));
     m_posts = objects(valueAt(m_data, "posts"));
+    // The content posts come first, as the newest; their stories join the story strip.
+    const DemoContent content = readDemoContent(QDateTime::currentDateTimeUtc());
+    m_posts.insert(m_posts.begin(), content.posts.begin(), content.posts.end());
+    Json& stories = m_data["stories"];
+    stories.insert(stories.begin(), content.stories.begin(), content.stories.end());
+    serveDemoPictures(fake);
     m_collections = objects(valueAt(keep, "collections"));
     m_items = objects(valueAt(keep, "items"));
     registerFeed(fake);
@@ -241,6 +249,15 @@ FakeReply DemoFeed::postRoute(const FakeRequest& request)
         return unauthenticated();
     const QStringList parts = segmentsAfter(request.path, postsPrefix);
     const std::optional<size_t> index = postIndex(parts.first());
+    if (!index && request.method == QLatin1String("GET") && parts.size() == 1) {
+        // A story is read one by one as the viewer shows it.
+        for (const Json& group : objects(valueAt(m_data, "stories"))) {
+            for (const Json& story : objects(valueAt(group, "posts"))) {
+                if (valueAt(story, "id") == Json(utf8(parts.first())))
+                    return ok(served(story));
+            }
+        }
+    }
     if (!index || hidden(m_posts[*index]))
         return notFound();
     if (request.method == QLatin1String("GET") && parts.size() == 1)

@@ -1,0 +1,134 @@
+// The post detail page offscreen against the fake service: the post with its replies, whether
+// replies may be written, a post that is gone, a reply for another post, and an account change
+// while a read runs.
+
+#include "screens/post_detail.h"
+
+#include "screens/post_card.h"
+#include "widgets/common.h"
+
+#include "support/signed_in.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string id = "3d1eb747-e021-478e-87d4-3ea18ada904f";
+const QString path = QStringLiteral("/api/v1/social/posts/3d1eb747-e021-478e-87d4-3ea18ada904f");
+
+struct Detail : SignedIn
+{
+    Detail()
+    {
+        fake.on("GET", path, FakeReply::json(200, {{"id", id}, {"kind", "text"}, {"body", "Hello"}}));
+        fake.on("GET", "/api/v1/policy/bootstrap",
+            FakeReply::json(200, {{"capabilities", {{"social.comment.create", {{"enabled", true}}}}}}));
+    }
+    PostDetailPage* open() { return place(new PostDetailPage(controller, id)); }
+    QString message(PostDetailPage* page) const
+    {
+        auto* state = page->findChild<QWidget*>("post-detail-message");
+        QStringList lines;
+        if (state && state->isVisibleTo(&window)) {
+            for (const QLabel* label : state->findChildren<QLabel*>())
+                lines << label->text();
+        }
+        return lines.join('\n');
+    }
+    bool retry(PostDetailPage* page) const
+    {
+        auto* state = page->findChild<QWidget*>("post-detail-message");
+        return state && state->findChild<QPushButton*>();
+    }
+};
+
+} // namespace
+
+class PostDetailTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsThePostWithItsReplies_data()
+    {
+        QTest::addColumn<QString>("bootstrap");
+        QTest::addColumn<bool>("comments");
+        QTest::newRow("enabled") << R"({"capabilities":{"social.comment.create":{"enabled":true}}})" << true;
+        QTest::newRow("missing") << R"({"capabilities":{}})" << false;
+        QTest::newRow("as text") << R"({"capabilities":{"social.comment.create":{"enabled":"true"}}})" << false;
+        QTest::newRow("failing") << "" << false;
+    }
+
+    void showsThePostWithItsReplies()
+    {
+        QFETCH(QString, bootstrap);
+        QFETCH(bool, comments);
+        Detail run;
+        run.fake.on("GET", "/api/v1/policy/bootstrap",
+            bootstrap.isEmpty() ? FakeReply::json(500, {{"code", "x"}})
+                                : FakeReply::json(200, *parseJson(bootstrap.toStdString())));
+        PostDetailPage* page = run.open();
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(!page->error());
+        auto* card = page->findChild<PostCard*>();
+        QVERIFY(card);
+        QVERIFY(card->repliesShown());
+        QCOMPARE(page->commentsAllowed(), comments);
+        QCOMPARE(page->findChild<QLabel*>("page-title")->text(), QStringLiteral("Zezud"));
+    }
+
+    void aPostThatIsGone()
+    {
+        Detail run;
+        PostDetailPage* page = run.open();
+        QTRY_VERIFY(page->post());
+        // Deleted meanwhile: the refresh keeps the post under the bar until the answer comes.
+        run.fake.on("GET", path, FakeReply::json(404, {{"code", "not_found"}}).after(200ms));
+        page->findChild<QToolButton*>("post-detail-refresh")->click();
+        QVERIFY(page->loading());
+        QVERIFY(page->post());
+        QVERIFY(!page->findChild<QToolButton*>("post-detail-refresh")->isEnabled());
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(!page->post());
+        QVERIFY(!page->findChild<PostCard*>());
+        QVERIFY(run.message(page).contains("The original post is not available to you."));
+        QVERIFY(!run.retry(page));
+    }
+
+    void aReplyForAnotherPost()
+    {
+        Detail run;
+        run.fake.on("GET", path, FakeReply::json(200, {{"id", "other"}}));
+        PostDetailPage* page = run.open();
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(!page->post());
+        QVERIFY(run.retry(page));
+        run.fake.on("GET", path, FakeReply::json(200, {{"id", id}}));
+        page->findChild<QWidget*>("post-detail-message")->findChild<QPushButton*>()->click();
+        QTRY_VERIFY(page->post());
+    }
+
+    void signingOutDuringARead()
+    {
+        Detail run;
+        run.fake.on("GET", path, FakeReply::json(200, {{"id", id}}).after(300ms));
+        PostDetailPage* page = run.open();
+        QTRY_COMPARE(run.fake.requests("GET", path).size(), 1);
+        QVERIFY(run.signIn(Json{{"id", 7}, {"display_name", "Other"}}));
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(run.message(page).contains("Your session changed."));
+        QVERIFY(!run.retry(page));
+        // The late reply changes nothing.
+        QTest::qWait(400);
+        QVERIFY(!page->post());
+        QVERIFY(!page->findChild<PostCard*>());
+    }
+};
+
+QTEST_MAIN(PostDetailTest)
+#include "post_detail_test.moc"

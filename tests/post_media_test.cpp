@@ -1,0 +1,199 @@
+// Post media offscreen against the fake service: the carousel's items, counter, shape and
+// buttons, the waiting line, low-data reveals that fetch nothing before the press, pictures
+// decoded no wider than the carousel needs, the video page and files without a preview.
+
+#include "widgets/post_media.h"
+
+#include "core/photo.h"
+#include "widgets/common.h"
+#include "widgets/profile_image.h"
+
+#include "support/signed_in.h"
+#include "support/test_pictures.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+Json parse(const QString& text)
+{
+    return *parseJson(text.toStdString());
+}
+
+struct Media : SignedIn
+{
+    Media()
+    {
+        fake.on("GET", "/api/v1/media/a.jpg",
+            FakeReply::raw(200, encoded(solid(3200, 800), "JPEG"), {{"content-type", "image/jpeg"}}));
+    }
+    FeedMedia* make(const QString& media, bool lowData = false)
+    {
+        return place(new FeedMedia(controller, parse(media), lowData));
+    }
+    QString text(QWidget* view, const QString& name)
+    {
+        auto* label = view->findChild<QLabel*>(name);
+        return label && label->isVisibleTo(&window) ? label->text() : QString();
+    }
+};
+
+const QString twoAndWaiting = QStringLiteral(R"([
+    {"id":1,"available":true,"media_kind":"image","feed_url":"/api/v1/media/a.jpg","alt_text":"First"},
+    {"id":2,"available":true,"media_kind":"image","url":"/api/v1/media/a.jpg"},
+    {"id":3,"available":false,"media_kind":"image"}])");
+
+} // namespace
+
+class PostMediaTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theCarouselAndItsWaitingLine()
+    {
+        Media run;
+        FeedMedia* media = run.make(twoAndWaiting);
+        QCOMPARE(run.text(media, "media-counter"), QStringLiteral("1 / 2"));
+        auto* previous = media->findChild<QToolButton*>("media-previous");
+        auto* next = media->findChild<QToolButton*>("media-next");
+        QVERIFY(!previous->isEnabled());
+        QVERIFY(next->isEnabled());
+        QCOMPARE(previous->toolTip(), QStringLiteral("Previous image"));
+        QCOMPARE(run.text(media, "media-alt"), QStringLiteral("First"));
+        QVERIFY(run.text(media, "media-waiting").startsWith("A file here is waiting"));
+        next->click();
+        QCOMPARE(run.text(media, "media-counter"), QStringLiteral("2 / 2"));
+        QVERIFY(!next->isEnabled());
+        QCOMPARE(run.text(media, "media-alt"), QString());
+
+        // The carousel's picture is decoded no wider than 1600.
+        auto* picture = media->findChild<NetworkImage*>();
+        QTRY_VERIFY(picture->loaded());
+        QCOMPARE(picture->image().width(), 1600);
+        QCOMPARE(picture->image().height(), 400);
+
+        // Drawn again with a shorter list: the first item shows.
+        media->setMedia(parse(R"([{"id":1,"available":true,"media_kind":"image","url":"/x"}])"));
+        QCOMPARE(media->index(), 0);
+        QVERIFY(!media->findChild<QWidget*>("media-pager")->isVisibleTo(&run.window));
+    }
+
+    void waitingLines_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("refused and waiting")
+            << R"([{"scan_state":"refused"},{"scan_state":"pending"}])"
+            << "A file here was reviewed and is not being shown.";
+        QTest::newRow("two waiting") << R"([{},{"available":"true"}])"
+                                     << "2 files here are waiting for a safety check. They appear once somebody has looked at them.";
+    }
+
+    void waitingLines()
+    {
+        QFETCH(QString, media);
+        QFETCH(QString, line);
+        Media run;
+        FeedMedia* view = run.make(media);
+        QCOMPARE(run.text(view, "media-waiting"), line);
+        QVERIFY(!view->findChild<QWidget*>("media-carousel")->isVisibleTo(&run.window));
+    }
+
+    void theShapeFollowsTheItem_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("wide") << R"("width":4000,"height":1000)" << 2.0;
+        QTest::newRow("tall") << R"("width":700,"height":1000)" << 0.7;
+        QTest::newRow("taller") << R"("width":100,"height":1000)" << 0.7;
+        QTest::newRow("unknown") << R"("width":null)" << 1.6;
+    }
+
+    void theShapeFollowsTheItem()
+    {
+        QFETCH(QString, size);
+        QFETCH(double, ratio);
+        Media run;
+        FeedMedia* media = run.make(
+            QStringLiteral(R"([{"id":1,"available":true,"media_kind":"image","url":"/x",%1}])").arg(size));
+        QCOMPARE(media->aspectRatio(), ratio);
+        QVERIFY(!media->findChild<QWidget*>("media-pager")->isVisibleTo(&run.window));
+    }
+
+    void lowDataWaitsForThePress()
+    {
+        Media run;
+        run.fake.on("GET", "/api/v1/media/poster.jpg",
+            FakeReply::raw(200, encoded(solid(64, 36), "JPEG"), {{"content-type", "image/jpeg"}}));
+        FeedMedia* media = run.make(R"([{"id":"v","available":true,"media_kind":"video",
+            "url":"/api/v1/media/v.mp4","poster_url":"/api/v1/media/poster.jpg",
+            "byte_size":5242880,"alt_text":"Walk"}])",
+            true);
+        QCOMPARE(run.text(media, "media-size"), QStringLiteral("5.0 MB"));
+        auto* reveal = media->findChild<QPushButton*>("media-reveal");
+        QCOMPARE(reveal->text(), QStringLiteral("Show video"));
+        QTest::qWait(0);
+        QVERIFY(run.fake.requests("GET", "/api/v1/media/poster.jpg").isEmpty());
+
+        reveal->click();
+        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/media/poster.jpg").size(), 1);
+        auto* play = media->findChild<QPushButton*>("media-play");
+        QVERIFY(play);
+        QCOMPARE(play->text(), QStringLiteral("Play"));
+        play->click();
+        QTRY_COMPARE(run.navigator->pages().size(), 1);
+        QWidget* video = run.navigator->pages().first();
+        QCOMPARE(video->objectName(), QStringLiteral("feed-video"));
+        QCOMPARE(video->findChild<QLabel*>("video-caption")->text(), QStringLiteral("Walk"));
+        QVERIFY(video->findChild<QWidget*>("video-unsupported"));
+        QVERIFY(!static_cast<FeedVideo*>(video)->loading());
+        // The video itself is never fetched: there is no player here.
+        QVERIFY(run.fake.requests("GET", "/api/v1/media/v.mp4").isEmpty());
+    }
+
+    void itemsWithoutAPreview()
+    {
+        Media run;
+        FeedMedia* media = run.make(R"([
+            {"id":1,"available":true,"media_kind":"audio","url":"/api/v1/media/a.m4a"},
+            {"id":2,"available":true,"media_kind":"image","url":"relative/x.jpg"}])");
+        auto* open = media->findChild<QPushButton*>("media-open-file");
+        QCOMPARE(open->text(), QStringLiteral("Open"));
+        open->click();
+        QTRY_COMPARE(run.navigator->overlays().size(), 1);
+        run.navigator->closeAll();
+        media->showItem(1);
+        QVERIFY(media->findChild<QWidget*>("media-attachment"));
+    }
+
+    void aPictureOpensFullScreen()
+    {
+        Media run;
+        FeedMedia* media = run.make(twoAndWaiting);
+        media->findChild<QPushButton*>("media-open-picture")->click();
+        QTRY_COMPARE(run.navigator->pages().size(), 1);
+        QWidget* page = run.navigator->pages().first();
+        QCOMPARE(page->objectName(), QStringLiteral("feed-picture-page"));
+        QCOMPARE(page->findChild<QLabel*>("picture-alt")->text(), QStringLiteral("First"));
+        auto* full = page->findChild<NetworkImage*>();
+        QTRY_VERIFY(full->loaded());
+        QCOMPARE(full->image().width(), 3200);
+    }
+
+    void aFailedPictureSaysSo()
+    {
+        Media run;
+        run.fake.on("GET", "/api/v1/media/broken.jpg", FakeReply::json(500, {{"code", "x"}}));
+        FeedMedia* media = run.make(
+            R"([{"id":1,"available":true,"media_kind":"image","url":"/api/v1/media/broken.jpg"}])");
+        QTRY_VERIFY(media->findChild<QWidget*>("media-image-unavailable"));
+        QTRY_VERIFY(!media->findChild<QWidget*>("media-loading"));
+    }
+};
+
+QTEST_MAIN(PostMediaTest)
+#include "post_media_test.moc"
