@@ -7,7 +7,8 @@ its first country code), in the order of their labels. Research stations (Antarc
 out: they are not places anyone picks as a city.
 
 Usage: gen_prayer_cities.py [--zoneinfo /usr/share/zoneinfo] [--out assets/data/prayer-cities.json]
-(the zoneinfo folder comes with Debian's tzdata package).
+(the zoneinfo folder comes with Debian's tzdata package). The test of the settings form checks
+that the application's zone database knows every zone of the list.
 """
 
 import argparse
@@ -33,6 +34,10 @@ BANGLADESH = [
     ('Jashore', 23.1664, 89.2081),
     ("Cox's Bazar", 21.4272, 92.0058),
 ]
+
+# Zones newer than the ICU of the platforms we build on (Debian 12 ships ICU 72). The settings form
+# accepts only zones that ICU knows, so a city in one of these could never be saved.
+NEWER_THAN_ICU = {'America/Ciudad_Juarez', 'America/Coyhaique'}
 
 COORDINATES = re.compile(r'^([+-])(\d{2})(\d{2})(\d{2})?([+-])(\d{3})(\d{2})(\d{2})?$')
 
@@ -70,7 +75,7 @@ def main():
     zones = []
     for fields in table(os.path.join(args.zoneinfo, 'zone1970.tab')):
         codes, place, zone = fields[0], fields[1], fields[2]
-        if zone.startswith('Antarctica/'):
+        if zone.startswith('Antarctica/') or zone in NEWER_THAN_ICU:
             continue
         match = COORDINATES.match(place)
         if not match:
