@@ -129,6 +129,7 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         });
     }
     registerWorship(fake);
+    registerSalah(fake);
     m_feed = new DemoFeed(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         qstr(stringAt(m_account, "handle").value_or("")), this);
