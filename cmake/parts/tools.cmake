@@ -1,6 +1,6 @@
 # Programs for developers:
-#   make_artwork   draws the splash, brand and dua artwork pictures committed under assets/images/;
-#                  built on request (cmake --build build --target make_artwork)
+#   make_artwork   draws the splash, brand, dua and Salah dashboard pictures committed under
+#                  assets/images/; built on request (cmake --build build --target make_artwork)
 #   make_demo_pictures  draws the demo account's avatar and cover that the stand-in service serves
 #                  (committed under tools/fake-service/demo/); built on request
 #   fake-service   the tests' stand-in service as a program with demo replies (see README); built
@@ -19,6 +19,7 @@ if(TAVRIN_BUILD_TESTS)
         ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_worship.cpp
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_salah.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.h

@@ -55,29 +55,29 @@ QString dateTimeText(Instant instant, const QString& language, const Zone& zone)
     return format(instant, {"yMMMd", "Hm"}, language, zone);
 }
 
-QString instantText(Instant instant, std::initializer_list<std::string_view> skeletons,
+QString zonedText(Instant instant, std::initializer_list<std::string_view> skeletons,
     const QString& language, const Zone& zone)
 {
     return format(instant, skeletons, language, zone);
 }
 
-QString dateText(
+QString calendarDateText(
     std::chrono::year_month_day date, std::string_view skeleton, const QString& language)
 {
     // Noon UTC of the date, read in UTC: only the date's fields are written.
-    const Instant noon = std::chrono::sys_days(date) + std::chrono::hours(12);
+    const Instant noon = Instant(std::chrono::sys_days(date)) + std::chrono::hours(12);
     return format(noon, {skeleton}, language, ZoneDb::utc());
 }
 
-QString numberText(long long value, const QString& language)
+QString decimalText(long long number, const QString& language)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(language.toUtf8().constData());
     std::unique_ptr<icu::NumberFormat> formatter(
         icu::NumberFormat::createInstance(locale, status));
     if (U_FAILURE(status))
-        return QString::number(value);
+        return QString::number(number);
     icu::UnicodeString text;
-    formatter->format(int64_t(value), text);
+    formatter->format(int64_t(number), text);
     return fromIcu(text);
 }

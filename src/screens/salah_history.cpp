@@ -198,7 +198,7 @@ QWidget* SalahHistory::calendarBlock()
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    QLabel* title = heading(dateText(yearMonthDay(m_month), "yMMMM", language), std::nullopt, 20);
+    QLabel* title = heading(calendarDateText(yearMonthDay(m_month), "yMMMM", language), std::nullopt, 20);
     title->setObjectName(QStringLiteral("history-month"));
     top->addWidget(title, 1);
     QToolButton* previous = iconButton(
@@ -217,7 +217,7 @@ QWidget* SalahHistory::calendarBlock()
     grid->setSpacing(0);
     for (int i = 0; i < 7; ++i) {
         // 1 January 2023 was a Sunday.
-        auto* name = new QLabel(dateText(yearMonthDay(QDate(2023, 1, 1 + i)), "E", language));
+        auto* name = new QLabel(calendarDateText(yearMonthDay(QDate(2023, 1, 1 + i)), "E", language));
         QFont font = name->font();
         font.setPointSize(10);
         name->setFont(font);
@@ -241,12 +241,12 @@ QWidget* SalahHistory::calendarBlock()
         cell->setProperty("variant", QStringLiteral("text"));
         cell->setProperty("dayState", state);
         cell->setMinimumHeight(48);
-        cell->setToolTip(dateText(yearMonthDay(date), "yMMMd", language) + QStringLiteral(" · ")
+        cell->setToolTip(calendarDateText(yearMonthDay(date), "yMMMd", language) + QStringLiteral(" · ")
             + ::tr(state));
         auto* inside = new QVBoxLayout(cell);
         inside->setContentsMargins(0, 4, 0, 4);
         inside->setSpacing(2);
-        auto* number = new QLabel(numberText(day, language), cell);
+        auto* number = new QLabel(decimalText(day, language), cell);
         number->setAlignment(Qt::AlignCenter);
         number->setAttribute(Qt::WA_TransparentForMouseEvents);
         const QColor dot = state == QLatin1String("All prayed") ? theme.scheme.primary
@@ -295,7 +295,7 @@ QWidget* SalahHistory::openQadaBlock(bool phone)
         row->setStyleSheet(QStringLiteral("text-align: left;"));
         row->setText(::tr(salahPrayerLabel(qstr(textOf(valueAt(record, "prayer")))))
             + QLatin1Char('\n')
-            + (date.isValid() ? dateText(yearMonthDay(date), "yMMMd", language)
+            + (date.isValid() ? calendarDateText(yearMonthDay(date), "yMMMd", language)
                               : dayTextOf(record, "prayer_date"))
             + QStringLiteral(" · ") + ::tr(salahState(stateOf(record))));
         row->setIcon(glyphIcon(directed(Icons::chevronRight, layoutDirection()),

@@ -67,8 +67,6 @@ DemoSalahForms::DemoSalahForms(FakeService& fake, Authorised authorised,
     };
     fake.on("GET", "/api/v1/worship/prayer-places",
         guarded([this](const FakeRequest&) { return ok(m_data["prayer_places"]); }));
-    fake.on("GET", "/api/v1/worship/prayer-kinds",
-        guarded([this](const FakeRequest&) { return ok(m_data["prayer_kinds"]); }));
     fake.on("GET", "/api/v1/worship/salah",
         guarded([this](const FakeRequest& request) { return records(request); }));
     fake.on("PUT", "/api/v1/worship/salah",

@@ -1,5 +1,5 @@
 #pragma once
-// What the Salah forms write and read back in the demo: the prayer places and kinds, the records
+// What the Salah forms write and read back in the demo: the prayer places, the records
 // of the last days (PUT replaces a prayer's record), the not-required periods (added, ended and
 // removed), the Qada ledger (starting estimates and completions) and the prayer profile's
 // settings (PATCH changes what later reads return). Canned content: demo/salah_forms.json.

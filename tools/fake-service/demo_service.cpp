@@ -133,6 +133,7 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     new DemoSalahForms(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this] { return prayerProfile(); }, this);
+    registerSalah(fake);
     m_feed = new DemoFeed(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         qstr(stringAt(m_account, "handle").value_or("")), this);

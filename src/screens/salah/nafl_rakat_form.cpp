@@ -81,7 +81,7 @@ void NaflRakatForm::render()
     const std::optional<int> count = value();
     for (auto& [preset, chip] : m_chips) {
         chip->setText(preset == 0 ? ::tr(QStringLiteral("Not prayed"))
-                                  : numberText(preset, language) + QLatin1Char(' ')
+                                  : decimalText(preset, language) + QLatin1Char(' ')
                     + ::tr(QStringLiteral("rak’ah")));
         chip->setChecked(count == preset);
     }

@@ -71,7 +71,7 @@ std::optional<int> integerOf(const QString& text)
 
 QString rakahText(int count, const QString& language)
 {
-    return numberText(count, language) + QLatin1Char(' ') + ::tr(QStringLiteral("rak’ah"));
+    return decimalText(count, language) + QLatin1Char(' ') + ::tr(QStringLiteral("rak’ah"));
 }
 
 } // namespace
@@ -195,7 +195,7 @@ QString PrayerRecordForm::recordedTime() const
         = ZoneDb::find(zoneName ? *zoneName : textOf(valueAt(m_inputs.profile, "timezone")));
     if (!recordZone)
         return none;
-    return instantText(*at, {"yMMMd", "jms"}, language(), *recordZone);
+    return zonedText(*at, {"yMMMd", "jms"}, language(), *recordZone);
 }
 
 void PrayerRecordForm::start()
@@ -658,7 +658,7 @@ void PrayerRecordForm::render()
 {
     m_frame->setTitle(::tr(QStringLiteral("Edit")) + QStringLiteral(" · ")
         + ::tr(salahPrayerLabel(m_inputs.prayer)));
-    m_frame->setSubtitle(dateText(yearMonthDay(m_inputs.forDay), "yMMMd", language())
+    m_frame->setSubtitle(calendarDateText(yearMonthDay(m_inputs.forDay), "yMMMd", language())
         + QStringLiteral(" · ") + textForm(valueAt(m_inputs.profile, "timezone")));
 
     m_statusHeading->setText(::tr(QStringLiteral("Record status")));
@@ -676,7 +676,7 @@ void PrayerRecordForm::render()
     m_recordedNote->setText(::tr(QStringLiteral("Recorded · Read-only")));
     m_timeButton->setVisible(!before);
     m_timeButton->setText(m_prayedAt
-            ? instantText(*m_prayedAt, {"yMMMd", "jm"}, language(), zone())
+            ? zonedText(*m_prayedAt, {"yMMMd", "jm"}, language(), zone())
             : ::tr(QStringLiteral("At save time · change")));
     m_saveTime->setText(::tr(QStringLiteral("Use save time")));
     m_saveTime->setVisible(!before && m_prayedAt.has_value());

@@ -135,9 +135,9 @@ void NotRequiredEditor::render()
         "Some days prayer or fasting is not required for you. Those days are not counted as "
         "missed, and nothing about them is shared.")));
     m_from->setText(::tr(QStringLiteral("From")) + QStringLiteral("\n")
-        + dateText(yearMonthDay(m_start), "yMMMd", language));
+        + calendarDateText(yearMonthDay(m_start), "yMMMd", language));
     m_until->setText(::tr(QStringLiteral("Until (leave blank if ongoing)")) + QStringLiteral("\n")
-        + (m_end ? dateText(yearMonthDay(*m_end), "yMMMd", language)
+        + (m_end ? calendarDateText(yearMonthDay(*m_end), "yMMMd", language)
                  : ::tr(QStringLiteral("Ongoing"))));
     m_from->setEnabled(!m_saving);
     m_until->setEnabled(!m_saving);
