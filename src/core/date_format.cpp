@@ -4,15 +4,15 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <functional>
 #include <memory>
 
-QString formatTimeOfDay(int hour, int minute, const QString& language, const QString& skeleton)
+namespace {
+
+// The fields of a moment read in UTC, written for the skeleton; `plain` when ICU cannot.
+QString formatUtcFields(UDate moment, const QString& language, const QString& skeleton,
+    const std::function<QString()>& plain)
 {
-    const auto plain = [&] {
-        return QStringLiteral("%1:%2")
-            .arg(hour, 2, 10, QLatin1Char('0'))
-            .arg(minute, 2, 10, QLatin1Char('0'));
-    };
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale(language.toUtf8().constData());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
@@ -25,10 +25,29 @@ QString formatTimeOfDay(int hour, int minute, const QString& language, const QSt
     icu::SimpleDateFormat format(pattern, locale, status);
     if (U_FAILURE(status))
         return plain();
-    // The time on a fixed day in UTC: only its fields are written.
     format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
-    const UDate moment = (double(hour) * 60 + minute) * 60 * 1000;
     icu::UnicodeString text;
     format.format(moment, text);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+} // namespace
+
+QString formatTimeOfDay(int hour, int minute, const QString& language, const QString& skeleton)
+{
+    // The time on a fixed day in UTC: only its fields are written.
+    const UDate moment = (double(hour) * 60 + minute) * 60 * 1000;
+    return formatUtcFields(moment, language, skeleton, [&] {
+        return QStringLiteral("%1:%2")
+            .arg(hour, 2, 10, QLatin1Char('0'))
+            .arg(minute, 2, 10, QLatin1Char('0'));
+    });
+}
+
+QString formatCivil(const CivilDateTime& civil, const QString& language, const QString& skeleton)
+{
+    const auto sinceEpoch
+        = std::chrono::duration_cast<std::chrono::milliseconds>(civil.time().time_since_epoch());
+    return formatUtcFields(UDate(sinceEpoch.count()), language, skeleton,
+        [&] { return QString::fromStdString(civil.toIsoString()); });
 }

@@ -159,6 +159,19 @@ QCoro::Task<void> PrayerAlarms::stopPlayback()
     co_await std::move(stopping);
 }
 
+QCoro::Task<void> PrayerAlarms::stopSound()
+{
+    QCoro::Task<void> stopping = stopPlayback();
+    co_await std::move(stopping);
+}
+
+QCoro::Task<void> PrayerAlarms::openSoundSettings()
+{
+    std::shared_ptr<NativePrayerSoundStore> store = m_store;
+    QCoro::Task<void> opening = store->openSettings();
+    co_await std::move(opening);
+}
+
 QCoro::Task<void> PrayerAlarms::clearSounds()
 {
     std::shared_ptr<NativePrayerSoundStore> store = m_store;

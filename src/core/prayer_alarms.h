@@ -88,6 +88,10 @@ public:
     QCoro::Task<void> importCustom(std::string prayer, QString fileName, QByteArray bytes);
     QCoro::Task<void> removeCustom(std::string prayer);
     QCoro::Task<std::string> prepareOwnerSound(std::string key);
+    // Stops the preview that plays, if any.
+    QCoro::Task<void> stopSound();
+    // The device's own settings for sounds and notifications.
+    QCoro::Task<void> openSoundSettings();
 
     // The user opened one of the reminders: a payload of this owner's route goes on.
     void notificationOpened(const std::optional<std::string>& payload);

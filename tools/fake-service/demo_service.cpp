@@ -1,5 +1,7 @@
 #include "demo_service.h"
 
+#include "support/prayer_profile_service.h"
+
 #include "demo_feed.h"
 #include "demo_salah_forms.h"
 
@@ -106,11 +108,9 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
             capabilities[key] = {{"enabled", true}};
         return FakeReply::json(200, {{"capabilities", capabilities}});
     });
-    fake.on("GET", "/api/v1/prayer/profile", [this](const FakeRequest& request) {
-        if (!authorised(request))
-            return unauthenticated();
-        return FakeReply::json(200, prayerProfile());
-    });
+    // Reminder preferences written by the app show in later reads.
+    servePrayerProfile(fake, std::make_shared<Json>(prayerProfile()),
+        [this](const FakeRequest& request) { return authorised(request); });
     fake.on("GET", "/api/v1/prayer/alarm-sounds", [this](const FakeRequest& request) {
         if (!authorised(request))
             return unauthenticated();

@@ -1,0 +1,17 @@
+#include "core/number_format.h"
+
+#include <unicode/numberformatter.h>
+
+QString formatInteger(std::int64_t number, const QString& language, int minimumDigits)
+{
+    using namespace icu::number;
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatted = NumberFormatter::withLocale(icu::Locale(language.toUtf8().constData()))
+                               .integerWidth(IntegerWidth::zeroFillTo(minimumDigits))
+                               .grouping(UNUM_GROUPING_OFF)
+                               .formatInt(number, status);
+    const icu::UnicodeString text = formatted.toString(status);
+    if (U_FAILURE(status))
+        return QStringLiteral("%1").arg(number, minimumDigits, 10, QLatin1Char('0'));
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}

@@ -1,0 +1,255 @@
+// The reminders panel where the device has no background scheduling: what the device card says,
+// the minute choices read from the profile, the validation of typed minutes, the one PATCH of the
+// prayer profile and the checks of its reply.
+
+#include "core/errors.h"
+#include "core/strings.h"
+#include "screens/prayer_alarms.h"
+#include "widgets/failure_text.h"
+#include "widgets/salah_workspace.h"
+
+#include "support/prayer_profile_service.h"
+#include "support/signed_in.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct PanelRun
+{
+    explicit PanelRun(Json profile = Json::object())
+        : stored(std::make_shared<Json>(profile))
+    {
+        servePrayerProfile(run.fake, stored);
+        run.fake.clearRequests();
+        context = run.place(new QWidget);
+        panel = new PrayerAlarmsPanel(run.controller, profile);
+        salahPanel(context, panel);
+        QTRY_VERIFY(panel->isVisible());
+    }
+
+    // The view of that name in the panel as drawn now (a rebuilt panel drops its old views
+    // later).
+    template <typename T = QWidget> T* find(const QString& name) const
+    {
+        for (T* view : panel->findChildren<T*>(name))
+            if (view->isVisibleTo(panel))
+                return view;
+        return nullptr;
+    }
+    QString text(const QString& name) const
+    {
+        const auto* label = find<QLabel>(name);
+        return label && label->isVisibleTo(panel) ? label->text() : QStringLiteral("<none>");
+    }
+    void expand(const QString& prayer)
+    {
+        run.click(QStringLiteral("prayer-alarm-expand-") + prayer);
+    }
+    void type(const QString& prayer, const QString& minutes)
+    {
+        auto* field = find<QLineEdit>(QStringLiteral("minutes-") + prayer);
+        QVERIFY(field);
+        field->selectAll();
+        // One key event per character: keyClicks knows only ASCII keys.
+        for (const QChar character : minutes)
+            QTest::sendKeyEvent(
+                QTest::Click, field, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+    QList<FakeRequest> patches() const
+    {
+        QList<FakeRequest> found;
+        for (const FakeRequest& request : run.fake.requests())
+            if (request.method == QLatin1String("PATCH"))
+                found << request;
+        return found;
+    }
+    bool checked(const QString& chip) const { return find<QPushButton>(chip)->isChecked(); }
+
+    SignedIn run;
+    std::shared_ptr<Json> stored;
+    QWidget* context;
+    QPointer<PrayerAlarmsPanel> panel;
+};
+
+const Json emptyBody = Json::parse(
+    R"({"adhan_enabled":false,"alarm_sounds":{"fajr":"browser","dhuhr":"browser","asr":"browser",)"
+    R"("maghrib":"browser","isha":"browser"},"reminder_lead_minutes":{"fajr":0,"dhuhr":0,"asr":0,)"
+    R"("maghrib":0,"isha":0},"silent_prayers":[]})");
+
+} // namespace
+
+class PrayerAlarmsPanelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { setInterfaceLanguage(QStringLiteral("en")); }
+
+    void unsupportedDeviceSavesTheEmptyProfile()
+    {
+        PanelRun panel;
+        QCOMPARE(panel.panel->objectName(), QStringLiteral("prayer-alarms-panel"));
+        QCOMPARE(panel.text(QStringLiteral("prayer-device-status-line")),
+            QStringLiteral("Background scheduling is not available on this device."));
+        QVERIFY(panel.find(QStringLiteral("prayer-device-status")));
+        for (const char* absent : {"allow-notifications", "open-settings", "refresh-alarms",
+                 "pause-alarms", "allow-notifications-row"})
+            QVERIFY2(!panel.find(QString::fromLatin1(absent)), absent);
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarm-subtitle-fajr")),
+            QStringLiteral("Device sound · 0 minutes before"));
+        QVERIFY(panel.checked(QStringLiteral("lead-all-0")));
+
+        panel.run.click(QStringLiteral("save-preferences"));
+        QTRY_VERIFY(panel.text(QStringLiteral("prayer-alarms-saved")) != QStringLiteral("<none>"));
+        QCOMPARE(panel.patches().size(), 1);
+        QCOMPARE(panel.patches().first().path, QStringLiteral("/api/v1/prayer/profile"));
+        QCOMPARE(panel.patches().first().body, QByteArray::fromStdString(dumpJson(emptyBody)));
+        QVERIFY(panel.find<QPushButton>(QStringLiteral("save-preferences"))->isEnabled());
+        // The stand-in took the preferences into its profile.
+        QVERIFY(
+            valueAt(*panel.stored, "reminder_lead_minutes") == emptyBody["reminder_lead_minutes"]);
+    }
+
+    void deviceControlsNeedScheduling()
+    {
+        PanelRun panel(Json{{"adhan_enabled", true},
+            {"alarm_sounds", {{"fajr", "custom"}, {"dhuhr", "adhan"}}}, {"plans", Json::array()}});
+        panel.expand(QStringLiteral("fajr"));
+        panel.expand(QStringLiteral("dhuhr"));
+        for (const char* name :
+            {"import-fajr", "preview-fajr", "stop-fajr", "preview-dhuhr", "stop-dhuhr"}) {
+            auto* button = panel.find<QPushButton>(QString::fromLatin1(name));
+            QVERIFY2(button, name);
+            QVERIFY2(!button->isEnabled(), name);
+        }
+        QVERIFY(panel.find<QCheckBox>(QStringLiteral("adhan-enabled"))->isChecked());
+        QVERIFY(!panel.find(QStringLiteral("preview-asr")));
+    }
+
+    void mixedMinutesSelectNoCommonChip()
+    {
+        PanelRun panel(Json{{"reminder_lead_minutes",
+            {{"fajr", 10}, {"dhuhr", 5}, {"asr", 5}, {"maghrib", 5}, {"isha", 5}}}});
+        for (const int minutes : {0, 5, 10, 15, 20})
+            QVERIFY(!panel.checked(QStringLiteral("lead-all-%1").arg(minutes)));
+        panel.expand(QStringLiteral("fajr"));
+        QVERIFY(panel.checked(QStringLiteral("lead-fajr-10")));
+        QVERIFY(!panel.checked(QStringLiteral("lead-fajr-5")));
+        // Choosing for all five makes them one again.
+        panel.run.click(QStringLiteral("lead-all-15"));
+        QVERIFY(panel.checked(QStringLiteral("lead-all-15")));
+        QCOMPARE(
+            panel.find<QLineEdit>(QStringLiteral("minutes-fajr"))->text(), QStringLiteral("15"));
+    }
+
+    void typedMinutes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("sent"); // -1: refused, nothing sent
+        QTest::newRow("Bengali 15") << QStringLiteral("১৫") << 15;
+        QTest::newRow("Arabic-Indic 120") << QStringLiteral("١٢٠") << 120;
+        QTest::newRow("Extended Arabic-Indic 7") << QStringLiteral("۷") << 7;
+        QTest::newRow("121") << QStringLiteral("121") << -1;
+        QTest::newRow("empty") << QString() << -1;
+    }
+
+    void typedMinutes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, sent);
+        PanelRun panel;
+        panel.expand(QStringLiteral("fajr"));
+        panel.type(QStringLiteral("fajr"), typed);
+        if (typed.isEmpty())
+            QTest::keyClick(
+                panel.find<QLineEdit>(QStringLiteral("minutes-fajr")), Qt::Key_Backspace);
+        panel.run.click(QStringLiteral("save-preferences"));
+        if (sent < 0) {
+            QCOMPARE(
+                panel.text(QStringLiteral("minutes-error-fajr")), QStringLiteral("Enter 0 to 120"));
+            QCoreApplication::processEvents();
+            QVERIFY(panel.patches().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(panel.patches().size(), 1);
+        QCOMPARE(QString::fromStdString(
+                     dumpJson(panel.patches().first().json()["reminder_lead_minutes"]["fajr"])),
+            QString::number(sent));
+    }
+
+    void ownSoundKindIsOfferedLast()
+    {
+        PanelRun panel(Json{{"alarm_sounds", {{"isha", "owner_adhan_2"}}}});
+        panel.expand(QStringLiteral("isha"));
+        auto* sound = panel.find<QComboBox>(QStringLiteral("sound-isha"));
+        QStringList kinds;
+        for (int index = 0; index < sound->count(); ++index)
+            kinds << sound->itemData(index).toString();
+        QCOMPARE(kinds, (QStringList{"browser", "ringtone", "custom", "owner_adhan_2"}));
+        QCOMPARE(sound->currentText(), QStringLiteral("owner_adhan_2"));
+        QCOMPARE(sound->itemText(0), QStringLiteral("Device sound"));
+    }
+
+    void replyMissingAPrayerBlocksThePanel()
+    {
+        PanelRun panel;
+        Json reply = emptyBody;
+        reply["reminder_lead_minutes"].erase("isha");
+        panel.run.fake.once("PATCH", "/api/v1/prayer/profile", FakeReply::json(200, reply));
+        panel.run.click(QStringLiteral("save-preferences"));
+        QTRY_VERIFY(panel.text(QStringLiteral("prayer-alarms-unconfirmed")) != "<none>");
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")),
+            failureText(ApiFailure("invalid_response", 502)));
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-saved")), QStringLiteral("<none>"));
+        for (QWidget* control : panel.panel->body()->findChildren<QWidget*>()) {
+            if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control)
+                || qobject_cast<QComboBox*>(control))
+                if (!control->objectName().startsWith(QLatin1String("prayer-alarm-expand")))
+                    QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        }
+        QVERIFY(!panel.find<QPushButton>(QStringLiteral("save-preferences"))->isEnabled());
+        // It can still be closed.
+        QVERIFY(panel.panel->closable());
+    }
+
+    void rejectedSaveLeavesThePanelUsable()
+    {
+        PanelRun panel;
+        panel.run.fake.once("PATCH", "/api/v1/prayer/profile",
+            FakeReply::json(401, {{"code", "session_renewed_retry"}}));
+        panel.run.click(QStringLiteral("save-preferences"));
+        QTRY_VERIFY(panel.text(QStringLiteral("prayer-alarms-failure")) != "<none>");
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")),
+            failureText(ApiFailure("session_renewed_retry", 401)));
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-unconfirmed")), QStringLiteral("<none>"));
+        QVERIFY(panel.find<QPushButton>(QStringLiteral("save-preferences"))->isEnabled());
+    }
+
+    void fileNamesArePlainText()
+    {
+        PanelRun panel(Json{{"alarm_sounds", {{"fajr", "<b>bold</b>"}}}});
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarm-subtitle-fajr")),
+            QStringLiteral("<b>bold</b> · 0 minutes before"));
+        QCOMPARE(panel.find<QLabel>(QStringLiteral("prayer-alarm-subtitle-fajr"))->textFormat(),
+            Qt::PlainText);
+    }
+
+    void bengaliChips()
+    {
+        setInterfaceLanguage(QStringLiteral("bn"));
+        PanelRun panel;
+        panel.run.controller.chooseLocale(QStringLiteral("bn"));
+        panel.panel->render();
+        QCOMPARE(panel.find<QPushButton>(QStringLiteral("lead-all-15"))->text(),
+            QStringLiteral("১৫ ") + ::tr(QStringLiteral("min")));
+    }
+};
+
+QTEST_MAIN(PrayerAlarmsPanelTest)
+#include "prayer_alarms_panel_test.moc"

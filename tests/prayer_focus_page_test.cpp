@@ -1,0 +1,299 @@
+// The prayer focus page in a window of its own, as the Salah workspace will push it: saved
+// choices, the start confirmation and its stale answers, the timer panel, the owner lock, the
+// layout on both sides of 760 pixels and the focus copy.
+
+#include "core/app_lifecycle.h"
+#include "core/clock.h"
+#include "core/prayer_focus.h"
+#include "core/strings.h"
+#include "screens/prayer_focus.h"
+#include "widgets/navigator.h"
+
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace std::chrono;
+
+namespace {
+
+struct PageRun
+{
+    explicit PageRun(QSize size = {1000, 800})
+        : run(Json{{"id", 42}, {"display_name", "Amina Rahman"}}, size)
+    {
+        lifecycle.setState(LifecycleState::resumed);
+    }
+
+    void open()
+    {
+        page = new PrayerFocusPage(run.controller, &lifecycle, &clock);
+        run.navigator->push(page);
+        QTRY_VERIFY(page->isVisible());
+        QTRY_VERIFY(page->model().loaded() || !page->model().busy());
+    }
+    std::string key() const { return "tq.mobile." + focusRecordKey(run.api.origin(), "42"); }
+    bool shown(const QString& name) const { return run.shown(name) != nullptr; }
+    bool shownText(const QString& text) const
+    {
+        for (QLabel* label : run.window.findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+    void choose(const QString& prayer, int minutes)
+    {
+        auto* box = run.shown<QComboBox>(QStringLiteral("duration-") + prayer);
+        QVERIFY(box);
+        const int index = box->findData(minutes);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    QString countdown() const
+    {
+        auto* label = run.shown<QLabel>(QStringLiteral("countdown"));
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    // Puts the start dialog of Fajr at 5 minutes on screen.
+    void askFajr()
+    {
+        choose(QStringLiteral("fajr"), 5);
+        run.click(QStringLiteral("try-fajr"));
+        QTRY_VERIFY(shown(QStringLiteral("consent-start")));
+    }
+
+    SignedIn run;
+    AppLifecycle lifecycle;
+    FakeClock clock;
+    QPointer<PrayerFocusPage> page;
+};
+
+const std::string fajrFive
+    = R"({"v":1,"minutes":{"fajr":5,"dhuhr":0,"asr":0,"maghrib":0,"isha":0}})";
+
+} // namespace
+
+class PrayerFocusPageTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { setInterfaceLanguage(QStringLiteral("en")); }
+
+    void savesFajrOverNoRecord()
+    {
+        PageRun run;
+        run.open();
+        QVERIFY(run.shownText(QStringLiteral("Optional · off by default")));
+        QVERIFY(!run.shown(QStringLiteral("try-fajr")));
+        QVERIFY(!run.run.shown<QPushButton>(QStringLiteral("keep"))->isEnabled());
+        run.choose(QStringLiteral("fajr"), 5);
+        QVERIFY(run.shown(QStringLiteral("try-fajr")));
+        QVERIFY(run.run.shown<QPushButton>(QStringLiteral("keep"))->isEnabled());
+        run.run.click(QStringLiteral("keep"));
+        QTRY_VERIFY(run.shownText(QStringLiteral("Saved on this device")));
+        QCOMPARE(run.run.backend->entries.at(run.key()), fajrFive);
+        QVERIFY(!run.run.shown<QPushButton>(QStringLiteral("keep"))->isEnabled());
+    }
+
+    void unreadableRecord_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::newRow("4097 bytes")
+            << QByteArray(fajrFive.c_str()) + QByteArray(4097 - int(fajrFive.size()), ' ');
+        QTest::newRow("version 2")
+            << QByteArray(R"({"v":2,"minutes":{"fajr":5,"dhuhr":0,"asr":0,"maghrib":0,"isha":0}})");
+    }
+
+    void unreadableRecord()
+    {
+        QFETCH(QByteArray, record);
+        PageRun run;
+        run.run.backend->entries[run.key()] = record.toStdString();
+        run.open();
+        QTRY_VERIFY(run.shownText(QStringLiteral("Saved choices unavailable")));
+        QVERIFY(run.shown(QStringLiteral("load-retry")));
+        QVERIFY(!run.shown(QStringLiteral("duration-fajr")));
+        // Once the record is readable again, trying again shows the choices.
+        run.run.backend->entries[run.key()] = fajrFive;
+        run.run.click(QStringLiteral("load-retry"));
+
+        QTRY_VERIFY(run.shown(QStringLiteral("try-fajr")));
+    }
+
+    void recordChangedSinceLoad()
+    {
+        PageRun run;
+        run.open();
+        run.choose(QStringLiteral("isha"), 10);
+        run.run.backend->entries[run.key()] = fajrFive;
+        run.run.click(QStringLiteral("keep"));
+        QTRY_VERIFY(run.shownText(QStringLiteral("Saved choices changed. Review before saving.")));
+        QCOMPARE(run.run.backend->entries.at(run.key()), fajrFive);
+        QVERIFY(!run.run.shown<QComboBox>(QStringLiteral("duration-isha"))->isEnabled());
+        run.run.click(QStringLiteral("review"));
+        QTRY_VERIFY(run.shownText(QStringLiteral("Saved choices loaded. Review your edits.")));
+        QCOMPARE(
+            run.run.shown<QComboBox>(QStringLiteral("duration-isha"))->currentData().toInt(), 10);
+        QVERIFY(run.run.shown<QComboBox>(QStringLiteral("duration-isha"))->isEnabled());
+    }
+
+    void confirmedTimerRunsToItsEnd()
+    {
+        PageRun run;
+        run.open();
+        run.askFajr();
+        QVERIFY(run.shownText(QStringLiteral("Fajr · 5 min")));
+        run.run.click(QStringLiteral("consent-start"));
+        QTRY_COMPARE(run.countdown(), QStringLiteral("5:00"));
+        QVERIFY(run.shownText(QStringLiteral("Focus timer")));
+        run.clock.advance(1s);
+        run.page->model().tick();
+        QCOMPARE(run.countdown(), QStringLiteral("4:59"));
+        run.clock.advance(299s);
+        run.page->model().tick();
+        QVERIFY(run.shownText(QStringLiteral("Timer finished")));
+        QVERIFY(run.shownText(QStringLiteral("No prayer was recorded.")));
+        run.run.click(QStringLiteral("back-choices"));
+        QVERIFY(run.shown(QStringLiteral("duration-fajr")));
+    }
+
+    void cancelledDialogStartsNothing()
+    {
+        PageRun run;
+        run.open();
+        run.askFajr();
+        run.run.click(QStringLiteral("consent-cancel"));
+        QTRY_VERIFY(!run.shown(QStringLiteral("consent-cancel")));
+        QCOMPARE(run.page->model().phase(), FocusPhase::choices);
+    }
+
+    void leavingTheForegroundMakesTheDialogStale()
+    {
+        PageRun run;
+        run.open();
+        run.askFajr();
+        run.lifecycle.setState(LifecycleState::inactive);
+        run.lifecycle.setState(LifecycleState::resumed);
+        run.run.click(QStringLiteral("consent-start"));
+        QTRY_VERIFY(!run.shown(QStringLiteral("consent-start")));
+        QCOMPARE(run.page->model().phase(), FocusPhase::choices);
+        QCOMPARE(
+            run.run.shown<QComboBox>(QStringLiteral("duration-fajr"))->currentData().toInt(), 5);
+    }
+
+    void leavingTheForegroundInterruptsTheTimer()
+    {
+        PageRun run;
+        run.open();
+        run.askFajr();
+        run.run.click(QStringLiteral("consent-start"));
+        QTRY_VERIFY(run.shown(QStringLiteral("countdown")));
+        run.lifecycle.setState(LifecycleState::hidden);
+        QVERIFY(run.shownText(QStringLiteral("Timer interrupted")));
+        run.lifecycle.setState(LifecycleState::resumed);
+        QVERIFY(run.shownText(
+            QStringLiteral("Start again when ready. Nothing resumes automatically.")));
+        QVERIFY(!run.shown(QStringLiteral("countdown")));
+        QVERIFY(!run.page->model().ticking());
+    }
+
+    void signingOutLocksPageAndDialog()
+    {
+        PageRun run;
+        run.open();
+        run.askFajr();
+        run.run.fake.on("POST", "/api/v1/auth/logout", FakeReply::empty(204));
+        settle(run.run.controller.logout());
+        QVERIFY(!run.run.controller.account());
+        QTRY_VERIFY(run.shown(QStringLiteral("consent-close")));
+        QVERIFY(!run.shown(QStringLiteral("consent-start")));
+        QVERIFY(run.shown(QStringLiteral("locked-close")));
+        QVERIFY(!run.shown(QStringLiteral("duration-fajr")));
+        run.run.click(QStringLiteral("consent-close"));
+        QTRY_VERIFY(!run.shown(QStringLiteral("consent-close")));
+        QCOMPARE(run.page->model().phase(), FocusPhase::locked);
+    }
+
+    void openingWithoutAnAccountIsLocked()
+    {
+        PageRun run;
+        run.run.fake.on("POST", "/api/v1/auth/logout", FakeReply::empty(204));
+        settle(run.run.controller.logout());
+        QVERIFY(!run.run.controller.account());
+        run.open();
+        QVERIFY(run.shownText(QStringLiteral("Account changed")));
+        run.run.click(QStringLiteral("locked-close"));
+        QTRY_VERIFY(!run.page);
+    }
+
+    void closingStopsTheTimer()
+    {
+        PageRun run;
+        run.open();
+        run.askFajr();
+        run.run.click(QStringLiteral("consent-start"));
+        QTRY_VERIFY(run.shown(QStringLiteral("countdown")));
+        run.run.click(QStringLiteral("leave"));
+        QTRY_VERIFY(!run.page);
+    }
+
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("759") << 759 << false;
+        QTest::newRow("760") << 760 << true;
+    }
+
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        PageRun run(QSize(width, 800));
+        run.open();
+        QCOMPARE(run.page->width(), width);
+        QWidget* choices = run.run.shown(QStringLiteral("focus-choices"));
+        QWidget* explanation = run.run.shown(QStringLiteral("focus-explanation"));
+        QVERIFY(choices && explanation);
+        const QRect choiceBox(choices->mapTo(run.page, QPoint()), choices->size());
+        const QRect explanationBox(explanation->mapTo(run.page, QPoint()), explanation->size());
+        if (sideBySide)
+            QCOMPARE(choiceBox.top(), explanationBox.top());
+        else
+            QVERIFY(explanationBox.bottom() < choiceBox.top());
+
+        run.askFajr();
+        run.run.click(QStringLiteral("consent-start"));
+        QTRY_VERIFY(run.shown(QStringLiteral("focus-timer")));
+        QCOMPARE(run.shown(QStringLiteral("focus-explanation")), sideBySide);
+    }
+
+    void focusCopyInBengali()
+    {
+        setInterfaceLanguage(QStringLiteral("bn"));
+        QCOMPARE(focusCopy(QStringLiteral("Prayer focus")), QStringLiteral("সালাতে মনোযোগ"));
+        QCOMPARE(focusCopy(QStringLiteral("5 min")), QStringLiteral("৫ মিনিট"));
+        QCOMPARE(focusCopy(QStringLiteral("Not in the table")), QStringLiteral("Not in the table"));
+        setInterfaceLanguage(QStringLiteral("ar"));
+        QCOMPARE(focusCopy(QStringLiteral("Timer finished")), QStringLiteral("انتهى المؤقّت"));
+        QCOMPARE(PrayerFocusPage::prayerText("maghrib"), QStringLiteral("المغرب"));
+        QCOMPARE(PrayerFocusPage::prayerText(""), QString());
+
+        PageRun run;
+        run.open();
+        QCOMPARE(run.run.shown<QLabel>(QStringLiteral("page-title"))->text(),
+            QStringLiteral("التركيز في الصلاة"));
+        run.askFajr();
+        run.run.click(QStringLiteral("consent-start"));
+        // The remaining time stays in ASCII digits.
+        QTRY_COMPARE(run.countdown(), QStringLiteral("5:00"));
+    }
+};
+
+QTEST_MAIN(PrayerFocusPageTest)
+#include "prayer_focus_page_test.moc"
