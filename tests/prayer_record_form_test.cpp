@@ -96,6 +96,7 @@ private Q_SLOTS:
         RecordBench bench;
         bench.form(Json::parse(
             R"({"state": "missed", "in_jamaat": true, "mosque_page_id": "m1", "details": {"x": 1}})"));
+        QVERIFY(bench.find("prayer-countdown"));
         bench.click("prayer-record-state-completed");
         bench.click("prayer-record-place-mosque");
         bench.type("prayer-record-fard", QString());

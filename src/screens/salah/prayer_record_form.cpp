@@ -14,7 +14,7 @@
 #include "widgets/date_picker_sheet.h"
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
-#include "widgets/prayer_countdown_stand_in.h"
+#include "widgets/prayer_countdown.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
 
@@ -299,7 +299,7 @@ void PrayerRecordForm::build()
                 if (self && self->sameSession() && !self->m_saving)
                     self->render();
             },
-            body);
+            &m_clock, nullptr, body);
         column->addWidget(m_banner);
         column->addSpacing(4);
     }

@@ -5,7 +5,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/zone_db.h"
-#include "screens/salah/prayer_focus_stand_in.h"
+#include "screens/prayer_focus.h"
 #include "widgets/common.h"
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
@@ -167,7 +167,10 @@ void PrayerSettingsForm::build()
     m_focus->setObjectName(QStringLiteral("prayer-focus-settings"));
     m_focus->setProperty("variant", QStringLiteral("text"));
     m_focus->setIcon(glyphIcon(char16_t(0xF6DF), theme.scheme.primary));
-    connect(m_focus, &QPushButton::clicked, this, [this] { openPrayerFocus(this, m_controller); });
+    connect(m_focus, &QPushButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->push(new PrayerFocusPage(m_controller));
+    });
     column->addWidget(m_focus, 0, Qt::AlignLeading);
     m_heading = heading(QString(), std::nullopt, 20, body);
     column->addWidget(m_heading);
