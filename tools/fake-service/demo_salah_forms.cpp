@@ -85,20 +85,6 @@ DemoSalahForms::DemoSalahForms(FakeService& fake, Authorised authorised,
         fake.onPrefix(method, "/api/v1/worship/qada/",
             guarded([this](const FakeRequest& request) { return changeQada(request); }));
     }
-    fake.on("GET", "/api/v1/prayer/profile", guarded([this](const FakeRequest&) {
-        Json profile = m_profile();
-        profile.update(m_changes);
-        return ok(profile);
-    }));
-    fake.on("PATCH", "/api/v1/prayer/profile", guarded([this](const FakeRequest& request) {
-        const Json body = request.json();
-        if (!body.is_object())
-            return FakeReply::json(422, {{"code", "invalid_request"}});
-        m_changes.update(body);
-        Json profile = m_profile();
-        profile.update(m_changes);
-        return ok(profile);
-    }));
 }
 
 std::string DemoSalahForms::today() const

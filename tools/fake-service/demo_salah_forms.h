@@ -1,8 +1,8 @@
 #pragma once
 // What the Salah forms write and read back in the demo: the prayer places, the records
 // of the last days (PUT replaces a prayer's record), the not-required periods (added, ended and
-// removed), the Qada ledger (starting estimates and completions) and the prayer profile's
-// settings (PATCH changes what later reads return). Canned content: demo/salah_forms.json.
+// removed) and the Qada ledger (starting estimates and completions). Canned content:
+// demo/salah_forms.json.
 
 #include "support/fake_service.h"
 
@@ -17,7 +17,7 @@ class DemoSalahForms : public QObject
 public:
     using Authorised = std::function<bool(const FakeRequest&)>;
 
-    // `profile` gives the account's prayer profile before any change of its settings.
+    // `profile` gives the account's prayer profile, whose zone sets the demo's today.
     DemoSalahForms(FakeService& fake, Authorised authorised, std::function<Json()> profile,
         QObject* parent = nullptr);
 
@@ -31,7 +31,6 @@ private:
 
     Authorised m_authorised;
     std::function<Json()> m_profile;
-    Json m_changes = Json::object();
     Json m_data;
     Json m_records = Json::array();
     Json m_periods = Json::array();

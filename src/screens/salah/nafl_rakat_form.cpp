@@ -3,6 +3,7 @@
 #include "core/date_text.h"
 #include "core/qada.h"
 #include "core/strings.h"
+#include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
@@ -41,9 +42,7 @@ NaflRakatForm::NaflRakatForm(QString initialText, QWidget* parent)
     column->addWidget(m_draft);
     column->addStretch();
 
-    m_apply = new QPushButton;
-    m_apply->setObjectName(QStringLiteral("nafl-apply"));
-    m_apply->setProperty("variant", QStringLiteral("filled"));
+    m_apply = filledButton(QStringLiteral("nafl-apply"));
     connect(m_apply, &QPushButton::clicked, this, [this] {
         if (!acceptable())
             return;
@@ -51,13 +50,7 @@ NaflRakatForm::NaflRakatForm(QString initialText, QWidget* parent)
             navigator->close(this, *value());
     });
 
-    SalahFormFrame::Parts parts;
-    parts.body = body;
-    parts.footer = m_apply;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = frameForm(this, body, m_apply);
     render();
 }
 

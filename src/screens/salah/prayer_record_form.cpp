@@ -461,24 +461,13 @@ void PrayerRecordForm::build()
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
     footerColumn->setSpacing(8);
-    m_failureText = new QLabel(footer);
-    m_failureText->setObjectName(QStringLiteral("prayer-record-failure"));
-    m_failureText->setWordWrap(true);
-    m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+    m_failureText = errorLabel(QStringLiteral("prayer-record-failure"), footer);
     footerColumn->addWidget(m_failureText);
-    m_saveButton = new QPushButton(footer);
-    m_saveButton->setObjectName(QStringLiteral("prayer-record-save"));
-    m_saveButton->setProperty("variant", QStringLiteral("filled"));
+    m_saveButton = filledButton(QStringLiteral("prayer-record-save"), footer);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     footerColumn->addWidget(m_saveButton);
 
-    SalahFormFrame::Parts parts;
-    parts.body = body;
-    parts.footer = footer;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = frameForm(this, body, footer);
     connect(&m_controller, &AppController::changed, this, &PrayerRecordForm::render);
 }
 

@@ -6,6 +6,7 @@
 #include "core/theme.h"
 #include "core/zone_db.h"
 #include "screens/prayer_focus.h"
+#include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
@@ -291,24 +292,13 @@ void PrayerSettingsForm::build()
     auto* footer = new QWidget;
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
-    m_failureText = new QLabel(footer);
-    m_failureText->setObjectName(QStringLiteral("prayer-settings-failure"));
-    m_failureText->setWordWrap(true);
-    m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
+    m_failureText = errorLabel(QStringLiteral("prayer-settings-failure"), footer);
     footerColumn->addWidget(m_failureText);
-    m_saveButton = new QPushButton(footer);
-    m_saveButton->setObjectName(QStringLiteral("prayer-settings-save"));
-    m_saveButton->setProperty("variant", QStringLiteral("filled"));
+    m_saveButton = filledButton(QStringLiteral("prayer-settings-save"), footer);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     footerColumn->addWidget(m_saveButton);
 
-    SalahFormFrame::Parts parts;
-    parts.body = body;
-    parts.footer = footer;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = frameForm(this, body, footer);
     connect(&m_controller, &AppController::changed, this, &PrayerSettingsForm::render);
 }
 

@@ -3,6 +3,13 @@
 #include "core/errors.h"
 #include "core/prayer_timing.h"
 #include "core/strings.h"
+#include "core/theme.h"
+#include "widgets/common.h"
+#include "widgets/salah_workspace.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 std::string salahDayText(QDate date)
 {
@@ -47,4 +54,34 @@ QString unconfirmedText()
 {
     return ::tr(QStringLiteral("The result could not be confirmed. Close and review the refreshed "
                                "information before making another change."));
+}
+
+QLabel* errorLabel(const QString& key, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(currentTheme(parent).scheme.error.name()));
+    return label;
+}
+
+QPushButton* filledButton(const QString& key, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(key);
+    button->setProperty("variant", QStringLiteral("filled"));
+    return button;
+}
+
+SalahFormFrame* frameForm(QWidget* form, QWidget* body, QWidget* footer)
+{
+    SalahFormFrame::Parts parts;
+    parts.body = body;
+    parts.footer = footer;
+    auto* frame = new SalahFormFrame(parts, form);
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    return frame;
 }

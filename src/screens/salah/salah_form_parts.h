@@ -24,3 +24,15 @@ bool resultUnconfirmed(const std::exception_ptr& failure);
 
 // "The result could not be confirmed. …", in the interface language.
 QString unconfirmedText();
+
+class QLabel;
+class QPushButton;
+class QWidget;
+class SalahFormFrame;
+
+// A wrapped line named `key` in the theme's error colour, for a form's failure.
+QLabel* errorLabel(const QString& key, QWidget* parent);
+// The filled main button of a form's footer, named `key`.
+QPushButton* filledButton(const QString& key, QWidget* parent = nullptr);
+// Fills `form` with a Salah panel frame around the body and the footer.
+SalahFormFrame* frameForm(QWidget* form, QWidget* body, QWidget* footer);

@@ -85,11 +85,7 @@ NotRequiredEditor::NotRequiredEditor(AppController& controller, QDate day, QWidg
         render();
     });
     column->addWidget(m_acknowledge);
-    const QColor error = currentTheme(this).scheme.error;
-    m_failureText = new QLabel(body);
-    m_failureText->setObjectName(QStringLiteral("not-required-failure"));
-    m_failureText->setWordWrap(true);
-    m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
+    m_failureText = errorLabel(QStringLiteral("not-required-failure"), body);
     column->addWidget(m_failureText);
     m_unconfirmedText = new QLabel(body);
     m_unconfirmedText->setObjectName(QStringLiteral("not-required-unconfirmed"));
@@ -97,18 +93,10 @@ NotRequiredEditor::NotRequiredEditor(AppController& controller, QDate day, QWidg
     column->addWidget(m_unconfirmedText);
     column->addStretch();
 
-    m_confirm = new QPushButton;
-    m_confirm->setObjectName(QStringLiteral("not-required-confirm"));
-    m_confirm->setProperty("variant", QStringLiteral("filled"));
+    m_confirm = filledButton(QStringLiteral("not-required-confirm"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { submit(); });
 
-    SalahFormFrame::Parts parts;
-    parts.body = body;
-    parts.footer = m_confirm;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = frameForm(this, body, m_confirm);
     connect(&m_controller, &AppController::changed, this, &NotRequiredEditor::render);
     render();
 }

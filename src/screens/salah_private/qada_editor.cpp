@@ -50,11 +50,7 @@ QadaEditor::QadaEditor(AppController& controller, Json row, bool opening, QWidge
     connect(m_count->edit(), &QLineEdit::textChanged, this, &QadaEditor::render);
     column->addWidget(m_count);
     column->addSpacing(16);
-    const QColor error = currentTheme(this).scheme.error;
-    m_failureText = new QLabel(body);
-    m_failureText->setObjectName(QStringLiteral("qada-editor-failure"));
-    m_failureText->setWordWrap(true);
-    m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
+    m_failureText = errorLabel(QStringLiteral("qada-editor-failure"), body);
     column->addWidget(m_failureText);
     m_unconfirmedText = new QLabel(body);
     m_unconfirmedText->setObjectName(QStringLiteral("qada-editor-unconfirmed"));
@@ -62,18 +58,10 @@ QadaEditor::QadaEditor(AppController& controller, Json row, bool opening, QWidge
     column->addWidget(m_unconfirmedText);
     column->addStretch();
 
-    m_confirm = new QPushButton;
-    m_confirm->setObjectName(QStringLiteral("qada-editor-confirm"));
-    m_confirm->setProperty("variant", QStringLiteral("filled"));
+    m_confirm = filledButton(QStringLiteral("qada-editor-confirm"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { submit(); });
 
-    SalahFormFrame::Parts parts;
-    parts.body = body;
-    parts.footer = m_confirm;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = frameForm(this, body, m_confirm);
     connect(&m_controller, &AppController::changed, this, &QadaEditor::render);
     render();
 }
