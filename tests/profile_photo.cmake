@@ -4,6 +4,9 @@ target_sources(profile_photo_test PRIVATE
     ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_worship.cpp
     ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.cpp
     ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.h
+    ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_salah.cpp
+    ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_salah_forms.cpp
+    ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_salah_forms.h
     ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h)
 target_include_directories(profile_photo_test PRIVATE ${CMAKE_SOURCE_DIR}/tools/fake-service)
 file(GLOB PROFILE_PHOTO_DEMO CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/fake-service/demo/*.json)
