@@ -11,6 +11,9 @@
 //     dua-feed-sage-v1.webp              a row of arches in relief (sage)
 //     dua-feed-day-courtyard.webp        a courtyard arcade at midday with a fountain (sage)
 //     dua-feed-welcome-courtyard.webp    a great doorway onto a sunny courtyard with palms (sand)
+//   salah-dashboard-sunrise.webp  the Salah dashboard's header: the sun rising behind layered hills,
+//              a domed mosque with two minarets on the far ridge, long rays and a few birds; wide
+//              and calm, since the header veils it with the surface colour.
 //
 // Usage: make_artwork OUTPUT_DIR   (the committed copies live in assets/images/)
 
@@ -469,6 +472,141 @@ void paintWelcomeCourtyard(QPainter& p)
     centreGlow(p, QColor(0xF8, 0xEF, 0xDF, 190), 360);
 }
 
+QImage drawSunrise()
+{
+    const int width = 1800;
+    const int height = 640;
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double horizon = height * 0.68;
+    const QPointF sun(width * 0.34, horizon + 10);
+
+    // The sky: night blue above, through rose, to gold at the horizon.
+    QLinearGradient sky(0, 0, 0, horizon);
+    sky.setColorAt(0.0, QColor(0x3A, 0x4A, 0x7A));
+    sky.setColorAt(0.38, QColor(0x9C, 0x7B, 0xA8));
+    sky.setColorAt(0.70, QColor(0xF0, 0xA8, 0x8A));
+    sky.setColorAt(1.0, QColor(0xFF, 0xD9, 0x9A));
+    p.fillRect(image.rect(), sky);
+
+    // Long rays fanning out of the sun.
+    p.save();
+    p.setPen(Qt::NoPen);
+    for (int ray = 0; ray < 18; ++ray) {
+        const double angle = M_PI + (ray + 0.5) * M_PI / 18;
+        const double spread = M_PI / 90;
+        QPainterPath beam;
+        beam.moveTo(sun);
+        beam.lineTo(sun + QPointF(std::cos(angle - spread), std::sin(angle - spread)) * width);
+        beam.lineTo(sun + QPointF(std::cos(angle + spread), std::sin(angle + spread)) * width);
+        beam.closeSubpath();
+        QRadialGradient fade(sun, width * 0.7);
+        fade.setColorAt(0, QColor(255, 244, 214, 42));
+        fade.setColorAt(1, QColor(255, 244, 214, 0));
+        p.setBrush(fade);
+        p.drawPath(beam);
+    }
+    p.restore();
+
+    // The glow and the disc, half risen.
+    QRadialGradient glow(sun, 420);
+    glow.setColorAt(0, QColor(255, 236, 180, 230));
+    glow.setColorAt(0.25, QColor(255, 214, 150, 120));
+    glow.setColorAt(1, QColor(255, 200, 150, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(sun, 420, 420);
+    p.setBrush(QColor(0xFF, 0xF1, 0xC8));
+    p.drawEllipse(sun, 74, 74);
+
+    // Thin clouds lit from below.
+    const auto cloud = [&](double x, double y, double length, int alpha) {
+        QLinearGradient tint(x, y - 10, x, y + 10);
+        tint.setColorAt(0, QColor(255, 226, 214, alpha));
+        tint.setColorAt(1, QColor(246, 176, 150, alpha));
+        p.setBrush(tint);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(x, y - 7, length, 14), 7, 7);
+        shape.addRoundedRect(QRectF(x + length * 0.2, y - 15, length * 0.45, 16), 8, 8);
+        p.drawPath(shape.simplified());
+    };
+    cloud(width * 0.52, height * 0.22, 300, 150);
+    cloud(width * 0.70, height * 0.30, 220, 120);
+    cloud(width * 0.08, height * 0.30, 260, 110);
+    cloud(width * 0.60, height * 0.42, 180, 100);
+
+    // Layered hills, nearest darkest.
+    const auto hills = [&](double base, double amplitude, double phase, const QColor& top,
+                           const QColor& bottom) {
+        QPainterPath ridge;
+        ridge.moveTo(0, height);
+        for (int x = 0; x <= width; x += 12) {
+            const double y = base - amplitude * (0.6 * std::sin(x / 260.0 + phase)
+                                                    + 0.4 * std::sin(x / 110.0 + phase * 2.3));
+            ridge.lineTo(x, y);
+        }
+        ridge.lineTo(width, height);
+        ridge.closeSubpath();
+        QLinearGradient shade(0, base - amplitude, 0, height);
+        shade.setColorAt(0, top);
+        shade.setColorAt(1, bottom);
+        p.setBrush(shade);
+        p.drawPath(ridge);
+    };
+    hills(horizon + 6, 18, 0.4, QColor(0xC9, 0x8E, 0x8E), QColor(0xB0, 0x7A, 0x84));
+
+    // The mosque on the far ridge: a dome on a drum, a hall and two minarets.
+    const double mx = width * 0.70;
+    const double ground = horizon + 8;
+    const QColor stone(0x7E, 0x5A, 0x72);
+    p.setBrush(stone);
+    p.drawRect(QRectF(mx - 120, ground - 58, 240, 60));
+    p.drawRect(QRectF(mx - 56, ground - 92, 112, 36));
+    QPainterPath dome;
+    dome.moveTo(mx - 62, ground - 90);
+    dome.cubicTo(mx - 66, ground - 160, mx - 6, ground - 176, mx, ground - 196);
+    dome.cubicTo(mx + 6, ground - 176, mx + 66, ground - 160, mx + 62, ground - 90);
+    dome.closeSubpath();
+    p.drawPath(dome);
+    p.drawRect(QRectF(mx - 1.5, ground - 214, 3, 20));
+    p.drawPath(crescent(QPointF(mx, ground - 222), 8, QPointF(mx + 4, ground - 225), 7));
+    for (const double side : { -1.0, 1.0 }) {
+        const double x = mx + side * 170;
+        p.drawRect(QRectF(x - 9, ground - 190, 18, 192));
+        p.drawRect(QRectF(x - 13, ground - 150, 26, 6));
+        QPainterPath cap;
+        cap.moveTo(x - 10, ground - 190);
+        cap.lineTo(x, ground - 226);
+        cap.lineTo(x + 10, ground - 190);
+        cap.closeSubpath();
+        p.drawPath(cap);
+    }
+    // Arched doorways of the hall, lit from within.
+    p.setBrush(QColor(0xF6, 0xC9, 0x8E));
+    for (int door = -2; door <= 2; ++door)
+        p.drawPath(pointedArch(mx + door * 40 - 9, ground - 8, 18, 22, 34));
+
+    hills(horizon + 60, 26, 1.7, QColor(0x9C, 0x6B, 0x7B), QColor(0x7C, 0x55, 0x6C));
+    hills(horizon + 130, 34, 3.1, QColor(0x6B, 0x4A, 0x63), QColor(0x4A, 0x33, 0x4C));
+
+    // A few birds crossing the light.
+    QPen wing(QColor(0x5A, 0x44, 0x5E), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(wing);
+    p.setBrush(Qt::NoBrush);
+    const QPointF birds[] = { { 0.44, 0.26 }, { 0.47, 0.22 }, { 0.50, 0.28 }, { 0.41, 0.32 } };
+    for (const QPointF& at : birds) {
+        const QPointF c(at.x() * width, at.y() * height);
+        QPainterPath bird;
+        bird.moveTo(c + QPointF(-14, -4));
+        bird.quadTo(c + QPointF(-6, -10), c);
+        bird.quadTo(c + QPointF(6, -10), c + QPointF(14, -4));
+        p.drawPath(bird);
+    }
+    p.end();
+    return image;
+}
+
 bool writeWebp(const QImage& image, const QDir& out, const char* name)
 {
     QImageWriter writer(out.filePath(QString::fromLatin1(name)), "webp");
@@ -503,6 +641,7 @@ int main(int argc, char** argv)
             "dua-feed-day-courtyard.webp")
         && writeWebp(
             duaPicture(QColor(0xF6, 0xEC, 0xDA), QColor(0xEB, 0xDB, 0xC0), paintWelcomeCourtyard),
-            out, "dua-feed-welcome-courtyard.webp");
+            out, "dua-feed-welcome-courtyard.webp")
+        && writeWebp(drawSunrise(), out, "salah-dashboard-sunrise.webp");
     return written ? 0 : 1;
 }

@@ -8,6 +8,22 @@
 
 #include <QString>
 
+#include <chrono>
+#include <initializer_list>
+#include <string_view>
+
 // The abbreviated date followed by the 24-hour time ("yMMMd" and "Hm"), on the wall clock of
 // `zone`.
 QString dateTimeText(Instant instant, const QString& language, const Zone& zone);
+
+// The instant on the wall clock of `zone`, written with each skeleton in turn ("yMMMd", "jms"),
+// the parts joined by a space.
+QString zonedText(Instant instant, std::initializer_list<std::string_view> skeletons,
+    const QString& language, const Zone& zone);
+
+// A calendar date written with one skeleton ("yMMMd", "Md").
+QString calendarDateText(
+    std::chrono::year_month_day date, std::string_view skeleton, const QString& language);
+
+// A whole number in the language's decimal pattern, with its digits ("1,234", "১,২৩৪").
+QString decimalText(long long number, const QString& language);

@@ -4,6 +4,7 @@
 
 #include "demo_feed.h"
 #include "demo_people.h"
+#include "demo_salah_forms.h"
 
 #include "core/instant.h"
 
@@ -130,6 +131,10 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         });
     }
     registerWorship(fake);
+    new DemoSalahForms(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        [this] { return prayerProfile(); }, this);
+    registerSalah(fake);
     m_feed = new DemoFeed(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         qstr(stringAt(m_account, "handle").value_or("")), this);

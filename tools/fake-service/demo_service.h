@@ -35,6 +35,8 @@ private:
     Json prayerProfile() const;
     // The worship routes (demo_worship.cpp).
     void registerWorship(FakeService& fake);
+    // The Salah page's other routes (demo_salah.cpp).
+    void registerSalah(FakeService& fake);
     void serveMedia(const QString& path, const QByteArray& jpeg);
     FakeReply uploadPlan(const FakeRequest& request) const;
     FakeReply upload(const FakeRequest& request);

@@ -1,0 +1,532 @@
+// The progress cards, their date ranges, the guidance block and the day heading of the Salah
+// dashboard (declared in salah_dashboard.h).
+
+#include "widgets/salah_dashboard.h"
+
+#include "core/date_text.h"
+#include "core/salah_progress.h"
+#include "core/salah_record_display.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "widgets/common.h"
+#include "widgets/glyphs.h"
+#include "widgets/navigator.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using std::chrono::year_month_day;
+
+year_month_day ymd(QDate date)
+{
+    return year_month_day(std::chrono::year(date.year()), std::chrono::month(date.month()),
+        std::chrono::day(date.day()));
+}
+
+QString tt(const char* english) { return ::tr(QString::fromUtf8(english)); }
+
+QLabel* plainLabel(const QString& text, const QString& name = QString())
+{
+    auto* label = new QLabel(text);
+    // Guidance and progress texts come from the service: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+void setPixelSize(QWidget* widget, int size, int weight = -1)
+{
+    QFont font = widget->font();
+    font.setPixelSize(size);
+    if (weight >= 0)
+        font.setWeight(QFont::Weight(weight));
+    widget->setFont(font);
+}
+
+const Json& member(const Json& map, const char* key)
+{
+    static const Json none;
+    if (!map.is_object())
+        return none;
+    const auto found = map.find(key);
+    return found == map.end() ? none : *found;
+}
+
+Json listOf(const Json& value) { return value.is_array() ? value : Json::array(); }
+Json mapOf(const Json& value) { return value.is_object() ? value : Json::object(); }
+
+QString stringOf(const Json& value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+// The text scale: what a 14-pixel text becomes, over 14.
+double textScale(const QWidget* widget)
+{
+    const QFont font = widget ? widget->font() : QFont();
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    return std::max(1.0, pixels / 14.0);
+}
+
+// The ring of a desktop progress card: the bar value around a track, the percent inside.
+class ProgressRing : public QWidget
+{
+public:
+    ProgressRing(std::optional<double> percent, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_percent(percent)
+    {
+        setFixedSize(48, 48);
+        setAccessibleName(percent ? QString::number(std::lround(*percent)) + u'%'
+                                  : tt("Not recorded"));
+    }
+
+    QString centre() const
+    {
+        return m_percent ? QString::number(std::lround(*m_percent)) + u'%' : QStringLiteral("—");
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppTheme theme = currentTheme(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+        painter.setPen(QPen(theme.canvas, 4));
+        painter.drawEllipse(box);
+        const double value = m_percent ? std::clamp(*m_percent / 100.0, 0.0, 1.0) : 0.0;
+        painter.setPen(QPen(theme.scheme.primary, 4, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(box, 90 * 16, int(-value * 360 * 16));
+        QFont font = this->font();
+        font.setPixelSize(11);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, centre());
+    }
+
+private:
+    std::optional<double> m_percent;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QString salahProgressDates(std::optional<QString> start, std::optional<QString> end, bool lifetime,
+    bool compact, const QString& language)
+{
+    if (lifetime)
+        return tt("All recorded dates");
+    const QDate first = start ? QDate::fromString(*start, Qt::ISODate) : QDate();
+    const QDate last = end ? QDate::fromString(*end, Qt::ISODate) : QDate();
+    if (!first.isValid() || !last.isValid())
+        return QStringLiteral("—");
+    const std::string_view skeleton = compact ? "yMd" : "yMMMd";
+    if (first == last)
+        return calendarDateText(ymd(first), skeleton, language);
+    const std::string_view startSkeleton
+        = compact && first.year() == last.year() ? std::string_view("Md") : skeleton;
+    return calendarDateText(ymd(first), startSkeleton, language) + QStringLiteral(" – ")
+        + calendarDateText(ymd(last), skeleton, language);
+}
+
+const QStringList& SalahProgressCards::periods()
+{
+    static const QStringList labels { QStringLiteral("Today"), QStringLiteral("This Week"),
+        QStringLiteral("This Month"), QStringLiteral("This Year"), QStringLiteral("Lifetime") };
+    return labels;
+}
+
+SalahProgressCards::SalahProgressCards(Inputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_inputs(std::move(inputs))
+{
+    setObjectName(m_inputs.phone ? QStringLiteral("salah-phone-progress")
+                                 : QStringLiteral("salah-progress"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    auto* title = plainLabel(tt("Your record over time"));
+    title->setObjectName(QStringLiteral("salah-progress-title"));
+    title->setAccessibleName(title->text());
+    setPixelSize(title, 15, 600);
+    header->addWidget(title, 1);
+    const char16_t lock = glyph(u"lock_outline");
+    if (!m_inputs.phone) {
+        auto* privacy = iconButton(lock, QStringLiteral("salah-progress-privacy"), nullptr, 16);
+        privacy->setToolTip(tt("Only you"));
+        connect(privacy, &QToolButton::clicked, this, [this] {
+            auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("salah-only-you"));
+            auto* layout = new QVBoxLayout(content);
+            layout->addWidget(heading(tt("Only you"), std::nullopt, 20));
+            layout->addWidget(plainLabel(tt("Your own record, kept privately. It is not a score, it "
+                                            "is never compared with anybody, and nobody else can "
+                                            "see it.")));
+            auto* close = new QPushButton(tt("Close"));
+            close->setObjectName(QStringLiteral("salah-only-you-close"));
+            close->setProperty("variant", QStringLiteral("text"));
+            layout->addWidget(close, 0, Qt::AlignTrailing);
+            if (Navigator* navigator = Navigator::of(this)) {
+                connect(close, &QPushButton::clicked, content,
+                    [navigator, content] { navigator->close(content); });
+                navigator->openDialog(content);
+            } else {
+                delete content;
+            }
+        });
+        header->addWidget(privacy);
+    } else {
+        if (m_inputs.onPrivacy) {
+            auto* privacy = iconButton(lock, QStringLiteral("salah-progress-privacy"), nullptr, 18);
+            privacy->setFixedSize(44, 44);
+            privacy->setToolTip(tt("Only you"));
+            connect(privacy, &QToolButton::clicked, this, [action = m_inputs.onPrivacy] { action(); });
+            header->addWidget(privacy);
+        }
+        m_previous = iconButton(
+            directed(Icons::chevronLeft, layoutDirection()), QStringLiteral("salah-progress-previous"), nullptr, 20);
+        m_previous->setMinimumSize(44, 44);
+        m_previous->setToolTip(tt("Previous period"));
+        m_next = iconButton(
+            directed(Icons::chevronRight, layoutDirection()), QStringLiteral("salah-progress-next"), nullptr, 20);
+        m_next->setMinimumSize(44, 44);
+        m_next->setToolTip(tt("Next period"));
+        followDirection(m_previous, Icons::chevronLeft);
+        followDirection(m_next, Icons::chevronRight);
+        connect(m_previous, &QToolButton::clicked, this, [this] { step(-1); });
+        connect(m_next, &QToolButton::clicked, this, [this] { step(1); });
+        header->addWidget(m_previous);
+        header->addWidget(m_next);
+    }
+    column->addLayout(header);
+
+    for (const QString& period : periods())
+        m_cards.append(card(period, m_inputs.phone));
+
+    m_row = plainScrollArea();
+    m_row->setObjectName(QStringLiteral("salah-progress-periods"));
+    m_row->setWidgetResizable(false);
+    m_row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_grid = new QWidget;
+    m_row->setWidget(m_grid);
+    for (QWidget* each : m_cards) {
+        each->setParent(m_grid);
+        each->show();
+    }
+    column->addWidget(m_row);
+    connect(m_row->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateEdges(); });
+    connect(m_row->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateEdges(); });
+    arrange();
+}
+
+Json SalahProgressCards::periodMap(const QString& period) const
+{
+    if (period == u"Lifetime")
+        return mapOf(member(m_inputs.counts, "lifetime_progress"));
+    if (!m_inputs.progress || !m_inputs.progress->is_object())
+        return Json();
+    return member(*m_inputs.progress, period.toUtf8().constData());
+}
+
+QString SalahProgressCards::shownLabel(const QString& period) const
+{
+    if (!m_inputs.day)
+        return period;
+    return QString::fromStdString(salahProgressLabel(
+        period.toStdString(), ymd(*m_inputs.day), ymd(m_inputs.today)));
+}
+
+QString SalahProgressCards::countFor(const QString& period) const
+{
+    const Json map = periodMap(period);
+    const bool lifetime = period == u"Lifetime";
+    const Json& completed = lifetime ? member(m_inputs.counts, "lifetime_completed")
+                                     : member(map, "completed");
+    if (!completed.is_number())
+        return QStringLiteral("—");
+    const QString done = decimalText(completed.get<long long>(), m_inputs.language);
+    if (lifetime)
+        return done;
+    const Json& applicable = member(map, "applicable");
+    if (!applicable.is_number() || applicable.get<double>() == 0)
+        return QStringLiteral("—");
+    return done + QStringLiteral(" / ") + decimalText(applicable.get<long long>(), m_inputs.language);
+}
+
+std::optional<double> SalahProgressCards::percentFor(const QString& period) const
+{
+    const Json& percent = member(periodMap(period), "percent");
+    if (!percent.is_number())
+        return std::nullopt;
+    return percent.get<double>();
+}
+
+QWidget* SalahProgressCards::card(const QString& period, bool phone)
+{
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("salah-period-") + period);
+    box->setProperty("variant", QStringLiteral("card"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(14);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    const QString shown = ::tr(shownLabel(period));
+    auto* label = plainLabel(shown, QStringLiteral("salah-period-label"));
+    setPixelSize(label, phone ? 12 : 14, 600);
+    column->addWidget(label);
+    const Json map = periodMap(period);
+    const auto text = [&](const char* key) -> std::optional<QString> {
+        const Json& value = member(map, key);
+        if (!value.is_string())
+            return std::nullopt;
+        return QString::fromStdString(value.get<std::string>());
+    };
+    auto* dates = plainLabel(salahProgressDates(text("start"), text("end"), period == u"Lifetime",
+                                 phone, m_inputs.language),
+        QStringLiteral("salah-period-dates"));
+    setPixelSize(dates, 11);
+    column->addWidget(dates);
+    auto* count = plainLabel(countFor(period), QStringLiteral("salah-period-count"));
+    count->setLayoutDirection(Qt::LeftToRight);
+    count->setWordWrap(false);
+    setPixelSize(count, phone ? 22 : 19, 700);
+    column->addWidget(count);
+    const std::optional<double> percent = percentFor(period);
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("salah-period-bar"));
+    bar->setTextVisible(false);
+    bar->setRange(0, 1000);
+    bar->setValue(int(std::clamp(percent.value_or(0) / 100.0, 0.0, 1.0) * 1000));
+    bar->setFixedHeight(phone ? 3 : 4);
+    bar->setAccessibleName(percent ? shown : tt("Not recorded"));
+    column->addWidget(bar);
+    row->addLayout(column, 1);
+    if (!phone) {
+        auto* ring = new ProgressRing(percent);
+        ring->setObjectName(QStringLiteral("salah-period-ring"));
+        ring->setProperty("centre", ring->centre());
+        row->addWidget(ring, 0, Qt::AlignVCenter);
+    }
+    return box;
+}
+
+int SalahProgressCards::heightForWidth(int width) const
+{
+    int header = 40;
+    int cardHeight = m_cards.isEmpty() ? 100 : m_cards.first()->sizeHint().height();
+    if (m_inputs.phone || width < 600)
+        return header + cardHeight + 16;
+    const int columns = width >= 800 && textScale(this) < 1.3 ? 5 : width >= 460 ? 2 : 1;
+    const int rows = (int(m_cards.size()) + columns - 1) / columns;
+    return header + rows * cardHeight + (rows - 1) * 12;
+}
+
+void SalahProgressCards::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void SalahProgressCards::arrange()
+{
+    const int width = std::max(1, this->width());
+    int cardHeight = 0;
+    for (QWidget* each : m_cards)
+        cardHeight = std::max(cardHeight, each->sizeHint().height());
+    const bool scrolls = m_inputs.phone || width < 600;
+    if (scrolls) {
+        int cardWidth = 210;
+        int gap = 12;
+        if (m_inputs.phone) {
+            cardWidth = textScale(this) > 1.3
+                ? int(width * 0.94)
+                : std::clamp(int(width * 0.52), 156, 196);
+            gap = 10;
+        }
+        m_phoneCardWidth = cardWidth;
+        int x = 0;
+        for (QWidget* each : m_cards) {
+            each->setGeometry(x, 0, cardWidth, cardHeight);
+            x += cardWidth + gap;
+        }
+        m_grid->resize(x - gap, cardHeight);
+        m_row->setFixedHeight(cardHeight + m_row->horizontalScrollBar()->sizeHint().height());
+        m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    } else {
+        const int columns = width >= 800 && textScale(this) < 1.3 ? 5 : width >= 460 ? 2 : 1;
+        const int cardWidth = (width - 12 * (columns - 1)) / columns;
+        for (int index = 0; index < m_cards.size(); ++index) {
+            const int column = index % columns;
+            const int row = index / columns;
+            int x = column * (cardWidth + 12);
+            if (layoutDirection() == Qt::RightToLeft)
+                x = width - x - cardWidth;
+            m_cards[index]->setGeometry(x, row * (cardHeight + 12), cardWidth, cardHeight);
+        }
+        const int rows = (int(m_cards.size()) + columns - 1) / columns;
+        m_grid->resize(width, rows * cardHeight + (rows - 1) * 12);
+        m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_row->setFixedHeight(m_grid->height());
+    }
+    updateEdges();
+}
+
+void SalahProgressCards::step(int direction)
+{
+    QScrollBar* bar = m_row->horizontalScrollBar();
+    const int distance = (m_phoneCardWidth + 10) * direction;
+    // Scroll bars count from the start edge in both reading directions.
+    bar->setValue(std::clamp(bar->value() + distance, 0, bar->maximum()));
+}
+
+void SalahProgressCards::updateEdges()
+{
+    if (!m_previous || !m_next)
+        return;
+    const QScrollBar* bar = m_row->horizontalScrollBar();
+    m_previous->setEnabled(bar->value() > 1);
+    m_next->setEnabled(bar->value() < bar->maximum() - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SalahGuidance::SalahGuidance(Json items, bool hidden, int index, std::function<void()> onToggle,
+    std::function<void(int)> onChoose, const QString& language, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("salah-guidance"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    items = listOf(items);
+    if (hidden) {
+        auto* show = new QPushButton(tt("Show guidance"));
+        show->setObjectName(QStringLiteral("salah-guidance-show"));
+        show->setProperty("variant", QStringLiteral("text"));
+        connect(show, &QPushButton::clicked, this, [onToggle] {
+            if (onToggle)
+                onToggle();
+        });
+        column->addWidget(show, 0, Qt::AlignLeading);
+        return;
+    }
+    const int count = int(items.size());
+    const Json item = count ? mapOf(items[std::clamp(index, 0, count - 1)]) : Json::object();
+
+    Json translation;
+    for (const Json& entry : listOf(member(item, "translations"))) {
+        const Json each = mapOf(entry);
+        if (stringOf(member(each, "locale")) == language && member(each, "available") == Json(true)) {
+            translation = each;
+            break;
+        }
+    }
+    QString translated;
+    if (translation.is_object()) {
+        const Json ayahs = listOf(member(translation, "ayahs"));
+        if (!ayahs.empty())
+            translated = stringOf(member(mapOf(ayahs[0]), "text"));
+    }
+    QString arabic;
+    if (member(item, "arabic_available") == Json(true)) {
+        const Json list = listOf(member(item, "arabic"));
+        if (!list.empty())
+            arabic = stringOf(member(mapOf(list[0]), "arabic"));
+    }
+
+    auto* header = new QHBoxLayout;
+    auto* title = plainLabel(tt("A moment of reflection"));
+    setPixelSize(title, 14, 600);
+    header->addWidget(title, 1);
+    auto* hide = iconButton(glyph(u"visibility_off_outlined"), QStringLiteral("salah-guidance-hide"),
+        nullptr, 18);
+    hide->setToolTip(tt("Hide guidance"));
+    connect(hide, &QToolButton::clicked, this, [onToggle] {
+        if (onToggle)
+            onToggle();
+    });
+    header->addWidget(hide);
+    column->addLayout(header);
+
+    const auto rightToLeft = [&](const QString& text, const QString& key) {
+        auto* label = plainLabel(text, key);
+        label->setLayoutDirection(Qt::RightToLeft);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setPixelSize(label, 18);
+        column->addWidget(label);
+    };
+    if (!arabic.isEmpty() && (language == u"ar" || translated.isEmpty()))
+        rightToLeft(arabic, QStringLiteral("salah-guidance-arabic"));
+    if (!translated.isEmpty())
+        column->addWidget(plainLabel(translated, QStringLiteral("salah-guidance-translation")));
+    if (item.contains("kind")) {
+        const Json& itemArabic = member(item, "arabic");
+        if (itemArabic.is_string())
+            rightToLeft(stringOf(itemArabic), QStringLiteral("salah-guidance-saying-arabic"));
+        if (item.contains("text"))
+            column->addWidget(plainLabel(stringOf(member(item, "text")), QStringLiteral("salah-guidance-text")));
+        const QString kind = stringOf(member(item, "kind"));
+        const QString dot = QStringLiteral(" · ");
+        if (kind == u"hadith")
+            column->addWidget(plainLabel(stringOf(member(item, "grading")) + dot
+                    + stringOf(member(item, "authority")) + dot + stringOf(member(item, "basis")),
+                QStringLiteral("salah-guidance-grading")));
+        else if (kind == u"scholar")
+            column->addWidget(plainLabel(stringOf(member(item, "author")) + dot + stringOf(member(item, "layer")),
+                QStringLiteral("salah-guidance-author")));
+    }
+    column->addSpacing(8);
+    QString source = stringOf(member(item, "reference"));
+    if (translation.is_object())
+        source += QStringLiteral(" · ") + stringOf(member(translation, "translator"));
+    auto* sourceLine = plainLabel(source, QStringLiteral("salah-guidance-source"));
+    setPixelSize(sourceLine, 11);
+    column->addWidget(sourceLine);
+
+    if (count >= 2) {
+        auto* chooser = new ChipRow(nullptr, 4);
+        chooser->setObjectName(QStringLiteral("salah-guidance-chooser"));
+        for (int each = 0; each < count; ++each) {
+            const bool current = each == std::clamp(index, 0, count - 1);
+            auto* dot = iconButton(current ? glyph(u"circle") : glyph(u"circle_outlined"),
+                QStringLiteral("salah-guidance-item-%1").arg(each + 1), nullptr, 10);
+            dot->setProperty("current", current);
+            dot->setToolTip(tt("A moment of reflection") + u' ' + decimalText(each + 1, language));
+            connect(dot, &QToolButton::clicked, this, [onChoose, each] {
+                if (onChoose)
+                    onChoose(each);
+            });
+            chooser->add(dot);
+        }
+        column->addWidget(chooser);
+    }
+}
+
+QString salahDayHeading(QDate day, QDate today, const QString& language)
+{
+    return ::tr(QString::fromStdString(salahDayLabel(ymd(day), ymd(today)))) + QStringLiteral(" · ")
+        + calendarDateText(ymd(day), "yMMMd", language);
+}
