@@ -1,5 +1,6 @@
 # Programs for developers:
-#   make_artwork   draws the splash, brand and dua artwork pictures committed under assets/images/;
+#   make_artwork   draws the splash, brand, dua artwork and Salah share pictures committed under
+#                  assets/images/;
 #                  built on request (cmake --build build --target make_artwork)
 #   make_demo_pictures  draws the demo account's avatar and cover that the stand-in service serves
 #                  (committed under tools/fake-service/demo/); built on request

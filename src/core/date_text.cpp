@@ -53,3 +53,10 @@ QString dateTimeText(Instant instant, const QString& language, const Zone& zone)
 {
     return format(instant, {"yMMMd", "Hm"}, language, zone);
 }
+
+QString dayText(std::chrono::year_month_day day, const QString& language)
+{
+    // Midnight of the day in UTC, read in UTC: only its date fields are written.
+    const Instant midnight{std::chrono::sys_days(day)};
+    return format(midnight, {"yMMMd"}, language, ZoneDb::utc());
+}

@@ -11,3 +11,6 @@
 // The abbreviated date followed by the 24-hour time ("yMMMd" and "Hm"), on the wall clock of
 // `zone`.
 QString dateTimeText(Instant instant, const QString& language, const Zone& zone);
+
+// A calendar day in the abbreviated form ("yMMMd").
+QString dayText(std::chrono::year_month_day day, const QString& language);
