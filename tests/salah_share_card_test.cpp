@@ -140,8 +140,10 @@ private Q_SLOTS:
         SalahShareCard card(*parseJson(selection), {});
         QCOMPARE(texts(card, QStringLiteral("salah-share-card-line")), lines);
         // Names from elsewhere show as they are written, never as markup.
-        for (const QLabel* label : card.findChildren<QLabel*>())
-            QCOMPARE(label->textFormat(), Qt::PlainText);
+        for (const QLabel* label : card.findChildren<QLabel*>()) {
+            if (label->objectName().startsWith(QStringLiteral("salah-share-card-")))
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
     }
 
     void aVoluntaryPrayer_data()

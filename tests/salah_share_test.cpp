@@ -156,7 +156,7 @@ private Q_SLOTS:
         auto selection = selectSalahOffer(offers, "2026-03-14", "day");
         QVERIFY(selection);
         (*selection)["parameters"]["slots"]["fajr"]["place"] = "travel";
-        QCOMPARE(offers[0]["parameters"]["slots"]["fajr"]["place"], Json("home"));
+        QVERIFY(offers[0]["parameters"]["slots"]["fajr"]["place"] == Json("home"));
         QCOMPARE(sharedPrayers(*selection).size(), std::size_t(5));
     }
 
@@ -175,8 +175,10 @@ private Q_SLOTS:
         // Both ask while the first creation still runs.
         auto first = kept.keep(selection, create);
         auto second = kept.keep(selection, create);
-        QCOMPARE(QString::fromStdString(finish(std::move(first))), QStringLiteral("m1"));
-        QCOMPARE(QString::fromStdString(finish(std::move(second))), QStringLiteral("m1"));
+        const auto waiter = settle(std::move(second));
+        const auto creator = settle(std::move(first));
+        QCOMPARE(QString::fromStdString(waiter.value()), QStringLiteral("m1"));
+        QCOMPARE(QString::fromStdString(creator.value()), QStringLiteral("m1"));
         QCOMPARE(QString::fromStdString(finish(kept.keep(selection, create))), QStringLiteral("m1"));
         QCOMPARE(creations, 1);
     }

@@ -2,7 +2,9 @@
 
 #include "core/errors.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 
 #include <algorithm>
 
@@ -262,19 +264,32 @@ Json salahMilestonePayload(const Json& selection)
     return payload;
 }
 
-// One selection's creation: running until `finished`, then holding the id or the failure.
-class SalahMilestoneCreation : public QObject
+// One selection's creation: its future holds the id or the failure once it ends.
+class SalahMilestoneCreation
 {
-    Q_OBJECT
-
 public:
-    bool running = true;
-    std::string id;
-    std::exception_ptr failure;
+    SalahMilestoneCreation()
+        : future(promise.future())
+    {
+        promise.start();
+    }
 
-Q_SIGNALS:
-    void finished();
+    QPromise<std::string> promise;
+    QFuture<std::string> future;
 };
+
+namespace {
+
+// The id of a creation that may still run, or its failure.
+QCoro::Task<std::string> outcomeOf(std::shared_ptr<SalahMilestoneCreation> creation)
+{
+    QFuture<std::string> future = creation->future;
+    if (!future.isFinished())
+        co_await future;
+    co_return future.result();
+}
+
+} // namespace
 
 KeptSalahOffers::KeptSalahOffers()
     : m_pending(std::make_shared<Pending>())
@@ -293,35 +308,32 @@ QCoro::Task<std::string> KeptSalahOffers::keep(Json selection, Create create)
     const std::shared_ptr<Pending> kept = m_pending;
     const std::string key = dumpJson(selection);
     if (const auto found = kept->find(key); found != kept->end()) {
-        const std::shared_ptr<SalahMilestoneCreation> pending = found->second;
-        if (pending->running)
-            co_await qCoro(pending.get(), &SalahMilestoneCreation::finished);
-        if (pending->failure)
-            std::rethrow_exception(pending->failure);
-        co_return pending->id;
+        QCoro::Task<std::string> waiting = outcomeOf(found->second);
+        co_return co_await std::move(waiting);
     }
     const auto pending = std::make_shared<SalahMilestoneCreation>();
     kept->emplace(key, pending);
+    std::exception_ptr failure;
+    std::string id;
     try {
         QCoro::Task<Json> creation = create();
         const Json reply = co_await std::move(creation);
-        const Json& id = valueAt(reply, "id");
-        if (!id.is_string() || id.get<std::string>().empty())
+        const Json& given = valueAt(reply, "id");
+        if (!given.is_string() || given.get<std::string>().empty())
             throw ApiFailure("invalid_response", 502);
-        pending->id = id.get<std::string>();
+        id = given.get<std::string>();
     } catch (...) {
-        pending->failure = std::current_exception();
+        failure = std::current_exception();
     }
-    pending->running = false;
-    if (pending->failure) {
+    if (failure) {
         // Forgotten before the waiters hear of it, so that any of them may try again at once.
         if (const auto found = kept->find(key); found != kept->end() && found->second == pending)
             kept->erase(found);
+        pending->promise.setException(failure);
+        pending->promise.finish();
+        std::rethrow_exception(failure);
     }
-    Q_EMIT pending->finished();
-    if (pending->failure)
-        std::rethrow_exception(pending->failure);
-    co_return pending->id;
+    pending->promise.addResult(id);
+    pending->promise.finish();
+    co_return id;
 }
-
-#include "salah_share.moc"
