@@ -226,13 +226,13 @@ QImage drawBrand()
 
 const QSize duaSize(1200, 756);
 
-// A light wash from `top` to `bottom`, with the scene that `draw` paints over it.
-QImage duaPicture(
-    const QColor& top, const QColor& bottom, const std::function<void(QPainter&)>& draw)
+// A wash from `top` to `bottom`, with the scene that `draw` paints over it.
+QImage washedPicture(QSize size, const QColor& top, const QColor& bottom,
+    const std::function<void(QPainter&)>& draw)
 {
-    QImage image(duaSize, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
-    QLinearGradient wash(0, 0, 0, duaSize.height());
+    QLinearGradient wash(0, 0, 0, size.height());
     wash.setColorAt(0, top);
     wash.setColorAt(1, bottom);
     p.fillRect(image.rect(), wash);
@@ -240,6 +240,12 @@ QImage duaPicture(
     draw(p);
     p.end();
     return image;
+}
+
+QImage duaPicture(
+    const QColor& top, const QColor& bottom, const std::function<void(QPainter&)>& draw)
+{
+    return washedPicture(duaSize, top, bottom, draw);
 }
 
 // A soft light in the middle that keeps the card's surroundings calm.
@@ -488,16 +494,7 @@ const QSize shareSize(1200, 1500);
 QImage sharePicture(const QColor& top, const QColor& bottom,
     const std::function<void(QPainter&)>& draw)
 {
-    QImage image(shareSize, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient wash(0, 0, 0, shareSize.height());
-    wash.setColorAt(0, top);
-    wash.setColorAt(1, bottom);
-    p.fillRect(image.rect(), wash);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return image;
+    return washedPicture(shareSize, top, bottom, draw);
 }
 
 // Quiets the middle, where the text panel sits, towards `colour`.
