@@ -22,7 +22,9 @@ if(TAVRIN_BUILD_TESTS)
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_worship.cpp
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.h)
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.h
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_salah_forms.cpp
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_salah_forms.h)
     # The demo's canned content, read at start.
     file(GLOB FAKE_SERVICE_DEMO CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo/*.json)

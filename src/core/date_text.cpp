@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <unicode/dtptngen.h>
+#include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -54,9 +55,29 @@ QString dateTimeText(Instant instant, const QString& language, const Zone& zone)
     return format(instant, {"yMMMd", "Hm"}, language, zone);
 }
 
-QString dayText(std::chrono::year_month_day day, const QString& language)
+QString instantText(Instant instant, std::initializer_list<std::string_view> skeletons,
+    const QString& language, const Zone& zone)
 {
-    // Midnight of the day in UTC, read in UTC: only its date fields are written.
-    const Instant midnight{std::chrono::sys_days(day)};
-    return format(midnight, {"yMMMd"}, language, ZoneDb::utc());
+    return format(instant, skeletons, language, zone);
+}
+
+QString dateText(
+    std::chrono::year_month_day date, std::string_view skeleton, const QString& language)
+{
+    // Noon UTC of the date, read in UTC: only the date's fields are written.
+    const Instant noon = std::chrono::sys_days(date) + std::chrono::hours(12);
+    return format(noon, {skeleton}, language, ZoneDb::utc());
+}
+
+QString numberText(long long value, const QString& language)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale(language.toUtf8().constData());
+    std::unique_ptr<icu::NumberFormat> formatter(
+        icu::NumberFormat::createInstance(locale, status));
+    if (U_FAILURE(status))
+        return QString::number(value);
+    icu::UnicodeString text;
+    formatter->format(int64_t(value), text);
+    return fromIcu(text);
 }

@@ -8,9 +8,22 @@
 
 #include <QString>
 
+#include <chrono>
+#include <initializer_list>
+#include <string_view>
+
 // The abbreviated date followed by the 24-hour time ("yMMMd" and "Hm"), on the wall clock of
 // `zone`.
 QString dateTimeText(Instant instant, const QString& language, const Zone& zone);
 
-// A calendar day in the abbreviated form ("yMMMd").
-QString dayText(std::chrono::year_month_day day, const QString& language);
+// The instant on the wall clock of `zone`, written with each skeleton in turn ("yMMMd", "jm",
+// "jms"), the parts joined by a blank.
+QString instantText(Instant instant, std::initializer_list<std::string_view> skeletons,
+    const QString& language, const Zone& zone);
+
+// A calendar date written with one skeleton ("yMMMd", "yMMMM", "E").
+QString dateText(std::chrono::year_month_day date, std::string_view skeleton,
+    const QString& language);
+
+// A whole number in the language's decimal pattern: Bengali digits in "bn".
+QString numberText(long long value, const QString& language);

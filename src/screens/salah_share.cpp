@@ -564,7 +564,7 @@ void SalahShare::render()
     m_dayButton->setVisible(previewItems);
     const auto parsedDay = parseIsoDateTime(utf8(m_day));
     m_dayButton->setText(phone && parsedDay
-            ? dayText(parsedDay->civil.date(), m_controller.languageCode())
+            ? dateText(parsedDay->civil.date(), "yMMMd", m_controller.languageCode())
             : m_day);
     m_dayButton->setEnabled(!locked);
 

@@ -1,6 +1,7 @@
 #include "demo_service.h"
 
 #include "demo_feed.h"
+#include "demo_salah_forms.h"
 
 #include "core/instant.h"
 
@@ -129,6 +130,9 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         });
     }
     registerWorship(fake);
+    new DemoSalahForms(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        [this] { return prayerProfile(); }, this);
     m_feed = new DemoFeed(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         qstr(stringAt(m_account, "handle").value_or("")), this);

@@ -1,0 +1,147 @@
+#include "screens/salah_private/qada_editor.h"
+
+#include "core/controller.h"
+#include "core/qada.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "core/url_encoding.h"
+#include "screens/salah/salah_form_parts.h"
+#include "widgets/common.h"
+#include "widgets/form_controls.h"
+#include "widgets/navigator.h"
+#include "widgets/salah_workspace.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+QadaEditor::QadaEditor(AppController& controller, Json row, bool opening, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_row(object(row))
+    , m_opening(opening)
+{
+    setObjectName(QStringLiteral("qada-editor"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_counts = new QLabel(body);
+    m_counts->setObjectName(QStringLiteral("qada-editor-counts"));
+    column->addWidget(m_counts);
+    column->addSpacing(16);
+    m_explanation = new QLabel(body);
+    m_explanation->setWordWrap(true);
+    column->addWidget(m_explanation);
+    column->addSpacing(20);
+    m_count = new LabelledField(QStringLiteral("qada-editor-count"), body);
+    // ASCII, Bengali, Arabic-Indic and Extended Arabic-Indic digits only; anything else typed or
+    // pasted is dropped.
+    m_count->edit()->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9\\x{09E6}-\\x{09EF}\\x{0660}-\\x{0669}"
+                                          "\\x{06F0}-\\x{06F9}]*")),
+        m_count->edit()));
+    const Json& balance = valueAt(m_row, "opening_balance");
+    m_count->edit()->setText(!m_opening ? QStringLiteral("1")
+            : balance.is_null()         ? QStringLiteral("0")
+                                        : qstr(textOf(balance)));
+    connect(m_count->edit(), &QLineEdit::textChanged, this, &QadaEditor::render);
+    column->addWidget(m_count);
+    column->addSpacing(16);
+    const QColor error = currentTheme(this).scheme.error;
+    m_failureText = new QLabel(body);
+    m_failureText->setObjectName(QStringLiteral("qada-editor-failure"));
+    m_failureText->setWordWrap(true);
+    m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(error.name()));
+    column->addWidget(m_failureText);
+    m_unconfirmedText = new QLabel(body);
+    m_unconfirmedText->setObjectName(QStringLiteral("qada-editor-unconfirmed"));
+    m_unconfirmedText->setWordWrap(true);
+    column->addWidget(m_unconfirmedText);
+    column->addStretch();
+
+    m_confirm = new QPushButton;
+    m_confirm->setObjectName(QStringLiteral("qada-editor-confirm"));
+    m_confirm->setProperty("variant", QStringLiteral("filled"));
+    connect(m_confirm, &QPushButton::clicked, this, [this] { submit(); });
+
+    SalahFormFrame::Parts parts;
+    parts.body = body;
+    parts.footer = m_confirm;
+    m_frame = new SalahFormFrame(parts, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    connect(&m_controller, &AppController::changed, this, &QadaEditor::render);
+    render();
+}
+
+std::optional<int> QadaEditor::count() const
+{
+    return qadaCount(m_count->text(), m_opening);
+}
+
+void QadaEditor::render()
+{
+    m_frame->setTitle(m_opening ? ::tr(QStringLiteral("Your starting estimate"))
+                                : ::tr(QStringLiteral("Record Qada completed")));
+    QString type = qstr(textOf(valueAt(m_row, "obligation_type")));
+    if (type.startsWith(QLatin1String("salah_")))
+        type = type.mid(6);
+    m_frame->setSubtitle(::tr(salahPrayerLabel(type)));
+    m_frame->setClosable(!m_saving);
+    m_counts->setText(::tr(QStringLiteral("Outstanding")) + QStringLiteral(": ")
+        + qstr(textOf(valueAt(m_row, "outstanding_count"))) + QStringLiteral(" · ")
+        + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
+        + qstr(textOf(valueAt(m_row, "completed_count"))));
+    m_explanation->setText(m_opening
+            ? ::tr(QStringLiteral("This replaces your outstanding count with your estimate. "
+                                  "Completed prayers stay unchanged."))
+            : ::tr(QStringLiteral(
+                "This updates your private count. It does not change a dated prayer record.")));
+    m_count->setLabel(::tr(QStringLiteral("Number of prayers")));
+    m_count->edit()->setPlaceholderText(m_opening ? ::tr(QStringLiteral("Enter 0 to 100,000"))
+                                                  : ::tr(QStringLiteral("Enter 1 to 100,000")));
+    m_count->edit()->setEnabled(!m_saving && !m_unconfirmed);
+    m_failureText->setText(m_failure ? failureText(m_failure) : QString());
+    m_failureText->setVisible(bool(m_failure));
+    m_unconfirmedText->setText(unconfirmedText());
+    m_unconfirmedText->setVisible(m_failure && m_unconfirmed);
+    m_confirm->setText(
+        m_saving ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Confirm")));
+    m_confirm->setEnabled(!m_saving && !m_unconfirmed && count().has_value());
+}
+
+QCoro::Task<void> QadaEditor::submit()
+{
+    const std::optional<int> value = count();
+    if (!value || m_saving || m_unconfirmed)
+        co_return;
+    QPointer self = this;
+    m_saving = true;
+    m_failure = nullptr;
+    render();
+    // The type comes from the service's ledger; it is encoded so it can only name a type.
+    const std::string path = "/worship/qada/"
+        + encodePathSegment(textOf(valueAt(m_row, "obligation_type")))
+        + (m_opening ? "/opening-balance" : "/complete");
+    try {
+        QCoro::Task<Json> written = m_controller.write(m_opening ? "PUT" : "POST", path,
+            Json::object(), Json{{"count", std::to_string(*value)}});
+        co_await std::move(written);
+        if (!self)
+            co_return;
+        m_saving = false;
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->close(this, true);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_failure = std::current_exception();
+        m_unconfirmed = resultUnconfirmed(m_failure);
+        m_saving = false;
+        render();
+    }
+}

@@ -1,0 +1,152 @@
+#include "widgets/form_controls.h"
+
+#include "core/strings.h"
+#include "core/theme.h"
+#include "widgets/common.h"
+#include "widgets/navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+QPushButton* choiceChip(const QString& key, QWidget* parent)
+{
+    auto* chip = new QPushButton(parent);
+    chip->setObjectName(key);
+    chip->setProperty("variant", QStringLiteral("chip"));
+    chip->setCheckable(true);
+    // A chip is chosen, never unchosen by a second press: the form decides what is checked.
+    chip->setAutoExclusive(false);
+    return chip;
+}
+
+CollapsibleSection::CollapsibleSection(
+    const QString& key, QWidget* content, bool expanded, QWidget* parent)
+    : QWidget(parent)
+    , m_content(content)
+    , m_expanded(expanded)
+{
+    setObjectName(key);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_toggle = new QPushButton(this);
+    m_toggle->setObjectName(key + QStringLiteral("-toggle"));
+    m_toggle->setProperty("variant", QStringLiteral("text"));
+    connect(m_toggle, &QPushButton::clicked, this, [this] {
+        setExpanded(!m_expanded);
+        Q_EMIT toggled(m_expanded);
+    });
+    column->addWidget(m_toggle, 0, Qt::AlignLeading);
+    m_content->setParent(this);
+    column->addWidget(m_content);
+    render();
+}
+
+void CollapsibleSection::setTitle(const QString& title)
+{
+    m_title = title;
+    render();
+}
+
+void CollapsibleSection::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    render();
+}
+
+void CollapsibleSection::render()
+{
+    m_toggle->setText(m_title);
+    m_toggle->setIcon(glyphIcon(m_expanded ? char16_t(0xE5CE) : Icons::expandMore,
+        palette().color(QPalette::WindowText)));
+    m_content->setVisible(m_expanded);
+}
+
+LabelledField::LabelledField(const QString& key, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_label = new QLabel(this);
+    m_label->setObjectName(key + QStringLiteral("-label"));
+    column->addWidget(m_label);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(key);
+    m_label->setBuddy(m_edit);
+    column->addWidget(m_edit);
+    m_error = new QLabel(this);
+    m_error->setObjectName(key + QStringLiteral("-error"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(
+        QStringLiteral("color: %1;").arg(currentTheme(this).scheme.error.name()));
+    m_error->hide();
+    column->addWidget(m_error);
+}
+
+void LabelledField::setLabel(const QString& label)
+{
+    m_label->setText(label);
+}
+
+void LabelledField::setError(const std::optional<QString>& error)
+{
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+}
+
+QCoro::Task<std::optional<TimeOfDay>> pickTimeOfDay(QWidget* context, TimeOfDay initial)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("time-picker"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(16);
+    auto* row = new QHBoxLayout;
+    auto* hour = new QSpinBox(content);
+    hour->setObjectName(QStringLiteral("time-picker-hour"));
+    hour->setRange(0, 23);
+    hour->setValue(initial.hour);
+    auto* minute = new QSpinBox(content);
+    minute->setObjectName(QStringLiteral("time-picker-minute"));
+    minute->setRange(0, 59);
+    minute->setValue(initial.minute);
+    // Hours and minutes read left to right in every language.
+    auto* clock = new QWidget(content);
+    clock->setLayoutDirection(Qt::LeftToRight);
+    auto* clockRow = new QHBoxLayout(clock);
+    clockRow->setContentsMargins(0, 0, 0, 0);
+    clockRow->addWidget(hour);
+    clockRow->addWidget(new QLabel(QStringLiteral(":"), clock));
+    clockRow->addWidget(minute);
+    row->addStretch();
+    row->addWidget(clock);
+    row->addStretch();
+    column->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(::tr(QStringLiteral("Cancel")), content);
+    cancel->setObjectName(QStringLiteral("time-picker-cancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    auto* ok = new QPushButton(::tr(QStringLiteral("OK")), content);
+    ok->setObjectName(QStringLiteral("time-picker-ok"));
+    ok->setProperty("variant", QStringLiteral("filled"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, content, [content] {
+        if (Navigator* navigator = Navigator::of(content))
+            navigator->close(content);
+    });
+    QObject::connect(ok, &QPushButton::clicked, content, [content, hour, minute] {
+        if (Navigator* navigator = Navigator::of(content))
+            navigator->close(content, Json{{"hour", hour->value()}, {"minute", minute->value()}});
+    });
+    QCoro::Task<Json> opened = sheet(context, content);
+    const Json chosen = co_await std::move(opened);
+    if (!chosen.is_object())
+        co_return std::nullopt;
+    co_return TimeOfDay{chosen.value("hour", 0), chosen.value("minute", 0)};
+}

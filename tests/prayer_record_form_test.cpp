@@ -1,0 +1,342 @@
+// The prayer record form and its nafl chooser, opened as panels against the fake service: the
+// body of the save in key order, the automatic Qada after the window, the count checks, the session
+// guard, the actual-time choice and its refusals, past days and states that were not performed.
+
+#include "core/prayer_timing.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "screens/salah/nafl_rakat_form.h"
+#include "screens/salah/prayer_record_form.h"
+#include "widgets/form_controls.h"
+
+#include "support/prayer_fixtures.h"
+#include "support/salah_panel_bench.h"
+#include "support/settle.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+const Json profile{{"latitude", 23.8103}, {"longitude", 90.4125}, {"timezone", "Asia/Dhaka"},
+    {"calculation_method", "karachi"}};
+const QDate day(2025, 3, 10);
+
+PrayerWindow fajrWindow()
+{
+    return *prayerWindowForProfile(
+        profile, std::chrono::year_month_day(std::chrono::year(2025), std::chrono::month(3),
+                     std::chrono::day(10)),
+        "fajr", shippedPrayerMethods());
+}
+
+struct RecordBench : SalahPanelBench
+{
+    explicit RecordBench(int width = 1100)
+        : SalahPanelBench(width)
+        , clock(fajrWindow().start() + std::chrono::minutes(10))
+    {
+        run.fake.on("GET", "/api/v1/worship/prayer-places",
+            FakeReply::json(200,
+                Json::parse(R"([{"key": "home", "labels": {"en": "Home"}},
+                    {"key": "mosque", "labels": {"en": "Masjid", "bn": "মসজিদ"}},
+                    {"key": "workplace", "is_active": false},
+                    {"key": "hospital", "labels": {"en": "<b>Hospital</b>"}}])")));
+        run.fake.on("GET", "/api/v1/worship/prayer-kinds",
+            FakeReply::json(200, {{"obligatory_rakat", {{"fajr", {2, 4, 30, "x"}}}}}));
+        run.fake.on("PUT", "/api/v1/worship/salah", FakeReply::json(200, Json::object()));
+    }
+
+    void form(std::optional<Json> existing = std::nullopt, QDate forDay = day)
+    {
+        PrayerRecordForm::Inputs inputs;
+        inputs.prayer = QStringLiteral("fajr");
+        inputs.forDay = forDay;
+        inputs.profile = profile;
+        inputs.methods = shippedPrayerMethods();
+        inputs.existing = std::move(existing);
+        inputs.clock = &clock;
+        const bool blank = !existing || !existing->contains("rakat");
+        made = new PrayerRecordForm(*run.controller, inputs);
+        opened.emplace(open(made));
+        // The places and the default rak'ah arrive.
+        QTRY_VERIFY(find("prayer-record-place-mosque"));
+        if (blank && !made->previouslyPerformed())
+            QTRY_COMPARE(find<QLineEdit>("prayer-record-fard")->text(), QStringLiteral("2"));
+    }
+
+    void type(const QString& name, const QString& text)
+    {
+        auto* edit = find<QLineEdit>(name);
+        QVERIFY2(edit, qPrintable(name));
+        edit->setText(text);
+    }
+
+    QList<FakeRequest> saves() const { return run.fake.requests("PUT", "/api/v1/worship/salah"); }
+
+    FakeClock clock;
+    PrayerRecordForm* made = nullptr;
+    std::optional<QCoro::Task<Json>> opened;
+};
+
+} // namespace
+
+class PrayerRecordFormTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registerApplicationFonts(); }
+
+    void newPrayedRecordInTheWindow()
+    {
+        RecordBench bench;
+        bench.form(Json::parse(
+            R"({"state": "missed", "in_jamaat": true, "mosque_page_id": "m1", "details": {"x": 1}})"));
+        bench.click("prayer-record-state-completed");
+        bench.click("prayer-record-place-mosque");
+        bench.type("prayer-record-fard", QString());
+        QVERIFY(!bench.find("automatic-qada-notice")->isVisible());
+        bench.click("prayer-record-save");
+        COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));
+        QCOMPARE(bench.saves().size(), 1);
+        const Json expected{{"prayer_date", "2025-03-10"}, {"prayer", "fajr"},
+            {"state", "completed"}, {"context", "mosque"}, {"in_jamaat", true},
+            {"mosque_page_id", "m1"}, {"rakat", 2},
+            {"details",
+                {{"x", 1}, {"nafl_rakat", 0}, {"people_reminded", nullptr},
+                    {"people_together", nullptr}, {"prayed_at", formatInstant(bench.clock.now())}}}};
+        QCOMPARE(bench.saves().first().json().dump(), expected.dump());
+    }
+
+    void prayedAfterTheWindowBecomesQada()
+    {
+        RecordBench bench;
+        bench.clock.setNow(fajrWindow().end() + std::chrono::hours(1));
+        bench.form();
+        QVERIFY(bench.find("automatic-qada-notice")->isVisible());
+        bench.click("prayer-record-save");
+        COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));
+        COMPARE_JSON(bench.saves().first().json()["state"], Json("qada_completed"));
+    }
+
+    void previouslyPrayedKeepsItsTime()
+    {
+        RecordBench bench;
+        bench.clock.setNow(fajrWindow().end() + std::chrono::hours(1));
+        const Json existing = Json::parse(R"({"state": "completed", "context": "home",
+            "rakat": 2, "details": {"prayed_at": "2025-03-09T23:30:00Z", "nafl_rakat": 2}})");
+        bench.form(existing);
+        QVERIFY(!bench.find("prayer-countdown"));
+        QVERIFY(!bench.find("prayer-record-time")->isVisible());
+        QVERIFY(bench.find<QLabel>("prayer-record-recorded-time")->text().contains("2025"));
+        bench.click("prayer-record-save");
+        COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));
+        const Json sent = bench.saves().first().json();
+        COMPARE_JSON(sent["state"], Json("completed"));
+        COMPARE_JSON(sent["details"]["prayed_at"], Json("2025-03-09T23:30:00Z"));
+    }
+
+    void countsAreChecked_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fard 21") << "prayer-record-fard" << "21";
+        QTest::newRow("fard 0") << "prayer-record-fard" << "0";
+        QTest::newRow("fard not a number") << "prayer-record-fard" << "two";
+        QTest::newRow("nafl empty") << "prayer-record-nafl-field" << "";
+        QTest::newRow("nafl 101") << "prayer-record-nafl-field" << "101";
+        QTest::newRow("people 10001") << "prayer-record-people-reminded" << "10001";
+        QTest::newRow("people -1") << "prayer-record-people-together" << "-1";
+    }
+    void countsAreChecked()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        RecordBench bench;
+        bench.form();
+        bench.type(field, text);
+        bench.click("prayer-record-save");
+        RecordBench::turn();
+        QCOMPARE(bench.find<QLabel>("prayer-record-failure")->text(),
+            "Please check your details and try again.");
+        QVERIFY(bench.saves().isEmpty());
+        QVERIFY(!bench.opened->isReady());
+    }
+
+    void naflOfOneIsAcceptedOnTheDesktop()
+    {
+        RecordBench bench;
+        bench.form();
+        bench.type("prayer-record-nafl-field", " 1 ");
+        bench.click("prayer-record-save");
+        COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));
+        COMPARE_JSON(bench.saves().first().json()["details"]["nafl_rakat"], Json(1));
+    }
+
+    void changedSessionSendsNothing()
+    {
+        RecordBench bench;
+        bench.form();
+        bench.run.signIn();
+        bench.click("prayer-record-save");
+        RecordBench::turn();
+        QCOMPARE(bench.find<QLabel>("prayer-record-failure")->text(), "Please sign in again.");
+        QVERIFY(bench.saves().isEmpty());
+    }
+
+    void notPerformedSendsNoCounts()
+    {
+        RecordBench bench;
+        bench.form(Json::parse(R"({"state": "completed", "context": "mosque", "rakat": 2,
+            "mosque_page_id": "m1", "details": {"nafl_rakat": 2}})"));
+        bench.click("prayer-record-state-missed");
+        QVERIFY(!bench.find("prayer-record-place-heading")->isVisible());
+        bench.click("prayer-record-save");
+        COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));
+        const Json expected{{"prayer_date", "2025-03-10"}, {"prayer", "fajr"}, {"state", "missed"},
+            {"context", "unspecified"}, {"in_jamaat", nullptr}, {"mosque_page_id", nullptr}};
+        QCOMPARE(bench.saves().first().json().dump(), expected.dump());
+    }
+
+    void pastDayOpensOnNotTracked()
+    {
+        RecordBench bench;
+        bench.form(std::nullopt, day.addDays(-1));
+        PrayerRecordForm* form = bench.made;
+        QCOMPARE(form->state(), "not_tracked");
+        QVERIFY(bench.find<QPushButton>("prayer-record-state-not_tracked")->isChecked());
+        QVERIFY(!bench.find<QPushButton>("prayer-record-state-completed")->isEnabled());
+        QVERIFY(bench.find("prayer-record-past-note")->isVisible());
+    }
+
+    void pastDayKeepsAnExistingPrayedRecordEditable()
+    {
+        RecordBench bench;
+        bench.form(Json{{"state", "completed"}}, day.addDays(-1));
+        QVERIFY(bench.find<QPushButton>("prayer-record-state-completed")->isEnabled());
+    }
+
+    void places()
+    {
+        RecordBench bench;
+        bench.form();
+        PrayerRecordForm* form = bench.made;
+        // An inactive place is offered only while it is the current one.
+        QVERIFY(!bench.find("primary-place-workplace"));
+        QVERIFY(bench.find("prayer-record-place-home"));
+        // A place of the service's own list sits under "More places", its label as plain text.
+        auto* hospital = bench.find<QPushButton>("prayer-record-place-hospital");
+        QVERIFY(hospital);
+        QCOMPARE(hospital->text(), "<b>Hospital</b>");
+        QCOMPARE(form->placeLabel("school"), "Education");
+        QCOMPARE(form->placeLabel("travel"), "Travel");
+        setInterfaceLanguage("bn");
+        bench.run.controller->chooseLocale("bn");
+        QCOMPARE(form->placeLabel("mosque"), "মসজিদ");
+        bench.run.controller->chooseLocale("en");
+        setInterfaceLanguage("en");
+    }
+
+    void chosenTime_data()
+    {
+        QTest::addColumn<int>("dayShift");
+        QTest::addColumn<int>("minutesAfterNow");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("earlier today") << 0 << -5 << "";
+        QTest::newRow("later than now") << 0 << 30 << "Actual prayer time cannot be in the future.";
+        QTest::newRow("before the record's day")
+            << -1 << 0 << "Please check your details and try again.";
+    }
+    void chosenTime()
+    {
+        QFETCH(int, dayShift);
+        QFETCH(int, minutesAfterNow);
+        QFETCH(QString, failure);
+        RecordBench bench;
+        bench.form();
+        PrayerRecordForm* form = bench.made;
+        form->pickTime();
+        QTRY_VERIFY(bench.find("date-picker-calendar"));
+        auto* calendar = bench.find<QCalendarWidget>("date-picker-calendar");
+        // The picker offers nothing before the record's day; the day before is forced in here to
+        // stand for a day that a picker could still hand over.
+        QCOMPARE(calendar->minimumDate(), day);
+        calendar->setMinimumDate(day.addDays(-5));
+        Q_EMIT calendar->clicked(day.addDays(dayShift));
+        QTRY_VERIFY(bench.find("time-picker-hour"));
+        const CivilDateTime wanted = ZoneDb::zone("Asia/Dhaka").toCivil(
+            bench.clock.now() + std::chrono::minutes(minutesAfterNow));
+        bench.find<QSpinBox>("time-picker-hour")->setValue(wanted.hour());
+        bench.find<QSpinBox>("time-picker-minute")->setValue(wanted.minute());
+        bench.click("time-picker-ok");
+        QTRY_VERIFY(!bench.find("time-picker-hour"));
+        RecordBench::turn();
+        QCOMPARE(bench.find<QLabel>("prayer-record-failure")->isVisible(), !failure.isEmpty());
+        if (!failure.isEmpty()) {
+            QCOMPARE(bench.find<QLabel>("prayer-record-failure")->text(), failure);
+            QVERIFY(!form->prayedAt());
+            return;
+        }
+        QVERIFY(form->prayedAt());
+        QVERIFY(bench.find("prayer-record-save-time")->isVisible());
+        bench.click("prayer-record-save-time");
+        QVERIFY(!form->prayedAt());
+    }
+};
+
+class NaflRakatFormTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void values_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("acceptable");
+        QTest::addColumn<int>("chip");
+        QTest::newRow("0") << "0" << true << 0;
+        QTest::newRow("1") << "1" << false << -1;
+        QTest::newRow("100") << "100" << true << -1;
+        QTest::newRow("101") << "101" << false << -1;
+        QTest::newRow("Arabic-Indic four") << QStringLiteral("٤") << true << 4;
+        QTest::newRow("Bengali twelve") << QStringLiteral("১২") << true << 12;
+        QTest::newRow("empty") << "" << false << -1;
+        QTest::newRow("10 has no chip") << "10" << true << -1;
+    }
+    void values()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, acceptable);
+        QFETCH(int, chip);
+        SalahPanelBench bench(500);
+        auto* form = new NaflRakatForm(QStringLiteral("0"));
+        QCoro::Task<Json> opened = bench.open(form);
+        QVERIFY(bench.find<QPushButton>("nafl-chip-0")->isChecked());
+        bench.find<QLineEdit>("nafl-custom")->setText(typed);
+        QCOMPARE(bench.find("nafl-apply")->isEnabled(), acceptable);
+        QCOMPARE(bench.find("nafl-custom-error")->isVisible(), !acceptable);
+        for (const int preset : {0, 2, 4, 6, 8, 12}) {
+            QCOMPARE(bench.find<QPushButton>("nafl-chip-" + QString::number(preset))->isChecked(),
+                preset == chip);
+        }
+        if (acceptable) {
+            const Json expected = *form->value();
+            bench.click("nafl-apply");
+            COMPARE_JSON(settle(std::move(opened)).value(), expected);
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    PrayerRecordFormTest record;
+    NaflRakatFormTest nafl;
+    return QTest::qExec(&record, argc, argv) | QTest::qExec(&nafl, argc, argv);
+}
+
+#include "prayer_record_form_test.moc"

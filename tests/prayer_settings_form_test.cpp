@@ -1,0 +1,183 @@
+// The prayer settings form: the field rules (collapsed sections included), the city list and its
+// search, the automatic flags, the PATCH body and the cached reply it closes with.
+
+#include "core/assets.h"
+#include "core/theme.h"
+#include "core/zone_db.h"
+#include "screens/salah/prayer_settings_form.h"
+
+#include "support/prayer_fixtures.h"
+#include "support/salah_panel_bench.h"
+#include "support/settle.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const Json profile = Json::parse(R"({"calculation_method": "karachi",
+    "calculation_method_auto": true, "asr_method": "hanafi", "high_latitude_rule": "none",
+    "high_latitude_rule_auto": true, "city_label": "Dhaka", "latitude": 23.8103,
+    "longitude": 90.4125, "timezone": "Asia/Dhaka", "offsets": {"fajr": 2}})");
+
+} // namespace
+
+class PrayerSettingsFormTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerApplicationFonts();
+        ZoneDb::initialize();
+    }
+
+    void fieldRules_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("latitude 90") << "latitude" << "90" << true;
+        QTest::newRow("latitude -90") << "latitude" << " -90 " << true;
+        QTest::newRow("latitude 90.5") << "latitude" << "90.5" << false;
+        QTest::newRow("latitude NaN") << "latitude" << "NaN" << false;
+        QTest::newRow("longitude 180") << "longitude" << "180" << true;
+        QTest::newRow("longitude Infinity") << "longitude" << "Infinity" << false;
+        QTest::newRow("elevation -500") << "elevation_m" << "-500" << true;
+        QTest::newRow("elevation 9000.1") << "elevation_m" << "9000.1" << false;
+        QTest::newRow("elevation empty") << "elevation_m" << "" << false;
+        QTest::newRow("angle 25") << "custom_fajr_angle" << "25" << true;
+        QTest::newRow("angle 26") << "custom_isha_angle" << "26" << false;
+        QTest::newRow("angle empty") << "custom_isha_angle" << "" << true;
+        QTest::newRow("interval 15.5") << "custom_isha_interval_minutes" << "15.5" << false;
+        QTest::newRow("interval 15") << "custom_isha_interval_minutes" << "15" << true;
+        QTest::newRow("zone UTC") << "timezone" << "UTC" << true;
+        QTest::newRow("zone unknown") << "timezone" << "Mars/Olympus" << false;
+        QTest::newRow("zone empty") << "timezone" << "" << false;
+        QTest::newRow("city anything") << "city_label" << "" << true;
+    }
+    void fieldRules()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(!PrayerSettingsForm::validate(key.toStdString(), text).has_value(), valid);
+    }
+
+    void offsets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("-120") << "-120" << true;
+        QTest::newRow("120") << "120" << true;
+        QTest::newRow("121") << "121" << false;
+        QTest::newRow("5.5") << "5.5" << false;
+    }
+    void offsets()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(!PrayerSettingsForm::validateOffset(text).has_value(), valid);
+    }
+
+    void everyListedCityIsARealZone()
+    {
+        const auto bytes = bundledAssets().read("assets/data/prayer-cities.json");
+        QVERIFY(bytes);
+        const Json cities = *parseJson(*bytes);
+        QVERIFY(cities.size() > 300);
+        COMPARE_JSON(cities[0]["label"], Json("Dhaka"));
+        QStringList unknown;
+        for (const Json& city : cities) {
+            if (!ZoneDb::contains(city["timeZone"].get<std::string>()))
+                unknown.append(QString::fromStdString(city["timeZone"].get<std::string>()));
+            QVERIFY(std::abs(city["latitude"].get<double>()) <= 90);
+            QVERIFY(std::abs(city["longitude"].get<double>()) <= 180);
+            QVERIFY(city["country"].is_string() && city["label"].is_string());
+        }
+        QCOMPARE(unknown.join(" "), QString());
+    }
+
+    void cityMatching()
+    {
+        const Json cities = Json::parse(R"json([{"label": "Dhaka", "country": "Bangladesh"},
+            {"label": "Khulna", "country": "Bangladesh"},
+            {"label": "London", "country": "Britain (UK)"}])json");
+        QCOMPARE(PrayerSettingsForm::matchCities(cities, "").size(), 3u);
+        QCOMPARE(PrayerSettingsForm::matchCities(cities, "BANGLA").size(), 2u);
+        COMPARE_JSON(PrayerSettingsForm::matchCities(cities, "lon")[0]["label"], Json("London"));
+        QCOMPARE(PrayerSettingsForm::methodName("two_words"), "two words");
+        QCOMPARE(PrayerSettingsForm::methodName("mwl"), "Muslim World League");
+    }
+
+    void offsetRefusedWhileCollapsed()
+    {
+        SalahPanelBench bench;
+        QCoro::Task<Json> opened = bench.open(
+            new PrayerSettingsForm(*bench.run.controller, profile, shippedPrayerMethods()));
+        bench.find<QLineEdit>("prayer-settings-offset-isha")->setText("121");
+        QVERIFY(!bench.find("prayer-settings-offset-isha")->isVisible());
+        bench.click("prayer-settings-save");
+        QCOMPARE(bench.find<QLabel>("prayer-settings-offset-isha-error")->text(),
+            QStringLiteral("Use a value between −120 and 120"));
+        QVERIFY(bench.run.fake.requests("PATCH", "/api/v1/prayer/profile").isEmpty());
+    }
+
+    void cityChoiceAndSave()
+    {
+        SalahPanelBench bench;
+        const Json reply{{"timezone", "Asia/Dhaka"}, {"city_label", "Khulna"}, {"id", "p1"}};
+        bench.run.fake.once("PATCH", "/api/v1/prayer/profile",
+            FakeReply::json(500, {{"code", "server_error"}}));
+        bench.run.fake.on("PATCH", "/api/v1/prayer/profile", FakeReply::json(200, reply));
+        auto* form = new PrayerSettingsForm(*bench.run.controller, profile, shippedPrayerMethods());
+        QCoro::Task<Json> opened = bench.open(form);
+        QTRY_VERIFY(!form->cities().empty());
+        auto* city = bench.find<QLineEdit>("prayer-settings-city_label");
+        city->clear();
+        QTest::keyClicks(city, "khul");
+        QTRY_VERIFY(bench.find("prayer-settings-city-0"));
+        bench.click("prayer-settings-city-0");
+        QTRY_VERIFY(!form->showCities());
+        QCOMPARE(form->source(), "city_search");
+        QCOMPARE(bench.find<QLineEdit>("prayer-settings-timezone")->text(), "Asia/Dhaka");
+        QCOMPARE(bench.find<QLineEdit>("prayer-settings-elevation_m")->text(), "0");
+        // Picking the method already shown still turns its automatic flag off.
+        auto* method = bench.find<QComboBox>("prayer-settings-method");
+        QCOMPARE(method->currentData().toString(), "karachi");
+        Q_EMIT method->activated(method->currentIndex());
+        bench.click("prayer-settings-save");
+        QTRY_VERIFY(bench.find("prayer-settings-failure")->isVisible());
+        QVERIFY(!opened.isReady());
+        bench.click("prayer-settings-save");
+        COMPARE_JSON(settle(std::move(opened)).value(), reply);
+        const Json sent = bench.run.fake.requests("PATCH", "/api/v1/prayer/profile").last().json();
+        const Json expected = Json::parse(R"({"calculation_method": "karachi",
+            "calculation_method_auto": false, "asr_method": "hanafi", "high_latitude_rule": "none",
+            "high_latitude_rule_auto": true, "location_source": "city_search",
+            "city_label": "Khulna", "timezone": "Asia/Dhaka", "latitude": 22.8456,
+            "longitude": 89.5403, "elevation_m": 0.0,
+            "offsets": {"fajr": 2, "dhuhr": 0, "asr": 0, "maghrib": 0, "isha": 0}})");
+        QCOMPARE(sent.dump(), expected.dump());
+        const auto cached = settle(bench.run.controller->cachedPrayer());
+        QVERIFY(cached.value());
+        COMPARE_JSON(*cached.value(), reply);
+    }
+
+    void locationIsCheckedBeforeSending()
+    {
+        SalahPanelBench bench;
+        QCoro::Task<Json> opened = bench.open(
+            new PrayerSettingsForm(*bench.run.controller, profile, shippedPrayerMethods()));
+        bench.find<QLineEdit>("prayer-settings-latitude")->setText("90.5");
+        bench.click("prayer-settings-save");
+        QCOMPARE(bench.find<QLabel>("prayer-settings-latitude-error")->text(),
+            "Please check your details and try again.");
+        QVERIFY(bench.run.fake.requests("PATCH", "/api/v1/prayer/profile").isEmpty());
+    }
+};
+
+QTEST_MAIN(PrayerSettingsFormTest)
+#include "prayer_settings_form_test.moc"

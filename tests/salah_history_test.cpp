@@ -1,0 +1,253 @@
+// The Calendar & Qada panel: its four reads, the month grid and each day's state, the open Qada
+// items, the ledger's five cards, removing and ending a period, and revealing a private reason.
+
+#include "core/theme.h"
+#include "core/vault.h"
+#include "screens/salah_history.h"
+
+#include "support/salah_panel_bench.h"
+#include "support/settle.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QUrlQuery>
+
+namespace {
+
+const Json profile{{"timezone", "Asia/Dhaka"}};
+
+Json record(const char* day, const char* prayer, const char* state)
+{
+    return {{"prayer_date", day}, {"prayer", prayer}, {"state", state}};
+}
+
+struct HistoryBench : SalahPanelBench
+{
+    HistoryBench()
+        // 10 March 2025, 12:00 in Dhaka.
+        : clock(Instant(std::chrono::sys_days(std::chrono::year(2025) / 3 / 10))
+              + std::chrono::hours(6))
+    {
+        Json month = Json::array();
+        for (const char* prayer : {"fajr", "dhuhr", "asr", "maghrib", "isha"})
+            month.push_back(record("2025-03-02", prayer, "completed"));
+        for (const char* prayer : {"fajr", "dhuhr", "asr", "maghrib"})
+            month.push_back(record("2025-03-03", prayer, "qada_completed"));
+        month.push_back(record("2025-03-03", "isha", "missed"));
+        month.push_back(record("2025-03-04", "fajr", "completed"));
+        month.push_back(record("2025-03-05", "fajr", "not_tracked"));
+        month.push_back(record("2025-03-06", "fajr", "missed"));
+        run.fake.on("GET", "/api/v1/worship/salah", [month](const FakeRequest& request) {
+            const QUrlQuery query(request.query);
+            if (query.queryItemValue("start") == "2025-03-01")
+                return FakeReply::json(200, month);
+            return FakeReply::json(200,
+                Json::array({record("2025-03-03", "isha", "missed"),
+                    record("2025-02-20", "asr", "completed"), record("2025-02-21", "asr", "qada_due")}));
+        });
+        run.fake.on("GET", "/api/v1/worship/exemptions",
+            FakeReply::json(200, Json::parse(R"([
+                {"id": "p/1", "start_date": "2025-03-06", "end_date": "2025-03-07", "covers_salah": true},
+                {"id": "p2", "start_date": "2025-03-08", "covers_salah": true},
+                {"id": "p3", "start_date": "2025-03-02", "end_date": null, "covers_salah": false},
+                {"id": "p4", "start_date": "2025-03-20", "covers_salah": true}])")));
+        run.fake.on("GET", "/api/v1/worship/qada",
+            FakeReply::json(200, Json::parse(
+                R"([{"obligation_type": "salah_asr", "outstanding_count": 4, "completed_count": 1}])")));
+    }
+
+    void openHistory()
+    {
+        history = new SalahHistory(*run.controller, profile, QDate(2025, 3, 10), &clock);
+        opened.emplace(open(history, 928));
+        QTRY_VERIFY(!history->loading());
+    }
+
+    FakeClock clock;
+    SalahHistory* history = nullptr;
+    std::optional<QCoro::Task<Json>> opened;
+};
+
+} // namespace
+
+class SalahHistoryTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registerApplicationFonts(); }
+
+    void reads()
+    {
+        HistoryBench bench;
+        bench.openHistory();
+        const auto salah = bench.run.fake.requests("GET", "/api/v1/worship/salah");
+        QCOMPARE(salah.size(), 2);
+        QStringList queries{salah[0].query, salah[1].query};
+        queries.sort();
+        QCOMPARE(queries, QStringList({"start=2024-12-10&end=2025-03-10",
+                              "start=2025-03-01&end=2025-03-31"}));
+        QCOMPARE(bench.run.fake.requests("GET", "/api/v1/worship/exemptions").first().query,
+            "include_closed=true");
+        // The open Qada items keep the service's order; the ledger has all five prayers.
+        QCOMPARE(bench.history->openQada().size(), 2u);
+        COMPARE_JSON(bench.history->openQada()[1]["state"], Json("qada_due"));
+        QCOMPARE(bench.history->ledger().size(), 5u);
+        QCOMPARE(bench.find<QLabel>("history-ledger-fajr-counts")->text(),
+            "Outstanding: 0 · Completed: 0");
+        QCOMPARE(bench.find<QLabel>("history-ledger-asr-counts")->text(),
+            "Outstanding: 4 · Completed: 1");
+    }
+
+    void dayStates_data()
+    {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("five prayed") << "2025-03-02" << "All prayed";
+        QTest::newRow("one missed of five") << "2025-03-03" << "Missed";
+        QTest::newRow("one of five") << "2025-03-04" << "Partial";
+        QTest::newRow("only not tracked") << "2025-03-05" << "No data";
+        QTest::newRow("missed inside a period") << "2025-03-06" << "Not required";
+        QTest::newRow("a period's last day") << "2025-03-07" << "Not required";
+        QTest::newRow("an ongoing period") << "2025-03-31" << "Not required";
+        QTest::newRow("no record") << "2025-03-01" << "No data";
+    }
+    void dayStates()
+    {
+        QFETCH(QString, day);
+        QFETCH(QString, state);
+        HistoryBench bench;
+        bench.openHistory();
+        QCOMPARE(bench.history->dayState(day.toStdString()), state);
+        QCOMPARE(bench.find("history-day-" + day)->property("dayState").toString(), state);
+    }
+
+    void monthGrid()
+    {
+        HistoryBench bench;
+        bench.openHistory();
+        // March 2025 starts on a Saturday.
+        QCOMPARE(bench.window.findChildren<QWidget*>("history-empty-cell").size(), 6);
+        QVERIFY(bench.find("history-day-2025-03-31"));
+        bench.click("history-previous-month");
+        QTRY_VERIFY(!bench.history->loading());
+        QCOMPARE(bench.history->month(), QDate(2025, 2, 1));
+        QCOMPARE(bench.window.findChildren<QWidget*>("history-empty-cell").size(), 6);
+        bench.history->showMonth(QDate(2024, 2, 1));
+        QTRY_VERIFY(!bench.history->loading());
+        QVERIFY(bench.find("history-day-2024-02-29"));
+        QCOMPARE(bench.window.findChildren<QWidget*>("history-empty-cell").size(), 4);
+        bench.history->showMonth(QDate(2025, 6, 1));
+        QTRY_VERIFY(!bench.history->loading());
+        QCOMPARE(bench.window.findChildren<QWidget*>("history-empty-cell").size(), 0);
+    }
+
+    void dayAndQadaItemResults()
+    {
+        HistoryBench bench;
+        bench.openHistory();
+        bench.click("history-day-2025-03-12");
+        COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json({{"prayer_date", "2025-03-12"}}));
+
+        HistoryBench second;
+        second.openHistory();
+        second.click("history-qada-1");
+        COMPARE_JSON(settle(std::move(*second.opened)).value(), record("2025-02-21", "asr", "qada_due"));
+    }
+
+    void periodActions()
+    {
+        HistoryBench bench;
+        bench.openHistory();
+        QVERIFY(!bench.find("history-period-0-end"));
+        QVERIFY(bench.find("history-period-1-end"));
+        QVERIFY(!bench.find("history-period-3-end"));
+        QVERIFY(!bench.find("history-period-0-reason"));
+    }
+
+    void removingAPeriod()
+    {
+        HistoryBench bench;
+        bench.run.fake.onPrefix("DELETE", "/api/v1/worship/exemptions/",
+            [](const FakeRequest&) { return FakeReply::json(200, Json::object()); });
+        bench.openHistory();
+        const qsizetype before = bench.run.fake.requests().count();
+        bench.click("history-period-0-remove");
+        QTRY_VERIFY(bench.find("confirm-dialog-cancel"));
+        bench.click("confirm-dialog-cancel");
+        SalahPanelBench::turn();
+        QCOMPARE(bench.run.fake.requests().count(), before);
+
+        bench.click("history-period-0-remove");
+        QTRY_VERIFY(bench.find("confirm-dialog-confirm"));
+        bench.click("confirm-dialog-confirm");
+        QTRY_COMPARE(bench.run.fake.requests("DELETE", "/api/v1/worship/exemptions/p%2F1").size(), 1);
+        COMPARE_JSON(bench.run.fake.requests("DELETE", "/api/v1/worship/exemptions/p%2F1").first().json(),
+            Json::object());
+        QTRY_VERIFY(!bench.history->busy());
+        QCOMPARE(bench.run.fake.requests("GET", "/api/v1/worship/qada").size(), 2);
+    }
+
+    void endingAPeriod()
+    {
+        HistoryBench bench;
+        bench.run.fake.on("POST", "/api/v1/worship/exemptions/p2/close",
+            FakeReply::json(500, {{"code", "server_error"}}));
+        bench.openHistory();
+        bench.click("history-period-1-end");
+        QTRY_VERIFY(bench.find("date-picker-calendar"));
+        auto* calendar = bench.find<QCalendarWidget>("date-picker-calendar");
+        QCOMPARE(calendar->minimumDate(), QDate(2025, 3, 8));
+        QCOMPARE(calendar->maximumDate(), QDate(2025, 3, 10));
+        Q_EMIT calendar->clicked(QDate(2025, 3, 9));
+        QTRY_COMPARE(bench.run.fake.requests("POST", "/api/v1/worship/exemptions/p2/close").size(), 1);
+        QCOMPARE(bench.run.fake.requests("POST", "/api/v1/worship/exemptions/p2/close").first().query,
+            "end_date=2025-03-09");
+        QTRY_VERIFY(!bench.history->busy());
+        QVERIFY(bench.find("history-period-1-end")->isEnabled());
+    }
+
+    void revealingAReason()
+    {
+        HistoryBench bench;
+        const DeviceVault vault(bench.run.api->store(), "42");
+        Json sealed = settle(vault.encrypt("<b>x</b>")).value();
+        sealed["id"] = "p9";
+        sealed["start_date"] = "2025-03-01";
+        sealed["end_date"] = "2025-03-02";
+        sealed["covers_salah"] = true;
+        Json foreign = settle(DeviceVault(bench.run.api->store(), "7").encrypt("y")).value();
+        foreign["id"] = "p10";
+        foreign["start_date"] = "2025-03-01";
+        foreign["covers_salah"] = true;
+        foreign["has_encrypted_reason"] = true;
+        bench.run.fake.on("GET", "/api/v1/worship/exemptions",
+            FakeReply::json(200, Json::array({sealed, foreign})));
+        bench.openHistory();
+        bench.click("history-period-0-reason");
+        QTRY_VERIFY(bench.find("history-reason-text"));
+        auto* text = bench.find<QLabel>("history-reason-text");
+        QCOMPARE(text->text(), "<b>x</b>");
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        bench.click("history-reason-close");
+        QTRY_VERIFY(!bench.find("history-reason-text"));
+        bench.click("history-period-1-reason");
+        QTRY_VERIFY(bench.find("history-reason-text"));
+        QCOMPARE(bench.find<QLabel>("history-reason-text")->text(),
+            "This reason is locked or was written on another device.");
+    }
+
+    void failedLoadOffersRetry()
+    {
+        HistoryBench bench;
+        bench.run.fake.once("GET", "/api/v1/worship/qada", FakeReply::json(503, {{"code", "down"}}));
+        bench.openHistory();
+        QVERIFY(bench.find("history-failure"));
+        bench.click("state-message-retry");
+        QTRY_VERIFY(!bench.history->loading());
+        QVERIFY(bench.find("history-ledger-fajr"));
+    }
+};
+
+QTEST_MAIN(SalahHistoryTest)
+#include "salah_history_test.moc"
