@@ -9,6 +9,7 @@
 #include "core/save_port.h"
 #include "core/share_port.h"
 #include "core/strings.h"
+#include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/failure_text.h"
@@ -49,9 +50,6 @@ const Choice backgrounds[] = {{"illustration", u"Art"}, {"picture", u"Photo"}};
 const Choice placements[] = {{"above", u"Above"}, {"inside", u"Inside"}, {"below", u"Below"}};
 const Choice alignments[]
     = {{"left", u"Align left"}, {"center", u"Align centre"}, {"right", u"Align right"}};
-
-const char16_t* const unconfirmedText = u"The result could not be confirmed. Close and review the "
-                                        u"refreshed information before making another change.";
 
 QString translated(const char16_t* english)
 {
@@ -112,19 +110,6 @@ QLabel* note(const QString& key, QWidget* parent)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-// True unless the failure is a refusal: a service status other than 0 or 5xx means nothing took
-// effect, so the user may try again.
-bool mayHaveTakenEffect(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiFailure& failure) {
-        return failure.status() == 0 || failure.status() >= 500;
-    } catch (...) {
-        return true;
-    }
 }
 
 } // namespace
@@ -441,7 +426,7 @@ void SalahShare::build()
     m_footerFailure->setForegroundRole(QPalette::BrightText);
     footerColumn->addWidget(m_footerFailure);
     m_footerUnconfirmed = note(QStringLiteral("salah-share-footer-unconfirmed"), footer);
-    m_footerUnconfirmed->setText(translated(unconfirmedText));
+    m_footerUnconfirmed->setText(unconfirmedText());
     footerColumn->addWidget(m_footerUnconfirmed);
     auto* postRow = new QHBoxLayout;
     m_postButton = new QPushButton(footer);
@@ -546,7 +531,7 @@ void SalahShare::render()
     } else {
         m_message->clear();
     }
-    m_unconfirmedText->setText(translated(unconfirmedText));
+    m_unconfirmedText->setText(unconfirmedText());
     m_unconfirmedText->setVisible(m_unconfirmed);
     const bool offersEmpty = m_offers.empty();
     m_controls->setVisible(!m_loading && !(offersEmpty && m_failure));
@@ -862,7 +847,7 @@ QCoro::Task<void> SalahShare::post()
         if (!self)
             co_return;
         const std::exception_ptr error = std::current_exception();
-        fail(error, mayHaveTakenEffect(error));
+        fail(error, resultUnconfirmed(error));
     }
     m_busy = false;
     render();
@@ -1003,7 +988,7 @@ QCoro::Task<void> SalahShare::facebook()
         if (!self)
             co_return;
         const std::exception_ptr error = std::current_exception();
-        fail(error, sent && mayHaveTakenEffect(error));
+        fail(error, sent && resultUnconfirmed(error));
     }
     m_busy = false;
     render();
