@@ -41,7 +41,8 @@ Json dayOffers(const std::string& achievedOn = "2026-03-14")
 class Panel : public SignedIn
 {
 public:
-    explicit Panel(bool sharing = false)
+    explicit Panel(bool sharing = false, QSize size = {1280, 800})
+        : SignedIn(Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}}, size)
     {
         fake.on("GET", "/api/v1/worship/milestones/available", FakeReply::json(200, dayOffers()));
         fake.on("GET", "/api/v1/account/settings",
@@ -129,6 +130,42 @@ private Q_SLOTS:
                 R"("caption_align":"left","panel_opacity":85,"skin":"emerald",)"
                 R"("background":"illustration","align":"start","show_translation":true,)"
                 R"("translation_locales":[]}})"));
+    }
+
+    void thePhoneLayoutSplitsPreviewAndCustomize()
+    {
+        Panel run(true, QSize(480, 800));
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        auto* preview = run.shown<QPushButton>(QStringLiteral("salah-share-preview-tab"));
+        QVERIFY(preview && preview->isChecked());
+        QVERIFY(preview->height() >= 48);
+        // The Preview side: a drop-down for what to share, the day in words, the usable prayers
+        // only, the card, and the export actions folded into the footer's menu.
+        QVERIFY(run.shown(QStringLiteral("salah-share-mode")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-mode-day")));
+        QCOMPARE(run.shown<QPushButton>(QStringLiteral("salah-share-day"))->text(),
+            QStringLiteral("Mar 14, 2026"));
+        QVERIFY(run.shown(QStringLiteral("salah-share-prayer-fajr")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-prayer-asr")));
+        QVERIFY(run.shown(QStringLiteral("salah-share-card-boundary")));
+        QVERIFY(run.shown(QStringLiteral("salah-share-audience")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-details")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-save")));
+        QVERIFY(run.shown(QStringLiteral("salah-share-options")));
+
+        run.click(QStringLiteral("salah-share-customize-tab"));
+        QVERIFY(run.shown<QPushButton>(QStringLiteral("salah-share-customize-tab"))->isChecked());
+        QVERIFY(!run.shown(QStringLiteral("salah-share-day")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-audience")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-card-boundary")));
+        QVERIFY(run.shown(QStringLiteral("salah-share-details")));
+        // "Appearance" is open at first.
+        QVERIFY(run.shown(QStringLiteral("salah-share-style")));
+
+        run.click(QStringLiteral("salah-share-preview-tab"));
+        QVERIFY(run.shown(QStringLiteral("salah-share-day")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-style")));
     }
 
     void aFailedPost_data()
