@@ -2,6 +2,7 @@
 
 #include "demo_feed.h"
 #include "demo_salah_forms.h"
+#include "demo_salah_share.h"
 
 #include "core/instant.h"
 
@@ -136,6 +137,9 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     m_feed = new DemoFeed(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         qstr(stringAt(m_account, "handle").value_or("")), this);
+    new DemoSalahShare(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        [this] { return today(); }, this);
 }
 
 Json DemoService::prayerProfile() const
