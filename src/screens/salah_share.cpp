@@ -13,6 +13,7 @@
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/failure_text.h"
+#include "widgets/form_controls.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_share_card.h"
@@ -73,13 +74,6 @@ void fill(DropDown* menu, const Choice (&choices)[N], const QString& current)
     menu->setCurrentIndex(std::max(0, menu->findData(current)));
 }
 
-DropDown* dropDown(const QString& key, QWidget* parent)
-{
-    auto* menu = new DropDown(std::nullopt, parent);
-    menu->setObjectName(key);
-    return menu;
-}
-
 QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -101,15 +95,6 @@ QPushButton* chip(const QString& text, const QString& key, QWidget* parent)
     button->setProperty("variant", QStringLiteral("chip"));
     button->setCheckable(true);
     return button;
-}
-
-QLabel* note(const QString& key, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(key);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 } // namespace
@@ -204,7 +189,7 @@ void SalahShare::build()
     m_column->addWidget(m_progress, 0, Qt::AlignHCenter);
     m_message = new MessageSlot(m_body);
     m_column->addWidget(m_message);
-    m_unconfirmedText = note(QStringLiteral("salah-share-unconfirmed"), m_body);
+    m_unconfirmedText = plainNote(QStringLiteral("salah-share-unconfirmed"), m_body);
     m_column->addWidget(m_unconfirmedText);
 
     m_controls = new QWidget(m_body);
@@ -227,7 +212,7 @@ void SalahShare::build()
         modeRow->add(button);
     }
     controls->addWidget(m_modeChips);
-    m_modeMenu = dropDown(QStringLiteral("salah-share-mode"), m_controls);
+    m_modeMenu = namedDropDown(QStringLiteral("salah-share-mode"), m_controls);
     connect(m_modeMenu, &QComboBox::activated, this,
         [this](int index) { setMode(m_modeMenu->itemData(index).toString()); });
     controls->addWidget(labelled(translated(u"What to share"), m_modeMenu, m_controls));
@@ -264,7 +249,7 @@ void SalahShare::build()
     controls->addWidget(m_notRecorded);
 
     // Audience and consent, placed before the card on the phone and after it on the desktop.
-    m_audienceMenu = dropDown(QStringLiteral("salah-share-audience"), m_controls);
+    m_audienceMenu = namedDropDown(QStringLiteral("salah-share-audience"), m_controls);
     fill(m_audienceMenu, audiences, m_visibility);
     connect(m_audienceMenu, &QComboBox::activated, this,
         [this](int index) { setVisibility(m_audienceMenu->itemData(index).toString()); });
@@ -273,7 +258,7 @@ void SalahShare::build()
     m_consent = new QWidget(m_controls);
     auto* consent = new QVBoxLayout(m_consent);
     consent->setContentsMargins(0, 0, 0, 0);
-    QLabel* consentText = note(QStringLiteral("salah-share-consent"), m_consent);
+    QLabel* consentText = plainNote(QStringLiteral("salah-share-consent"), m_consent);
     consentText->setText(translated(u"Worship sharing is off. Enable it only if you want to share "
                                     u"your selected milestones."));
     consent->addWidget(consentText);
@@ -282,7 +267,7 @@ void SalahShare::build()
     m_enable->setProperty("variant", QStringLiteral("outlined"));
     connect(m_enable, &QPushButton::clicked, this, [this] { enable(); });
     consent->addWidget(m_enable, 0, Qt::AlignLeft);
-    m_privateNote = note(QStringLiteral("salah-share-private"), m_controls);
+    m_privateNote = plainNote(QStringLiteral("salah-share-private"), m_controls);
     m_privateNote->setText(
         translated(u"Only me stays private. Choose another audience to share to external apps."));
 
@@ -348,7 +333,7 @@ void SalahShare::build()
     auto* appearance = new QVBoxLayout(m_appearance);
     appearance->setContentsMargins(0, 0, 0, 0);
     const auto menu = [this, appearance](const char16_t* label, const QString& key) {
-        DropDown* box = dropDown(key, m_appearance);
+        DropDown* box = namedDropDown(key, m_appearance);
         appearance->addWidget(labelled(translated(label), box, m_appearance));
         return box;
     };
@@ -422,10 +407,10 @@ void SalahShare::build()
     auto* footer = new QWidget;
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
-    m_footerFailure = note(QStringLiteral("salah-share-failure"), footer);
+    m_footerFailure = plainNote(QStringLiteral("salah-share-failure"), footer);
     m_footerFailure->setForegroundRole(QPalette::BrightText);
     footerColumn->addWidget(m_footerFailure);
-    m_footerUnconfirmed = note(QStringLiteral("salah-share-footer-unconfirmed"), footer);
+    m_footerUnconfirmed = plainNote(QStringLiteral("salah-share-footer-unconfirmed"), footer);
     m_footerUnconfirmed->setText(unconfirmedText());
     footerColumn->addWidget(m_footerUnconfirmed);
     auto* postRow = new QHBoxLayout;

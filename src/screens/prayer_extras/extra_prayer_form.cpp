@@ -75,22 +75,6 @@ QLabel* caption(QWidget* parent)
     return label;
 }
 
-DropDown* dropDown(const QString& key, QWidget* parent)
-{
-    auto* menu = new DropDown(std::nullopt, parent);
-    menu->setObjectName(key);
-    return menu;
-}
-
-QLabel* note(const QString& key, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(key);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QString dayLabel(QDate date, const QString& language)
 {
     return dateText(yearMonthDay(date), "yMMMd", language);
@@ -190,7 +174,7 @@ void ExtraPrayerForm::build()
 
     m_kindLabel = caption(body);
     column->addWidget(m_kindLabel);
-    m_kind = dropDown(QStringLiteral("extra-prayer-kind"), body);
+    m_kind = namedDropDown(QStringLiteral("extra-prayer-kind"), body);
     connect(m_kind, &QComboBox::activated, this, &ExtraPrayerForm::choosePrayer);
     column->addWidget(m_kind);
     m_rakat = new LabelledField(QStringLiteral("extra-prayer-rakat"), body);
@@ -198,7 +182,7 @@ void ExtraPrayerForm::build()
     column->addWidget(m_rakat);
     m_placeLabel = caption(body);
     column->addWidget(m_placeLabel);
-    m_placeMenu = dropDown(QStringLiteral("extra-prayer-place"), body);
+    m_placeMenu = namedDropDown(QStringLiteral("extra-prayer-place"), body);
     connect(m_placeMenu, &QComboBox::activated, this, [this](int index) {
         m_place = m_placeMenu->itemData(index).toString();
         render();
@@ -235,7 +219,7 @@ void ExtraPrayerForm::build()
 
     m_repeatLabel = caption(m_plan);
     plan->addWidget(m_repeatLabel);
-    m_repeat = dropDown(QStringLiteral("extra-prayer-repeat"), m_plan);
+    m_repeat = namedDropDown(QStringLiteral("extra-prayer-repeat"), m_plan);
     connect(m_repeat, &QComboBox::activated, this, [this](int index) {
         m_recurrence = m_repeat->itemData(index).toString();
         render();
@@ -269,7 +253,7 @@ void ExtraPrayerForm::build()
     reminderColumn->setSpacing(8);
     m_anchorLabel = caption(reminder);
     reminderColumn->addWidget(m_anchorLabel);
-    m_anchorMenu = dropDown(QStringLiteral("extra-prayer-anchor"), reminder);
+    m_anchorMenu = namedDropDown(QStringLiteral("extra-prayer-anchor"), reminder);
     connect(m_anchorMenu, &QComboBox::activated, this, [this](int index) {
         const QString key = m_anchorMenu->itemData(index).toString();
         if (key.isEmpty()) {
@@ -286,18 +270,18 @@ void ExtraPrayerForm::build()
     reminderColumn->addWidget(m_lead);
     m_leadExplanation = caption(reminder);
     reminderColumn->addWidget(m_leadExplanation);
-    m_reminderNote = note(QStringLiteral("extra-prayer-reminder-note"), reminder);
+    m_reminderNote = plainNote(QStringLiteral("extra-prayer-reminder-note"), reminder);
     reminderColumn->addWidget(m_reminderNote);
     m_reminder
         = new CollapsibleSection(QStringLiteral("extra-prayer-reminder"), reminder, false, m_plan);
     plan->addWidget(m_reminder);
-    m_planNote = note(QStringLiteral("extra-prayer-plan-note"), m_plan);
+    m_planNote = plainNote(QStringLiteral("extra-prayer-plan-note"), m_plan);
     plan->addWidget(m_planNote);
     column->addWidget(m_plan);
 
     m_failureSlot = new MessageSlot(body);
     column->addWidget(m_failureSlot);
-    m_unconfirmedText = note(QStringLiteral("extra-prayer-unconfirmed"), body);
+    m_unconfirmedText = plainNote(QStringLiteral("extra-prayer-unconfirmed"), body);
     column->addWidget(m_unconfirmedText);
     column->addStretch();
 
