@@ -14,6 +14,15 @@
 //   salah-dashboard-sunrise.webp  the Salah dashboard's header: the sun rising behind layered hills,
 //              a domed mosque with two minarets on the far ridge, long rays and a few birds; wide
 //              and calm, since the header veils it with the surface colour.
+//   salah-share-*.webp  the art behind the Salah share card, portrait, busy at the edges and calm
+//              in the middle, where the card's text panel sits:
+//     salah-share-emerald.webp         a lantern under a gilded arch on an emerald tiled wall
+//     salah-share-day-emerald.webp     five lamps under five arches (the day's five prayers)
+//     salah-share-indigo.webp          a crescent and stars over a mosque on a hill at night
+//     salah-share-sage.webp            arches in relief and olive sprigs on pale sage
+//     salah-share-terracotta.webp      a low sun behind a city of domes at dusk
+//     salah-share-day-courtyard.webp   a mosque courtyard at midday, as if photographed
+//     salah-share-photo.webp           a sandstone courtyard in late golden light, as if photographed
 //
 // Usage: make_artwork OUTPUT_DIR   (the committed copies live in assets/images/)
 
@@ -27,6 +36,8 @@
 #include <QRadialGradient>
 #include <QtMath>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -218,13 +229,13 @@ QImage drawBrand()
 
 const QSize duaSize(1200, 756);
 
-// A light wash from `top` to `bottom`, with the scene that `draw` paints over it.
-QImage duaPicture(
-    const QColor& top, const QColor& bottom, const std::function<void(QPainter&)>& draw)
+// A wash from `top` to `bottom`, with the scene that `draw` paints over it.
+QImage washedPicture(QSize size, const QColor& top, const QColor& bottom,
+    const std::function<void(QPainter&)>& draw)
 {
-    QImage image(duaSize, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
-    QLinearGradient wash(0, 0, 0, duaSize.height());
+    QLinearGradient wash(0, 0, 0, size.height());
     wash.setColorAt(0, top);
     wash.setColorAt(1, bottom);
     p.fillRect(image.rect(), wash);
@@ -232,6 +243,12 @@ QImage duaPicture(
     draw(p);
     p.end();
     return image;
+}
+
+QImage duaPicture(
+    const QColor& top, const QColor& bottom, const std::function<void(QPainter&)>& draw)
+{
+    return washedPicture(duaSize, top, bottom, draw);
 }
 
 // A soft light in the middle that keeps the card's surroundings calm.
@@ -607,6 +624,324 @@ QImage drawSunrise()
     return image;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Salah share art: 1200 by 1500, portrait, since the card grows downwards with its content.
+
+const QSize shareSize(1200, 1500);
+
+QImage sharePicture(const QColor& top, const QColor& bottom,
+    const std::function<void(QPainter&)>& draw)
+{
+    return washedPicture(shareSize, top, bottom, draw);
+}
+
+// Quiets the middle, where the text panel sits, towards `colour`.
+void calmMiddle(QPainter& p, QColor colour, double radius)
+{
+    QRadialGradient glow(QPointF(shareSize.width() / 2.0, shareSize.height() * 0.52), radius);
+    QColor clear = colour;
+    clear.setAlpha(0);
+    glow.setColorAt(0, colour);
+    glow.setColorAt(0.6, colour);
+    glow.setColorAt(1, clear);
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawRect(QRectF(QPointF(0, 0), QSizeF(shareSize)));
+}
+
+// Fine grain and a darker rim, so that a drawn scene reads as a photograph.
+void photographic(QImage& image, int grain)
+{
+    quint32 seed = 2024;
+    const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+    const double reach = std::hypot(centre.x(), centre.y());
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int((seed >> 24) % (2 * grain + 1)) - grain;
+            const double rim = 1 - 0.28 * std::pow(std::hypot(x - centre.x(), y - centre.y()) / reach, 2);
+            const QRgb pixel = line[x];
+            const auto channel = [&](int value) {
+                return std::clamp(int(value * rim) + noise, 0, 255);
+            };
+            line[x] = qRgb(channel(qRed(pixel)), channel(qGreen(pixel)), channel(qBlue(pixel)));
+        }
+    }
+}
+
+void starLattice(QPainter& p, double cell, const QColor& line)
+{
+    p.setBrush(Qt::NoBrush);
+    for (double y = 0; y < shareSize.height() + cell; y += cell) {
+        for (double x = 0; x < shareSize.width() + cell; x += cell) {
+            p.setPen(QPen(line, 2));
+            p.drawPath(star(QPointF(x, y), cell * 0.42, cell * 0.3, 8, M_PI / 8));
+            QColor faint = line;
+            faint.setAlpha(line.alpha() / 2);
+            p.setPen(QPen(faint, 1.5));
+            p.drawPath(star(QPointF(x + cell / 2, y + cell / 2), cell * 0.14, cell * 0.06, 4, M_PI / 4));
+        }
+    }
+}
+
+void lantern(QPainter& p, double x, double top, double length, double scale, const QColor& glow)
+{
+    p.setPen(QPen(QColor(0xC9, 0xA2, 0x4E), 3 * scale));
+    p.drawLine(QPointF(x, top), QPointF(x, top + length));
+    p.setPen(Qt::NoPen);
+    const double y = top + length;
+    QRadialGradient halo(QPointF(x, y + 60 * scale), 170 * scale);
+    QColor clear = glow;
+    clear.setAlpha(0);
+    halo.setColorAt(0, glow);
+    halo.setColorAt(1, clear);
+    p.setBrush(halo);
+    p.drawEllipse(QPointF(x, y + 60 * scale), 170 * scale, 170 * scale);
+    QPainterPath body;
+    body.moveTo(x, y);
+    body.lineTo(x + 40 * scale, y + 50 * scale);
+    body.lineTo(x + 30 * scale, y + 130 * scale);
+    body.lineTo(x - 30 * scale, y + 130 * scale);
+    body.lineTo(x - 40 * scale, y + 50 * scale);
+    body.closeSubpath();
+    QRadialGradient flame(QPointF(x, y + 70 * scale), 80 * scale);
+    flame.setColorAt(0, QColor(255, 250, 214));
+    flame.setColorAt(0.5, QColor(255, 200, 96));
+    flame.setColorAt(1, QColor(184, 118, 40));
+    p.setBrush(flame);
+    p.drawPath(body);
+    p.setBrush(QColor(0xC9, 0xA2, 0x4E));
+    p.drawRect(QRectF(x - 36 * scale, y + 128 * scale, 72 * scale, 9 * scale));
+    p.drawPath(star(QPointF(x, y - 12 * scale), 10 * scale, 4 * scale, 8));
+}
+
+void paintShareEmerald(QPainter& p)
+{
+    starLattice(p, 150, QColor(0x6F, 0xC2, 0x9A, 46));
+    // A gilded arch framing the card, open at the foot.
+    const QPainterPath outer = pointedArch(70, 1560, 1060, 1000, 1440);
+    const QPainterPath inner = pointedArch(110, 1560, 980, 960, 1380);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC9, 0xA2, 0x4E, 150));
+    p.drawPath(outer.subtracted(inner));
+    p.setBrush(QColor(0xE8, 0xCF, 0x8A, 110));
+    for (int i = 1; i < 60; ++i) {
+        const QPointF at = pointedArch(90, 1560, 1020, 980, 1410).pointAtPercent(i / 60.0);
+        if (at.y() < 1480)
+            p.drawPath(star(at, 9, 4, 8));
+    }
+    lantern(p, 600, 120, 90, 1.0, QColor(255, 210, 120, 120));
+    calmMiddle(p, QColor(0x0B, 0x4A, 0x3C, 150), 560);
+}
+
+void paintShareDayEmerald(QPainter& p)
+{
+    starLattice(p, 130, QColor(0x6F, 0xC2, 0x9A, 40));
+    // Five arches and five lamps along the top: the day's five prayers.
+    for (int i = 0; i < 5; ++i) {
+        const double left = 40 + i * 228;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xC9, 0xA2, 0x4E, 130));
+        p.drawPath(pointedArch(left, 420, 208, 170, 330)
+                       .subtracted(pointedArch(left + 14, 420, 180, 160, 306)));
+        p.setBrush(QColor(0x04, 0x2A, 0x22, 120));
+        p.drawPath(pointedArch(left + 14, 420, 180, 160, 306));
+        lantern(p, left + 104, 120, 70 + (i % 2) * 30, 0.7, QColor(255, 214, 130, 110));
+    }
+    p.setBrush(QColor(0xC9, 0xA2, 0x4E, 160));
+    p.drawRect(QRectF(0, 420, shareSize.width(), 8));
+    // A city of domes along the foot.
+    p.setBrush(QColor(0x03, 0x24, 0x1D, 200));
+    p.drawPath(skyline(shareSize.height() + 4, 260, 17));
+    calmMiddle(p, QColor(0x0B, 0x4A, 0x3C, 140), 520);
+}
+
+void paintShareIndigo(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    quint32 seed = 11;
+    for (int i = 0; i < 220; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double x = (seed >> 8) % shareSize.width();
+        seed = seed * 1103515245u + 12345u;
+        const double y = (seed >> 8) % 1150;
+        p.setBrush(QColor(255, 255, 255, 60 + (seed >> 4) % 150));
+        p.drawPath(star(QPointF(x, y), 2 + (seed >> 12) % 6, 1, 4));
+    }
+    QRadialGradient moonGlow(QPointF(930, 220), 220);
+    moonGlow.setColorAt(0, QColor(255, 246, 214, 90));
+    moonGlow.setColorAt(1, QColor(255, 246, 214, 0));
+    p.setBrush(moonGlow);
+    p.drawEllipse(QPointF(930, 220), 220, 220);
+    p.setBrush(QColor(255, 244, 210));
+    p.drawPath(crescent(QPointF(930, 220), 80, QPointF(966, 196), 70));
+    // A hill with a mosque on it, its windows lit.
+    QPainterPath hill;
+    hill.moveTo(0, 1500);
+    hill.lineTo(0, 1330);
+    hill.cubicTo(300, 1250, 520, 1290, 700, 1260);
+    hill.cubicTo(900, 1230, 1050, 1300, 1200, 1280);
+    hill.lineTo(1200, 1500);
+    hill.closeSubpath();
+    p.setBrush(QColor(0x14, 0x12, 0x3A));
+    p.drawPath(hill);
+    QPainterPath mosque;
+    mosque.setFillRule(Qt::WindingFill);
+    mosque.addRect(QRectF(560, 1130, 260, 140));
+    mosque.addEllipse(QPointF(690, 1130), 92, 86);
+    mosque.addRect(QRectF(688, 1010, 4, 40));
+    mosque.addRect(QRectF(500, 1010, 24, 260));
+    mosque.addRect(QRectF(858, 1010, 24, 260));
+    for (const double x : {500.0, 858.0}) {
+        QPainterPath cap;
+        cap.moveTo(x - 4, 1012);
+        cap.lineTo(x + 12, 960);
+        cap.lineTo(x + 28, 1012);
+        cap.closeSubpath();
+        mosque.addPath(cap);
+    }
+    p.setBrush(QColor(0x0E, 0x0C, 0x2C));
+    p.drawPath(mosque);
+    p.setBrush(QColor(255, 214, 130, 200));
+    for (int i = 0; i < 4; ++i)
+        p.drawPath(pointedArch(590 + i * 58, 1240, 26, 30, 52));
+    calmMiddle(p, QColor(0x1E, 0x1B, 0x52, 120), 520);
+}
+
+void paintShareSage(QPainter& p)
+{
+    // Arches in relief along the top and the foot.
+    for (double x = -30; x < shareSize.width(); x += 170) {
+        for (const double baseline : {260.0, double(shareSize.height()) + 60}) {
+            const QPainterPath outer = pointedArch(x - 10, baseline, 170, 120, 250);
+            const QPainterPath inner = pointedArch(x, baseline, 150, 110, 226);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x8A, 0xA0, 0x78, 60));
+            p.drawPath(outer.subtracted(inner));
+            p.setBrush(QColor(0xFF, 0xFF, 0xFF, 70));
+            p.drawPath(inner);
+        }
+    }
+    // Olive sprigs leaning in from the sides.
+    p.setBrush(QColor(0x7D, 0x93, 0x5C, 120));
+    for (const auto& [root, flip] : {std::pair{QPointF(0, 520), 1.0},
+             std::pair{QPointF(1200, 980), -1.0}}) {
+        p.setPen(QPen(QColor(0x6B, 0x7E, 0x4E, 140), 4));
+        const QPointF end = root + QPointF(flip * 300, -60);
+        p.drawLine(root, end);
+        p.setPen(Qt::NoPen);
+        for (int leaf = 1; leaf < 8; ++leaf) {
+            const QPointF at = root + (end - root) * (leaf / 8.0);
+            const double side = leaf % 2 ? -1 : 1;
+            QPainterPath blade;
+            blade.moveTo(at);
+            const QPointF tip = at + QPointF(flip * 40, side * 48);
+            blade.quadTo((at + tip) / 2 + QPointF(-flip * 14 * side, 0), tip);
+            blade.quadTo((at + tip) / 2 + QPointF(flip * 14 * side, 0), at);
+            p.drawPath(blade);
+        }
+    }
+    calmMiddle(p, QColor(0xF3, 0xF7, 0xEE, 210), 520);
+}
+
+void paintShareTerracotta(QPainter& p)
+{
+    QRadialGradient sun(QPointF(820, 1180), 520);
+    sun.setColorAt(0, QColor(255, 226, 176, 240));
+    sun.setColorAt(0.3, QColor(247, 176, 124, 150));
+    sun.setColorAt(1, QColor(230, 140, 100, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sun);
+    p.drawRect(QRectF(QPointF(0, 0), QSizeF(shareSize)));
+    p.setBrush(QColor(255, 236, 214, 150));
+    for (const QRectF& cloud : {QRectF(70, 160, 480, 26), QRectF(200, 200, 300, 16),
+             QRectF(640, 110, 420, 24), QRectF(740, 142, 240, 14), QRectF(120, 1000, 260, 14)})
+        p.drawRoundedRect(cloud, 13, 13);
+    p.setBrush(QColor(0xD9, 0x8A, 0x66, 150));
+    p.drawPath(skyline(shareSize.height() - 60, 300, 5));
+    p.setBrush(QColor(0xA8, 0x55, 0x3C, 200));
+    p.drawPath(skyline(shareSize.height() + 6, 220, 29));
+    calmMiddle(p, QColor(0xFB, 0xE6, 0xD6, 170), 500);
+}
+
+// A courtyard seen from under an arcade: the floor in perspective towards a far wall with a
+// doorway, arches framing the top.
+void courtyard(QPainter& p, const QColor& floor, const QColor& wall, const QColor& shade,
+    const QColor& sky)
+{
+    const double w = shareSize.width();
+    const double h = shareSize.height();
+    const double horizon = 900;
+    p.setPen(Qt::NoPen);
+    p.fillRect(QRectF(0, 0, w, horizon), sky);
+    // The far wall with a great doorway and a dome behind it.
+    p.setBrush(wall.darker(112));
+    p.drawEllipse(QPointF(600, 560), 230, 210);
+    p.drawRect(QRectF(586, 300, 28, 60));
+    p.setBrush(wall);
+    p.drawRect(QRectF(0, 560, w, horizon - 560));
+    p.setBrush(shade);
+    p.drawPath(pointedArch(470, horizon, 260, 200, 300));
+    p.setBrush(wall.darker(125));
+    for (int i = 0; i < 6; ++i)
+        p.drawPath(pointedArch(60 + i * 190 - (i > 2 ? -40 : 0) * 0, 860, 70, 90, 140));
+    // The floor: stone in perspective.
+    QLinearGradient ground(0, horizon, 0, h);
+    ground.setColorAt(0, floor.lighter(108));
+    ground.setColorAt(1, floor.darker(115));
+    p.setBrush(ground);
+    p.drawRect(QRectF(0, horizon, w, h - horizon));
+    const QPointF vanish(w / 2, horizon - 300);
+    p.setPen(QPen(floor.darker(135), 1.5));
+    for (int i = -14; i <= 14; ++i) {
+        const QPointF foot(w / 2 + i * 150, h);
+        const double t = (horizon - vanish.y()) / (foot.y() - vanish.y());
+        p.drawLine(vanish + (foot - vanish) * t, foot);
+    }
+    for (double y = horizon; y < h; y += (y - horizon) * 0.3 + 14)
+        p.drawLine(QPointF(0, y), QPointF(w, y));
+    p.setPen(Qt::NoPen);
+    // A pool in the middle of the court.
+    p.setBrush(QColor(0x8F, 0xC4, 0xC0));
+    p.drawRect(QRectF(430, 1060, 340, 120));
+    p.setBrush(QColor(255, 255, 255, 70));
+    p.drawRect(QRectF(430, 1060, 340, 18));
+    // The arcade we stand under: columns at the sides and arches across the top, in shade.
+    QPainterPath arcade;
+    arcade.addRect(QRectF(0, 0, w, h));
+    arcade = arcade.subtracted(pointedArch(90, h + 200, 1020, 1120, 1560));
+    QColor deep = shade.darker(140);
+    deep.setAlpha(235);
+    p.setBrush(deep);
+    p.drawPath(arcade);
+    // Shadows of the arcade on the floor.
+    QColor cast = shade;
+    cast.setAlpha(90);
+    p.setBrush(cast);
+    p.drawRect(QRectF(0, h - 120, w, 120));
+}
+
+void paintShareDayCourtyard(QPainter& p)
+{
+    courtyard(p, QColor(0xD8, 0xD2, 0xBE), QColor(0xE9, 0xE4, 0xD4), QColor(0x6E, 0x76, 0x5E),
+        QColor(0xBF, 0xDC, 0xEC));
+    calmMiddle(p, QColor(0xEE, 0xEC, 0xE0, 90), 460);
+}
+
+void paintSharePhoto(QPainter& p)
+{
+    courtyard(p, QColor(0xDC, 0xB4, 0x82), QColor(0xE6, 0xC3, 0x93), QColor(0x8A, 0x5E, 0x38),
+        QColor(0xF2, 0xCF, 0x9E));
+    // Late light falling across the court from the left.
+    QLinearGradient light(0, 0, shareSize.width(), shareSize.height());
+    light.setColorAt(0, QColor(255, 214, 150, 90));
+    light.setColorAt(1, QColor(255, 214, 150, 0));
+    p.setBrush(light);
+    p.drawRect(QRectF(QPointF(0, 0), QSizeF(shareSize)));
+    calmMiddle(p, QColor(0xF5, 0xE4, 0xC8, 90), 460);
+}
+
 bool writeWebp(const QImage& image, const QDir& out, const char* name)
 {
     QImageWriter writer(out.filePath(QString::fromLatin1(name)), "webp");
@@ -643,5 +978,29 @@ int main(int argc, char** argv)
             duaPicture(QColor(0xF6, 0xEC, 0xDA), QColor(0xEB, 0xDB, 0xC0), paintWelcomeCourtyard),
             out, "dua-feed-welcome-courtyard.webp")
         && writeWebp(drawSunrise(), out, "salah-dashboard-sunrise.webp");
-    return written ? 0 : 1;
+    QImage dayCourtyard = sharePicture(
+        QColor(0xBF, 0xDC, 0xEC), QColor(0xD8, 0xD2, 0xBE), paintShareDayCourtyard);
+    photographic(dayCourtyard, 6);
+    QImage photo
+        = sharePicture(QColor(0xF2, 0xCF, 0x9E), QColor(0xDC, 0xB4, 0x82), paintSharePhoto);
+    photographic(photo, 7);
+    const bool shareWritten
+        = writeWebp(sharePicture(QColor(0x0A, 0x4F, 0x3F), QColor(0x05, 0x2E, 0x25),
+                        paintShareEmerald),
+              out, "salah-share-emerald.webp")
+        && writeWebp(sharePicture(QColor(0x0A, 0x4F, 0x3F), QColor(0x06, 0x35, 0x2B),
+                         paintShareDayEmerald),
+            out, "salah-share-day-emerald.webp")
+        && writeWebp(sharePicture(QColor(0x10, 0x0E, 0x33), QColor(0x2C, 0x27, 0x6A),
+                         paintShareIndigo),
+            out, "salah-share-indigo.webp")
+        && writeWebp(
+            sharePicture(QColor(0xE9, 0xF0, 0xE1), QColor(0xD8, 0xE3, 0xCE), paintShareSage), out,
+            "salah-share-sage.webp")
+        && writeWebp(sharePicture(QColor(0xF3, 0xC2, 0xA0), QColor(0xE4, 0x9A, 0x76),
+                         paintShareTerracotta),
+            out, "salah-share-terracotta.webp")
+        && writeWebp(dayCourtyard, out, "salah-share-day-courtyard.webp")
+        && writeWebp(photo, out, "salah-share-photo.webp");
+    return written && shareWritten ? 0 : 1;
 }

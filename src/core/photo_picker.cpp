@@ -1,40 +1,13 @@
 #include "core/photo_picker.h"
 
+#include "core/file_dialog.h"
 #include "core/strings.h"
 
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QWidget>
 
-#include <memory>
-
 namespace {
-
-// Answers once, whether the dialog was closed or destroyed with its window: awaiting the dialog's
-// own signal would wait for ever once the dialog is gone.
-class PickTicket : public QObject
-{
-    Q_OBJECT
-
-public:
-    std::optional<QString> file;
-
-    void answer(std::optional<QString> picked)
-    {
-        if (m_answered)
-            return;
-        m_answered = true;
-        file = std::move(picked);
-        Q_EMIT answered();
-    }
-
-Q_SIGNALS:
-    void answered();
-
-private:
-    bool m_answered = false;
-};
 
 QString imageFilter()
 {
@@ -48,8 +21,7 @@ QString imageFilter()
 
 DialogPhotoPicker::DialogPhotoPicker(QWidget* context)
     : m_context(context)
-{
-}
+{ }
 
 QCoro::Task<std::optional<QString>> DialogPhotoPicker::pickImage(PhotoPickRequest)
 {
@@ -63,20 +35,6 @@ QCoro::Task<std::optional<QString>> DialogPhotoPicker::pickImage(PhotoPickReques
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setWindowModality(Qt::WindowModal);
 
-    const auto ticket = std::make_unique<PickTicket>();
-    PickTicket* answer = ticket.get();
-    QObject::connect(dialog, &QFileDialog::finished, answer, [answer, dialog](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty())
-            answer->answer(files.first());
-        else
-            answer->answer(std::nullopt);
-    });
-    QObject::connect(
-        dialog, &QObject::destroyed, answer, [answer] { answer->answer(std::nullopt); });
-    dialog->open();
-    co_await qCoro(answer, &PickTicket::answered);
-    co_return ticket->file;
+    QCoro::Task<std::optional<QString>> chosen = chosenFile(dialog);
+    co_return co_await std::move(chosen);
 }
-
-#include "photo_picker.moc"

@@ -8,6 +8,7 @@
 #include "screens/protection.h"
 #include "screens/protection_copy.h"
 #include "widgets/desktop_workspace.h"
+#include "widgets/list_row.h"
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
 
@@ -24,68 +25,11 @@
 
 namespace {
 
-// A pressable row: a leading view, a title (and a second line), and an optional trailing view.
-class ListRow : public SurfaceButton
-{
-public:
-    ListRow(const QString& key, QWidget* leading, const QString& title,
-        std::optional<QString> subtitle, QWidget* trailing, QWidget* parent)
-        : SurfaceButton(parent)
-    {
-        setObjectName(key);
-        setText(title);
-        setAccessibleName(title);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 10, 16, 10);
-        row->setSpacing(14);
-        if (leading)
-            row->addWidget(leading, 0, Qt::AlignVCenter);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* titleLabel = new QLabel(title, this);
-        titleLabel->setObjectName(key + QStringLiteral("-title"));
-        texts->addWidget(titleLabel);
-        if (subtitle) {
-            auto* second = new QLabel(*subtitle, this);
-            second->setObjectName(key + QStringLiteral("-subtitle"));
-            second->setForegroundRole(QPalette::PlaceholderText);
-            texts->addWidget(second);
-        }
-        row->addLayout(texts, 1);
-        if (trailing)
-            row->addWidget(trailing, 0, Qt::AlignVCenter);
-        passClicksThrough();
-    }
-
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!highlighted())
-            return;
-        QPainter painter(this);
-        QColor fill = palette().color(QPalette::Highlight);
-        fill.setAlphaF(hasFocus() ? 0.14f : 0.07f);
-        painter.fillRect(rect(), fill);
-    }
-};
-
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setProperty("variant", QStringLiteral("divider"));
     return line;
-}
-
-QLabel* chevron(QWidget* parent)
-{
-    QLabel* label = iconLabel(Icons::chevronRight, 20, std::nullopt, parent);
-    // The chevron points the way the reading goes.
-    followDirection(label, Icons::chevronRight);
-    return label;
 }
 
 } // namespace
@@ -132,7 +76,7 @@ QWidget* DesktopAccountPanel::build(const AppRegistry& registry)
             auto* glyph = new WebAppGlyph(qstr(stringAt(item, "path").value_or("")), muted);
             glyph->setFixedSize(20, 20);
             auto* row = new ListRow(QStringLiteral("account-link-") + href, glyph,
-                appLabel(item, language), std::nullopt, chevron(column), column);
+                appLabel(item, language), std::nullopt, rowChevron(column), column);
             connect(row, &QAbstractButton::clicked, this, [this, href] { m_open(href); });
             rows->addWidget(row);
         }
@@ -245,7 +189,7 @@ NativeAccountSettings::NativeAccountSettings(AppController& controller, QWidget*
     const auto add = [&](const QString& key, QWidget* leading, const QString& title,
                          bool withChevron, std::function<void()> action) {
         auto* row = new ListRow(
-            key, leading, title, std::nullopt, withChevron ? chevron(column) : nullptr, column);
+            key, leading, title, std::nullopt, withChevron ? rowChevron(column) : nullptr, column);
         connect(row, &QAbstractButton::clicked, this, std::move(action));
         rows->addWidget(row);
     };

@@ -150,3 +150,19 @@ QCoro::Task<std::optional<TimeOfDay>> pickTimeOfDay(QWidget* context, TimeOfDay 
         co_return std::nullopt;
     co_return TimeOfDay{chosen.value("hour", 0), chosen.value("minute", 0)};
 }
+
+DropDown* namedDropDown(const QString& key, QWidget* parent)
+{
+    auto* menu = new DropDown(std::nullopt, parent);
+    menu->setObjectName(key);
+    return menu;
+}
+
+QLabel* plainNote(const QString& key, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}

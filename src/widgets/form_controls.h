@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class DropDown;
 class QLabel;
 class QVBoxLayout;
 
@@ -76,3 +77,9 @@ struct TimeOfDay
 // Asks for an hour and a minute in a sheet over the page of `context`, starting at `initial`;
 // none when the sheet is cancelled or closed.
 QCoro::Task<std::optional<TimeOfDay>> pickTimeOfDay(QWidget* context, TimeOfDay initial);
+
+// A drop-down named `key`, with the icon font's arrow.
+DropDown* namedDropDown(const QString& key, QWidget* parent = nullptr);
+
+// A wrapping note named `key` that shows its text as plain text, never as markup.
+QLabel* plainNote(const QString& key, QWidget* parent = nullptr);

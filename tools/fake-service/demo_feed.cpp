@@ -178,7 +178,6 @@ void DemoFeed::registerFeed(FakeService& fake)
     };
     fake.on("GET", "/api/v1/social/categories", read("categories"));
     fake.on("GET", "/api/v1/social/audience-options", read("audience_options"));
-    fake.on("GET", "/api/v1/account/settings", read("settings"));
     fake.on("GET", "/api/v1/social/stories", [this](const FakeRequest& request) {
         if (!m_authorised(request))
             return unauthenticated();

@@ -5,6 +5,7 @@
 #include "demo_feed.h"
 #include "demo_people.h"
 #include "demo_salah_forms.h"
+#include "demo_salah_share.h"
 
 #include "core/instant.h"
 
@@ -140,6 +141,9 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         qstr(stringAt(m_account, "handle").value_or("")), this);
     new DemoPeople(
         fake, [this](const FakeRequest& request) { return authorised(request); }, this);
+    new DemoSalahShare(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        [this] { return today(); }, this);
 }
 
 Json DemoService::prayerProfile() const

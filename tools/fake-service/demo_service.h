@@ -33,6 +33,8 @@ private:
     bool authorised(const FakeRequest& request) const;
     static FakeReply unauthenticated();
     Json prayerProfile() const;
+    // Today's date in the prayer profile's zone, "yyyy-MM-dd".
+    std::string today() const;
     // The worship routes (demo_worship.cpp).
     void registerWorship(FakeService& fake);
     // The Salah page's other routes (demo_salah.cpp).

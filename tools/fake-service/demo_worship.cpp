@@ -1,5 +1,5 @@
-// The demo's day of worship in Dhaka: today's summary with the next prayer, one daily plan, the
-// day's records (Fajr and Dhuhr prayed) and no not-required period.
+// The demo's day of worship in Dhaka: today's summary with the next prayer, the day's records
+// (Fajr and Dhuhr prayed) and no not-required period.
 
 #include "demo_service.h"
 
@@ -16,13 +16,6 @@ namespace {
 const Json demoRecords = Json::parse(R"([
     {"prayer": "fajr", "state": "completed", "context": "home", "in_jamaat": false},
     {"prayer": "dhuhr", "state": "completed", "context": "mosque", "in_jamaat": true}
-])");
-
-const Json demoPlans = Json::parse(R"([
-    {"id": "plan-isha", "prayer_key": "isha", "recurrence": "daily", "start_date": "2025-01-01",
-     "end_date": null, "note": "Isha in the mosque"},
-    {"id": 77, "prayer_key": "tahajjud", "start_date": "2025-01-01", "recurrence": "daily",
-     "local_time": "03:30", "timezone": "Asia/Dhaka", "reminder_lead_minutes": 0}
 ])");
 
 Json recordsOf(const std::string& day)
@@ -56,15 +49,18 @@ Json nextPrayer(const Json& profile, const std::string& day, Instant now)
 
 } // namespace
 
+std::string DemoService::today() const
+{
+    ZoneDb::initialize();
+    return prayerDate(
+        ZoneDb::zone(textOf(prayerProfile()["timezone"])).toCivil(systemClock().now()));
+}
+
 void DemoService::registerWorship(FakeService& fake)
 {
     ZoneDb::initialize();
-    const auto today = [this] {
-        return prayerDate(
-            ZoneDb::zone(textOf(prayerProfile()["timezone"])).toCivil(systemClock().now()));
-    };
 
-    fake.on("GET", "/api/v1/worship/today", [this, today](const FakeRequest& request) {
+    fake.on("GET", "/api/v1/worship/today", [this](const FakeRequest& request) {
         if (!authorised(request))
             return unauthenticated();
         const std::string day = today();
@@ -75,9 +71,6 @@ void DemoService::registerWorship(FakeService& fake)
             {{"date", day}, {"recorded_today", recorded},
                 {"next_prayer", nextPrayer(prayerProfile(), day, systemClock().now())},
                 {"mosque", {{"jumuah_prayer_time", "13:15"}}}});
-    });
-    fake.on("GET", "/api/v1/worship/prayer-plans", [this](const FakeRequest& request) {
-        return authorised(request) ? FakeReply::json(200, demoPlans) : unauthenticated();
     });
     // The records of the asked day: the demo's day is always the one of "start".
     fake.on("GET", "/api/v1/worship/salah", [this](const FakeRequest& request) {

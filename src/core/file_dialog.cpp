@@ -1,0 +1,33 @@
+#include "core/file_dialog.h"
+
+#include <QCoroFuture>
+#include <QFileDialog>
+#include <QFuture>
+#include <QPromise>
+
+#include <memory>
+
+QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog)
+{
+    // A future rather than a signal of the dialog's: a dialog that is gone can no longer signal,
+    // and the answer is kept for the waiter however late it looks.
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    QFuture<std::optional<QString>> future = promise->future();
+    promise->start();
+    const auto answer = [promise](std::optional<QString> file) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(std::move(file));
+        promise->finish();
+    };
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer, dialog](int result) {
+        const QStringList files = dialog->selectedFiles();
+        answer(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first())
+                                                               : std::nullopt);
+    });
+    QObject::connect(dialog, &QObject::destroyed, [answer] { answer(std::nullopt); });
+    dialog->open();
+    if (!future.isFinished())
+        co_await future;
+    co_return future.resultCount() > 0 ? future.result() : std::nullopt;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Waiting for a file dialog without an event loop of its own: the ports that ask the user for a
+// file (the photo picker, the save dialog) open their dialog through this and get its one answer.
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class QFileDialog;
+
+// Opens `dialog` (window-modal, as it is set up) and completes with its first selected file once
+// it is accepted; none when it is rejected, or destroyed first (with its window). The answer is
+// taken once, whichever comes first.
+QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog);

@@ -1,0 +1,682 @@
+#include "screens/prayer_extras/prayer_extras.h"
+
+#include "core/controller.h"
+#include "core/date_text.h"
+#include "core/prayer_timing.h"
+#include "core/salah_progress.h"
+#include "core/strings.h"
+#include "core/url_encoding.h"
+#include "screens/prayer_extras/extra_prayer_form.h"
+#include "screens/salah/salah_form_parts.h"
+#include "screens/salah_share.h"
+#include "widgets/common.h"
+#include "widgets/glyphs.h"
+#include "widgets/list_row.h"
+#include "widgets/salah_dashboard.h"
+#include "widgets/salah_record_labels.h"
+#include "widgets/salah_workspace.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const char* const obligatory[] = {"fajr", "dhuhr", "asr", "maghrib", "isha"};
+const int obligatoryRakat[] = {2, 4, 4, 3, 4};
+const char* const ranked[] = {"tahajjud", "duha", "witr", "istikhara", "tasbih"};
+
+using Period = std::pair<const char*, const char*>;
+const Period periods[]
+    = {{"day", "Today"}, {"week", "This Week"}, {"month", "This Month"}, {"lifetime", "All-time"}};
+
+QString translated(const char* english)
+{
+    return ::tr(QString::fromUtf8(english));
+}
+
+std::string keyOf(const Json& map)
+{
+    return textOf(valueAt(map, "key"));
+}
+
+int rank(const std::string& key)
+{
+    const auto found = std::find(std::begin(ranked), std::end(ranked), key);
+    return found == std::end(ranked) ? 100 : int(found - std::begin(ranked));
+}
+
+// A number in the language's digits; anything else as "—".
+QString countText(const Json& value, const QString& language)
+{
+    if (value.is_number_integer())
+        return numberText(value.get<long long>(), language);
+    if (value.is_number())
+        return qstr(textOf(value));
+    return QStringLiteral("—");
+}
+
+QPushButton* button(const QString& key, const QString& variant, QWidget* parent)
+{
+    auto* made = new QPushButton(parent);
+    made->setObjectName(key);
+    made->setProperty("variant", variant);
+    return made;
+}
+
+QFrame* cardFrame(const QString& key, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(key);
+    frame->setProperty("variant", QStringLiteral("card"));
+    return frame;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A card holding one row, as the plan and attached-sunnah rows stand.
+QWidget* inCard(QWidget* row, QWidget* parent)
+{
+    QFrame* frame = cardFrame(QString(), parent);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 4, 0, 4);
+    row->setParent(frame);
+    layout->addWidget(row);
+    return frame;
+}
+
+} // namespace
+
+PrayerExtras::PrayerExtras(AppController& controller, PrayerExtrasInputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("prayer-extras"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_controller, &AppController::changed, this, &PrayerExtras::render);
+    if (m_inputs.kinds) {
+        m_kinds = objects(*m_inputs.kinds);
+        m_records = objects(m_inputs.records);
+        m_plans = objects(m_inputs.plans);
+        m_loading = false;
+        render();
+    } else {
+        load();
+    }
+}
+
+PrayerExtras::~PrayerExtras() = default;
+
+std::string PrayerExtras::date() const
+{
+    return salahDayText(m_inputs.date);
+}
+
+QCoro::Task<void> PrayerExtras::load()
+{
+    QPointer self = this;
+    m_loading = true;
+    render();
+    const std::string day = date();
+    // All three are under way before the first is awaited.
+    QCoro::Task<Json> kinds = m_controller.get("/worship/prayer-kinds");
+    QCoro::Task<Json> records
+        = m_controller.get("/worship/voluntary-prayer", Json{{"start", day}, {"end", day}});
+    QCoro::Task<Json> plans = m_controller.get("/worship/prayer-plans");
+    try {
+        const Json kindsReply = co_await std::move(kinds);
+        const Json recordsReply = co_await std::move(records);
+        const Json plansReply = co_await std::move(plans);
+        if (!self)
+            co_return;
+        m_kinds = objects(valueAt(object(kindsReply), "voluntary"));
+        m_records = objects(recordsReply);
+        m_plans = objects(plansReply);
+        m_failure = nullptr;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_failure = std::current_exception();
+    }
+    m_loading = false;
+    render();
+}
+
+Json PrayerExtras::visibleKinds() const
+{
+    Json visible = Json::array();
+    for (const Json& kind : m_kinds) {
+        if (valueAt(kind, "is_active") == Json(false))
+            continue;
+        const Json& attached = valueAt(kind, "attached_to");
+        if (m_inputs.prayer) {
+            if (attached.is_null() || qstr(textOf(attached)) != *m_inputs.prayer
+                || valueAt(kind, "standing") != Json("rawatib"))
+                continue;
+        } else if (!attached.is_null()) {
+            continue;
+        }
+        visible.push_back(kind);
+    }
+    std::stable_sort(visible.begin(), visible.end(),
+        [](const Json& a, const Json& b) { return rank(keyOf(a)) < rank(keyOf(b)); });
+    return visible;
+}
+
+std::optional<Json> PrayerExtras::recordOf(const std::string& key) const
+{
+    for (const Json& record : m_records) {
+        if (textOf(valueAt(record, "prayer_key")) == key)
+            return record;
+    }
+    return std::nullopt;
+}
+
+void PrayerExtras::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        render();
+}
+
+void PrayerExtras::render()
+{
+    if (m_carousel)
+        m_carouselOffset = m_carousel->horizontalScrollBar()->value();
+    if (m_content) {
+        // The content may hold the button whose press led here: it goes once that press is over.
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    fill(column);
+    m_layout->addWidget(m_content);
+    // Shown whole, now that it holds all its views.
+    m_content->show();
+}
+
+void PrayerExtras::fill(QVBoxLayout* column)
+{
+
+    const auto stateViews = [this, column]() {
+        if (m_loading) {
+            column->addWidget(thinProgressBar(QStringLiteral("prayer-extras-progress"), m_content));
+            return true;
+        }
+        if (m_failure) {
+            column->addWidget(new StateMessage(
+                m_failure, [this] { load(); }, std::nullopt, m_content));
+            return true;
+        }
+        return false;
+    };
+
+    const Json visible = visibleKinds();
+    if (m_inputs.prayer) {
+        if (!stateViews()) {
+            for (const Json& kind : visible) {
+                column->addWidget(attachedTile(kind));
+                column->addSpacing(8);
+            }
+        }
+        column->addStretch();
+        return;
+    }
+
+    const bool compact = m_inputs.compact;
+    column->addSpacing(compact ? 8 : 24);
+    if (m_inputs.section != PrayerExtrasSection::plans)
+        column->addWidget(header(!visible.empty()));
+    if (stateViews()) {
+        column->addStretch();
+        return;
+    }
+    if (m_inputs.section != PrayerExtrasSection::plans) {
+        if (!compact) {
+            QPushButton* add
+                = button(QStringLiteral("prayer-extras-add"), QStringLiteral("text"), m_content);
+            add->setText(translated("Add other prayer"));
+            add->setIcon(glyphIcon(Icons::add, palette().color(QPalette::ButtonText)));
+            connect(add, &QPushButton::clicked, this, [this] { edit(false); });
+            column->addWidget(add, 0, Qt::AlignLeading);
+        }
+        column->addWidget(cardRow(visible));
+        if (QWidget* sunnah = sunnahList())
+            column->addWidget(sunnah);
+    }
+    if (m_inputs.section != PrayerExtrasSection::records) {
+        column->addSpacing(compact ? 8 : 24);
+        column->addWidget(planList());
+    }
+    column->addStretch();
+}
+
+QWidget* PrayerExtras::header(bool anyVisible)
+{
+    auto* line = new QWidget(m_content);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (m_inputs.compact) {
+        QPushButton* add
+            = button(QStringLiteral("prayer-extras-add"), QStringLiteral("text"), line);
+        add->setText(translated("Add other prayer"));
+        add->setIcon(glyphIcon(Icons::add, palette().color(QPalette::ButtonText)));
+        add->setEnabled(!m_loading && !m_failure);
+        connect(add, &QPushButton::clicked, this, [this] { edit(false); });
+        row->addWidget(add);
+    } else {
+        QLabel* title = heading(translated("Other Salah & Plans"), std::nullopt, 22, line);
+        title->setObjectName(QStringLiteral("prayer-extras-heading"));
+        row->addWidget(title);
+    }
+    row->addStretch();
+    const auto arrow = [&](char16_t glyph, const char* key, const char* label, int direction) {
+        QToolButton* made
+            = iconButton(directed(glyph, layoutDirection()), QString::fromLatin1(key), line);
+        made->setToolTip(translated(label));
+        made->setAccessibleName(translated(label));
+        made->setEnabled(anyVisible);
+        // The row scrolls from its start edge, whichever way the language reads.
+        connect(made, &QToolButton::clicked, this, [this, direction] { move(direction); });
+        row->addWidget(made);
+    };
+    arrow(Icons::chevronLeft, "prayer-extras-previous", "Previous prayer", -1);
+    arrow(Icons::chevronRight, "prayer-extras-next", "Next prayer", 1);
+    return line;
+}
+
+QWidget* PrayerExtras::cardRow(const Json& visible)
+{
+    auto* scroller = new QScrollArea(m_content);
+    scroller->setObjectName(QStringLiteral("other-salah-carousel"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 8, 0, 8);
+    // Every card after its gap; the row keeps the cards as tall as the tallest.
+    row->setSpacing(0);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int width = !screen || screen->size().width() >= 360 ? 280 : 256;
+    for (const Json& kind : visible) {
+        QWidget* made = card(kind);
+        made->setFixedWidth(width);
+        row->addWidget(made);
+        row->addSpacing(12);
+    }
+    row->addStretch();
+    scroller->setWidget(strip);
+    scroller->setMinimumHeight(strip->sizeHint().height() + 16);
+    m_carousel = scroller;
+    const int offset = m_carouselOffset;
+    QScrollBar* bar = scroller->horizontalScrollBar();
+    // The range is known once the row is laid out.
+    connect(bar, &QScrollBar::rangeChanged, scroller, [bar, offset](int, int max) {
+        if (bar->value() == 0 && offset > 0)
+            bar->setValue(std::min(offset, max));
+    });
+    return scroller;
+}
+
+QWidget* PrayerExtras::card(const Json& kind)
+{
+    const QString key = qstr(keyOf(kind));
+    const QString language = m_controller.languageCode();
+    QFrame* frame = cardFrame(QStringLiteral("voluntary-card-") + key, nullptr);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 16, 16, 12);
+    column->setSpacing(6);
+    column->addWidget(iconLabel(prayerGlyph(key), 32, prayerTone(key, this), frame));
+    QLabel* name = plainLabel(voluntaryName(kind), frame);
+    name->setObjectName(QStringLiteral("voluntary-name-") + key);
+    QFont bold = name->font();
+    bold.setPixelSize(18);
+    bold.setBold(true);
+    name->setFont(bold);
+    column->addWidget(name);
+    QLabel* standing = plainLabel(valueAt(kind, "standing") == Json("wajib_or_sunnah")
+            ? translated("The schools differ on whether it is required")
+            : translated("Voluntary"),
+        frame);
+    standing->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(standing);
+
+    auto* counts = new QHBoxLayout;
+    counts->setSpacing(12);
+    for (const auto& [period, label] : periods) {
+        QString shown = QStringLiteral("—");
+        if (m_inputs.counts) {
+            const Json& byKind = valueAt(*m_inputs.counts, keyOf(kind));
+            const Json& entry = valueAt(byKind, period);
+            const Json& prayers = valueAt(entry, "prayers");
+            shown = prayers.is_number() ? countText(prayers, language) : numberText(0, language);
+        }
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(0);
+        QLabel* number = plainLabel(shown, frame);
+        number->setObjectName(
+            QStringLiteral("voluntary-count-%1-%2").arg(key, QString::fromLatin1(period)));
+        QFont strong = number->font();
+        strong.setBold(true);
+        number->setFont(strong);
+        cell->addWidget(number);
+        QLabel* caption = plainLabel(translated(label), frame);
+        caption->setForegroundRole(QPalette::PlaceholderText);
+        QFont small = caption->font();
+        small.setPixelSize(11);
+        caption->setFont(small);
+        cell->addWidget(caption);
+        counts->addLayout(cell);
+    }
+    column->addLayout(counts);
+    column->addStretch();
+
+    const std::optional<Json> record = recordOf(keyOf(kind));
+    const QColor ink = palette().color(QPalette::ButtonText);
+    QPushButton* mark
+        = button(QStringLiteral("voluntary-record-") + key, QStringLiteral("outlined"), frame);
+    mark->setText(record ? translated("Edit record") : translated("Mark as prayed"));
+    mark->setIcon(glyphIcon(record ? glyph(u"check") : Icons::add, ink));
+    connect(mark, &QPushButton::clicked, this, [this, key, record] { edit(false, record, key); });
+    column->addWidget(mark);
+    const bool all = m_inputs.section == PrayerExtrasSection::all;
+    if (all) {
+        QPushButton* plan
+            = button(QStringLiteral("voluntary-plan-") + key, QStringLiteral("text"), frame);
+        plan->setText(translated("Plan"));
+        plan->setIcon(glyphIcon(glyph(u"event"), ink));
+        connect(plan, &QPushButton::clicked, this, [this, key] { edit(true, std::nullopt, key); });
+        column->addWidget(plan);
+    }
+    if (record) {
+        QPushButton* share
+            = button(QStringLiteral("voluntary-share-") + key, QStringLiteral("text"), frame);
+        share->setText(translated("Share Salah"));
+        share->setIcon(glyphIcon(Icons::share, ink));
+        connect(share, &QPushButton::clicked, this, [this, key]() -> QCoro::Task<void> {
+            QCoro::Task<Json> shown
+                = salahPanel(this, new SalahShare(m_controller, qstr(date()), key, true));
+            co_await std::move(shown);
+        });
+        column->addWidget(share);
+    }
+    if (all) {
+        const auto day = yearMonthDay(m_inputs.date);
+        int index = 0;
+        for (const Json& plan : m_plans) {
+            if (textOf(valueAt(plan, "prayer_key")) != keyOf(kind) || !prayerPlanVisible(plan, day))
+                continue;
+            QPushButton* planned
+                = button(QStringLiteral("voluntary-planned-%1-%2").arg(key).arg(index++),
+                    QStringLiteral("text"), frame);
+            planned->setText(translated("Planned") + QStringLiteral(" · ")
+                + qstr(textOf(valueAt(plan, "start_date"))));
+            connect(planned, &QPushButton::clicked, this, [this, plan] { edit(true, plan); });
+            column->addWidget(planned);
+        }
+    }
+    return frame;
+}
+
+QWidget* PrayerExtras::sunnahList()
+{
+    const auto kindOf = [this](const std::string& key) -> std::optional<Json> {
+        for (const Json& kind : m_kinds) {
+            if (keyOf(kind) == key)
+                return kind;
+        }
+        return std::nullopt;
+    };
+    std::vector<std::pair<Json, Json>> rows;
+    for (const Json& record : m_records) {
+        const std::optional<Json> kind = kindOf(textOf(valueAt(record, "prayer_key")));
+        if (kind && !valueAt(*kind, "attached_to").is_null())
+            rows.emplace_back(record, *kind);
+    }
+    if (rows.empty())
+        return nullptr;
+    const QString language = m_controller.languageCode();
+    auto* list = new QWidget(m_content);
+    list->setObjectName(QStringLiteral("prayer-extras-sunnah"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(heading(translated("Sunnah"), std::nullopt, 20, list));
+    int index = 0;
+    for (const auto& [record, kind] : rows) {
+        auto* row = new ListRow(QStringLiteral("sunnah-record-%1").arg(index++), nullptr,
+            voluntaryName(kind),
+            countText(valueAt(record, "rakat"), language) + QLatin1Char(' ') + translated("rak’ah"),
+            nullptr, list);
+        connect(row, &ListRow::clicked, this, [this, record] { edit(false, record); });
+        column->addWidget(row);
+    }
+    return list;
+}
+
+QWidget* PrayerExtras::planList()
+{
+    auto* list = new QWidget(m_content);
+    list->setObjectName(QStringLiteral("prayer-extras-plans"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* line = new QHBoxLayout;
+    QLabel* title = heading(translated("Your plans") + QStringLiteral(" (")
+            + numberText(qsizetype(m_plans.size()), m_controller.languageCode())
+            + QStringLiteral(")"),
+        std::nullopt, 22, list);
+    title->setObjectName(QStringLiteral("prayer-extras-plans-heading"));
+    line->addWidget(title, 1);
+    QPushButton* add
+        = button(QStringLiteral("prayer-extras-add-plan"), QStringLiteral("outlined"), list);
+    add->setText(translated("Add plan"));
+    add->setIcon(glyphIcon(Icons::add, palette().color(QPalette::ButtonText)));
+    connect(add, &QPushButton::clicked, this, [this] { edit(true); });
+    line->addWidget(add);
+    column->addLayout(line);
+    column->addSpacing(12);
+    if (m_plans.empty()) {
+        QLabel* none = plainLabel(translated("No plans yet."), list);
+        none->setObjectName(QStringLiteral("prayer-extras-no-plans"));
+        column->addWidget(none);
+    }
+    for (const Json& plan : m_plans) {
+        column->addWidget(planTile(plan));
+        column->addSpacing(10);
+    }
+    return list;
+}
+
+QWidget* PrayerExtras::planTile(const Json& plan)
+{
+    const QString language = m_controller.languageCode();
+    const std::string prayerKey = textOf(valueAt(plan, "prayer_key"));
+    Json kind;
+    for (const Json& candidate : m_kinds) {
+        if (keyOf(candidate) == prayerKey) {
+            kind = candidate;
+            break;
+        }
+    }
+    if (kind.is_null())
+        kind = {{"key", prayerKey}, {"labels", {{"en", salahName(prayerKey)}}}};
+
+    const Json& start = valueAt(plan, "start_date");
+    const QDate startDate = start.is_string()
+        ? QDate::fromString(qstr(start.get<std::string>()), Qt::ISODate)
+        : QDate();
+    // The service always sends a start date; one that is not a date shows as it came.
+    QString subtitle = startDate.isValid() ? dateText(yearMonthDay(startDate), "yMMMd", language)
+        : start.is_null()                  ? QStringLiteral("—")
+                                           : qstr(textOf(start));
+    subtitle += QStringLiteral(" · ");
+    const Json& localTime = valueAt(plan, "local_time");
+    if (!localTime.is_null()) {
+        subtitle += qstr(textOf(localTime));
+    } else {
+        const Json& anchor = valueAt(plan, "anchor");
+        subtitle += ::tr(prayerAnchorLabel(
+            anchor.is_null() ? std::nullopt : std::optional<QString>(qstr(textOf(anchor)))));
+    }
+    const Json& context = valueAt(plan, "context");
+    subtitle += QLatin1Char('\n') + countText(valueAt(plan, "rakat"), language) + QLatin1Char(' ')
+        + translated("rak’ah") + QStringLiteral(" · ")
+        + ::tr(salahPlace(context.is_null() ? QStringLiteral("home") : qstr(textOf(context))))
+        + QStringLiteral(" · ")
+        + (valueAt(plan, "recurrence") == Json("daily") ? translated("Daily") : translated("Once"));
+    const Json& label = valueAt(plan, "label");
+    if (!label.is_null() && !textOf(label).empty())
+        subtitle += QLatin1Char('\n') + qstr(textOf(label));
+
+    const QString key = QStringLiteral("prayer-plan-") + qstr(textOf(valueAt(plan, "id")));
+    QToolButton* more = iconButton(Icons::moreVert, key + QStringLiteral("-menu"));
+    more->setToolTip(translated("More options"));
+    more->setAccessibleName(translated("More options"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    QAction* editAction = menu->addAction(translated("Edit"));
+    editAction->setObjectName(QStringLiteral("prayer-plan-edit"));
+    QAction* cancelAction = menu->addAction(translated("Cancel plan"));
+    cancelAction->setObjectName(QStringLiteral("prayer-plan-cancel"));
+    connect(editAction, &QAction::triggered, this, [this, plan] { edit(true, plan); });
+    connect(cancelAction, &QAction::triggered, this, [this, plan] { cancel(plan); });
+    more->setMenu(menu);
+
+    QLabel* icon = iconLabel(prayerGlyph(qstr(prayerKey)), 24, prayerTone(qstr(prayerKey), this));
+    auto* row = new ListRow(key, icon, voluntaryName(kind), subtitle, more, nullptr, true);
+    connect(row, &ListRow::clicked, this, [this, plan] { edit(true, plan); });
+    return inCard(row, m_content);
+}
+
+QWidget* PrayerExtras::attachedTile(const Json& kind)
+{
+    const std::string key = keyOf(kind);
+    const std::optional<Json> record = recordOf(key);
+    const Json& rakat = record ? valueAt(*record, "rakat") : valueAt(kind, "rakat");
+    const QString subtitle = countText(rakat, m_controller.languageCode()) + QLatin1Char(' ')
+        + translated("rak’ah") + QStringLiteral(" · ")
+        + (record ? translated("Edit record") : translated("Not recorded"));
+    auto* row = new ListRow(QStringLiteral("attached-sunnah-") + qstr(key), nullptr,
+        voluntaryName(kind), subtitle, rowChevron());
+    connect(row, &ListRow::clicked, this, [this, key, record] { edit(false, record, qstr(key)); });
+    return inCard(row, m_content);
+}
+
+void PrayerExtras::move(int direction)
+{
+    if (!m_carousel || !m_carousel->isVisible())
+        return;
+    QScrollBar* bar = m_carousel->horizontalScrollBar();
+    const int target = std::clamp(bar->value() + direction * cardStep, 0, bar->maximum());
+    auto* animation = new QPropertyAnimation(bar, "value", bar);
+    animation->setDuration(240);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QCoro::Task<void> PrayerExtras::edit(
+    bool planMode, std::optional<Json> existing, std::optional<QString> prayer)
+{
+    Json choices = Json::array();
+    if (planMode) {
+        for (size_t i = 0; i < std::size(obligatory); ++i) {
+            choices.push_back({{"key", obligatory[i]}, {"rakat", obligatoryRakat[i]},
+                {"labels", {{"en", salahName(obligatory[i])}}}});
+        }
+        for (const Json& kind : m_kinds)
+            choices.push_back(kind);
+    } else if (!m_inputs.prayer) {
+        choices = m_kinds;
+    } else {
+        for (const Json& kind : m_kinds) {
+            if (valueAt(kind, "is_active") != Json(false)
+                && qstr(textOf(valueAt(kind, "attached_to"))) == *m_inputs.prayer
+                && !valueAt(kind, "attached_to").is_null()
+                && valueAt(kind, "standing") == Json("rawatib"))
+                choices.push_back(kind);
+        }
+    }
+    if (existing) {
+        const Json given = object(*existing);
+        const Json& prayerKey = valueAt(given, "prayer_key");
+        const bool offered = std::any_of(choices.begin(), choices.end(),
+            [&](const Json& choice) { return valueAt(choice, "key") == prayerKey; });
+        if (!offered) {
+            // A kind that is no longer offered is edited as it was when the item was made.
+            Json snapshot = object(valueAt(given, "definition_snapshot"));
+            snapshot["key"] = prayerKey;
+            snapshot["rakat"] = valueAt(given, "rakat");
+            choices.push_back(snapshot);
+        }
+    }
+    if (choices.empty())
+        co_return;
+
+    // The callback is kept here: the opener may replace this view while it runs.
+    const std::function<QCoro::Task<void>()> changed = m_inputs.onChanged;
+    auto* form = new ExtraPrayerForm(
+        m_controller, choices, m_inputs.date, m_inputs.timezone, planMode, existing, prayer);
+    QCoro::Task<Json> opened = salahPanel(this, form);
+    const Json result = co_await std::move(opened);
+    if (result != Json(true) || !changed)
+        co_return;
+    QCoro::Task<void> reloaded = changed();
+    co_await std::move(reloaded);
+}
+
+QCoro::Task<void> PrayerExtras::cancel(Json plan)
+{
+    QPointer self = this;
+    QCoro::Task<bool> asked = confirmDialog(
+        this, translated("Cancel plan"), QString(), translated("Back"), translated("Confirm"));
+    const bool confirmed = co_await std::move(asked);
+    if (!self || !confirmed)
+        co_return;
+    const std::function<QCoro::Task<void>()> changed = m_inputs.onChanged;
+    try {
+        // The id comes from the service; encoded, it can only name a plan.
+        QCoro::Task<Json> deleted = m_controller.write("DELETE",
+            "/worship/prayer-plans/" + encodePathSegment(textOf(valueAt(plan, "id"))),
+            Json::object());
+        co_await std::move(deleted);
+        if (changed) {
+            QCoro::Task<void> reloaded = changed();
+            co_await std::move(reloaded);
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_failure = std::current_exception();
+        render();
+    }
+}

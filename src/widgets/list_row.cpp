@@ -1,0 +1,69 @@
+#include "widgets/list_row.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
+    std::optional<QString> subtitle, QWidget* trailing, QWidget* parent, bool trailingTakesClicks)
+    : SurfaceButton(parent)
+{
+    setObjectName(key);
+    setText(title);
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(14);
+    if (leading)
+        row->addWidget(leading, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(key + QStringLiteral("-title"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    texts->addWidget(titleLabel);
+    if (subtitle) {
+        auto* second = new QLabel(*subtitle, this);
+        second->setObjectName(key + QStringLiteral("-subtitle"));
+        second->setTextFormat(Qt::PlainText);
+        second->setForegroundRole(QPalette::PlaceholderText);
+        texts->addWidget(second);
+    }
+    row->addLayout(texts, 1);
+    passClicksThrough();
+    if (trailing) {
+        trailing->setParent(this);
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+        if (!trailingTakesClicks)
+            passClicksThrough();
+    }
+}
+
+QSize ListRow::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+QSize ListRow::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
+
+void ListRow::paintEvent(QPaintEvent*)
+{
+    if (!highlighted())
+        return;
+    QPainter painter(this);
+    QColor fill = palette().color(QPalette::Highlight);
+    fill.setAlphaF(hasFocus() ? 0.14f : 0.07f);
+    painter.fillRect(rect(), fill);
+}
+
+QLabel* rowChevron(QWidget* parent)
+{
+    QLabel* label = iconLabel(Icons::chevronRight, 20, std::nullopt, parent);
+    followDirection(label, Icons::chevronRight);
+    return label;
+}

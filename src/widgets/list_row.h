@@ -1,0 +1,33 @@
+#pragma once
+// A pressable row of a list: a leading view, a title (and a second line), and an optional
+// trailing view; the whole row takes the click.
+
+#include "widgets/common.h"
+
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+
+class ListRow : public SurfaceButton
+{
+    Q_OBJECT
+
+public:
+    // The title label is named `key` + "-title", the second line `key` + "-subtitle". The row
+    // takes the leading and trailing views as children; clicks on them reach the row unless the
+    // trailing view is to take its own (`trailingTakesClicks`).
+    ListRow(const QString& key, QWidget* leading, const QString& title,
+        std::optional<QString> subtitle, QWidget* trailing, QWidget* parent = nullptr,
+        bool trailingTakesClicks = false);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A chevron that points the way the reading goes, for a row that leads on.
+QLabel* rowChevron(QWidget* parent = nullptr);

@@ -1,0 +1,368 @@
+// The other prayers and plans view against the fake service: which kinds get a card and in what
+// order, the counts, the sections, the plan rows (titles, times, labels as plain text), loading
+// its own lists, and cancelling a plan (the encoded id, "Back" sending nothing, a failure).
+
+#include "core/controller.h"
+#include "screens/prayer_extras/extra_prayer_form.h"
+#include "screens/prayer_extras/prayer_extras.h"
+
+#include "support/prayer_extras_service.h"
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+const QDate shownDay(2026, 3, 14);
+
+class Extras : public SignedIn
+{
+public:
+    Extras() { servePrayerExtras(fake); }
+
+    // The lists as the page hands them over.
+    static PrayerExtrasInputs given()
+    {
+        PrayerExtrasInputs inputs;
+        inputs.kinds = demoVoluntaryKinds();
+        inputs.records = demoVoluntaryRecords("2026-03-14");
+        inputs.plans = demoPrayerPlans();
+        return inputs;
+    }
+
+    PrayerExtras* open(PrayerExtrasInputs inputs)
+    {
+        inputs.date = shownDay;
+        inputs.timezone = QStringLiteral("Asia/Dhaka");
+        inputs.onChanged = [this]() -> QCoro::Task<void> {
+            ++changes;
+            co_return;
+        };
+        PrayerExtras* view = place(new PrayerExtras(controller, inputs));
+        QTest::qWaitFor([view] { return !view->loading(); }, 10000);
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    QString text(const QString& name) const
+    {
+        auto* label = shown<QLabel>(name);
+        return label ? label->text() : QString();
+    }
+
+    int changes = 0;
+};
+
+} // namespace
+
+class PrayerExtrasTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void kindsAreOrderedByTheirRank()
+    {
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.kinds = Json::parse(R"([{"key": "istikhara"}, {"key": "tahajjud"},
+            {"key": "ishraq"}, {"key": "witr"}, {"key": "tasbih", "is_active": false},
+            {"key": "sunnah_asr", "attached_to": "asr", "standing": "rawatib"}])");
+        run.open(inputs);
+        QList<std::pair<int, QString>> placed;
+        for (const char* key : {"istikhara", "tahajjud", "ishraq", "witr"}) {
+            QWidget* card = run.shown(QStringLiteral("voluntary-card-") + key);
+            QVERIFY2(card, key);
+            placed.append({card->mapTo(&run.window, QPoint()).x(), QString::fromLatin1(key)});
+        }
+        std::sort(placed.begin(), placed.end());
+        QStringList order;
+        for (const auto& [x, key] : placed)
+            order.append(key);
+        QCOMPARE(order, QStringList({"tahajjud", "witr", "istikhara", "ishraq"}));
+        QVERIFY(!run.shown(QStringLiteral("voluntary-card-tasbih")));
+        QVERIFY(!run.shown(QStringLiteral("voluntary-card-sunnah_asr")));
+    }
+
+    void cardsShowTheirRecordAndCounts()
+    {
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.counts = Json{{"witr",
+            {{"day", {{"prayers", 1}}}, {"week", {{"prayers", 5}}}, {"month", {{"prayers", 20}}},
+                {"lifetime", {{"prayers", 300}}}}}};
+        run.open(inputs);
+        QCOMPARE(run.text(QStringLiteral("voluntary-count-witr-lifetime")), QStringLiteral("300"));
+        QCOMPARE(run.text(QStringLiteral("voluntary-count-tahajjud-day")), QStringLiteral("0"));
+        // Recorded today: edit and share; not recorded: mark, no share.
+        QCOMPARE(run.shown<QPushButton>(QStringLiteral("voluntary-record-witr"))->text(),
+            QStringLiteral("Edit record"));
+        QVERIFY(run.shown(QStringLiteral("voluntary-share-witr")));
+        QCOMPARE(run.shown<QPushButton>(QStringLiteral("voluntary-record-tahajjud"))->text(),
+            QStringLiteral("Mark as prayed"));
+        QVERIFY(!run.shown(QStringLiteral("voluntary-share-tahajjud")));
+        // The daily tahajjud plan has no end: it stays planned.
+        QCOMPARE(run.shown<QPushButton>(QStringLiteral("voluntary-planned-tahajjud-0"))->text(),
+            QStringLiteral("Planned · 2026-03-01"));
+        QCOMPARE(run.text(QStringLiteral("voluntary-name-witr")), QStringLiteral("Witr"));
+    }
+
+    void withoutCountsEveryPeriodIsADash()
+    {
+        Extras run;
+        run.open(Extras::given());
+        for (const char* period : {"day", "week", "month", "lifetime"})
+            QCOMPARE(
+                run.text(QStringLiteral("voluntary-count-witr-") + period), QStringLiteral("—"));
+    }
+
+    void sectionsShowTheirParts_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<bool>("cards");
+        QTest::addColumn<bool>("planButtons");
+        QTest::addColumn<bool>("planList");
+        QTest::newRow("all") << int(PrayerExtrasSection::all) << true << true << true;
+        QTest::newRow("records") << int(PrayerExtrasSection::records) << true << false << false;
+        QTest::newRow("plans") << int(PrayerExtrasSection::plans) << false << false << true;
+    }
+
+    void sectionsShowTheirParts()
+    {
+        QFETCH(int, section);
+        QFETCH(bool, cards);
+        QFETCH(bool, planButtons);
+        QFETCH(bool, planList);
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.section = PrayerExtrasSection(section);
+        inputs.compact = true;
+        run.open(inputs);
+        QCOMPARE(bool(run.shown(QStringLiteral("other-salah-carousel"))), cards);
+        QCOMPARE(bool(run.shown(QStringLiteral("prayer-extras-previous"))), cards);
+        QCOMPARE(bool(run.shown(QStringLiteral("voluntary-plan-witr"))), planButtons);
+        QCOMPARE(bool(run.shown(QStringLiteral("voluntary-planned-tahajjud-0"))), planButtons);
+        QCOMPARE(bool(run.shown(QStringLiteral("prayer-extras-plans"))), planList);
+    }
+
+    void planRows()
+    {
+        Extras run;
+        Json plans = demoPrayerPlans();
+        plans.push_back({{"id", "p3"}, {"prayer_key", "witr"}, {"start_date", "2026-01-02"},
+            {"recurrence", "daily"}});
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.plans = plans;
+        inputs.section = PrayerExtrasSection::plans;
+        run.open(inputs);
+        QCOMPARE(run.text(QStringLiteral("prayer-extras-plans-heading")),
+            QStringLiteral("Your plans (3)"));
+        QCOMPARE(run.text(QStringLiteral("prayer-plan-p/1-subtitle")),
+            QStringLiteral("Mar 1, 2026 · 03:30\n8 rak’ah · Home · Daily"));
+        // Dhuhr is no voluntary kind: named as the obligatory prayer.
+        QCOMPARE(run.text(QStringLiteral("prayer-plan-9-title")), QStringLiteral("Dhuhr"));
+        auto* dhuhr = run.shown<QLabel>(QStringLiteral("prayer-plan-9-subtitle"));
+        QCOMPARE(dhuhr->text(),
+            QStringLiteral("Mar 14, 2026 · Before sleep\n4 rak’ah · Masjid · Once\n"
+                           "<b>With the family</b>"));
+        QCOMPARE(dhuhr->textFormat(), Qt::PlainText);
+        QCOMPARE(run.text(QStringLiteral("prayer-plan-p3-subtitle")),
+            QStringLiteral("Jan 2, 2026 · No time selected\n— rak’ah · Home · Daily"));
+    }
+
+    void withoutPlans()
+    {
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.section = PrayerExtrasSection::plans;
+        inputs.kinds = demoVoluntaryKinds();
+        inputs.plans = Json::array();
+        run.open(inputs);
+        QVERIFY(run.shown(QStringLiteral("prayer-extras-no-plans")));
+        QCOMPARE(run.text(QStringLiteral("prayer-extras-plans-heading")),
+            QStringLiteral("Your plans (0)"));
+    }
+
+    void loadsItsOwnListsWithoutKinds()
+    {
+        Extras run;
+        PrayerExtras* view = run.open(PrayerExtrasInputs());
+        QVERIFY(!view->failure());
+        const auto records = run.fake.requests("GET", "/api/v1/worship/voluntary-prayer");
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.front().query, QStringLiteral("start=2026-03-14&end=2026-03-14"));
+        QCOMPARE(run.fake.requests("GET", "/api/v1/worship/prayer-kinds").size(), 1);
+        QCOMPARE(run.fake.requests("GET", "/api/v1/worship/prayer-plans").size(), 1);
+        QVERIFY(run.shown(QStringLiteral("voluntary-card-tahajjud")));
+        QVERIFY(run.shown(QStringLiteral("prayer-plan-9")));
+        // An attached kind has no card, but names its records in the "Sunnah" list.
+        QVERIFY(!run.shown(QStringLiteral("voluntary-card-sunnah_fajr")));
+    }
+
+    void aFailedLoadOffersARetry()
+    {
+        Extras run;
+        run.fake.once(
+            "GET", "/api/v1/worship/prayer-plans", FakeReply::json(503, {{"code", "unavailable"}}));
+        PrayerExtrasInputs inputs;
+        inputs.compact = true;
+        PrayerExtras* view = run.open(inputs);
+        QVERIFY(view->failure());
+        QVERIFY(!run.shown(QStringLiteral("other-salah-carousel")));
+        QVERIFY(run.shown(QStringLiteral("prayer-extras-add")));
+        QVERIFY(!run.shown(QStringLiteral("prayer-extras-add"))->isEnabled());
+        run.click(QStringLiteral("state-message-retry"));
+        QTRY_VERIFY(run.shown(QStringLiteral("voluntary-card-witr")));
+        QVERIFY(!view->failure());
+        QVERIFY(run.shown(QStringLiteral("prayer-extras-add"))->isEnabled());
+    }
+
+    void sunnahRecordsAreListed()
+    {
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.records = Json::array({{{"prayer_key", "sunnah_fajr"}, {"rakat", 2}}});
+        run.open(inputs);
+        QVERIFY(run.shown(QStringLiteral("prayer-extras-sunnah")));
+        QCOMPARE(
+            run.text(QStringLiteral("sunnah-record-0-title")), QStringLiteral("Sunnah of Fajr"));
+        QCOMPARE(run.text(QStringLiteral("sunnah-record-0-subtitle")), QStringLiteral("2 rak’ah"));
+    }
+
+    void sunnahModeListsTheAttachedRawatib()
+    {
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.prayer = QStringLiteral("fajr");
+        inputs.section = PrayerExtrasSection::records;
+        inputs.compact = true;
+        inputs.records = Json::array({{{"prayer_key", "sunnah_fajr"}, {"rakat", 4}}});
+        run.open(inputs);
+        QCOMPARE(run.text(QStringLiteral("attached-sunnah-sunnah_fajr-subtitle")),
+            QStringLiteral("4 rak’ah · Edit record"));
+        QVERIFY(!run.shown(QStringLiteral("voluntary-card-witr")));
+        QVERIFY(!run.shown(QStringLiteral("prayer-extras-add")));
+
+        Extras other;
+        inputs.prayer = QStringLiteral("asr");
+        other.open(inputs);
+        QVERIFY(!other.shown(QStringLiteral("attached-sunnah-sunnah_fajr")));
+    }
+
+    void cancellingAPlan_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirm") << true;
+        QTest::newRow("back") << false;
+    }
+
+    void cancellingAPlan()
+    {
+        QFETCH(bool, confirm);
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.section = PrayerExtrasSection::plans;
+        PrayerExtras* view = run.open(inputs);
+        QCoro::Task<void> cancelled = view->cancel(demoPrayerPlans()[0]);
+        run.answerDialog(confirm);
+        QVERIFY(settle(std::move(cancelled)).ok());
+        const auto deletes = run.fake.requests("DELETE", "/api/v1/worship/prayer-plans/p%2F1");
+        if (!confirm) {
+            QCOMPARE(run.fake.requests().size(), 0);
+            QCOMPARE(run.changes, 0);
+            return;
+        }
+        QCOMPARE(deletes.size(), 1);
+        QCOMPARE(deletes.front().body, QByteArray("{}"));
+        QCOMPARE(run.changes, 1);
+        QVERIFY(!view->failure());
+    }
+
+    void theMenuCancelsThePlanOfItsRow()
+    {
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.section = PrayerExtrasSection::plans;
+        run.open(inputs);
+        auto* menu = run.shown<QToolButton>(QStringLiteral("prayer-plan-9-menu"));
+        QVERIFY(menu && menu->menu());
+        auto* action = menu->menu()->findChild<QAction*>(QStringLiteral("prayer-plan-cancel"));
+        QVERIFY(action);
+        action->trigger();
+        run.answerDialog(true);
+        QTRY_COMPARE(run.fake.requests("DELETE", "/api/v1/worship/prayer-plans/9").size(), 1);
+    }
+
+    void aFailedCancellationReplacesTheContent()
+    {
+        Extras run;
+        run.fake.onPrefix(
+            "DELETE", QStringLiteral("/api/v1/worship/prayer-plans/"), [](const FakeRequest&) {
+                return FakeReply::json(403, {{"code", "forbidden"}});
+            });
+        PrayerExtrasInputs inputs = Extras::given();
+        PrayerExtras* view = run.open(inputs);
+        QCoro::Task<void> cancelled = view->cancel(demoPrayerPlans()[1]);
+        run.answerDialog(true);
+        QVERIFY(settle(std::move(cancelled)).ok());
+        QVERIFY(view->failure());
+        QCOMPARE(run.changes, 0);
+        QVERIFY(!run.shown(QStringLiteral("prayer-extras-plans")));
+        QVERIFY(run.shown(QStringLiteral("state-message-retry")));
+    }
+
+    void editingOpensTheFormWithTheSnapshotOfAGoneKind()
+    {
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        PrayerExtras* view = run.open(inputs);
+        const Json record = {{"prayer_key", "awwabin"}, {"rakat", 6},
+            {"definition_snapshot", {{"labels", {{"en", "Awwabin"}}}}}};
+        QCoro::Task<void> edited = view->edit(false, record);
+        auto* form = run.shown<ExtraPrayerForm>(QStringLiteral("extra-prayer-form"));
+        QVERIFY(form);
+        auto* kind = run.shown<QComboBox>(QStringLiteral("extra-prayer-kind"));
+        QCOMPARE(kind->currentText(), QStringLiteral("Awwabin"));
+        QVERIFY(!kind->isEnabled());
+        run.click(QStringLiteral("extra-prayer-save"));
+        QVERIFY(settle(std::move(edited)).ok());
+        QCOMPARE(run.changes, 1);
+        QVERIFY(run.fake.requests("PUT", "/api/v1/worship/voluntary-prayer")
+                    .front()
+                    .json()
+                    .value("rakat", Json())
+            == Json(6));
+    }
+
+    void theCarouselMovesByOneCard()
+    {
+        Extras run;
+        Json kinds = Json::array();
+        for (const char* key : {"tahajjud", "duha", "witr", "istikhara", "tasbih", "ishraq"})
+            kinds.push_back({{"key", key}});
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.kinds = kinds;
+        PrayerExtras* view = run.open(inputs);
+        auto* carousel = run.shown<QScrollArea>(QStringLiteral("other-salah-carousel"));
+        QVERIFY(carousel);
+        QScrollBar* bar = carousel->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > PrayerExtras::cardStep);
+        view->move(1);
+        QTRY_COMPARE(bar->value(), PrayerExtras::cardStep);
+        view->move(-1);
+        view->move(-1);
+        QTRY_COMPARE(bar->value(), 0);
+    }
+};
+
+QTEST_MAIN(PrayerExtrasTest)
+#include "prayer_extras_test.moc"

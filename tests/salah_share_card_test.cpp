@@ -1,0 +1,206 @@
+// The Salah share card: the art picture each skin and background takes, the prayer time in its
+// own zone, and what the card says for each kind of milestone and caption placement.
+
+#include "core/zone_db.h"
+#include "widgets/salah_share_card.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+QStringList texts(const QWidget& card, const QString& name)
+{
+    QStringList shown;
+    for (const QLabel* label : card.findChildren<QLabel*>(name))
+        shown << label->text();
+    return shown;
+}
+
+const Json dhakaFajr{{"prayed_at", "2026-03-13T23:12:00Z"}, {"timezone", "Asia/Dhaka"},
+    {"timing", "on_time"}};
+
+} // namespace
+
+class SalahShareCardTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ZoneDb::initialize(); }
+
+    void artPicture_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sand photo") << "milestone.prayer_kept" << "sand" << "picture"
+                                    << "salah-share-photo";
+        QTest::newRow("other photo") << "milestone.prayer_kept" << "night" << "picture"
+                                     << "salah-share-day-courtyard";
+        QTest::newRow("emerald, day") << "milestone.day_prayers_kept" << "emerald"
+                                      << "illustration" << "salah-share-day-emerald";
+        QTest::newRow("emerald, one") << "milestone.prayer_kept" << "emerald" << "illustration"
+                                      << "salah-share-emerald";
+        QTest::newRow("plain") << "milestone.day_in_congregation" << "plain" << "illustration"
+                               << "salah-share-sage";
+        QTest::newRow("night") << "milestone.prayer_kept" << "night" << "illustration"
+                               << "salah-share-indigo";
+        QTest::newRow("dawn") << "milestone.prayer_kept" << "dawn" << "x"
+                              << "salah-share-terracotta";
+        QTest::newRow("sand drawn") << "milestone.prayer_kept" << "sand" << "illustration"
+                                    << "salah-share-emerald";
+    }
+
+    void artPicture()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, skin);
+        QFETCH(QString, background);
+        QFETCH(QString, expected);
+        const Json selection{{"milestone_key", key.toStdString()}};
+        QCOMPARE(salahShareArt(selection, skin, background), expected);
+        // Every picture the table names ships and decodes.
+        SalahShareCard card(selection, {.skin = skin, .background = background});
+        QVERIFY2(!card.art().isNull(), qPrintable(card.artPath()));
+    }
+
+    void prayerTime_data()
+    {
+        QTest::addColumn<QString>("prayedAt");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Fajr in Dhaka") << "2026-03-13T23:12:00Z" << "Asia/Dhaka"
+                                       << QString::fromUtf8("5:12\u202fAM · Asia/Dhaka");
+        QTest::newRow("unknown zone") << "2026-03-13T23:12:00Z" << "Mars/Olympus" << "";
+        QTest::newRow("not a date-time") << "yesterday" << "Asia/Dhaka" << "";
+    }
+
+    void prayerTime()
+    {
+        QFETCH(QString, prayedAt);
+        QFETCH(QString, zone);
+        QFETCH(QString, expected);
+        const auto text = salahShareTime(
+            Json{{"prayed_at", prayedAt.toStdString()}, {"timezone", zone.toStdString()}},
+            QStringLiteral("en"));
+        // ICU writes a narrow space before the day period; the text is otherwise exact.
+        QCOMPARE(text.value_or(QString()).replace(QChar(0x20), QChar(0x202F)),
+            QString(expected).replace(QChar(0x20), QChar(0x202F)));
+    }
+
+    void aDayDrawsEachPrayerWithItsOwnSlot()
+    {
+        const Json selection{{"milestone_key", "milestone.day_prayers_kept"},
+            {"parameters",
+                {{"slots",
+                     {{"fajr", {{"place", "home"}, {"recorded", dhakaFajr}}},
+                         {"isha", {{"place", "mosque"}}}}},
+                    {"prayers", {"isha", "fajr"}}}},
+            {"achieved_on", "2026-03-14"}};
+        SalahShareCard card(selection, {.format = QStringLiteral("card")});
+        QVERIFY(!card.findChild<QWidget*>(QStringLiteral("salah-share-card-header")));
+        QCOMPARE(texts(card, QStringLiteral("salah-share-card-day")),
+            QStringList{QStringLiteral("Mar 14, 2026")});
+        QCOMPARE(card.findChild<QLabel*>(QStringLiteral("salah-share-card-prayer-fajr"))->text(),
+            QStringLiteral("Prayed Fajr"));
+        QVERIFY(card.findChild<QLabel*>(QStringLiteral("salah-share-card-prayer-isha")));
+        QVERIFY(!card.findChild<QLabel*>(QStringLiteral("salah-share-card-prayer-asr")));
+        const QStringList facts = texts(card, QStringLiteral("salah-share-card-fact"));
+        QCOMPARE(facts.size(), 4);
+        QCOMPARE(facts[0], QStringLiteral("At home"));
+        QVERIFY(facts[1].startsWith(QStringLiteral("Prayed at 5:12")));
+        QCOMPARE(facts[2], QStringLiteral("On time"));
+        QCOMPARE(facts[3], QStringLiteral("At the mosque"));
+    }
+
+    void milestoneLines_data()
+    {
+        QTest::addColumn<QByteArray>("selection");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("mosque without a name")
+            << QByteArray(R"({"milestone_key":"milestone.prayer_at_mosque",)"
+                          R"("parameters":{"prayer":"asr"},"achieved_on":"2026-03-14"})")
+            << QStringList{QStringLiteral("At the mosque")};
+        QTest::newRow("mosque with a name")
+            << QByteArray(R"({"display_mosque_name":"<b>Baitul</b>","milestone_key":)"
+                          R"("milestone.prayer_at_mosque","parameters":{"prayer":"asr"}})")
+            << QStringList{QStringLiteral("At the mosque · <b>Baitul</b>")};
+        QTest::newRow("day in congregation")
+            << QByteArray(R"({"milestone_key":"milestone.day_in_congregation",)"
+                          R"("parameters":{"in_congregation":4,"at_home":1}})")
+            << QStringList{QStringLiteral("In congregation · 4"), QStringLiteral("At home · 1")};
+    }
+
+    void milestoneLines()
+    {
+        QFETCH(QByteArray, selection);
+        QFETCH(QStringList, lines);
+        SalahShareCard card(*parseJson(selection), {});
+        QCOMPARE(texts(card, QStringLiteral("salah-share-card-line")), lines);
+        // Names from elsewhere show as they are written, never as markup.
+        for (const QLabel* label : card.findChildren<QLabel*>()) {
+            if (label->objectName().startsWith(QStringLiteral("salah-share-card-")))
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+    }
+
+    void aVoluntaryPrayer_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("known") << "witr" << "Witr";
+        QTest::newRow("outside the table") << "salat_al_hajah_x" << "salat_al_hajah_x";
+    }
+
+    void aVoluntaryPrayer()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+        const Json selection{{"milestone_key", "milestone.voluntary_prayer_kept"},
+            {"parameters",
+                {{"prayer_key", key.toStdString()}, {"rakat", 3},
+                    {"recorded", {{"nafl_rakat", 2}, {"activities", {"dua", "walk"}}}}}},
+            {"achieved_on", "2026-03-14"}};
+        SalahShareCard card(selection, {});
+        QCOMPARE(texts(card, QStringLiteral("salah-share-card-voluntary")), QStringList{name});
+        QCOMPARE(texts(card, QStringLiteral("salah-share-card-rakat")),
+            QStringList{QString::fromUtf8("3 Rak‘ahs")});
+        QCOMPARE(texts(card, QStringLiteral("salah-share-card-fact")),
+            (QStringList{QStringLiteral("Dua"), QString(), QString::fromUtf8("Nafl · 2 Rak‘ahs")}));
+    }
+
+    void captionPlacement_data()
+    {
+        QTest::addColumn<QString>("placement");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("insidePanel");
+        QTest::addColumn<int>("count");
+        QTest::newRow("above") << "above" << "Alhamdulillah" << false << 1;
+        QTest::newRow("inside") << "inside" << "Alhamdulillah" << true << 1;
+        QTest::newRow("below") << "below" << "Alhamdulillah" << false << 1;
+        QTest::newRow("empty") << "inside" << "" << false << 0;
+        QTest::newRow("unknown placement") << "aside" << "Alhamdulillah" << false << 0;
+    }
+
+    void captionPlacement()
+    {
+        QFETCH(QString, placement);
+        QFETCH(QString, caption);
+        QFETCH(bool, insidePanel);
+        QFETCH(int, count);
+        SalahShareCard card(Json{{"milestone_key", "milestone.prayer_kept"}},
+            {.caption = caption, .captionPlacement = placement});
+        const auto captions = card.findChildren<QLabel*>(QStringLiteral("salah-share-card-caption"));
+        QCOMPARE(captions.size(), count);
+        if (count) {
+            QCOMPARE(captions.front()->text(), caption);
+            const QWidget* panel = card.findChild<QWidget*>(QStringLiteral("salah-share-card-panel"));
+            QCOMPARE(panel->isAncestorOf(captions.front()), insidePanel);
+        }
+    }
+};
+
+QTEST_MAIN(SalahShareCardTest)
+#include "salah_share_card_test.moc"

@@ -1,0 +1,403 @@
+// The Share Salah panel against the fake service: loading a day's offers and the sharing setting,
+// consent, posting (once per milestone, with the unconfirmed lock after a lost reply), the JPEG
+// saved and shared, and the public link's upload per look.
+
+#include "core/controller.h"
+#include "core/salah_export.h"
+#include "screens/salah_share.h"
+#include "widgets/salah_workspace.h"
+
+#include "support/fake_save_port.h"
+#include "support/fake_share_port.h"
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString day = QStringLiteral("2026-03-14");
+const char* const pictureId = "0f8fad5b-d9cb-469f-a165-70867728950e";
+
+Json dayOffers(const std::string& achievedOn = "2026-03-14")
+{
+    return Json::array({
+        {{"milestone_key", "milestone.day_in_congregation"}, {"achieved_on", achievedOn},
+            {"parameters",
+                {{"in_congregation", 4}, {"at_home", 1},
+                    {"slots", {{"fajr", {{"place", "home"}}}, {"isha", {{"place", "mosque"}}}}}}}},
+        {{"milestone_key", "milestone.prayer_kept"}, {"achieved_on", achievedOn},
+            {"parameters", {{"prayer", "fajr"}, {"place", "home"}}}},
+    });
+}
+
+class Panel : public SignedIn
+{
+public:
+    explicit Panel(bool sharing = false, QSize size = {1280, 800})
+        : SignedIn(Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}}, size)
+    {
+        fake.on("GET", "/api/v1/worship/milestones/available", FakeReply::json(200, dayOffers()));
+        fake.on("GET", "/api/v1/account/settings",
+            FakeReply::json(200, {{"allow_worship_milestone_sharing", sharing}}));
+        fake.on("PATCH", "/api/v1/account/settings",
+            FakeReply::json(200, {{"allow_worship_milestone_sharing", true}}));
+        fake.on("POST", "/api/v1/worship/milestones", FakeReply::json(201, {{"id", "m1"}}));
+        fake.on("POST", "/api/v1/social/posts", FakeReply::json(201, {{"id", "p1"}}));
+        fake.on("POST", "/api/v1/worship/salah-share-images",
+            FakeReply::json(201, {{"id", pictureId}, {"width", 2400}, {"height", 3000}}));
+    }
+
+    SalahShare* open(std::optional<QString> prayer = std::nullopt)
+    {
+        closed.emplace(salahPanel(
+            navigator, new SalahShare(controller, day, prayer, false, &share, &save)));
+        SalahShare* panel = shown<SalahShare>(QStringLiteral("salah-share"));
+        if (panel)
+            QTest::qWaitFor([panel] { return !panel->loading(); }, 10000);
+        QCoreApplication::processEvents();
+        return panel;
+    }
+
+    bool enabled(const QString& name) const
+    {
+        QWidget* view = shown(name);
+        return view && view->isEnabled();
+    }
+
+    QList<FakeRequest> sent(const QString& method, const QString& path) const
+    {
+        return fake.requests(method, path);
+    }
+
+    FakeSharePort share;
+    FakeSavePort save;
+    std::optional<QCoro::Task<Json>> closed;
+};
+
+} // namespace
+
+class SalahSharePanelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void consentThenPost()
+    {
+        Panel run;
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        const auto offersRead
+            = run.sent(QStringLiteral("GET"), QStringLiteral("/api/v1/worship/milestones/available"));
+        QCOMPARE(offersRead.size(), 1);
+        QCOMPARE(offersRead.front().query, QStringLiteral("day=2026-03-14"));
+        QCOMPARE(run.sent("GET", "/api/v1/account/settings").size(), 1);
+
+        run.click(QStringLiteral("salah-share-mode-day"));
+        QVERIFY(run.shown(QStringLiteral("salah-share-consent")));
+        QVERIFY(!run.enabled(QStringLiteral("salah-share-post")));
+        QVERIFY(!run.enabled(QStringLiteral("salah-share-apps")));
+        run.click(QStringLiteral("salah-share-enable"));
+        QTRY_VERIFY(panel->sharingAllowed());
+        QVERIFY(run.sent("PATCH", "/api/v1/account/settings").front().json()
+            == Json({{"allow_worship_milestone_sharing", true}}));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-consent")));
+        QVERIFY(run.enabled(QStringLiteral("salah-share-post")));
+
+        run.click(QStringLiteral("salah-share-post"));
+        const auto closed = settle(std::move(*run.closed));
+        QVERIFY(closed.ok());
+        QVERIFY(closed.value() == Json(true));
+        QCOMPARE(run.controller.requestedDestination(), std::optional<int>(2));
+        const auto milestones = run.sent("POST", "/api/v1/worship/milestones");
+        QCOMPARE(milestones.size(), 1);
+        QCOMPARE(QString::fromStdString(dumpJson(milestones.front().json())),
+            QStringLiteral(R"({"milestone_key":"milestone.day_in_congregation","parameters":)"
+                           R"({"in_congregation":4,"at_home":1,"slots":{"fajr":{"place":"home"},)"
+                           R"("dhuhr":{},"asr":{},"maghrib":{},"isha":{"place":"mosque"}}},)"
+                           R"("achieved_on":"2026-03-14"})"));
+        QCOMPARE(QString::fromStdString(dumpJson(run.sent("POST", "/api/v1/social/posts").front().json())),
+            QStringLiteral(
+                R"({"kind":"salah_milestone","worship_milestone_id":"m1","body":null,)"
+                R"("visibility":"global","ayah_card":{"caption_placement":"above",)"
+                R"("caption_align":"left","panel_opacity":85,"skin":"emerald",)"
+                R"("background":"illustration","align":"start","show_translation":true,)"
+                R"("translation_locales":[]}})"));
+    }
+
+    void thePhoneLayoutSplitsPreviewAndCustomize()
+    {
+        Panel run(true, QSize(480, 800));
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        auto* preview = run.shown<QPushButton>(QStringLiteral("salah-share-preview-tab"));
+        QVERIFY(preview && preview->isChecked());
+        QVERIFY(preview->height() >= 48);
+        // The Preview side: a drop-down for what to share, the day in words, the usable prayers
+        // only, the card, and the export actions folded into the footer's menu.
+        QVERIFY(run.shown(QStringLiteral("salah-share-mode")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-mode-day")));
+        QCOMPARE(run.shown<QPushButton>(QStringLiteral("salah-share-day"))->text(),
+            QStringLiteral("Mar 14, 2026"));
+        QVERIFY(run.shown(QStringLiteral("salah-share-prayer-fajr")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-prayer-asr")));
+        QVERIFY(run.shown(QStringLiteral("salah-share-card-boundary")));
+        QVERIFY(run.shown(QStringLiteral("salah-share-audience")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-details")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-save")));
+        QVERIFY(run.shown(QStringLiteral("salah-share-options")));
+
+        run.click(QStringLiteral("salah-share-customize-tab"));
+        QVERIFY(run.shown<QPushButton>(QStringLiteral("salah-share-customize-tab"))->isChecked());
+        QVERIFY(!run.shown(QStringLiteral("salah-share-day")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-audience")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-card-boundary")));
+        QVERIFY(run.shown(QStringLiteral("salah-share-details")));
+        // "Appearance" is open at first.
+        QVERIFY(run.shown(QStringLiteral("salah-share-style")));
+
+        run.click(QStringLiteral("salah-share-preview-tab"));
+        QVERIFY(run.shown(QStringLiteral("salah-share-day")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-style")));
+    }
+
+    void aFailedPost_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("refused") << 403 << false;
+        QTest::newRow("server failure") << 503 << true;
+    }
+
+    void aFailedPost()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, locked);
+        Panel run(true);
+        run.fake.once("POST", "/api/v1/social/posts",
+            FakeReply::json(status, {{"error", {{"code", "refused"}}}}));
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        run.click(QStringLiteral("salah-share-post"));
+        QTRY_VERIFY(!panel->busy());
+        QVERIFY(panel->failure());
+        QCOMPARE(panel->unconfirmed(), locked);
+        QVERIFY(run.shown(QStringLiteral("salah-share-failure")));
+        QCOMPARE(bool(run.shown(QStringLiteral("salah-share-unconfirmed"))), locked);
+        QCOMPARE(run.enabled(QStringLiteral("salah-share-post")), !locked);
+        QCOMPARE(run.enabled(QStringLiteral("salah-share-save")), !locked);
+        if (locked)
+            return;
+        run.click(QStringLiteral("salah-share-post"));
+        QVERIFY(settle(std::move(*run.closed)).ok());
+        // The milestone made for the refused post serves the second one.
+        QCOMPARE(run.sent("POST", "/api/v1/worship/milestones").size(), 1);
+        QCOMPARE(run.sent("POST", "/api/v1/social/posts").size(), 2);
+    }
+
+    void aDayWithoutOffersShowsNotRecorded()
+    {
+        Panel run(true);
+        run.fake.on("GET", "/api/v1/worship/milestones/available",
+            FakeReply::json(200, dayOffers("2026-03-13")));
+        QVERIFY(run.open());
+        for (const char* mode : {"salah-share-mode-one", "salah-share-mode-day",
+                 "salah-share-mode-custom", "salah-share-mode-voluntary"}) {
+            run.click(QString::fromLatin1(mode));
+            QVERIFY2(run.shown(QStringLiteral("salah-share-not-recorded")), mode);
+            QVERIFY(!run.enabled(QStringLiteral("salah-share-post")));
+        }
+    }
+
+    void aPrayerWithoutOffersStartsAtTheFirstThatHasOne()
+    {
+        Panel run(true);
+        QVERIFY(run.open(QStringLiteral("isha")));
+        auto* fajr = run.shown<QPushButton>(QStringLiteral("salah-share-prayer-fajr"));
+        QVERIFY(fajr && fajr->isChecked() && fajr->isEnabled());
+        QVERIFY(!run.enabled(QStringLiteral("salah-share-prayer-isha")));
+    }
+
+    void onlyMeIsPrivate()
+    {
+        Panel run(false);
+        SalahShare* panel = run.open();
+        auto* audience = run.shown<QComboBox>(QStringLiteral("salah-share-audience"));
+        QVERIFY(audience);
+        audience->setCurrentIndex(audience->findData(QStringLiteral("private")));
+        Q_EMIT audience->activated(audience->currentIndex());
+        QVERIFY(!panel->consent());
+        QVERIFY(run.shown(QStringLiteral("salah-share-private")));
+        QVERIFY(run.enabled(QStringLiteral("salah-share-post")));
+        QVERIFY(!run.enabled(QStringLiteral("salah-share-apps")));
+        QVERIFY(!run.enabled(QStringLiteral("salah-share-facebook")));
+    }
+
+    void aDayPickedWhileTheOldLoadHangsShowsOnlyItsOffers()
+    {
+        Panel run(true);
+        run.fake.once("GET", "/api/v1/worship/milestones/available", FakeReply::silence());
+        run.closed.emplace(salahPanel(run.navigator,
+            new SalahShare(run.controller, day, std::nullopt, false, &run.share, &run.save)));
+        SalahShare* panel = run.shown<SalahShare>(QStringLiteral("salah-share"));
+        QVERIFY(panel && panel->loading());
+        run.fake.on("GET", "/api/v1/worship/milestones/available",
+            FakeReply::json(200, dayOffers("2026-03-14")));
+        QCoro::Task<void> reload = panel->load();
+        QTRY_VERIFY(!panel->loading());
+        QVERIFY(panel->selected());
+        run.fake.dropConnections();
+        QCoreApplication::processEvents();
+        QVERIFY(!panel->loading());
+        QVERIFY(!panel->failure());
+    }
+
+    void saveJpg()
+    {
+        Panel run(true);
+        SalahShare* panel = run.open();
+        run.click(QStringLiteral("salah-share-mode-day"));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("out.jpg"));
+        run.save.choose(path);
+        run.click(QStringLiteral("salah-share-save"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy(), 20000);
+        QVERIFY(!panel->failure());
+        QCOMPARE(run.save.requests().size(), std::size_t(1));
+        QCOMPARE(run.save.requests().front().suggestedName,
+            QStringLiteral("salah-2026-03-14-day.jpg"));
+        QCOMPARE(run.save.requests().front().extension, QStringLiteral("jpg"));
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size().width(), 2400);
+        QVERIFY(reader.textKeys().isEmpty());
+
+        // A cancelled dialog is no failure.
+        run.save.cancel();
+        run.click(QStringLiteral("salah-share-save"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy(), 20000);
+        QVERIFY(!panel->failure());
+    }
+
+    void appsHandsTheFileOver()
+    {
+        Panel run(true);
+        SalahShare* panel = run.open();
+        run.share.answer(ShareOutcome::Dismissed);
+        run.click(QStringLiteral("salah-share-apps"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy(), 20000);
+        QVERIFY(!panel->failure());
+        QCOMPARE(run.share.shares().size(), std::size_t(1));
+        const auto& file = *run.share.shares().front().file;
+        QCOMPARE(file.name, QStringLiteral("salah-2026-03-14-one.jpg"));
+        QCOMPARE(file.mimeType, QStringLiteral("image/jpeg"));
+        QVERIFY(!run.share.shares().front().anchor.isNull());
+        run.share.answer(ShareOutcome::Unavailable);
+        run.click(QStringLiteral("salah-share-apps"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy(), 20000);
+        QVERIFY(panel->failure());
+        QVERIFY(!panel->unconfirmed());
+    }
+
+    void facebookUploadsOncePerLook()
+    {
+        Panel run(true);
+        SalahShare* panel = run.open();
+        const auto facebook = [&] {
+            const std::size_t before = run.share.shares().size();
+            run.click(QStringLiteral("salah-share-facebook"));
+            QTRY_VERIFY(run.shown(QStringLiteral("confirm-dialog")));
+            run.answerDialog(true);
+            QTRY_VERIFY_WITH_TIMEOUT(run.share.shares().size() > before, 20000);
+            QTRY_VERIFY(!panel->busy());
+        };
+        facebook();
+        QVERIFY(!panel->failure());
+        const auto uploads = run.sent("POST", "/api/v1/worship/salah-share-images");
+        QCOMPARE(uploads.size(), 1);
+        const QList<FakePart> parts = uploads.front().parts();
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[0].name, QByteArray("selection"));
+        QCOMPARE(parts[1].name, QByteArray("visibility"));
+        QCOMPARE(parts[1].body, QByteArray("global"));
+        QCOMPARE(parts[2].name, QByteArray("file"));
+        QCOMPARE(parts[2].filename, QByteArray("salah-share.jpg"));
+        QCOMPARE(parts[2].contentType, QByteArray("image/jpeg"));
+        QCOMPARE(*run.share.shares().back().text,
+            salahShareLink(QStringLiteral("en"), QString::fromLatin1(pictureId)));
+        QVERIFY(run.share.shares().back().text->endsWith(
+            QStringLiteral("/en?salahShare=") + QString::fromLatin1(pictureId)));
+
+        facebook();
+        QCOMPARE(run.sent("POST", "/api/v1/worship/salah-share-images").size(), 1);
+        QCOMPARE(run.share.shares().size(), std::size_t(2));
+
+        // Even with "Personal message" off, new words are a new look.
+        auto* caption = run.shown<QPlainTextEdit>(QStringLiteral("salah-share-caption"));
+        QVERIFY(caption);
+        caption->setPlainText(QStringLiteral("Alhamdulillah"));
+        run.click(QStringLiteral("salah-share-details"));
+        run.shown<QCheckBox>(QStringLiteral("salah-share-caption-switch"))->setChecked(false);
+        facebook();
+        QCOMPARE(run.sent("POST", "/api/v1/worship/salah-share-images").size(), 2);
+    }
+
+    void aMalformedPictureIdLocksThePanel()
+    {
+        Panel run(true);
+        run.fake.on("POST", "/api/v1/worship/salah-share-images",
+            FakeReply::json(201,
+                {{"id", "0f8fad5b-d9cb-369f-a165-70867728950e"}, {"width", 2400},
+                    {"height", 3000}}));
+        SalahShare* panel = run.open();
+        run.click(QStringLiteral("salah-share-facebook"));
+        QTRY_VERIFY(run.shown(QStringLiteral("confirm-dialog")));
+        run.answerDialog(true);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->unconfirmed(), 20000);
+        QVERIFY(!panel->busy());
+        QVERIFY(!run.enabled(QStringLiteral("salah-share-post")));
+        QVERIFY(run.share.shares().empty());
+    }
+
+    void pictureIdForm_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("lower case") << QString::fromLatin1(pictureId) << true;
+        QTest::newRow("upper case") << QString::fromLatin1(pictureId).toUpper() << true;
+        QTest::newRow("third group not 4") << "0f8fad5b-d9cb-369f-a165-70867728950e" << false;
+        QTest::newRow("fourth group c") << "0f8fad5b-d9cb-469f-c165-70867728950e" << false;
+        QTest::newRow("short") << "0f8fad5b-d9cb-469f-a165-7086772895" << false;
+    }
+
+    void pictureIdForm()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, valid);
+        QCOMPARE(isSalahPictureId(id), valid);
+    }
+
+    void aTallCardIsRefusedBeforeRendering()
+    {
+        QWidget tall;
+        tall.resize(100, 420);
+        const auto captured = settle(captureSalah(&tall));
+        QVERIFY(captured.failedWith<PlatformFailure>());
+        QVERIFY(captured.error());
+        try {
+            std::rethrow_exception(captured.error());
+        } catch (const PlatformFailure& failure) {
+            QCOMPARE(QString::fromStdString(failure.code()), QStringLiteral("image_too_large"));
+        }
+    }
+};
+
+QTEST_MAIN(SalahSharePanelTest)
+#include "salah_share_panel_test.moc"

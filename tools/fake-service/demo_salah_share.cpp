@@ -1,0 +1,195 @@
+#include "demo_salah_share.h"
+
+#include "core/instant.h"
+#include "core/prayer_timing.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace {
+
+FakeReply unauthenticated()
+{
+    return FakeReply::json(401, {{"code", "unauthenticated"}});
+}
+
+FakeReply invalid(const char* code)
+{
+    return FakeReply::json(422, {{"code", code}});
+}
+
+std::string queryValue(const FakeRequest& request, const QString& key)
+{
+    return utf8(QUrlQuery(request.query).queryItemValue(key, QUrl::FullyDecoded));
+}
+
+std::string daysBefore(const std::string& today, int days)
+{
+    return parseIsoDateTime(today)->civil.plusDays(-days).dateText();
+}
+
+} // namespace
+
+DemoSalahShare::DemoSalahShare(
+    FakeService& fake, Authorised authorised, Today today, QObject* parent)
+    : QObject(parent)
+    , m_authorised(std::move(authorised))
+    , m_today(std::move(today))
+{
+    QFile file(QStringLiteral(":/demo/salah_share.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fake-service: the demo data salah_share.json is missing");
+    m_data = object(parseJson(file.readAll()).value_or(Json()));
+    m_settings = object(m_data["settings"]);
+    m_plans = objects(m_data["plans"]);
+    const std::string day = m_today();
+    for (Json record : objects(m_data["voluntary_records"])) {
+        record["prayer_date"] = daysBefore(day, record.value("days_ago", 0));
+        record.erase("days_ago");
+        m_records.push_back(record);
+    }
+
+    const auto guarded = [this](auto handler) {
+        return [this, handler](const FakeRequest& request) {
+            return m_authorised(request) ? handler(request) : unauthenticated();
+        };
+    };
+    fake.on("GET", "/api/v1/worship/milestones/available",
+        guarded([this](const FakeRequest& request) { return offers(request); }));
+    fake.on("GET", "/api/v1/account/settings",
+        guarded([this](const FakeRequest&) { return FakeReply::json(200, m_settings); }));
+    fake.on("PATCH", "/api/v1/account/settings",
+        guarded([this](const FakeRequest& request) { return patchSettings(request); }));
+    fake.on("POST", "/api/v1/worship/milestones", guarded([this](const FakeRequest&) {
+        return FakeReply::json(201, {{"id", "demo-milestone-" + std::to_string(++m_made)}});
+    }));
+    fake.on("POST", "/api/v1/social/posts", guarded([this](const FakeRequest& request) {
+        if (!valueAt(request.json(), "kind").is_string())
+            return invalid("invalid_post");
+        return FakeReply::json(201, {{"id", "demo-post-" + std::to_string(++m_made)}});
+    }));
+    fake.on("POST", "/api/v1/worship/salah-share-images",
+        guarded([this](const FakeRequest& request) { return uploadPicture(request); }));
+    fake.on("GET", "/api/v1/worship/voluntary-prayer", guarded([this](const FakeRequest& request) {
+        const std::string start = queryValue(request, QStringLiteral("start"));
+        const std::string end = queryValue(request, QStringLiteral("end"));
+        if (!isPrayerDay(start) || !isPrayerDay(end))
+            return invalid("invalid_date");
+        Json days = Json::array();
+        for (const Json& record : m_records) {
+            const std::string on = textOf(record["prayer_date"]);
+            if (on >= start && on <= end)
+                days.push_back(record);
+        }
+        return FakeReply::json(200, days);
+    }));
+    fake.on("PUT", "/api/v1/worship/voluntary-prayer",
+        guarded([this](const FakeRequest& request) { return putRecord(request); }));
+    fake.on("GET", "/api/v1/worship/prayer-plans",
+        guarded([this](const FakeRequest&) { return FakeReply::json(200, m_plans); }));
+    fake.on("PUT", "/api/v1/worship/prayer-plans",
+        guarded([this](const FakeRequest& request) { return putPlan(request); }));
+    fake.onPrefix("DELETE", QStringLiteral("/api/v1/worship/prayer-plans/"),
+        guarded([this](const FakeRequest& request) { return deletePlan(request); }));
+}
+
+FakeReply DemoSalahShare::offers(const FakeRequest& request) const
+{
+    const std::string day = queryValue(request, QStringLiteral("day"));
+    if (!isPrayerDay(day))
+        return invalid("invalid_date");
+    Json offers = Json::array();
+    if (day > m_today())
+        return FakeReply::json(200, offers);
+    for (Json offer : objects(m_data["offers"])) {
+        offer["achieved_on"] = day;
+        offers.push_back(offer);
+    }
+    for (const Json& record : m_records) {
+        if (textOf(record["prayer_date"]) != day)
+            continue;
+        offers.push_back(
+            {{"milestone_key", "milestone.voluntary_prayer_kept"}, {"achieved_on", day},
+                {"parameters",
+                    {{"prayer_key", record["prayer_key"]}, {"rakat", record.value("rakat", Json())},
+                        {"place", record.value("context", Json("home"))}}}});
+    }
+    return FakeReply::json(200, offers);
+}
+
+FakeReply DemoSalahShare::patchSettings(const FakeRequest& request)
+{
+    const Json changes = request.json();
+    if (!changes.is_object())
+        return invalid("invalid_settings");
+    for (const auto& [key, value] : changes.items())
+        m_settings[key] = value;
+    return FakeReply::json(200, m_settings);
+}
+
+FakeReply DemoSalahShare::putRecord(const FakeRequest& request)
+{
+    Json record = request.json();
+    if (!record.is_object() || !record["prayer_key"].is_string()
+        || !isPrayerDay(textOf(record["prayer_date"])))
+        return invalid("invalid_record");
+    for (Json& kept : m_records) {
+        if (kept["prayer_key"] == record["prayer_key"]
+            && kept["prayer_date"] == record["prayer_date"]) {
+            kept = record;
+            return FakeReply::json(200, record);
+        }
+    }
+    m_records.push_back(record);
+    return FakeReply::json(200, record);
+}
+
+FakeReply DemoSalahShare::putPlan(const FakeRequest& request)
+{
+    Json plan = request.json();
+    if (!plan.is_object() || !plan["prayer_key"].is_string()
+        || !isPrayerDay(textOf(plan["start_date"])))
+        return invalid("invalid_plan");
+    if (plan.contains("id")) {
+        for (Json& kept : m_plans) {
+            if (kept["id"] == plan["id"]) {
+                kept = plan;
+                return FakeReply::json(200, plan);
+            }
+        }
+        return FakeReply::json(404, {{"code", "not_found"}});
+    }
+    plan["id"] = "demo-plan-" + std::to_string(++m_made);
+    m_plans.push_back(plan);
+    return FakeReply::json(200, plan);
+}
+
+FakeReply DemoSalahShare::deletePlan(const FakeRequest& request)
+{
+    const QString prefix = QStringLiteral("/api/v1/worship/prayer-plans/");
+    const std::string id
+        = utf8(QUrl::fromPercentEncoding(request.path.mid(prefix.size()).toUtf8()));
+    for (auto plan = m_plans.begin(); plan != m_plans.end(); ++plan) {
+        if (textOf((*plan)["id"]) == id) {
+            m_plans.erase(plan);
+            return FakeReply::json(200, {{"ok", true}});
+        }
+    }
+    return FakeReply::json(404, {{"code", "not_found"}});
+}
+
+FakeReply DemoSalahShare::uploadPicture(const FakeRequest& request)
+{
+    bool picture = false;
+    for (const FakePart& part : request.parts()) {
+        if (part.name == "file" && part.contentType == "image/jpeg" && !part.body.isEmpty())
+            picture = true;
+    }
+    if (!picture)
+        return invalid("invalid_image");
+    // A random (version 4) id, as the service makes them.
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return FakeReply::json(201, {{"id", utf8(id)}, {"width", 2400}, {"height", 3000}});
+}
