@@ -127,7 +127,7 @@ private Q_SLOTS:
     {
         Lists run;
         run.open(true);
-        const QList<ListRow*> rows = run.window.findChildren<ListRow*>("follow-person");
+        const QList<PeopleRow*> rows = run.window.findChildren<PeopleRow*>("follow-person");
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0]->findChild<QLabel*>("follow-person-subtitle")->text(),
             QStringLiteral("@yusuf"));
@@ -277,7 +277,7 @@ private Q_SLOTS:
         for (QLabel* label : run.window.findChildren<QLabel*>("search-tag-title"))
             tags << label->text();
         QCOMPARE(tags, (QStringList{"Fasting", "الصلاة", "k3"}));
-        const QList<ListRow*> people = run.window.findChildren<ListRow*>("search-person");
+        const QList<PeopleRow*> people = run.window.findChildren<PeopleRow*>("search-person");
         QCOMPARE(people.size(), 2);
         // Initials only, never a picture.
         QVERIFY(!people[0]->findChild<NetworkImage*>());

@@ -135,13 +135,13 @@ QWidget* FollowListPage::rowCard(const Json& row, QWidget* parent)
     const Json& name = valueAt(row, "display_name");
     const std::optional<std::string> handle = stringAt(row, "handle");
     const std::optional<std::string> identifier = personIdentifier(row);
-    auto* person = new ListRow(QStringLiteral("follow-person"), userAvatar(m_controller, row, 22),
+    auto* person = new PeopleRow(QStringLiteral("follow-person"), userAvatar(m_controller, row, 22),
         name.is_null() ? ft("people.someone") : shownText(name),
         handle && !handle->empty() ? QStringLiteral("@") + qstr(*handle) : QString(), nullptr,
         identifier.has_value(), card);
     if (identifier) {
         const QString target = qstr(*identifier);
-        connect(person, &ListRow::clicked, this,
+        connect(person, &PeopleRow::clicked, this,
             [this, target] { openPerson(this, m_controller, target); });
     }
     column->addWidget(person);

@@ -231,12 +231,12 @@ QWidget* MessagesPage::row(const Json& thread)
     const Json& unread = valueAt(thread, "unread_count");
     auto* count = smallLabel(unread.is_null() ? QStringLiteral("0") : qstr(textOf(unread)),
         key + QStringLiteral("-unread"));
-    auto* row = new ListRow(key, avatar(name, 20), name,
+    auto* row = new PeopleRow(key, avatar(name, 20), name,
         valueAt(thread, "awaiting_my_response") == Json(true)
             ? ::tr(QStringLiteral("Message request"))
             : ::tr(QStringLiteral("Open conversation")),
         count);
-    connect(row, &ListRow::clicked, this, [this, thread] { open(thread); });
+    connect(row, &PeopleRow::clicked, this, [this, thread] { open(thread); });
     return row;
 }
 
@@ -536,11 +536,11 @@ QWidget* NotificationsPanel::row(const Json& notification)
     }
     const Json& created = valueAt(notification, "created_at");
     auto* row
-        = new ListRow(key, icon, notificationSentence(notification, m_controller.languageCode()),
+        = new PeopleRow(key, icon, notificationSentence(notification, m_controller.languageCode()),
             shownText(created), mark, route.has_value());
     if (route) {
         const QString path = QStringLiteral("/") + m_controller.languageCode() + *route;
-        connect(row, &ListRow::clicked, this, [this, path] { openAppRoute(this, path); });
+        connect(row, &PeopleRow::clicked, this, [this, path] { openAppRoute(this, path); });
     }
     return row;
 }

@@ -135,7 +135,7 @@ void addFailureWithRetry(
     column->addWidget(button, 0, Qt::AlignHCenter);
 }
 
-ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
+PeopleRow::PeopleRow(const QString& key, QWidget* leading, const QString& title,
     const QString& subtitle, QWidget* trailing, bool live, QWidget* parent)
     : SurfaceButton(parent)
     , m_live(live)
@@ -169,17 +169,17 @@ ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
     setAccessibleName(title);
 }
 
-QSize ListRow::sizeHint() const
+QSize PeopleRow::sizeHint() const
 {
     return layout()->sizeHint();
 }
 
-QSize ListRow::minimumSizeHint() const
+QSize PeopleRow::minimumSizeHint() const
 {
     return layout()->minimumSize();
 }
 
-void ListRow::paintEvent(QPaintEvent*)
+void PeopleRow::paintEvent(QPaintEvent*)
 {
     if (!m_live || !highlighted())
         return;

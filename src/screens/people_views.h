@@ -75,12 +75,12 @@ void addFailureWithRetry(
 
 // A list row: a leading view, a title over an optional subtitle, and an optional trailing view.
 // A row with an action is pressable (`clicked`); the trailing view keeps its own clicks.
-class ListRow : public SurfaceButton
+class PeopleRow : public SurfaceButton
 {
     Q_OBJECT
 
 public:
-    ListRow(const QString& key, QWidget* leading, const QString& title, const QString& subtitle,
+    PeopleRow(const QString& key, QWidget* leading, const QString& title, const QString& subtitle,
         QWidget* trailing = nullptr, bool live = true, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;

@@ -178,12 +178,12 @@ void PersonProfilePage::render()
         column->addWidget(personCard(person));
         const QString language = m_controller.languageCode();
         for (const Json& place : objects(valueAt(person, "volunteering"))) {
-            auto* row = new ListRow(QStringLiteral("person-volunteering"), nullptr,
+            auto* row = new PeopleRow(QStringLiteral("person-volunteering"), nullptr,
                 shownText(valueAt(place, "page_name")), shownText(valueAt(place, "role_label")),
                 iconLabel(PeopleIcons::openInNew, 20));
             const QString path = QStringLiteral("/") + language + QStringLiteral("/mosques/")
                 + qstr(encodePathSegment(utf8(shownText(valueAt(place, "page_handle")))));
-            connect(row, &ListRow::clicked, this, [this, path] { openAppRoute(this, path); });
+            connect(row, &PeopleRow::clicked, this, [this, path] { openAppRoute(this, path); });
             column->addWidget(row);
         }
         if (full) {

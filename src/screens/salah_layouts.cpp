@@ -421,19 +421,21 @@ QWidget* SalahPage::extrasView(
     const QString& section, bool compact, std::function<QCoro::Task<void>()> onChanged)
 {
     PrayerExtrasInputs inputs;
-    inputs.section = section;
+    inputs.section = section == u"plans" ? PrayerExtrasSection::plans
+        : section == u"records"           ? PrayerExtrasSection::records
+                                          : PrayerExtrasSection::all;
     inputs.compact = compact;
-    inputs.day = m_shownDay.value_or(today());
+    inputs.date = m_shownDay.value_or(today());
     inputs.timezone = m_profile && (*m_profile)["timezone"].is_string()
         ? QString::fromStdString((*m_profile)["timezone"].get<std::string>())
         : QString();
     if (!m_activityFailure) {
         const Json voluntary = m_counts.value("voluntary", Json());
-        inputs.voluntaryCounts = voluntary.is_object() ? voluntary : Json::object();
+        inputs.counts = voluntary.is_object() ? voluntary : Json::object();
     }
     if (!m_extrasFailure)
         inputs.kinds = m_kinds;
-    inputs.voluntaryRecords = m_voluntaryRecords;
+    inputs.records = m_voluntaryRecords;
     inputs.plans = m_plans;
     inputs.onChanged = std::move(onChanged);
     return prayerExtrasView(m_controller, std::move(inputs));
@@ -965,16 +967,16 @@ QCoro::Task<void> SalahPage::sunnahPanel(QString prayer)
             return;
         std::weak_ptr<std::function<void()>> again = rebuild;
         PrayerExtrasInputs inputs;
-        inputs.section = QStringLiteral("records");
+        inputs.section = PrayerExtrasSection::records;
         inputs.compact = true;
-        inputs.attachedTo = prayer;
-        inputs.day = self->m_shownDay.value_or(self->today());
+        inputs.prayer = prayer;
+        inputs.date = self->m_shownDay.value_or(self->today());
         inputs.timezone = self->m_profile && (*self->m_profile)["timezone"].is_string()
             ? QString::fromStdString((*self->m_profile)["timezone"].get<std::string>())
             : QString();
         // The kinds even after an extras failure; no voluntary counts.
         inputs.kinds = self->m_kinds;
-        inputs.voluntaryRecords = self->m_voluntaryRecords;
+        inputs.records = self->m_voluntaryRecords;
         inputs.plans = self->m_plans;
         inputs.onChanged = [self, held, version, again]() -> QCoro::Task<void> {
             if (!self)

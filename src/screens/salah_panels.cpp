@@ -1,28 +1,16 @@
 #include "screens/salah_panels.h"
 
 #include "core/strings.h"
+#include "screens/prayer_alarms.h"
+#include "screens/prayer_extras/extra_prayer_form.h"
 #include "screens/qibla.h"
 #include "screens/salah/prayer_record_form.h"
 #include "screens/salah/prayer_settings_form.h"
 #include "screens/salah_history.h"
+#include "screens/salah_share.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
-
-namespace {
-
-// A panel whose form is not on the desktop yet: its frame under the title, saying so.
-QCoro::Task<Json> placeholderPanel(QWidget* context, AppController& controller, QString key,
-    std::function<QString()> title, int width = 576)
-{
-    SalahFormFrame::Parts parts;
-    parts.title = title();
-    parts.body = new PlaceholderView(controller, Icons::mosque, key, title);
-    QCoro::Task<Json> opened = salahPanel(context, new SalahFormFrame(parts), width);
-    co_return co_await std::move(opened);
-}
-
-} // namespace
 
 QCoro::Task<Json> openPrayerRecordForm(
     QWidget* context, AppController& controller, PrayerRecordInputs inputs)
@@ -52,8 +40,15 @@ QCoro::Task<Json> openPrayerRecordForm(
 QCoro::Task<Json> openPrayerPlanForm(
     QWidget* context, AppController& controller, PrayerPlanInputs inputs)
 {
-    QCoro::Task<Json> opened = placeholderPanel(context, controller,
-        QStringLiteral("prayer-plan-form"), [] { return ::tr(QStringLiteral("Plan")); });
+    std::optional<Json> existing;
+    if (!inputs.existing.is_null())
+        existing = inputs.existing;
+    std::optional<QString> prayer;
+    if (!inputs.prayer.isEmpty())
+        prayer = inputs.prayer;
+    QCoro::Task<Json> opened = salahPanel(context,
+        new ExtraPrayerForm(controller, std::move(inputs.choices), inputs.day, inputs.timezone,
+            true, std::move(existing), std::move(prayer)));
     co_return co_await std::move(opened);
 }
 
@@ -84,23 +79,19 @@ QCoro::Task<void> openQibla(QWidget* context, AppController& controller, Json pr
 
 QCoro::Task<void> openPrayerAlarms(QWidget* context, AppController& controller, Json profile)
 {
-    QCoro::Task<Json> opened = placeholderPanel(context, controller,
-        QStringLiteral("prayer-alarms-panel"), [] { return ::tr(QStringLiteral("Reminders")); });
+    QCoro::Task<Json> opened = salahPanel(context, new PrayerAlarmsPanel(controller, profile));
     co_await std::move(opened);
 }
 
 QCoro::Task<void> openSalahShare(
     QWidget* context, AppController& controller, QString day, std::optional<QString> prayer)
 {
-    QCoro::Task<Json> opened = placeholderPanel(context, controller,
-        QStringLiteral("salah-share-panel"), [] { return ::tr(QStringLiteral("Share Salah")); });
+    QCoro::Task<Json> opened
+        = salahPanel(context, new SalahShare(controller, std::move(day), std::move(prayer)));
     co_await std::move(opened);
 }
 
 QWidget* prayerExtrasView(AppController& controller, PrayerExtrasInputs inputs)
 {
-    const bool plans = inputs.section == u"plans";
-    return new PlaceholderView(controller, Icons::mosque,
-        QStringLiteral("prayer-extras-") + inputs.section,
-        [plans] { return ::tr(plans ? QStringLiteral("Plans") : QStringLiteral("Other Salah")); });
+    return new PrayerExtras(controller, std::move(inputs));
 }

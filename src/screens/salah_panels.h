@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/json.h"
+#include "screens/prayer_extras/prayer_extras.h"
 
 #include <QCoroTask>
 
@@ -69,24 +70,5 @@ QCoro::Task<void> openPrayerAlarms(QWidget* context, AppController& controller, 
 QCoro::Task<void> openSalahShare(QWidget* context, AppController& controller, QString day,
     std::optional<QString> prayer);
 
-// The other prayers and plans view, for a section ("all", "records" or "plans").
-struct PrayerExtrasInputs
-{
-    PrayerExtrasInputs() { }
-    QString section = QStringLiteral("all");
-    bool compact = false;
-    QDate day;
-    QString timezone;
-    // The dashboard counts' "voluntary" member; none after an activity failure or in the sunnah
-    // panel.
-    std::optional<Json> voluntaryCounts;
-    // None after an extras failure.
-    std::optional<Json> kinds;
-    Json voluntaryRecords = Json::array();
-    Json plans = Json::array();
-    // The sunnah panel's prayer.
-    std::optional<QString> attachedTo;
-    // Runs after each change the view makes.
-    std::function<QCoro::Task<void>()> onChanged;
-};
+// The other prayers and plans view (screens/prayer_extras) for what the page shows.
 QWidget* prayerExtrasView(AppController& controller, PrayerExtrasInputs inputs);

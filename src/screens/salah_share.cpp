@@ -534,7 +534,7 @@ void SalahShare::render()
     m_dayButton->setVisible(previewItems);
     const auto parsedDay = parseIsoDateTime(utf8(m_day));
     m_dayButton->setText(phone && parsedDay
-            ? dateText(parsedDay->civil.date(), "yMMMd", m_controller.languageCode())
+            ? calendarDateText(parsedDay->civil.date(), "yMMMd", m_controller.languageCode())
             : m_day);
     m_dayButton->setEnabled(!locked);
 

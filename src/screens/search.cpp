@@ -108,11 +108,11 @@ void NativeSearchPage::addRows(QVBoxLayout* column, const Json& result)
     for (const Json& person : people) {
         const QString name = shownText(valueAt(person, "display_name"));
         const std::optional<std::string> identifier = personIdentifier(person);
-        auto* row = new ListRow(QStringLiteral("search-person"), avatar(name, 20), name,
+        auto* row = new PeopleRow(QStringLiteral("search-person"), avatar(name, 20), name,
             shownText(valueAt(person, "headline")), nullptr, identifier.has_value(), shown);
         if (identifier) {
             const QString target = qstr(*identifier);
-            connect(row, &ListRow::clicked, this,
+            connect(row, &PeopleRow::clicked, this,
                 [this, target] { openPerson(this, m_controller, target); });
         }
         column->addWidget(row);
@@ -128,10 +128,10 @@ void NativeSearchPage::addRows(QVBoxLayout* column, const Json& result)
 
     const auto linkRow = [this, column, shown, &language](const QString& key, const QString& title,
                              const QString& subtitle, const char* area, const Json& handle) {
-        auto* row = new ListRow(key, nullptr, title, subtitle, nullptr, true, shown);
+        auto* row = new PeopleRow(key, nullptr, title, subtitle, nullptr, true, shown);
         const QString path = QStringLiteral("/") + language + QLatin1Char('/') + QLatin1String(area)
             + QLatin1Char('/') + qstr(encodePathSegment(utf8(shownText(handle))));
-        connect(row, &ListRow::clicked, this, [this, path] { openAppRoute(this, path); });
+        connect(row, &PeopleRow::clicked, this, [this, path] { openAppRoute(this, path); });
         column->addWidget(row);
     };
     for (const Json& page : pages)
@@ -150,9 +150,9 @@ void NativeSearchPage::addRows(QVBoxLayout* column, const Json& result)
             else if (const Json& english = valueAt(labels, "en"); !english.is_null())
                 title = shownText(english);
         }
-        auto* row = new ListRow(
+        auto* row = new PeopleRow(
             QStringLiteral("search-tag"), nullptr, title, QString(), nullptr, true, shown);
-        connect(row, &ListRow::clicked, this, [this] { nativeUnavailable(this); });
+        connect(row, &PeopleRow::clicked, this, [this] { nativeUnavailable(this); });
         column->addWidget(row);
     }
 }

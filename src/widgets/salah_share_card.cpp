@@ -98,7 +98,7 @@ QString dayLabel(const Json& achievedOn, const QString& locale)
     const auto parsed = parseIsoDateTime(text);
     if (!parsed || text.size() != 10)
         return qstr(text);
-    return dateText(parsed->civil.date(), "yMMMd", locale);
+    return calendarDateText(parsed->civil.date(), "yMMMd", locale);
 }
 
 QImage loadArt(const QString& path)

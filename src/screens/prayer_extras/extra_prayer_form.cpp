@@ -77,7 +77,7 @@ QLabel* caption(QWidget* parent)
 
 QString dayLabel(QDate date, const QString& language)
 {
-    return dateText(yearMonthDay(date), "yMMMd", language);
+    return calendarDateText(yearMonthDay(date), "yMMMd", language);
 }
 
 } // namespace
@@ -397,7 +397,7 @@ void ExtraPrayerForm::render()
     m_endButton->setEnabled(editable);
     m_timeButton->setIcon(glyphIcon(glyph(u"schedule"), palette().color(QPalette::ButtonText)));
     m_timeButton->setText(m_time
-            ? instantText(
+            ? zonedText(
                 Instant(std::chrono::sys_days(std::chrono::year(2000) / 1 / 1)
                     + std::chrono::hours(m_time->hour) + std::chrono::minutes(m_time->minute)),
                 {"jm"}, language, ZoneDb::utc())

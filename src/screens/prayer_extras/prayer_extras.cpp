@@ -64,7 +64,7 @@ int rank(const std::string& key)
 QString countText(const Json& value, const QString& language)
 {
     if (value.is_number_integer())
-        return numberText(value.get<long long>(), language);
+        return decimalText(value.get<long long>(), language);
     if (value.is_number())
         return qstr(textOf(value));
     return QStringLiteral("—");
@@ -376,7 +376,7 @@ QWidget* PrayerExtras::card(const Json& kind)
             const Json& byKind = valueAt(*m_inputs.counts, keyOf(kind));
             const Json& entry = valueAt(byKind, period);
             const Json& prayers = valueAt(entry, "prayers");
-            shown = prayers.is_number() ? countText(prayers, language) : numberText(0, language);
+            shown = prayers.is_number() ? countText(prayers, language) : decimalText(0, language);
         }
         auto* cell = new QVBoxLayout;
         cell->setSpacing(0);
@@ -490,7 +490,7 @@ QWidget* PrayerExtras::planList()
     column->setSpacing(0);
     auto* line = new QHBoxLayout;
     QLabel* title = heading(translated("Your plans") + QStringLiteral(" (")
-            + numberText(qsizetype(m_plans.size()), m_controller.languageCode())
+            + decimalText(qsizetype(m_plans.size()), m_controller.languageCode())
             + QStringLiteral(")"),
         std::nullopt, 22, list);
     title->setObjectName(QStringLiteral("prayer-extras-plans-heading"));
@@ -534,7 +534,7 @@ QWidget* PrayerExtras::planTile(const Json& plan)
         ? QDate::fromString(qstr(start.get<std::string>()), Qt::ISODate)
         : QDate();
     // The service always sends a start date; one that is not a date shows as it came.
-    QString subtitle = startDate.isValid() ? dateText(yearMonthDay(startDate), "yMMMd", language)
+    QString subtitle = startDate.isValid() ? calendarDateText(yearMonthDay(startDate), "yMMMd", language)
         : start.is_null()                  ? QStringLiteral("—")
                                            : qstr(textOf(start));
     subtitle += QStringLiteral(" · ");
