@@ -3,6 +3,7 @@
 // references that can no longer be shown, framed by the themed panel.
 
 #include "widgets/post_content.h"
+#include "widgets/salah_share_card.h"
 
 #include "widgets/content_panel.h"
 #include "widgets/dua_citation.h"
@@ -190,16 +191,16 @@ private Q_SLOTS:
             "ayah_card":{"panel_opacity":%1},"worship_card":{"milestone_key":"milestone.prayer_kept",
             "achieved_on":"%2","parameters":{"mosque_name":"East Hill"}}})");
         PostContent* card = run.make(parse(post.arg(QStringLiteral("50"), QStringLiteral("2026-03-02"))));
-        QWidget* share = card->findChild<QWidget*>("salah-share-card");
+        auto* share = card->findChild<SalahShareCard*>("salah-share-card");
         QVERIFY(share);
-        QCOMPARE(share->property("opacity").toDouble(), 0.65);
-        QVERIFY(share->property("selection").toString().contains("display_mosque_name"));
+        QCOMPARE(share->look().panelOpacity, 0.65);
+        QCOMPARE(share->selection().value("display_mosque_name", ""), "East Hill");
         QVERIFY(!card->findChild<QLabel*>("post-body"));
         QCOMPARE(run.make(parse(post.arg("100", "2026-03-02")))
-                     ->findChild<QWidget*>("salah-share-card")->property("opacity").toDouble(),
+                     ->findChild<SalahShareCard*>("salah-share-card")->look().panelOpacity,
             0.95);
         QCOMPARE(run.make(parse(post.arg("null", "2026-03-02")))
-                     ->findChild<QWidget*>("salah-share-card")->property("opacity").toDouble(),
+                     ->findChild<SalahShareCard*>("salah-share-card")->look().panelOpacity,
             0.85);
 
         // Not a date: the plain milestone panel, with the body above it.

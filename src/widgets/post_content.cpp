@@ -7,7 +7,7 @@
 #include "widgets/common.h"
 #include "widgets/content_panel.h"
 #include "widgets/dua_citation.h"
-#include "widgets/milestone_card_stand_in.h"
+#include "widgets/salah_share_card.h"
 #include "widgets/scripture_citation.h"
 
 #include <QHBoxLayout>
@@ -300,21 +300,22 @@ PostContent::PostContent(AppController& controller, PostMap post, QWidget* paren
     }
     const Json worshipCard = object(valueAt(record, "worship_card"));
     if (picture) {
-        MilestoneCardRequest request;
-        request.selection = worshipCard;
+        Json selection = worshipCard;
         const Json parameters = object(valueAt(worshipCard, "parameters"));
         if (valueAt(parameters, "mosque_name").is_string())
-            request.selection["display_mosque_name"] = valueAt(parameters, "mosque_name");
-        request.format = QStringLiteral("card");
-        request.language = controller.languageCode();
-        request.caption = body;
-        request.captionPlacement = qstr(stringAt(card, "caption_placement").value_or("above"));
-        request.captionAlign = qstr(stringAt(card, "caption_align").value_or("left"));
+            selection["display_mosque_name"] = valueAt(parameters, "mosque_name");
+        SalahShareLook look;
+        look.format = QStringLiteral("card");
+        look.locale = controller.languageCode();
+        look.caption = body;
+        look.captionPlacement = qstr(stringAt(card, "caption_placement").value_or("above"));
+        look.captionAlign = qstr(stringAt(card, "caption_align").value_or("left"));
+        // Stored as a percent; the card takes a fraction.
         const std::optional<double> opacity = numberAt(card, "panel_opacity");
-        request.panelOpacity = std::clamp(opacity.value_or(85) / 100, 0.65, 0.95);
-        request.skin = skin;
-        request.background = qstr(stringAt(card, "background").value_or("scene"));
-        m_column->addWidget(milestoneShareCard(request));
+        look.panelOpacity = std::clamp(opacity.value_or(85) / 100, 0.65, 0.95);
+        look.skin = skin;
+        look.background = qstr(stringAt(card, "background").value_or("scene"));
+        m_column->addWidget(new SalahShareCard(std::move(selection), std::move(look)));
     } else if (shownMilestone(record)) {
         QList<QWidget*> children;
         QLabel* sentence = panelText(milestoneText(worshipCard), 20, QFont::Bold);

@@ -52,6 +52,8 @@ class SalahShareCard : public QWidget
 public:
     SalahShareCard(Json selection, SalahShareLook look, QWidget* parent = nullptr);
 
+    const Json& selection() const { return m_selection; }
+    const SalahShareLook& look() const { return m_look; }
     // "assets/images/….webp".
     QString artPath() const;
     // The decoded art (null when the asset does not decode).
