@@ -13,7 +13,7 @@
 #include "core/strings.h"
 #include "core/watch_salah.h"
 #include "core/zone_db.h"
-#include "screens/auth.h"
+#include "screens/auth/auth_page.h"
 #include "screens/native_routes.h"
 #include "screens/prayer_lock_overlay.h"
 #include "screens/profile_completion.h"

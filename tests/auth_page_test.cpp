@@ -7,7 +7,8 @@
 #include "core/controller.h"
 #include "core/preferences.h"
 #include "core/strings.h"
-#include "screens/auth.h"
+#include "screens/auth/auth_page.h"
+#include "screens/auth/recovery_form.h"
 #include "widgets/navigator.h"
 
 #include "support/fake_service.h"

@@ -40,6 +40,10 @@ public:
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int on = 1;
+        // A burst's replies wait here until the test reads them; the default buffer holds fewer
+        // than the burst tests send.
+        const int buffer = 1 << 20;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
         if (shareAddress)
             ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         const sockaddr_in address = loopback(port);

@@ -118,7 +118,9 @@ private Q_SLOTS:
     {
         Card run;
         PostCard* card = run.make({{"id", "p1"}, {"viewer_is_author", true}});
-        run.fake.on("DELETE", "/api/v1/social/posts/p1", FakeReply::json(403, {{"code", "nope"}}));
+        // Late enough that the card is seen busy however loaded the machine is.
+        run.fake.on("DELETE", "/api/v1/social/posts/p1",
+            FakeReply::json(403, {{"code", "nope"}}).after(std::chrono::milliseconds(500)));
         auto deleting = card->menu(QStringLiteral("Delete"));
         run.answerDialog(true);
         QTRY_VERIFY(card->busy());

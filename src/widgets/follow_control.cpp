@@ -1,9 +1,229 @@
 #include "widgets/follow_control.h"
 
-FollowControl::FollowControl(
-    AppController&, std::string userId, std::string, Refresh, bool, QWidget* parent)
-    : QWidget(parent)
+#include "core/controller.h"
+#include "core/errors.h"
+#include "core/feed_copy.h"
+#include "core/theme.h"
+#include "widgets/common.h"
+#include "widgets/feed_bits.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr std::array<std::string_view, 5> knownStates{
+    "none", "requested", "accepted", "declined", "blocked"};
+
+// Failures whose own wording helps the reader; anything else reads as "did not finish".
+QString followFailureText(const std::exception_ptr& failure)
 {
-    setObjectName(QStringLiteral("follow:") + QString::fromStdString(userId));
-    hide();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure& error) {
+        static constexpr std::array<std::string_view, 5> worded{"capability_disabled",
+            "jurisdiction_blocked", "offline", "blocked", "session_renewed_retry"};
+        if (error.status() == 401 || error.status() == 429
+            || std::find(worded.begin(), worded.end(), error.code()) != worded.end())
+            return failureText(failure);
+    } catch (...) {
+    }
+    return ft("common.requestFailed");
+}
+
+} // namespace
+
+std::optional<std::string> followState(const Json& value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    const std::string text = value.get<std::string>();
+    if (std::find(knownStates.begin(), knownStates.end(), text) == knownStates.end())
+        return std::nullopt;
+    return text;
+}
+
+FollowControl::FollowControl(AppController& controller, std::string userId, std::string state,
+    Refresh refresh, bool compact, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(&controller)
+    , m_session(controller)
+    , m_userId(std::move(userId))
+    , m_given(state)
+    , m_state(std::move(state))
+    , m_refresh(std::move(refresh))
+{
+    setObjectName(QStringLiteral("follow:") + qstr(m_userId));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("follow-button"));
+    m_button->setProperty("variant", QStringLiteral("text"));
+    m_button->setMinimumSize(44, 44);
+    const int inner = compact ? 6 : 12;
+    m_button->setStyleSheet(
+        QStringLiteral("padding-left: %1px; padding-right: %1px;").arg(inner));
+    connect(m_button, &QPushButton::clicked, this, [this] { change(); });
+    column->addWidget(m_button, 0, Qt::AlignLeading);
+    m_failureText = new QLabel(this);
+    m_failureText->setObjectName(QStringLiteral("follow-failure"));
+    m_failureText->setWordWrap(true);
+    column->addWidget(m_failureText);
+    m_retry = new QPushButton(this);
+    m_retry->setObjectName(QStringLiteral("follow-retry"));
+    m_retry->setProperty("variant", QStringLiteral("text"));
+    connect(m_retry, &QPushButton::clicked, this, [this] { change(m_refreshOnly); });
+    column->addWidget(m_retry, 0, Qt::AlignLeading);
+    connect(m_controller, &AppController::changed, this, [this] {
+        if (!m_session.current())
+            ++m_generation;
+        render();
+    });
+    render();
+}
+
+FollowControl::~FollowControl()
+{
+    ++m_generation;
+}
+
+bool FollowControl::drawn() const
+{
+    const std::optional<std::string> signedIn = m_controller->accountId();
+    return m_session.current() && &m_session.controller() == m_controller && !m_userId.empty()
+        && (!signedIn || *signedIn != m_userId) && followState(Json(m_state));
+}
+
+void FollowControl::update(
+    AppController& controller, std::string userId, std::string state, Refresh refresh)
+{
+    m_refresh = std::move(refresh);
+    if (&controller == m_controller && userId == m_userId) {
+        if (!m_busy && state != m_given)
+            m_state = state;
+        m_given = std::move(state);
+        render();
+        return;
+    }
+    ++m_generation;
+    if (&controller != m_controller) {
+        disconnect(m_controller, nullptr, this, nullptr);
+        m_controller = &controller;
+        m_session = FeedSession(controller);
+        connect(m_controller, &AppController::changed, this, [this] {
+            if (!m_session.current())
+                ++m_generation;
+            render();
+        });
+    }
+    m_userId = std::move(userId);
+    setObjectName(QStringLiteral("follow:") + qstr(m_userId));
+    m_given = state;
+    m_state = std::move(state);
+    m_busy = false;
+    m_failure = nullptr;
+    m_refreshOnly = false;
+    render();
+}
+
+bool FollowControl::stillCurrent(int generation) const
+{
+    return m_session.current() && &m_session.controller() == m_controller
+        && generation == m_generation;
+}
+
+QCoro::Task<void> FollowControl::change(bool refreshOnly)
+{
+    if (m_busy || !m_session.current() || &m_session.controller() != m_controller
+        || !followState(Json(m_state)))
+        co_return;
+    const int generation = ++m_generation;
+    QPointer<FollowControl> self(this);
+    const FeedSession session = m_session;
+    m_busy = true;
+    m_failure = nullptr;
+    m_refreshOnly = false;
+    render();
+    bool outcomeRefreshOnly = refreshOnly;
+    std::exception_ptr failure;
+    bool skipped = m_state == "blocked" && !refreshOnly;
+    if (!skipped) {
+        try {
+            if (!refreshOnly) {
+                const bool unfollow = m_state == "accepted";
+                QCoro::Task<Json> sent = session.write(unfollow ? "DELETE" : "POST",
+                    apiPath({"social", "follows", m_userId}), Json::object());
+                const Json reply = object(co_await std::move(sent));
+                if (!self || !stillCurrent(generation))
+                    co_return;
+                std::string next = "none";
+                if (!unfollow) {
+                    const std::optional<std::string> answered
+                        = followState(valueAt(reply, "state"));
+                    // A person who approves followers leaves the request pending: that is no
+                    // failure, and the button offers the request again as the service does.
+                    if (answered != "accepted" && answered != "requested")
+                        throw ApiFailure("invalid_response", 502);
+                    next = *answered;
+                }
+                outcomeRefreshOnly = true;
+                m_state = next;
+                render();
+            }
+            if (m_refresh) {
+                QCoro::Task<void> refreshing = m_refresh();
+                co_await std::move(refreshing);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self || !stillCurrent(generation))
+        co_return;
+    if (failure) {
+        m_failure = failure;
+        m_refreshOnly = outcomeRefreshOnly;
+    }
+    m_busy = false;
+    render();
+}
+
+void FollowControl::render()
+{
+    const bool shown = drawn();
+    setVisible(shown);
+    if (!shown)
+        return;
+    if (m_busy)
+        m_button->setText(ft("common.saving"));
+    else if (m_state == "accepted")
+        m_button->setText(ft("people.followingAction"));
+    else if (m_state == "blocked")
+        m_button->setText(ft("people.requestUnavailable"));
+    else
+        m_button->setText(ft("people.follow"));
+    m_button->setEnabled(!m_busy && m_state != "blocked");
+    const QString hint = m_state == "accepted" ? ft("people.unfollow") : ft("people.follow");
+    m_button->setToolTip(hint);
+    m_button->setAccessibleName(hint);
+
+    const bool failed = bool(m_failure);
+    const QString text = failed ? followFailureText(m_failure) : QString();
+    const bool announce = failed && (m_failureText->isHidden() || m_failureText->text() != text);
+    m_failureText->setText(text);
+    paintAsError(m_failureText);
+    m_failureText->setVisible(failed);
+    if (announce) {
+        QAccessibleEvent event(m_failureText, QAccessible::Alert);
+        QAccessible::updateAccessibility(&event);
+    }
+    m_retry->setText(ft("common.retry"));
+    m_retry->setVisible(failed);
+    m_retry->setEnabled(!m_busy);
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The lines under a person's name: their profile title and mind title. Not drawn on the desktop
-// yet.
+// The lines under a person's name: their profile title ("headline") and mind title
+// ("mind_title"), each only when it holds more than blanks, each in its own reading direction.
 
 #include <QWidget>
 
 #include "core/json.h"
+
+#include <utility>
+
+class QLabel;
 
 class ProfileTitles : public QWidget
 {
@@ -12,4 +16,9 @@ class ProfileTitles : public QWidget
 
 public:
     explicit ProfileTitles(const Json& person, QWidget* parent = nullptr);
+    // Re-reads the labels' accessible names in the interface language.
+    void render();
+
+private:
+    QList<std::pair<QLabel*, const char*>> m_lines;
 };

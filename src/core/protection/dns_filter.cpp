@@ -446,6 +446,10 @@ void DnsFilter::start(std::uint16_t port)
     const int listener = openUdpSocket();
     if (listener < 0)
         throw DnsSocketError(errorText(errno));
+    // A page load asks for dozens of names at once, and the engine can be a moment behind; the
+    // system's default queue drops part of such a burst. The system caps what it grants.
+    const int queueBytes = 1 << 20;
+    ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &queueBytes, sizeof queueBytes);
     const sockaddr_in loopback = ipv4Endpoint(INADDR_LOOPBACK, port);
     if (::bind(listener, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback) != 0) {
         const int error = errno;

@@ -1,0 +1,176 @@
+#include "screens/feed_poll.h"
+
+#include "core/api.h"
+#include "core/clock.h"
+#include "core/controller.h"
+#include "core/errors.h"
+#include "core/feed_copy.h"
+#include "core/instant.h"
+#include "widgets/common.h"
+#include "widgets/feed_bits.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// An option's "index" when it is an integer (2.0 and "2" are not).
+std::optional<int> optionIndex(const Json& option)
+{
+    const Json& index = valueAt(option, "index");
+    if (!index.is_number_integer())
+        return std::nullopt;
+    return index.get<int>();
+}
+
+} // namespace
+
+FeedPoll::FeedPoll(AppController& controller, std::string postId, Json poll, bool canVote,
+    QWidget* parent, Clock* clock)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_postId(std::move(postId))
+    , m_current(object(poll))
+    , m_canVote(canVote)
+    , m_clock(clock ? clock : &systemClock())
+{
+    setObjectName(QStringLiteral("post-poll"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    m_question = feedLabel(QStringLiteral("poll-question"), this);
+    QFont bold = m_question->font();
+    bold.setPixelSize(18);
+    bold.setWeight(QFont::Bold);
+    m_question->setFont(bold);
+    column->addWidget(m_question);
+    m_note = feedLabel(QStringLiteral("poll-note"), this, true);
+    column->addWidget(m_note);
+    m_options = new QWidget(this);
+    new QVBoxLayout(m_options);
+    m_options->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_options);
+    m_closed = feedLabel(QStringLiteral("poll-closed"), this);
+    column->addWidget(m_closed);
+    m_vote = new QPushButton(this);
+    m_vote->setObjectName(QStringLiteral("poll-vote"));
+    m_vote->setProperty("variant", QStringLiteral("tonal"));
+    connect(m_vote, &QPushButton::clicked, this, [this] { vote(); });
+    column->addWidget(m_vote, 0, Qt::AlignLeading);
+    m_message = new MessageSlot(this);
+    column->addWidget(m_message);
+    build();
+}
+
+void FeedPoll::setPoll(Json poll)
+{
+    m_current = object(poll);
+    build();
+}
+
+bool FeedPoll::closed() const
+{
+    const Json& closes = valueAt(m_current, "closes_at");
+    if (closes.is_null())
+        return false;
+    const std::optional<Instant> at = parseInstant(textOf(closes));
+    return at && *at <= m_clock->now();
+}
+
+void FeedPoll::build()
+{
+    for (auto& [index, box] : m_boxes)
+        delete box;
+    m_boxes.clear();
+    for (const Json& option : objects(valueAt(m_current, "options"))) {
+        const std::optional<int> index = optionIndex(option);
+        if (!index)
+            continue;
+        auto* box = new QCheckBox(m_options);
+        box->setObjectName(QStringLiteral("poll-option-%1").arg(*index));
+        box->setProperty("label", qstr(stringAt(option, "label").value_or("")));
+        box->setProperty("votes", numberAt(option, "votes").value_or(0));
+        const int chosen = *index;
+        connect(box, &QCheckBox::clicked, this, [this, chosen] { choose(chosen); });
+        m_options->layout()->addWidget(box);
+        m_boxes.emplace_back(*index, box);
+    }
+    render();
+}
+
+void FeedPoll::choose(int index)
+{
+    if (m_busy || closed() || !m_canVote)
+        return;
+    if (flagSet(m_current, "allow_multiple")) {
+        if (!m_selection.erase(index))
+            m_selection.insert(index);
+    } else {
+        m_selection = {index};
+    }
+    render();
+}
+
+void FeedPoll::render()
+{
+    const bool isClosed = closed();
+    m_question->setText(qstr(stringAt(m_current, "question").value_or("")));
+    m_note->setText(ft("common.poll.opinionOnly"));
+    for (auto& [index, box] : m_boxes) {
+        QString text = box->property("label").toString();
+        if (m_voted || isClosed) {
+            text += QLatin1Char('\n')
+                + ft("common.poll.responses", {{"count", box->property("votes").toDouble()}});
+        }
+        box->setText(text);
+        box->setChecked(m_selection.count(index) > 0);
+        box->setEnabled(!m_busy && !isClosed && m_canVote);
+    }
+    m_closed->setText(ft("common.poll.closed"));
+    m_closed->setVisible(isClosed);
+    m_vote->setVisible(!isClosed);
+    m_vote->setText(m_busy ? ft("common.poll.recording") : ft("common.poll.vote"));
+    m_vote->setEnabled(!m_busy && !m_selection.empty() && m_canVote);
+    if (m_failure)
+        m_message->set(QStringLiteral("poll-error"), m_failure);
+    else
+        m_message->clear();
+}
+
+QCoro::Task<void> FeedPoll::vote()
+{
+    if (m_busy || m_selection.empty() || !m_canVote)
+        co_return;
+    m_busy = true;
+    m_failure = nullptr;
+    render();
+    if (!m_session)
+        m_session.emplace(m_controller);
+    const Json sent = {{"options", Json(std::vector<int>(m_selection.begin(), m_selection.end()))}};
+    const Json shownId = valueAt(m_current, "id");
+    QPointer<FeedPoll> self(this);
+    std::exception_ptr failure;
+    Json reply;
+    try {
+        QCoro::Task<Json> voting
+            = m_session->write("POST", apiPath({"social", "posts", m_postId, "poll", "votes"}), sent);
+        reply = object(co_await std::move(voting));
+        if (valueAt(reply, "id") != shownId)
+            throw ApiFailure("invalid_response", 502);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_failure = failure;
+    } else {
+        m_current = std::move(reply);
+        m_voted = true;
+    }
+    m_busy = false;
+    build();
+}

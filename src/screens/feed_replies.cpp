@@ -1,0 +1,589 @@
+#include "screens/feed_replies.h"
+
+#include "core/api.h"
+#include "core/controller.h"
+#include "core/errors.h"
+#include "core/feed_copy.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "screens/feed_reaction.h"
+#include "screens/feed_report.h"
+#include "widgets/common.h"
+#include "widgets/feed_bits.h"
+#include "widgets/navigator.h"
+#include "widgets/profile_image.h"
+#include "widgets/salah_workspace.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+QString authorName(const Json& comment)
+{
+    return qstr(stringAt(object(valueAt(comment, "author")), "display_name").value_or(""));
+}
+
+// A text field `minLines` to `maxLines` high.
+void fitLines(QPlainTextEdit* field, int minLines, int maxLines)
+{
+    const int line = field->fontMetrics().lineSpacing();
+    field->setMinimumHeight(line * minLines + 16);
+    field->setMaximumHeight(line * maxLines + 16);
+}
+
+} // namespace
+
+void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
+{
+    const auto apply = [field, counter, limit] {
+        const QString text = field->toPlainText();
+        if (text.size() > limit) {
+            field->setPlainText(text.left(limit));
+            field->moveCursor(QTextCursor::End);
+        }
+        counter->setText(QStringLiteral("%1/%2").arg(field->toPlainText().size()).arg(limit));
+    };
+    QObject::connect(field, &QPlainTextEdit::textChanged, counter, apply);
+    apply();
+}
+
+FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChanged onChanged,
+    int limit, bool canReply, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_postId(std::move(postId))
+    , m_onChanged(std::move(onChanged))
+    , m_limit(limit)
+    , m_canReply(canReply)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 0, 16, 16);
+    column->setSpacing(8);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    auto* header = new QHBoxLayout;
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("replies-title"));
+    QFont bold = m_title->font();
+    bold.setWeight(QFont::Bold);
+    m_title->setFont(bold);
+    header->addWidget(m_title);
+    header->addStretch();
+    m_sortBox = new QComboBox(this);
+    m_sortBox->setObjectName(QStringLiteral("replies-sort"));
+    m_sortBox->addItem(QString(), QStringLiteral("oldest"));
+    m_sortBox->addItem(QString(), QStringLiteral("newest"));
+    connect(m_sortBox, &QComboBox::activated, this,
+        [this](int index) { setSort(m_sortBox->itemData(index).toString()); });
+    header->addWidget(m_sortBox);
+    column->addLayout(header);
+    m_progress = thinProgressBar(QStringLiteral("replies-loading"), this);
+    column->addWidget(m_progress);
+    m_list = new QWidget(this);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    column->addWidget(m_list);
+    m_more = feedTextButton(QStringLiteral("replies-more"), this);
+    connect(m_more, &QPushButton::clicked, this, [this] { load(true); });
+    column->addWidget(m_more, 0, Qt::AlignLeading);
+    m_targetChip = new QPushButton(this);
+    m_targetChip->setObjectName(QStringLiteral("replies-target"));
+    m_targetChip->setProperty("variant", QStringLiteral("chip"));
+    m_targetChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.onSurfaceVariant, 16));
+    m_targetChip->setLayoutDirection(Qt::RightToLeft);
+    connect(m_targetChip, &QPushButton::clicked, this, [this] { setTarget(std::nullopt); });
+    column->addWidget(m_targetChip, 0, Qt::AlignLeading);
+    m_composerLabel = feedLabel(QStringLiteral("replies-composer-label"), this, true);
+    column->addWidget(m_composerLabel);
+    auto* composerRow = new QHBoxLayout;
+    m_composer = new QPlainTextEdit(this);
+    m_composer->setObjectName(QStringLiteral("replies-composer"));
+    m_composer->setTabChangesFocus(true);
+    fitLines(m_composer, 1, 6);
+    composerRow->addWidget(m_composer, 1);
+    m_send = feedFilledButton(QStringLiteral("replies-send"), this);
+    m_send->setIcon(glyphIcon(0xE163, currentTheme(this).scheme.onPrimary));
+    connect(m_send, &QPushButton::clicked, this, [this] { send(); });
+    composerRow->addWidget(m_send, 0, Qt::AlignBottom);
+    column->addLayout(composerRow);
+    m_counter = feedLabel(QStringLiteral("replies-counter"), this, true);
+    m_counter->setAlignment(Qt::AlignTrailing);
+    column->addWidget(m_counter);
+    limitText(m_composer, m_counter, m_limit);
+    connect(m_composer, &QPlainTextEdit::textChanged, this, &FeedReplies::render);
+    m_message = new MessageSlot(this);
+    column->addWidget(m_message);
+    m_uncertainText = feedLabel(QStringLiteral("replies-uncertain"), this);
+    column->addWidget(m_uncertainText);
+    m_discard = feedTextButton(QStringLiteral("replies-discard"), this);
+    connect(m_discard, &QPushButton::clicked, this, &FeedReplies::discard);
+    column->addWidget(m_discard, 0, Qt::AlignLeading);
+    connect(&m_controller, &AppController::changed, this, &FeedReplies::renderComments);
+    renderComments();
+    load();
+}
+
+const FeedSession& FeedReplies::session()
+{
+    if (!m_session)
+        m_session.emplace(m_controller);
+    return *m_session;
+}
+
+QString FeedReplies::draft() const
+{
+    return m_composer->toPlainText().trimmed();
+}
+
+QStringList FeedReplies::menuActions(const Json& comment)
+{
+    QStringList actions{QStringLiteral("report")};
+    const bool author = flagSet(comment, "viewer_is_author");
+    const bool owner = flagSet(comment, "viewer_owns_post");
+    if (author)
+        actions.append(QStringLiteral("edit"));
+    if (owner)
+        actions.append(QStringLiteral("pin"));
+    if (author || owner)
+        actions.append(QStringLiteral("delete"));
+    return actions;
+}
+
+QCoro::Task<void> FeedReplies::load(bool more)
+{
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_failure = nullptr;
+    render();
+    const int base = more ? m_offset : 0;
+    const FeedSession guard = session();
+    QPointer<FeedReplies> self(this);
+    Json rows;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Json> reading = guard.get(apiPath({"social", "posts", m_postId, "comments"}),
+            Json{{"limit", pageSize}, {"offset", base}, {"sort", utf8(m_sort)}});
+        rows = objects(co_await std::move(reading));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        m_failure = failure;
+    } else {
+        m_offset = base + int(rows.size());
+        m_hasMore = rows.size() == pageSize;
+        Json candidates = more ? m_comments : Json::array();
+        for (const Json& row : rows)
+            candidates.push_back(row);
+        // The first place of an id is kept; a later row with the same id brings its content.
+        Json unique = Json::array();
+        std::map<std::string, size_t> places;
+        for (const Json& row : candidates) {
+            const std::string id = textOf(valueAt(row, "id"));
+            const auto found = places.find(id);
+            if (found != places.end()) {
+                unique[found->second] = row;
+            } else {
+                places.emplace(id, unique.size());
+                unique.push_back(row);
+            }
+        }
+        m_comments = std::move(unique);
+    }
+    m_loading = false;
+    renderComments();
+}
+
+QCoro::Task<void> FeedReplies::send()
+{
+    const QString text = draft();
+    if (!m_canReply || m_sending || m_uncertain || text.isEmpty())
+        co_return;
+    m_sending = true;
+    m_failure = nullptr;
+    render();
+    bool confirmed = false;
+    Json body = {{"body", utf8(text)}};
+    if (m_target && !valueAt(*m_target, "id").is_null())
+        body["parent_comment_id"] = valueAt(*m_target, "id");
+    const FeedSession guard = session();
+    const PostChanged onChanged = m_onChanged;
+    QPointer<FeedReplies> self(this);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Json> sending = guard.write(
+            "POST", apiPath({"social", "posts", m_postId, "comments"}), std::move(body));
+        confirmedId(object(co_await std::move(sending)));
+        confirmed = true;
+        if (self) {
+            m_composer->clear();
+            m_target.reset();
+            render();
+            QCoro::Task<void> reloading = load();
+            co_await std::move(reloading);
+        }
+        if (self && onChanged) {
+            QCoro::Task<void> reread = onChanged();
+            co_await std::move(reread);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_failure = failure;
+        if (!confirmed && uncertainFailure(failure))
+            m_uncertain = true;
+    }
+    m_sending = false;
+    renderComments();
+}
+
+QCoro::Task<void> FeedReplies::mutation(std::string method, std::string path, Json body, Json query)
+{
+    if (m_sending)
+        co_return;
+    m_sending = true;
+    m_failure = nullptr;
+    render();
+    const FeedSession guard = session();
+    const PostChanged onChanged = m_onChanged;
+    QPointer<FeedReplies> self(this);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Json> writing
+            = guard.write(std::move(method), std::move(path), std::move(body), std::move(query));
+        co_await std::move(writing);
+        if (self) {
+            QCoro::Task<void> reloading = load();
+            co_await std::move(reloading);
+        }
+        if (self && onChanged) {
+            QCoro::Task<void> reread = onChanged();
+            co_await std::move(reread);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        m_failure = failure;
+    m_sending = false;
+    renderComments();
+}
+
+QCoro::Task<void> FeedReplies::menu(Json comment, QString action)
+{
+    const std::string id = textOf(valueAt(comment, "id"));
+    QPointer<FeedReplies> self(this);
+    if (action == QLatin1String("report")) {
+        QCoro::Task<void> reporting = ReportForm::open(this, m_controller, id, "comment");
+        co_await std::move(reporting);
+    } else if (action == QLatin1String("edit")) {
+        QCoro::Task<Json> editing = FeedTextEditor::open(
+            this, ft("common.edit"), qstr(stringAt(comment, "body").value_or("")), m_limit);
+        const Json text = co_await std::move(editing);
+        if (self && text.is_string()) {
+            QCoro::Task<void> writing = mutation(
+                "PATCH", apiPath({"social", "comments", id}), Json{{"body", text}});
+            co_await std::move(writing);
+        }
+    } else if (action == QLatin1String("pin")) {
+        QCoro::Task<void> writing = mutation("POST", apiPath({"social", "comments", id, "pin"}),
+            Json{{"pinned", !flagSet(comment, "pinned")}});
+        co_await std::move(writing);
+    } else if (action == QLatin1String("delete")) {
+        QCoro::Task<bool> asking = confirmDialog(this, ft("common.delete"),
+            ::tr(QStringLiteral("Are you sure?")), ft("common.cancel"), ft("common.delete"));
+        const bool confirmed = co_await std::move(asking);
+        if (self && confirmed) {
+            QCoro::Task<void> writing
+                = mutation("DELETE", apiPath({"social", "comments", id}), Json::object());
+            co_await std::move(writing);
+        }
+    }
+}
+
+void FeedReplies::setTarget(std::optional<Json> comment)
+{
+    if (m_sending)
+        return;
+    m_target = std::move(comment);
+    render();
+    if (m_target)
+        m_composer->setFocus();
+}
+
+void FeedReplies::setSort(const QString& sort)
+{
+    if (m_sending || m_loading)
+        return;
+    m_sort = sort;
+    load();
+}
+
+void FeedReplies::discard()
+{
+    if (m_sending)
+        return;
+    m_uncertain = false;
+    m_composer->clear();
+    m_target.reset();
+    load();
+}
+
+void FeedReplies::render()
+{
+    m_title->setText(::tr(QStringLiteral("Comments")));
+    // This label is in no translation table: it stays English.
+    m_sortBox->setItemText(0, QStringLiteral("Oldest first"));
+    m_sortBox->setItemText(1, ::tr(QStringLiteral("Newest first")));
+    m_sortBox->setCurrentIndex(m_sort == QLatin1String("newest") ? 1 : 0);
+    m_sortBox->setEnabled(!m_sending && !m_loading);
+    m_progress->setVisible(m_loading);
+    for (QWidget* control : m_list->findChildren<QWidget*>(QStringLiteral("reply-control")))
+        control->setEnabled(!m_sending);
+    m_more->setText(::tr(QStringLiteral("Load more")));
+    m_more->setVisible(m_hasMore);
+    m_more->setEnabled(!m_loading && !m_sending);
+
+    m_targetChip->setVisible(m_canReply && m_target);
+    if (m_target)
+        m_targetChip->setText(::tr(QStringLiteral("Reply to")) + QLatin1Char(' ')
+            + authorName(*m_target));
+    m_targetChip->setEnabled(!m_sending);
+    m_composerLabel->setText(::tr(QStringLiteral("Comment")));
+    for (QWidget* part : {static_cast<QWidget*>(m_composerLabel), static_cast<QWidget*>(m_composer),
+             static_cast<QWidget*>(m_send), static_cast<QWidget*>(m_counter)})
+        part->setVisible(m_canReply);
+    m_composer->setReadOnly(m_sending || m_uncertain);
+    m_composer->setEnabled(!m_sending && !m_uncertain);
+    m_send->setText(
+        m_sending ? ::tr(QStringLiteral("Sending…")) : ::tr(QStringLiteral("Send")));
+    m_send->setEnabled(!m_sending && !m_uncertain && !draft().isEmpty());
+
+    if (m_failure)
+        m_message->set(QStringLiteral("replies-error"), m_failure, [this] { load(); });
+    else
+        m_message->clear();
+    m_uncertainText->setText(::tr(
+        QStringLiteral("The result is uncertain. Check the replies before sending again.")));
+    m_uncertainText->setVisible(m_uncertain);
+    m_discard->setText(::tr(QStringLiteral("Discard draft and refresh")));
+    m_discard->setVisible(m_uncertain);
+    m_discard->setEnabled(!m_sending);
+}
+
+void FeedReplies::renderComments()
+{
+    // Later, not now: a button of a box may still be in its click.
+    for (QWidget* box : m_list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        m_listLayout->removeWidget(box);
+        box->hide();
+        box->setObjectName(QString());
+        for (QWidget* inside : box->findChildren<QWidget*>())
+            inside->setObjectName(QString());
+        box->deleteLater();
+    }
+    for (const Json& comment : m_comments)
+        m_listLayout->addWidget(commentBox(comment, m_list));
+    render();
+}
+
+QWidget* FeedReplies::commentBox(const Json& comment, QWidget* parent)
+{
+    const std::string id = textOf(valueAt(comment, "id"));
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("reply-") + qstr(id));
+    const auto& scheme = currentTheme(this).scheme;
+    box->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
+            .arg(box->objectName(), scheme.surface.darker(104).name(QColor::HexArgb)));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(4);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    const Json author = object(valueAt(comment, "author"));
+    head->addWidget(userAvatar(m_controller, author, 16));
+    auto* name = new QLabel(stringAt(author, "display_name")
+            ? qstr(*stringAt(author, "display_name"))
+            : ft("common.post.someone"),
+        box);
+    name->setObjectName(QStringLiteral("reply-author"));
+    QFont semi = name->font();
+    semi.setWeight(QFont::DemiBold);
+    name->setFont(semi);
+    head->addWidget(name, 1);
+    QToolButton* more = iconButton(Icons::moreVert, QStringLiteral("reply-control"), box, 20);
+    more->setProperty("role", QStringLiteral("menu"));
+    connect(more, &QToolButton::clicked, this,
+        [this, comment, more] { openMenu(comment, more); });
+    head->addWidget(more);
+    column->addLayout(head);
+
+    if (flagSet(comment, "pinned")) {
+        QLabel* pinned = feedLabel(QStringLiteral("reply-pinned"), box, true);
+        pinned->setText(::tr(QStringLiteral("Pinned reply")));
+        column->addWidget(pinned);
+    }
+    const Json& parentId = valueAt(comment, "parent_comment_id");
+    if (!parentId.is_null()) {
+        QString parentName;
+        for (const Json& other : m_comments) {
+            if (valueAt(other, "id") == parentId)
+                parentName = authorName(other);
+        }
+        QLabel* answer = feedLabel(QStringLiteral("reply-parent"), box, true);
+        answer->setText(::tr(QStringLiteral("Reply to")) + QStringLiteral(": ")
+            + (parentName.isEmpty() ? ::tr(QStringLiteral("Earlier reply")) : parentName));
+        column->addWidget(answer);
+    }
+    QLabel* body = feedLabel(QStringLiteral("reply-body"), box);
+    body->setText(qstr(stringAt(comment, "body").value_or("")));
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->setTextFormat(Qt::PlainText);
+    column->addWidget(body);
+    if (!valueAt(comment, "edited_at").is_null()) {
+        QLabel* edited = feedLabel(QStringLiteral("reply-edited"), box, true);
+        edited->setText(ft("common.editedMark"));
+        column->addWidget(edited);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(4);
+    if (m_canReply) {
+        QPushButton* answer = feedTextButton(QStringLiteral("reply-control"), box);
+        answer->setProperty("role", QStringLiteral("answer"));
+        answer->setText(ft("common.post.replyShort"));
+        connect(answer, &QPushButton::clicked, this, [this, comment] { setTarget(comment); });
+        actions->addWidget(answer);
+    }
+    QPushButton* react = feedTextButton(QStringLiteral("reply-control"), box);
+    react->setProperty("role", QStringLiteral("react"));
+    react->setToolTip(ft("common.post.reaction.chooseExpression"));
+    react->setText(reactionText(stringAt(comment, "my_reaction").value_or("dua")));
+    react->setStyleSheet(QStringLiteral("padding: 12px;"));
+    connect(react, &QPushButton::clicked, this,
+        [this, comment, react] { openReactions(comment, react); });
+    actions->addWidget(react);
+    actions->addStretch();
+    column->addLayout(actions);
+
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("reply-holder"));
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(0, 8, 0, 8);
+    margins->addWidget(box);
+    return holder;
+}
+
+void FeedReplies::openMenu(const Json& comment, QWidget* anchor)
+{
+    if (m_sending)
+        return;
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("reply-menu-popup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString& action : menuActions(comment)) {
+        QString label;
+        if (action == QLatin1String("report"))
+            label = ft("moderation.report");
+        else if (action == QLatin1String("edit"))
+            label = ft("common.edit");
+        else if (action == QLatin1String("pin"))
+            label = flagSet(comment, "pinned") ? ::tr(QStringLiteral("Unpin reply"))
+                                               : ::tr(QStringLiteral("Pin reply"));
+        else
+            label = ft("common.delete");
+        QAction* item = popup->addAction(label);
+        item->setData(action);
+        connect(item, &QAction::triggered, this, [this, comment, action] { menu(comment, action); });
+    }
+    popup->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void FeedReplies::openReactions(const Json& comment, QWidget* anchor)
+{
+    if (m_sending)
+        return;
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("reply-reaction-popup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    const std::string id = textOf(valueAt(comment, "id"));
+    for (const std::string kind : {"dua", "ameen"}) {
+        QAction* item = popup->addAction(reactionText(kind));
+        item->setData(qstr(kind));
+        connect(item, &QAction::triggered, this, [this, id, kind] {
+            mutation("POST", apiPath({"social", "comments", id, "reactions"}), Json::object(),
+                Json{{"kind", kind}});
+        });
+    }
+    popup->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+FeedTextEditor::FeedTextEditor(QString title, QString text, int limit, QWidget* parent)
+    : QWidget(parent)
+    , m_limit(limit)
+{
+    setObjectName(QStringLiteral("feed-text-editor"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_text = new QPlainTextEdit(text, body);
+    m_text->setObjectName(QStringLiteral("feed-text-editor-text"));
+    m_text->setTabChangesFocus(true);
+    fitLines(m_text, 4, 14);
+    column->addWidget(m_text);
+    m_counter = feedLabel(QStringLiteral("feed-text-editor-counter"), body, true);
+    m_counter->setAlignment(Qt::AlignTrailing);
+    column->addWidget(m_counter);
+    limitText(m_text, m_counter, m_limit);
+    connect(m_text, &QPlainTextEdit::textChanged, this, &FeedTextEditor::render);
+    m_save = feedFilledButton(QStringLiteral("feed-text-editor-save"), nullptr);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        const QString trimmed = m_text->toPlainText().trimmed();
+        if (Navigator* navigator = Navigator::of(this); navigator && !trimmed.isEmpty())
+            navigator->close(this, Json(utf8(trimmed)));
+    });
+    SalahFormFrame::Parts parts;
+    parts.title = std::move(title);
+    parts.body = body;
+    parts.footer = m_save;
+    m_frame = new SalahFormFrame(parts, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    render();
+    m_text->setFocus();
+}
+
+QCoro::Task<Json> FeedTextEditor::open(QWidget* context, QString title, QString text, int limit)
+{
+    QCoro::Task<Json> shown
+        = salahPanel(context, new FeedTextEditor(std::move(title), std::move(text), limit));
+    co_return co_await std::move(shown);
+}
+
+void FeedTextEditor::render()
+{
+    m_save->setText(ft("common.save"));
+    m_save->setEnabled(!m_text->toPlainText().trimmed().isEmpty());
+}

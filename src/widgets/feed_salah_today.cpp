@@ -1,0 +1,297 @@
+#include "widgets/feed_salah_today.h"
+
+#include "core/app_lifecycle.h"
+#include "core/controller.h"
+#include "core/date_format.h"
+#include "core/errors.h"
+#include "core/feed_copy.h"
+#include "core/feed_salah_context.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "widgets/common.h"
+#include "widgets/feed_bits.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+const QStringList prayers{QStringLiteral("fajr"), QStringLiteral("dhuhr"), QStringLiteral("asr"),
+    QStringLiteral("maghrib"), QStringLiteral("isha")};
+
+QLabel* line(const QString& text, QWidget* parent, const QString& key = QString())
+{
+    QLabel* label = feedLabel(key, parent);
+    label->setText(text);
+    QFont font = label->font();
+    font.setPixelSize(13);
+    label->setFont(font);
+    return label;
+}
+
+std::optional<QDate> dayOf(const Json& today)
+{
+    const std::optional<Instant> noon = salahContextDay(valueAt(today, "date"));
+    if (!noon)
+        return std::nullopt;
+    const auto days = std::chrono::floor<std::chrono::days>(*noon);
+    const std::chrono::year_month_day date(days);
+    return QDate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));
+}
+
+
+} // namespace
+
+QString clock(const Json& value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d$"));
+    if (!value.is_string())
+        return QStringLiteral("—");
+    const QString text = qstr(value.get<std::string>());
+    if (!pattern.match(text).hasMatch())
+        return QStringLiteral("—");
+    return formatTimeOfDay(text.left(2).toInt(), text.mid(3, 2).toInt(), interfaceLanguage());
+}
+
+FeedSalahTodayCard::FeedSalahTodayCard(AppController& controller, OpenSalah openSalah,
+    std::function<void()> mosque, AppLifecycle* lifecycle, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_openSalah(std::move(openSalah))
+    , m_mosque(std::move(mosque))
+    , m_lifecycle(lifecycle ? lifecycle : new AppLifecycle(this))
+{
+    setObjectName(QStringLiteral("feed-salah-today"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_context = new FeedSalahContext(controller, this);
+    connect(m_context, &FeedSalahContext::changed, this, &FeedSalahTodayCard::render);
+    connect(m_lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState state) {
+        if (state == LifecycleState::resumed && !m_context->loading())
+            m_context->refresh();
+    });
+    connect(&m_controller, &AppController::changed, this, &FeedSalahTodayCard::render);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(std::chrono::seconds(60));
+    connect(m_timer, &QTimer::timeout, this, &FeedSalahTodayCard::tick);
+    render();
+    m_context->refresh();
+    m_timer->start();
+}
+
+FeedSalahTodayCard::~FeedSalahTodayCard()
+{
+    m_timer->stop();
+    m_context->dispose();
+}
+
+void FeedSalahTodayCard::tick()
+{
+    if (m_lifecycle->resumed() && !m_context->loading())
+        m_context->refresh();
+}
+
+void FeedSalahTodayCard::render()
+{
+    if (m_context->disposed())
+        return;
+    if (m_content) {
+        // Later, not now: "Try again" may still be in its click.
+        m_content->hide();
+        m_content->setObjectName(QString());
+        for (QWidget* inside : m_content->findChildren<QWidget*>())
+            inside->setObjectName(QString());
+        m_content->deleteLater();
+    }
+    const QString language = m_controller.languageCode();
+    const auto& scheme = currentTheme(this).scheme;
+    auto* card = new QFrame(this);
+    m_content = card;
+    card->setProperty("variant", QStringLiteral("card"));
+    card->setAccessibleName(ft("worship.dashboard.mySalahToday"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    const std::optional<Json>& today = m_context->today();
+    const std::optional<QDate> day = today ? dayOf(*today) : std::nullopt;
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(iconLabel(Icons::mosque, 22, scheme.primary, card), 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    QLabel* title = line(ft("worship.dashboard.mySalahToday"), card,
+        QStringLiteral("feed-salah-today-title"));
+    QFont bold = title->font();
+    bold.setWeight(QFont::Bold);
+    title->setFont(bold);
+    title->setAccessibleDescription(QStringLiteral("heading"));
+    titles->addWidget(title);
+    if (day) {
+        titles->addWidget(line(formatDay(day->year(), day->month(), day->day(), language,
+                                   QStringLiteral("yMMMd")),
+            card, QStringLiteral("feed-salah-today-day")));
+    }
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+    column->addSpacing(10);
+    auto* privacy = new QHBoxLayout;
+    privacy->setSpacing(6);
+    privacy->addWidget(iconLabel(Icons::lock, 14, scheme.onSurfaceVariant, card));
+    privacy->addWidget(line(ft("worship.dashboard.privateOnly"), card), 1);
+    column->addLayout(privacy);
+    if (m_context->loading()) {
+        column->addSpacing(12);
+        column->addWidget(thinProgressBar(QStringLiteral("feed-salah-today-loading"), card));
+    }
+    const auto retry = [this, card](const QString& key) {
+        QPushButton* button = feedTextButton(key, card);
+        button->setText(::tr(QStringLiteral("Try again")));
+        connect(button, &QPushButton::clicked, this, [this] { m_context->refresh(); });
+        return button;
+    };
+
+    if (!today) {
+        column->addSpacing(12);
+        if (const std::exception_ptr failure = m_context->todayFailure()) {
+            column->addWidget(line(failureText(failure), card, QStringLiteral("feed-salah-today-failure")));
+            column->addWidget(retry(QStringLiteral("feed-salah-today-retry")), 0, Qt::AlignLeading);
+        } else {
+            column->addWidget(line(ft("worship.dashboard.loadingPrivateRecords"), card,
+                QStringLiteral("feed-salah-today-waiting")));
+        }
+    } else {
+        const bool friday = day && day->dayOfWeek() == Qt::Friday;
+        const Json next = object(valueAt(*today, "next_prayer"));
+        const std::optional<std::string> nextPrayer = stringAt(next, "prayer");
+        if (nextPrayer && prayers.contains(qstr(*nextPrayer))) {
+            column->addSpacing(14);
+            auto* box = new QFrame(card);
+            box->setObjectName(QStringLiteral("feed-salah-today-next"));
+            const QColor fill
+                = scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
+            box->setStyleSheet(QStringLiteral("QFrame#feed-salah-today-next { background: %1; "
+                                              "border-radius: 12px; }")
+                    .arg(fill.name(QColor::HexArgb)));
+            auto* inside = new QVBoxLayout(box);
+            inside->setContentsMargins(12, 12, 12, 12);
+            QLabel* text = line(ft("prayer.nextPrayer") + QStringLiteral(" <b>")
+                    + ft("prayer.names." + *nextPrayer).toHtmlEscaped() + QStringLiteral("</b> ")
+                    + clock(valueAt(next, "time")),
+                box, QStringLiteral("feed-salah-today-next-text"));
+            text->setTextFormat(Qt::RichText);
+            inside->addWidget(text);
+            column->addWidget(box);
+            column->addSpacing(8);
+        }
+        for (const QString& prayer : prayers) {
+            column->addWidget(prayerRow(*today, prayer, friday, card));
+            auto* divider = new QFrame(card);
+            divider->setFrameShape(QFrame::HLine);
+            column->addWidget(divider);
+        }
+        if (const auto& plansFailure = m_context->plansFailure()) {
+            column->addSpacing(10);
+            const std::exception_ptr failure
+                = std::holds_alternative<std::exception_ptr>(*plansFailure)
+                ? std::get<std::exception_ptr>(*plansFailure)
+                : std::make_exception_ptr(ApiFailure("invalid_response", 502));
+            column->addWidget(line(failureText(failure), card, QStringLiteral("feed-salah-today-plans-failure")));
+            column->addWidget(retry(QStringLiteral("feed-salah-today-plans-retry")), 0, Qt::AlignLeading);
+        }
+        if (friday) {
+            column->addSpacing(10);
+            auto* jumuah = new QPushButton(card);
+            jumuah->setObjectName(QStringLiteral("feed-salah-today-jumuah"));
+            jumuah->setProperty("variant", QStringLiteral("outlined"));
+            jumuah->setMinimumSize(44, 44);
+            const Json mosque = object(valueAt(*today, "mosque"));
+            const Json& time = valueAt(mosque, "jumuah_prayer_time");
+            const QString detail = time.is_null()
+                ? ft("prayer.fridayMosqueHelp")
+                : qstr(stringAt(mosque, "name").value_or("")) + QStringLiteral(" · ") + clock(time);
+            jumuah->setText(ft("calendar.marker.jummah") + QLatin1Char('\n') + detail);
+            connect(jumuah, &QPushButton::clicked, this, [this] {
+                if (m_mosque)
+                    m_mosque();
+            });
+            column->addWidget(jumuah);
+        }
+    }
+    column->addSpacing(12);
+    auto* open = new QPushButton(card);
+    open->setObjectName(QStringLiteral("context-open-salah"));
+    open->setProperty("variant", QStringLiteral("outlined"));
+    open->setMinimumSize(44, 44);
+    open->setText(ft("worship.dashboard.title"));
+    open->setIcon(glyphIcon(directed(Icons::arrowForward, layoutDirection()), scheme.primary));
+    connect(open, &QPushButton::clicked, this, [this, day] {
+        if (m_openSalah)
+            m_openSalah(day, std::nullopt);
+    });
+    column->addWidget(open);
+    m_layout->addWidget(card);
+}
+
+QWidget* FeedSalahTodayCard::prayerRow(
+    const Json& today, const QString& prayer, bool friday, QWidget* parent)
+{
+    const std::string key = utf8(prayer);
+    auto* row = new LinkRow(parent);
+    row->setObjectName(QStringLiteral("context-prayer-") + prayer);
+    row->setMinimumHeight(44);
+    const QColor primary = currentTheme(this).scheme.primary;
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    QLabel* name = line(ft("prayer.names." + key), row, QStringLiteral("context-prayer-name"));
+    QFont semi = name->font();
+    semi.setWeight(QFont::DemiBold);
+    name->setFont(semi);
+    names->addWidget(name);
+    if (friday && prayer == QLatin1String("dhuhr"))
+        names->addWidget(line(ft("calendar.marker.jummah"), row, QStringLiteral("context-prayer-jummah")));
+    QLabel* time = line(clock(valueAt(valueAt(today, "prayer_times"), key)), row,
+        QStringLiteral("context-prayer-time"));
+    time->setWordWrap(false);
+    auto* state = new QHBoxLayout;
+    state->setSpacing(4);
+    state->addStretch();
+    const std::optional<std::string> recorded
+        = stringAt(valueAt(valueAt(today, "recorded_today"), key), "state");
+    if (recorded == "completed" || recorded == "qada_completed")
+        state->addWidget(iconLabel(0xE86C, 14, primary, row));
+    QLabel* stateText = line(ft(salahContextState(today, m_context->plans(), key)), row,
+        QStringLiteral("context-prayer-state"));
+    stateText->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    state->addWidget(stateText);
+
+    auto* outer = new QVBoxLayout(row);
+    outer->setContentsMargins(0, 8, 0, 8);
+    outer->setSpacing(3);
+    // Text scaled up so far that 13 pixels grow past 18: the name and the time share a line and
+    // the state stands under them.
+    const bool large = 13.0 * logicalDpiY() / 96.0 > 18;
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    first->addLayout(names, 1);
+    first->addWidget(time);
+    if (large) {
+        outer->addLayout(first);
+        outer->addLayout(state);
+    } else {
+        first->addLayout(state, 1);
+        outer->addLayout(first);
+    }
+    const std::optional<QDate> day = dayOf(today);
+    connect(row, &QAbstractButton::clicked, this, [this, day, prayer] {
+        if (m_openSalah)
+            m_openSalah(day, prayer);
+    });
+    return row;
+}

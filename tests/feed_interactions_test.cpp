@@ -1,0 +1,340 @@
+// The actions under a post against the fake service: reacting and the list of who reacted,
+// voting in a poll, the reply thread, sharing a post and reporting it.
+
+#include "screens/feed_actions.h"
+#include "screens/feed_report.h"
+
+#include "core/feed_copy.h"
+#include "core/web_origin.h"
+#include "widgets/failure_text.h"
+#include "widgets/qr_code.h"
+#include "widgets/salah_workspace.h"
+
+#include "support/fake_share_port.h"
+#include "support/fake_uri_opener.h"
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString post1 = QStringLiteral("/api/v1/social/posts/p1");
+
+QString stateText(const SignedIn& run, const QString& name)
+{
+    QWidget* view = run.shown(name);
+    auto* text = view ? view->findChild<QLabel*>("state-message-text") : nullptr;
+    return text ? text->text() : QStringLiteral("<none>");
+}
+
+Json commentRows(int count, int from = 0)
+{
+    Json rows = Json::array();
+    for (int index = from; index < from + count; ++index)
+        rows.push_back({{"id", "c" + std::to_string(index)}, {"body", "text"}});
+    return rows;
+}
+
+} // namespace
+
+class FeedInteractionsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void reactionDefaultsAndSetsAndTakesBack()
+    {
+        SignedIn run;
+        PostMap post = sharedPost({{"id", "p1"}, {"reaction_choices", {"dua", 7, "love", "wow"}}});
+        int reread = 0;
+        auto* reaction = run.place(new FeedReaction(run.controller, post, [&]() -> QCoro::Task<void> {
+            ++reread;
+            co_return;
+        }));
+        QCOMPARE(reaction->offered(), (std::vector<std::string>{"dua", "love"}));
+        QCOMPARE(run.shown<QLabel>("post-reaction-label")->text(),
+            QString::fromUtf16(u"\U0001F932  Dua"));
+        QVERIFY(!run.shown("post-reaction-button")->property("reacted").toBool());
+
+        run.fake.once("POST", post1 + "/reactions", FakeReply::json(200, {{"kind", "dua"}}));
+        QVERIFY(settle(reaction->react("love")).ok());
+        const FakeRequest sent = run.fake.requests("POST", post1 + "/reactions").value(0);
+        QCOMPARE(sent.query, QStringLiteral("kind=love"));
+        QCOMPARE(sent.body, QByteArray("{}"));
+        QVERIFY(valueAt(*post, "my_reaction").is_null());
+        QCOMPARE(failureText(reaction->failure()), failureText(std::make_exception_ptr(ApiFailure("invalid_response", 502))));
+        QCOMPARE(reread, 0);
+
+        run.fake.on("POST", post1 + "/reactions", FakeReply::json(200, {{"kind", "love"}}));
+        QVERIFY(settle(reaction->react("love")).ok());
+        QVERIFY(valueAt(*post, "my_reaction") == Json("love"));
+        QVERIFY(!reaction->failure());
+        QCOMPARE(reread, 1);
+        QVERIFY(run.shown("post-reaction-button")->property("reacted").toBool());
+
+        run.fake.on("DELETE", post1 + "/reactions", FakeReply::json(200, Json::object()));
+        QVERIFY(settle(reaction->react("love")).ok());
+        const FakeRequest removed = run.fake.requests("DELETE", post1 + "/reactions").value(0);
+        QVERIFY(removed.query.isEmpty());
+        QCOMPARE(removed.body, QByteArray("{}"));
+        QVERIFY(valueAt(*post, "my_reaction").is_null());
+        QCOMPARE(run.shown<QLabel>("post-reaction-label")->text(),
+            QString::fromUtf16(u"\U0001F932  Dua"));
+    }
+
+    void reactionOutsideTheTableAndNoChoices()
+    {
+        SignedIn run;
+        auto* none = run.place(new FeedReaction(run.controller, sharedPost({{"id", "p1"}}), {}));
+        QVERIFY(!none->findChild<QWidget*>("post-reaction-button")->isVisible());
+        QCOMPARE(none->size(), QSize(0, 0));
+        auto* odd = new FeedReaction(run.controller,
+            sharedPost({{"id", "p2"}, {"reaction_choices", {"ameen", "love"}}, {"my_reaction", "wow"}}),
+            {});
+        run.place(odd);
+        QCOMPARE(odd->findChild<QLabel*>("post-reaction-label")->text(),
+            QString::fromUtf16(u"\U0001F932  Ameen"));
+    }
+
+    void reactionPeopleFilterAndLimit()
+    {
+        SignedIn run;
+        Json people = Json::array();
+        for (int index = 0; index < 100; ++index)
+            people.push_back({{"display_name", "P"}, {"kind", "ameen"}});
+        run.fake.on("GET", post1 + "/reactions",
+            FakeReply::json(200, {{"total", 12}, {"breakdown", {{{"kind", "ameen"}, {"count", 3}}}},
+                                     {"people", people}}));
+        auto* panel = run.place(new ReactionPeople(run.controller, "p1"));
+        QTRY_VERIFY(!panel->loading() && run.shown("reaction-chip-ameen"));
+        QCOMPARE(run.shown<QPushButton>("reaction-chip-all")->text(), QStringLiteral("All 12"));
+        QCOMPARE(run.shown<QPushButton>("reaction-chip-ameen")->text(),
+            QString::fromUtf16(u"\U0001F932 Ameen · 3"));
+        QVERIFY(run.shown("reaction-people-limited"));
+        QCOMPARE(run.fake.requests("GET", post1 + "/reactions")[0].query, QStringLiteral("limit=100"));
+        run.click("reaction-chip-ameen");
+        QTRY_VERIFY(!panel->loading());
+        QCOMPARE(run.fake.requests("GET", post1 + "/reactions")[1].query,
+            QStringLiteral("limit=100&kind=ameen"));
+    }
+
+    void pollSelection_data()
+    {
+        QTest::addColumn<bool>("multiple");
+        QTest::addColumn<QList<int>>("taps");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("single") << false << QList<int>{1, 3} << QByteArray(R"({"options":[3]})");
+        QTest::newRow("multiple") << true << QList<int>{3, 1, 3, 2}
+                                  << QByteArray(R"({"options":[1,2]})");
+    }
+
+    void pollSelection()
+    {
+        QFETCH(bool, multiple);
+        QFETCH(QList<int>, taps);
+        QFETCH(QByteArray, body);
+        SignedIn run;
+        const Json poll = {{"id", "q1"}, {"question", "Which?"}, {"allow_multiple", multiple},
+            {"options", {{{"index", 1}, {"label", "A"}, {"votes", 1}},
+                            {{"index", 2}, {"label", "B"}, {"votes", 3}},
+                            {{"index", 3}, {"label", "C"}}, {{"index", 2.0}, {"label", "X"}},
+                            {{"index", "4"}, {"label", "Y"}}}}};
+        auto* view = run.place(new FeedPoll(run.controller, "p1", poll, true));
+        QVERIFY(run.shown("poll-option-1") && !run.shown("poll-option-4"));
+        for (int tap : taps)
+            view->choose(tap);
+        Json reply = poll;
+        run.fake.on("POST", post1 + "/poll/votes", FakeReply::json(200, reply));
+        run.click("poll-vote");
+        QTRY_VERIFY(view->voted());
+        QCOMPARE(run.fake.requests("POST", post1 + "/poll/votes")[0].body, body);
+        QVERIFY(run.shown<QCheckBox>("poll-option-1")->text().endsWith("1 response"));
+        QVERIFY(run.shown<QCheckBox>("poll-option-2")->text().endsWith("3 responses"));
+    }
+
+    void pollClosedOrForAnotherPoll()
+    {
+        SignedIn run;
+        const Json closedPoll = {{"id", "q1"}, {"closes_at", "2000-01-01T00:00:00Z"},
+            {"options", {{{"index", 1}, {"label", "A"}, {"votes", 2}}}}};
+        auto* closed = run.place(new FeedPoll(run.controller, "p1", closedPoll, true));
+        QVERIFY(closed->closed());
+        QVERIFY(run.shown("poll-closed") && !run.shown("poll-vote"));
+        QVERIFY(!run.shown("poll-option-1")->isEnabled());
+
+        auto* open = new FeedPoll(run.controller, "p2",
+            {{"id", "q2"}, {"closes_at", "soon"}, {"options", {{{"index", 1}, {"label", "A"}}}}},
+            true);
+        run.place(open);
+        QVERIFY(!open->closed());
+        run.fake.on("POST", "/api/v1/social/posts/p2/poll/votes", FakeReply::json(200, {{"id", "q9"}}));
+        open->choose(1);
+        QVERIFY(settle(open->vote()).ok());
+        QVERIFY(!open->voted());
+        QVERIFY(run.shown("poll-error"));
+    }
+
+    void repliesPageAndDeduplicate()
+    {
+        SignedIn run;
+        run.fake.on("GET", post1 + "/comments", [](const FakeRequest& request) {
+            if (request.query.contains("offset=50"))
+                return FakeReply::json(200, Json::array({{{"id", "c3"}, {"body", "later"}},
+                                                {{"id", "c99"}, {"body", "new"}}}));
+            return FakeReply::json(200, commentRows(50));
+        });
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+        QTRY_VERIFY(!replies->loading());
+        QCOMPARE(run.fake.requests("GET", post1 + "/comments")[0].query,
+            QStringLiteral("limit=50&offset=0&sort=oldest"));
+        QVERIFY(replies->hasMore());
+        run.click("replies-more");
+        QTRY_VERIFY(!replies->loading());
+        QCOMPARE(run.fake.requests("GET", post1 + "/comments")[1].query,
+            QStringLiteral("limit=50&offset=50&sort=oldest"));
+        QCOMPARE(replies->comments().size(), size_t(51));
+        QVERIFY(valueAt(replies->comments()[3], "body") == Json("later"));
+        QVERIFY(!replies->hasMore());
+    }
+
+    void replyMenusFollowTheReader_data()
+    {
+        QTest::addColumn<bool>("author");
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("someone else") << false << false << QStringList{"report"};
+        QTest::newRow("own post") << false << true << QStringList{"report", "pin", "delete"};
+        QTest::newRow("own comment") << true << false << QStringList{"report", "edit", "delete"};
+    }
+
+    void replyMenusFollowTheReader()
+    {
+        QFETCH(bool, author);
+        QFETCH(bool, owner);
+        QFETCH(QStringList, actions);
+        QCOMPARE(FeedReplies::menuActions(
+                     {{"id", "c1"}, {"viewer_is_author", author}, {"viewer_owns_post", owner}}),
+            actions);
+    }
+
+    void aTimedOutSendKeepsTheTextUntilDiscarded()
+    {
+        SignedIn run;
+        run.fake.on("GET", post1 + "/comments",
+            FakeReply::json(200, Json::array({{{"id", "c1"}, {"author", {{"display_name", "Bilal"}}},
+                {"body", "hi"}}, {{"id", "c2"}, {"parent_comment_id", "c0"}, {"body", "x"}}})));
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+        QTRY_VERIFY(!replies->loading() && run.shown("reply-parent"));
+        QVERIFY(run.shown<QLabel>("reply-parent")->text().endsWith("Earlier reply"));
+        auto* composer = run.shown<QPlainTextEdit>("replies-composer");
+        composer->setPlainText("   ");
+        QVERIFY(!run.shown("replies-send")->isEnabled());
+        composer->setPlainText("  salaam  ");
+        replies->setTarget(replies->comments()[0]);
+        run.fake.on("POST", post1 + "/comments", FakeReply::silence());
+        auto sending = replies->send();
+        QTRY_COMPARE(run.fake.requests("POST", post1 + "/comments").size(), 1);
+        QCOMPARE(run.fake.requests("POST", post1 + "/comments")[0].body,
+            QByteArray(R"({"body":"salaam","parent_comment_id":"c1"})"));
+        run.fake.dropConnections();
+        QVERIFY(settle(std::move(sending)).ok());
+        QVERIFY(replies->uncertain());
+        QCOMPARE(composer->toPlainText(), QStringLiteral("  salaam  "));
+        QVERIFY(!run.shown("replies-send")->isEnabled());
+        QVERIFY(run.shown("replies-uncertain"));
+        run.click("replies-discard");
+        QVERIFY(!replies->uncertain());
+        QVERIFY(composer->toPlainText().isEmpty());
+        QTRY_VERIFY(!replies->loading());
+    }
+
+    void shareOnlyMeAndPermalink()
+    {
+        SignedIn run;
+        run.fake.on("GET", post1 + "/share-targets", FakeReply::json(200, {{"post_id", "p1"}}));
+        FakeSharePort share;
+        FakeUriOpener opener;
+        auto* panel = run.place(new PostSharePanel(run.controller,
+            sharedPost({{"id", "p1"}, {"visibility", "private"}}), &share, &opener));
+        QTRY_VERIFY(!panel->loading());
+        QVERIFY(run.shown("share-only-me"));
+        QVERIFY(!run.shown("share-facebook"));
+        QCOMPARE(run.fake.requests("GET", post1 + "/share-targets").size(), 1);
+
+        run.controller.chooseLocale(QStringLiteral("ar"));
+        QCOMPARE(panel->link(), publicWebOrigin() + QStringLiteral("/ar/zezud/post/p1"));
+    }
+
+    void shareTargetsRepostAndEmail()
+    {
+        SignedIn run;
+        run.fake.on("GET", post1 + "/share-targets",
+            FakeReply::json(200, {{"post_id", "p1"},
+                                     {"targets", {{{"channel", "internal"}, {"target", "repost"},
+                                                      {"enabled", true}, {"recipients_limited_to", nullptr}},
+                                                     {{"channel", "external"}, {"target", "sms"}, {"enabled", true}},
+                                                     {{"channel", "internal"}, {"target", "group"}, {"enabled", false},
+                                                         {"reason_code", "country_restricted"}},
+                                                     {{"channel", "internal"}, {"target", "family"}, {"enabled", false}}}}}));
+        FakeSharePort share;
+        FakeUriOpener opener;
+        auto* panel = run.place(
+            new PostSharePanel(run.controller, sharedPost({{"id", "p1"}}), &share, &opener));
+        QTRY_VERIFY(!panel->loading() && run.shown("share-target-family"));
+        QVERIFY(!run.shown("share-target-sms"));
+        QCOMPARE(run.shown("share-target-repost")->property("note").toString(), QString());
+        QCOMPARE(run.shown("share-target-group")->property("note").toString(),
+            capabilityReasonText(QStringLiteral("en"), "country_restricted"));
+        QCOMPARE(run.shown("share-target-family")->property("note").toString(),
+            capabilityReasonText(QStringLiteral("en"), "stage_gate"));
+
+        run.shown<QPlainTextEdit>("share-words")->setPlainText("   ");
+        run.fake.on("POST", post1 + "/repost", FakeReply::json(200, {{"id", "r1"}}));
+        run.click("share-target-repost");
+        QTRY_COMPARE(run.fake.requests("POST", post1 + "/repost").size(), 1);
+        QCOMPARE(run.fake.requests("POST", post1 + "/repost")[0].body, QByteArray(R"({"body":null})"));
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(run.shown<QPushButton>("share-target-repost")->property("title").toString(),
+            ft("share.repostDone"));
+        QVERIFY(!run.shown("share-target-repost")->isEnabled());
+
+        run.click("share-email");
+        QTRY_COMPARE(opener.opened.size(), 1);
+        QCOMPARE(opener.opened[0].toEncoded(),
+            "mailto:?body=" + QUrl::toPercentEncoding(panel->link()));
+
+        QTRY_VERIFY(!panel->busy() && run.shown("share-qr") && run.shown("share-qr")->isEnabled());
+        run.click("share-qr");
+        QTRY_VERIFY(run.shown("qr-code"));
+        QCOMPARE(run.shown<QPushButton>("share-qr")->property("title").toString(), ft("share.qrHide"));
+        QVERIFY(!qrModules(panel->link()).empty());
+    }
+
+    void reportSendsSpamUntouchedAnd503IsUncertain()
+    {
+        SignedIn run;
+        QCOMPARE(ReportForm::reasons().size(), size_t(16));
+        QCOMPARE(ReportForm::reasons().front(), std::string("spam"));
+        run.fake.on("POST", "/api/v1/moderation/reports", FakeReply::json(503, {{"code", "busy"}}));
+        auto* form = run.place(new ReportForm(run.controller, "p1", "post"));
+        run.shown<QPlainTextEdit>("report-detail")->setPlainText("   ");
+        QVERIFY(settle(form->send()).ok());
+        QCOMPARE(run.fake.requests("POST", "/api/v1/moderation/reports")[0].body,
+            QByteArray(R"({"target_type":"post","target_id":"p1","reason":"spam"})"));
+        QVERIFY(form->uncertain());
+        QVERIFY(run.shown("report-uncertain"));
+        QVERIFY(!run.shown("report-send")->isEnabled());
+        QVERIFY(settle(form->send()).ok());
+        QCOMPARE(run.fake.requests("POST", "/api/v1/moderation/reports").size(), 1);
+    }
+};
+
+QTEST_MAIN(FeedInteractionsTest)
+#include "feed_interactions_test.moc"

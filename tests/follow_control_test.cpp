@@ -1,0 +1,137 @@
+// The follow control against the fake service: what each answer leaves on screen, and a sign-out
+// while a request runs.
+
+#include "widgets/follow_control.h"
+
+#include "core/feed_copy.h"
+#include "widgets/feed_context_cards.h"
+#include "widgets/profile_titles.h"
+
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class FollowControlTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("accepted") << "accepted" << "accepted" << QString();
+        QTest::newRow("requested") << "requested" << "requested" << QString();
+        QTest::newRow("declined") << "declined" << "none"
+                                  << "This action did not finish. Please try it again.";
+    }
+
+    void answers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, state);
+        QFETCH(QString, failure);
+        SignedIn run;
+        int refreshed = 0;
+        run.fake.on("POST", "/api/v1/social/follows/a%2Fb",
+            FakeReply::json(200, {{"state", utf8(answer)}}));
+        auto* control = run.place(new FollowControl(run.controller, "a/b", "none",
+            [&]() -> QCoro::Task<void> {
+                ++refreshed;
+                co_return;
+            },
+            false));
+        QVERIFY(settle(control->change()).ok());
+        const FakeRequest sent = run.fake.requests("POST", "/api/v1/social/follows/a%2Fb").value(0);
+        QCOMPARE(sent.body, QByteArray("{}"));
+        QCOMPARE(qstr(control->state()), state);
+        QCOMPARE(refreshed, failure.isEmpty() ? 1 : 0);
+        auto* line = control->findChild<QLabel*>("follow-failure");
+        QCOMPARE(line->isVisible(), !failure.isEmpty());
+        if (!failure.isEmpty())
+            QCOMPARE(line->text(), failure);
+    }
+
+    void nothingForOwnIdUnknownStateOrBlockedSends()
+    {
+        SignedIn run;
+        auto* own = run.place(new FollowControl(run.controller, "42", "none", {}, true));
+        QVERIFY(!own->drawn());
+        FollowControl unknown(run.controller, "7", "", {}, true);
+        QVERIFY(!unknown.drawn());
+        FollowControl blocked(run.controller, "7", "blocked", {}, true);
+        QVERIFY(blocked.drawn());
+        QVERIFY(!blocked.findChild<QPushButton*>("follow-button")->isEnabled());
+        QVERIFY(settle(blocked.change()).ok());
+        QVERIFY(run.fake.requests().isEmpty());
+    }
+
+    void signingOutDropsTheLateReply()
+    {
+        SignedIn run;
+        run.fake.on("POST", "/api/v1/social/follows/7",
+            FakeReply::json(200, {{"state", "accepted"}}).after(std::chrono::milliseconds(300)));
+        run.fake.on("POST", "/api/v1/auth/logout", FakeReply::json(200, Json::object()));
+        auto* control = run.place(new FollowControl(run.controller, "7", "none", {}, true));
+        auto changing = control->change();
+        QTRY_COMPARE(run.fake.requests("POST", "/api/v1/social/follows/7").size(), 1);
+        QVERIFY(settle(run.controller.logout()).ok());
+        QVERIFY(!control->drawn());
+        QVERIFY(control->isHidden());
+        QVERIFY(settle(std::move(changing)).ok());
+        QCOMPARE(control->state(), std::string("none"));
+    }
+
+    void titlesSkipBlankLines()
+    {
+        ProfileTitles titles({{"headline", "   "}, {"mind_title", "Seeking knowledge"}});
+        QVERIFY(!titles.findChild<QLabel*>("profile-titles-headline"));
+        QCOMPARE(titles.findChild<QLabel*>("profile-titles-mind_title")->text(),
+            QStringLiteral("Seeking knowledge"));
+    }
+
+    void sideCardsShowTheThreeEarliestEventsAndRefuseForeignLinks()
+    {
+        SignedIn run;
+        Json pages = Json::array();
+        for (int page = 0; page < 5; ++page) {
+            const std::string id = "pg" + std::to_string(page);
+            pages.push_back({{"id", id}, {"handle", "m/" + id}, {"display_name", "Masjid"}});
+            run.fake.on("GET", qstr("/api/v1/pages/" + id + "/events"),
+                FakeReply::json(200, Json::array({
+                    {{"starts_at", "2099-0" + std::to_string(page + 1) + "-01T10:00:00Z"},
+                        {"title", {{"en", "Event " + std::to_string(page)}}}},
+                    {{"starts_at", "2099-0" + std::to_string(page + 1) + "-02T10:00:00Z"},
+                        {"title", {{"en", "Second " + std::to_string(page)}}}},
+                })));
+        }
+        run.fake.on("GET", "/api/v1/pages/following", FakeReply::json(200, pages));
+        run.fake.on("GET", "/api/v1/prayer/calendar/upcoming",
+            FakeReply::json(200, Json::array({{{"date", "2099-01-01"}, {"name_message_key", "x"}}})));
+        run.fake.on("GET", "/api/v1/social/sponsored",
+            FakeReply::json(200, {{"headline", "H"}, {"link_url", "https://elsewhere.example/x"},
+                                     {"sponsor_name", "S"}}));
+        QStringList opened;
+        auto* cards = run.place(new FeedContextCards(
+            run.controller, {}, [&](const QString& path) { opened.append(path); }));
+        QTRY_VERIFY(!cards->loading() && run.shown("upcoming-2"));
+        QStringList titles;
+        for (int index = 0; index < 4; ++index) {
+            if (QWidget* row = run.shown(QStringLiteral("upcoming-%1").arg(index)))
+                titles.append(row->findChild<QLabel*>("upcoming-title")->text());
+        }
+        QCOMPARE(titles, (QStringList{"Event 0", "Second 0", "Event 1"}));
+        QCOMPARE(run.shown("upcoming-0")->property("route").toString(), QStringLiteral("/mosques/m%2Fpg0"));
+        run.click("sponsor-link");
+        QVERIFY(opened.isEmpty());
+        cards->openSponsorLink(QStringLiteral("/zezud/events?x=1"));
+        QCOMPARE(opened, QStringList{"/zezud/events"});
+    }
+};
+
+QTEST_MAIN(FollowControlTest)
+#include "follow_control_test.moc"
