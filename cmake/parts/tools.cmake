@@ -15,14 +15,12 @@ set_target_properties(make_demo_pictures PROPERTIES
 
 if(TAVRIN_BUILD_TESTS)
     # test_support is defined under tests/, which the top level adds after these parts.
-    add_executable(fake-service
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_worship.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_salah.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_service.h
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.cpp
-        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_feed.h)
+    # Every family of demo routes (demo_*.cpp); the profile photo test builds the same ones.
+    file(GLOB FAKE_SERVICE_DEMO_SOURCES CONFIGURE_DEPENDS
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_*.cpp
+        ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_*.h)
+    add_executable(fake-service ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp
+        ${FAKE_SERVICE_DEMO_SOURCES})
     # The demo's canned content, read at start.
     file(GLOB FAKE_SERVICE_DEMO CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo/*.json)
