@@ -10,6 +10,7 @@
 #include "widgets/salah_dashboard.h"
 
 #include <QAbstractButton>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
@@ -111,6 +112,11 @@ private Q_SLOTS:
         }
         QCOMPARE(page.page->shownDay(), std::optional<QDate>(QDate(2026, 3, 14)));
         QVERIFY(page.page->canRecord());
+        // "Calendar & Qada" shows its "&" rather than taking it for a shortcut mark.
+        auto* history = page.run.shown<QPushButton>(QStringLiteral("salah-history"));
+        QVERIFY(history);
+        QVERIFY(QKeySequence::mnemonic(history->text()).isEmpty());
+        QCOMPARE(history->text().remove(QStringLiteral("&&")), QStringLiteral("Calendar  Qada"));
         // Guidance from the service is plain text.
         QCOMPARE(page.run.shown<QLabel>(QStringLiteral("salah-guidance-translation"))->textFormat(),
             Qt::PlainText);

@@ -44,7 +44,8 @@ using namespace SalahViews;
 QPushButton* button(const QString& text, const QString& name, const char* variant,
     std::optional<char16_t> icon = std::nullopt, QColor iconColour = QColor())
 {
-    auto* pushButton = new QPushButton(text);
+    // "&" is a word of its own here ("Calendar & Qada"), not the mark of a shortcut.
+    auto* pushButton = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")));
     pushButton->setObjectName(name);
     pushButton->setProperty("variant", QString::fromLatin1(variant));
     if (icon)
