@@ -5,10 +5,16 @@
 #include "core/strings.h"
 #include "screens/salah.h"
 #include "support/salah_service.h"
+#include "support/settle.h"
 #include "support/signed_in.h"
 #include "widgets/salah_dashboard.h"
 
+#include <QAbstractButton>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QSet>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,11 +25,15 @@ Instant at(const char* iso) { return *parseInstant(iso); }
 struct Page
 {
     explicit Page(std::optional<QDate> day = std::nullopt,
-        std::optional<QString> prayer = std::nullopt, bool serve = true)
+        std::optional<QString> prayer = std::nullopt, bool serve = true, bool reachable = true,
+        QSize window = { 1280, 800 })
         : clock(at("2026-03-14T10:00:00Z"))
+        , run(Json { { "id", 42 }, { "display_name", "Amina Rahman" } }, window)
     {
         if (serve)
             service.serve(run.fake);
+        if (!reachable)
+            run.fake.goAway();
         run.fake.clearRequests();
         SalahPageOptions options;
         options.clock = &clock;
@@ -41,6 +51,22 @@ struct Page
                 list << request.path.mid(7) + (request.query.isEmpty() ? QString() : u'?' + request.query);
         }
         return list;
+    }
+
+    // What the page shows: the texts of its visible labels and buttons, icons left out.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()
+                && !label->objectName().startsWith(u"state-message-icon"))
+                texts << label->text();
+        }
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && !button->text().isEmpty())
+                texts << button->text();
+        }
+        return texts;
     }
 
     QString text(const QString& name) const
@@ -86,6 +112,11 @@ private Q_SLOTS:
         }
         QCOMPARE(page.page->shownDay(), std::optional<QDate>(QDate(2026, 3, 14)));
         QVERIFY(page.page->canRecord());
+        // "Calendar & Qada" shows its "&" rather than taking it for a shortcut mark.
+        auto* history = page.run.shown<QPushButton>(QStringLiteral("salah-history"));
+        QVERIFY(history);
+        QVERIFY(QKeySequence::mnemonic(history->text()).isEmpty());
+        QCOMPARE(history->text().remove(QStringLiteral("&&")), QStringLiteral("Calendar  Qada"));
         // Guidance from the service is plain text.
         QCOMPARE(page.run.shown<QLabel>(QStringLiteral("salah-guidance-translation"))->textFormat(),
             Qt::PlainText);
@@ -95,22 +126,27 @@ private Q_SLOTS:
     {
         Page page(std::nullopt, std::nullopt, true);
         QTRY_VERIFY(page.loaded());
-        // The 13th's records arrive late, with Fajr prayed; the 12th's at once, with nothing.
+        // The 13th's records come late, with Fajr prayed; the 12th's, with nothing, come later
+        // still, so the new day cannot finish before the stale reply is in.
         page.run.fake.on("GET", SalahServiceDay::path("/worship/salah"), [](const FakeRequest& request) {
             if (!request.query.contains(u"start=2026-03-13"))
-                return FakeReply::json(200, Json::array());
+                return FakeReply::json(200, Json::array()).after(std::chrono::milliseconds(400));
             return FakeReply::json(200,
                 Json::array({ { { "prayer", "fajr" }, { "state", "completed" },
                     { "prayer_date", "2026-03-13" } } }))
-                .after(std::chrono::milliseconds(400));
+                .after(std::chrono::milliseconds(150));
         });
         page.page->changeDay(QDate(2026, 3, 13));
+        // Overtaken while its records are on the way, not before it asked for them.
+        QTRY_VERIFY(page.gets().contains(
+            QStringLiteral("/worship/salah?start=2026-03-13&end=2026-03-13")));
         page.page->changeDay(QDate(2026, 3, 12));
+        QVERIFY(page.page->loading());
         QTRY_VERIFY(page.loaded());
-        QTest::qWait(500);
         QCOMPARE(page.page->shownDay(), std::optional<QDate>(QDate(2026, 3, 12)));
         QVERIFY(!page.page->recordsFailure());
         QVERIFY(page.page->slotStatus(QStringLiteral("fajr")) == SalahSlotStatus::missed);
+        QCOMPARE(page.text(QStringLiteral("prayer-status-fajr")), QStringLiteral("Missed"));
         QVERIFY(!page.page->followsToday());
     }
 
@@ -135,7 +171,11 @@ private Q_SLOTS:
         QVERIFY(said);
         page.run.fake.clearRequests();
         page.run.click(QStringLiteral("state-message-retry"));
-        QTest::qWait(50);
+        QVERIFY(!page.page->loading());
+        // A request of the test's own, sent after the click, marks when anything the retry sent
+        // would have arrived too.
+        QVERIFY(settle(page.run.api.request("GET", "/account/me")).ok());
+        QCOMPARE(page.run.fake.requests("GET", QStringLiteral("/api/v1/account/me")).size(), 1);
         QVERIFY(page.gets().isEmpty());
     }
 
@@ -227,6 +267,131 @@ private Q_SLOTS:
         QFETCH(bool, missed);
         QFETCH(int, columns);
         QCOMPARE(SalahPage::gridColumns(width, scale, missed), columns);
+    }
+
+    void offlineTheStoredProfileShowsTheDayWithoutRecording()
+    {
+        Page page;
+        QTRY_VERIFY(page.loaded());
+        QVERIFY(!page.run.shown(QStringLiteral("salah-offline")));
+        // The first load kept the profile; now the service is out of reach.
+        page.run.fake.goAway();
+        page.page->load();
+        QTRY_VERIFY(page.loaded());
+        QVERIFY(page.page->offline());
+        QVERIFY(!page.page->failure());
+        auto* offline = page.run.shown(QStringLiteral("salah-offline"));
+        QVERIFY(offline);
+        QCOMPARE(offline->findChild<QLabel*>(QStringLiteral("state-message-text"))->text(),
+            QStringLiteral("Saved prayer settings · Offline"));
+        QVERIFY(!page.page->canRecord());
+        for (const char* key : { "fajr", "dhuhr", "asr", "maghrib", "isha" }) {
+            const QString prayer = QString::fromLatin1(key);
+            QVERIFY2(page.text(QStringLiteral("prayer-time-") + prayer).contains(u':'), key);
+            QCOMPARE(page.text(QStringLiteral("prayer-status-") + prayer),
+                QStringLiteral("Status unavailable"));
+            QVERIFY(page.page->slotStatus(prayer) == SalahSlotStatus::unknown);
+            // No record action anywhere on the card.
+            const auto* place = page.run.shown<QToolButton>(QStringLiteral("prayer-place-") + prayer);
+            QVERIFY(!place || !place->isEnabled());
+            QVERIFY(!page.run.shown(QStringLiteral("prayer-qada-") + prayer));
+            const QMenu* menu
+                = page.run.shown<QToolButton>(QStringLiteral("prayer-more-") + prayer)->menu();
+            for (const QAction* action : menu->actions()) {
+                if (action->text() == u"Edit prayer")
+                    QVERIFY(!action->isEnabled());
+            }
+        }
+        QVERIFY(!page.run.shown(QStringLiteral("salah-settings"))->isEnabled());
+        QTest::mouseClick(page.run.shown(QStringLiteral("prayer-card-fajr")), Qt::LeftButton);
+        QVERIFY(!page.run.shown(QStringLiteral("prayer-record-form")));
+    }
+
+    void offlineWithoutAStoredProfileShowsOnlyTheFailure()
+    {
+        Page page(std::nullopt, std::nullopt, true, false);
+        QTRY_VERIFY(page.loaded());
+        QVERIFY(page.page->failure());
+        QVERIFY(page.run.shown(QStringLiteral("salah-failure")));
+        QStringList shown = page.shownTexts();
+        shown.sort();
+        QCOMPARE(shown,
+            QStringList({ QStringLiteral("Try again"),
+                QStringLiteral("You are offline. Check your connection and try again.") }));
+        QVERIFY(!page.page->canRecord());
+        // Still out of reach: trying again ends in the same place.
+        page.run.click(QStringLiteral("state-message-retry"));
+        QVERIFY(page.page->loading());
+        QTRY_VERIFY(page.loaded());
+        QVERIFY(page.run.shown(QStringLiteral("salah-failure")));
+    }
+
+    void backToTodayOnThePhone_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("phone") << QSize(400, 800) << true;
+        QTest::newRow("desktop") << QSize(1280, 800) << false;
+    }
+
+    void backToTodayOnThePhone()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, offered);
+        Page page(QDate(2026, 3, 12), std::nullopt, true, true, window);
+        QTRY_VERIFY(page.loaded());
+        QCOMPARE(page.page->shownDay(), std::optional<QDate>(QDate(2026, 3, 12)));
+        QVERIFY(!page.page->followsToday());
+        QCOMPARE(bool(page.run.shown(QStringLiteral("salah-back-to-today"))), offered);
+        if (!offered)
+            return;
+        page.run.click(QStringLiteral("salah-back-to-today"));
+        QTRY_VERIFY(page.loaded());
+        QCOMPARE(page.page->shownDay(), std::optional<QDate>(QDate(2026, 3, 14)));
+        QVERIFY(page.page->followsToday());
+        QVERIFY(page.page->boundaryDue());
+        // On today there is nothing to go back to.
+        QVERIFY(!page.run.shown(QStringLiteral("salah-back-to-today")));
+    }
+
+    void theGridLaysOutItsColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("missed");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("1000") << 1000 << false << 5;
+        QTest::newRow("700") << 700 << false << 3;
+        QTest::newRow("500") << 500 << false << 2;
+        QTest::newRow("300") << 300 << false << 1;
+        QTest::newRow("1000 with a missed prayer") << 1000 << true << 4;
+    }
+
+    void theGridLaysOutItsColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, missed);
+        QFETCH(int, columns);
+        Page page(std::nullopt, std::nullopt, false);
+        // At ten in the morning only Fajr's window is over.
+        if (!missed)
+            page.service.records
+                = Json::array({ { { "prayer", "fajr" }, { "state", "completed" } } });
+        page.service.serve(page.run.fake);
+        page.page->load();
+        QTRY_VERIFY(page.loaded());
+        QCOMPARE(page.page->slotStatus(QStringLiteral("fajr")) == SalahSlotStatus::missed, missed);
+        auto* grid = page.run.shown(QStringLiteral("salah-prayer-grid"));
+        QVERIFY(grid);
+        grid->resize(width, grid->heightForWidth(width));
+        QSet<int> lefts;
+        QSet<int> widths;
+        for (const char* key : { "fajr", "dhuhr", "asr", "maghrib", "isha" }) {
+            const QWidget* card = grid->findChild<QWidget*>(QStringLiteral("prayer-card-") + key);
+            lefts.insert(card->x());
+            widths.insert(card->width());
+        }
+        QCOMPARE(lefts.size(), columns);
+        QCOMPARE(widths, QSet<int>({ (width - 12 * (columns - 1)) / columns }));
     }
 
     void progressShowsLifetimeAndTheSelectedWeek()

@@ -1,9 +1,10 @@
 #include "core/date_text.h"
 
+#include "core/date_format.h"
+
 #include <QStringList>
 
 #include <unicode/dtptngen.h>
-#include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
@@ -64,20 +65,11 @@ QString zonedText(Instant instant, std::initializer_list<std::string_view> skele
 QString calendarDateText(
     std::chrono::year_month_day date, std::string_view skeleton, const QString& language)
 {
-    // Noon UTC of the date, read in UTC: only the date's fields are written.
-    const Instant noon = Instant(std::chrono::sys_days(date)) + std::chrono::hours(12);
-    return format(noon, {skeleton}, language, ZoneDb::utc());
+    return formatDay(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())),
+        language, QString::fromUtf8(skeleton.data(), qsizetype(skeleton.size())));
 }
 
 QString decimalText(long long number, const QString& language)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(language.toUtf8().constData());
-    std::unique_ptr<icu::NumberFormat> formatter(
-        icu::NumberFormat::createInstance(locale, status));
-    if (U_FAILURE(status))
-        return QString::number(number);
-    icu::UnicodeString text;
-    formatter->format(int64_t(number), text);
-    return fromIcu(text);
+    return formatNumber(double(number), language);
 }

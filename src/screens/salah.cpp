@@ -14,6 +14,7 @@
 #include "core/zone_db.h"
 #include "screens/salah_panels.h"
 #include "widgets/date_picker_sheet.h"
+#include "widgets/salah_view_bits.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -25,19 +26,13 @@
 namespace {
 
 using std::chrono::year_month_day;
-
-year_month_day ymd(QDate date)
-{
-    return year_month_day(std::chrono::year(date.year()), std::chrono::month(date.month()),
-        std::chrono::day(date.day()));
-}
+using SalahViews::mapOf;
+using SalahViews::ymd;
 
 QDate qdate(year_month_day date)
 {
     return QDate(int(date.year()), unsigned(date.month()), unsigned(date.day()));
 }
-
-Json objectOf(const Json& value) { return value.is_object() ? value : Json::object(); }
 
 Json objectsOf(const Json& value)
 {
@@ -45,7 +40,7 @@ Json objectsOf(const Json& value)
     if (!value.is_array())
         return list;
     for (const Json& item : value)
-        list.push_back(objectOf(item));
+        list.push_back(mapOf(item));
     return list;
 }
 
@@ -177,7 +172,7 @@ QCoro::Task<void> SalahPage::load()
             = bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json"));
         if (!methods)
             throw FormatError("missing asset assets/data/prayer-methods.json");
-        Json table = objectOf(Json::parse(methods->toStdString()));
+        Json table = mapOf(Json::parse(methods->toStdString()));
         m_methods = std::move(table);
 
         std::exception_ptr profileFailure;
@@ -187,7 +182,7 @@ QCoro::Task<void> SalahPage::load()
             Json reply = co_await std::move(request);
             if (!self || !current(serial))
                 co_return;
-            m_profile = objectOf(reply);
+            m_profile = mapOf(reply);
             m_offline = false;
         } catch (const ApiFailure& failure) {
             if (failure.code() != "offline")
@@ -202,7 +197,7 @@ QCoro::Task<void> SalahPage::load()
                 co_return;
             if (!copy)
                 std::rethrow_exception(profileFailure);
-            m_profile = objectOf(*copy);
+            m_profile = mapOf(*copy);
             m_offline = true;
         } else {
             QCoro::Task<void> cached = m_controller.cachePrayer(*m_profile);
@@ -280,7 +275,7 @@ QCoro::Task<void> SalahPage::loadExtras(int serial, std::string day)
         m_extrasFailure = failure;
         co_return;
     }
-    m_kinds = objectsOf(objectOf(objectOf(replies[0]))["voluntary"]);
+    m_kinds = objectsOf(mapOf(mapOf(replies[0]))["voluntary"]);
     m_voluntaryRecords = objectsOf(replies[1]);
     m_plans = objectsOf(replies[2]);
     m_extrasFailure = nullptr;
@@ -398,7 +393,7 @@ QCoro::Task<void> SalahPage::loadActivity(int serial, std::string day, std::opti
         co_return;
     }
     m_progress = std::move(progress);
-    m_counts = objectOf(counts);
+    m_counts = mapOf(counts);
 }
 
 QCoro::Task<void> SalahPage::loadGuidance(int serial)
@@ -411,7 +406,7 @@ QCoro::Task<void> SalahPage::loadGuidance(int serial)
             Json { { "locale", m_controller.languageCode().toStdString() },
                 { "include_state", "true" } });
         Json answered = co_await std::move(request);
-        Json reply = objectOf(answered);
+        Json reply = mapOf(answered);
         if (reply["enabled"] == Json(true))
             items = objectsOf(reply["items"]);
     } catch (...) {

@@ -18,6 +18,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,7 @@ class AppController;
 class AppLifecycle;
 class Clock;
 class QTimer;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 enum class LifecycleState;
@@ -152,6 +154,19 @@ private:
     void privacy();
     bool hasCoordinates() const;
     QString language() const;
+    // The profile's zone name; empty without one.
+    QString zoneName() const;
+    // Runs load() while the page lives.
+    std::function<QCoro::Task<void>()> reloader();
+    // The shown day's Hijri date and the zone; none without a day or a profile.
+    QLabel* hijriLine() const;
+    // The progress cards, with the activity failure under them.
+    void addProgress(QVBoxLayout* column, bool phone);
+    QWidget* guidanceView();
+    // The day card (its column, which holds the day controls so far).
+    QVBoxLayout* dayCard(bool phone);
+    // The notice of prayers without a time; none when every time is known.
+    QWidget* noTimesMessage();
 
     AppController& m_controller;
     const Clock& m_clock;

@@ -19,6 +19,7 @@
 #include "widgets/navigator.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_tools_strip.h"
+#include "widgets/salah_view_bits.h"
 #include "widgets/salah_workspace.h"
 
 #include <QHBoxLayout>
@@ -38,53 +39,18 @@
 
 namespace {
 
-using std::chrono::year_month_day;
-
-year_month_day ymd(QDate date)
-{
-    return year_month_day(std::chrono::year(date.year()), std::chrono::month(date.month()),
-        std::chrono::day(date.day()));
-}
-
-QString tt(const char* english) { return ::tr(QString::fromUtf8(english)); }
-
-QLabel* plainLabel(const QString& text, const QString& name = QString())
-{
-    auto* label = new QLabel(text);
-    // Profile texts come from the service: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
-void setPixelSize(QWidget* widget, int size, int weight = -1)
-{
-    QFont font = widget->font();
-    font.setPixelSize(size);
-    if (weight >= 0)
-        font.setWeight(QFont::Weight(weight));
-    widget->setFont(font);
-}
+using namespace SalahViews;
 
 QPushButton* button(const QString& text, const QString& name, const char* variant,
     std::optional<char16_t> icon = std::nullopt, QColor iconColour = QColor())
 {
-    auto* pushButton = new QPushButton(text);
+    // "&" is a word of its own here ("Calendar & Qada"), not the mark of a shortcut.
+    auto* pushButton = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")));
     pushButton->setObjectName(name);
     pushButton->setProperty("variant", QString::fromLatin1(variant));
     if (icon)
         pushButton->setIcon(glyphIcon(*icon, iconColour.isValid() ? iconColour : QColor(Qt::darkGray)));
     return pushButton;
-}
-
-double textScaleOf(const QWidget* widget)
-{
-    const QFont font = widget->font();
-    const double pixels
-        = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
-    return std::max(1.0, pixels / 14.0);
 }
 
 // The desktop header's backdrop: the sunrise picture covering the panel, veiled with the surface
@@ -147,7 +113,7 @@ public:
 
     int columns(int width) const
     {
-        return SalahPage::gridColumns(width, textScaleOf(this), m_anyMissed);
+        return SalahPage::gridColumns(width, textScale(this), m_anyMissed);
     }
 
 protected:
@@ -202,6 +168,106 @@ QWidget* expandable(const QString& key, const QString& title, bool open, QWidget
 } // namespace
 
 QString SalahPage::language() const { return m_controller.languageCode(); }
+
+QString SalahPage::zoneName() const
+{
+    if (!m_profile)
+        return QString();
+    const Json& zone = member(*m_profile, "timezone");
+    return zone.is_string() ? QString::fromStdString(zone.get<std::string>()) : QString();
+}
+
+std::function<QCoro::Task<void>()> SalahPage::reloader()
+{
+    QPointer<SalahPage> self(this);
+    return [self]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        QCoro::Task<void> loaded = self->load();
+        co_await std::move(loaded);
+    };
+}
+
+QLabel* SalahPage::hijriLine() const
+{
+    if (!m_shownDay || !m_profile)
+        return nullptr;
+    const Json& offset = member(*m_profile, "hijri_day_offset");
+    const std::string hijri
+        = hijriDate(ymd(*m_shownDay), offset.is_number_integer() ? offset.get<int>() : 0);
+    auto* label = plainLabel(QString::fromStdString(hijri) + QStringLiteral(" · ") + zoneName(),
+        QStringLiteral("salah-hijri"));
+    setPixelSize(label, 12);
+    return label;
+}
+
+void SalahPage::addProgress(QVBoxLayout* column, bool phone)
+{
+    QPointer<SalahPage> self(this);
+    SalahProgressCards::Inputs progress;
+    progress.progress = m_progress;
+    progress.counts = m_counts;
+    progress.day = m_shownDay;
+    progress.today = today();
+    progress.language = language();
+    progress.phone = phone;
+    if (phone) {
+        progress.onPrivacy = [self] {
+            if (self)
+                self->privacy();
+        };
+    }
+    column->addWidget(new SalahProgressCards(progress));
+    if (m_activityFailure) {
+        auto* message = new StateMessage(m_activityFailure, [self] {
+            if (self)
+                self->load();
+        });
+        message->setObjectName(QStringLiteral("salah-activity-failure"));
+        column->addWidget(message);
+    }
+}
+
+QWidget* SalahPage::guidanceView()
+{
+    QPointer<SalahPage> self(this);
+    return new SalahGuidance(m_guidance, m_guidanceHidden, m_guidanceIndex,
+        [self] {
+            if (!self)
+                return;
+            self->m_guidanceHidden = !self->m_guidanceHidden;
+            self->render();
+        },
+        [self](int index) {
+            if (!self)
+                return;
+            self->m_guidanceIndex = index;
+            self->render();
+        },
+        language());
+}
+
+QVBoxLayout* SalahPage::dayCard(bool phone)
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("salah-day-card"));
+    card->setProperty("variant", QStringLiteral("card"));
+    auto* column = new QVBoxLayout(card);
+    const int inset = phone ? 12 : 16;
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->addWidget(dayControls(phone));
+    return column;
+}
+
+QWidget* SalahPage::noTimesMessage()
+{
+    if (!m_prayerDay || m_prayerDay->missing().empty())
+        return nullptr;
+    auto* message = new StateMessage(
+        nullptr, {}, tt("No prayer time is available for this location and date."));
+    message->setObjectName(QStringLiteral("salah-no-times"));
+    return message;
+}
 
 bool SalahPage::hasCoordinates() const
 {
@@ -344,9 +410,7 @@ QWidget* SalahPage::prayerCard(const QString& prayer, bool compact)
             in.timeText = QString::fromStdString(*clock);
     }
     in.record = recordOf(prayer);
-    in.timezone = m_profile && (*m_profile)["timezone"].is_string()
-        ? QString::fromStdString((*m_profile)["timezone"].get<std::string>())
-        : QString();
+    in.timezone = zoneName();
     in.locale = language();
     in.futureDay = m_shownDay && *m_shownDay > today();
     in.slotStatus = slotStatus(prayer);
@@ -426,9 +490,7 @@ QWidget* SalahPage::extrasView(
                                           : PrayerExtrasSection::all;
     inputs.compact = compact;
     inputs.date = m_shownDay.value_or(today());
-    inputs.timezone = m_profile && (*m_profile)["timezone"].is_string()
-        ? QString::fromStdString((*m_profile)["timezone"].get<std::string>())
-        : QString();
+    inputs.timezone = zoneName();
     if (!m_activityFailure) {
         const Json voluntary = m_counts.value("voluntary", Json());
         inputs.counts = voluntary.is_object() ? voluntary : Json::object();
@@ -452,7 +514,6 @@ QWidget* SalahPage::desktop()
     const int inset = width() < 600 ? 16 : 24;
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(16);
-    const QDate todayDate = today();
 
     // The header over the sunrise.
     auto* header = new SunriseHeader;
@@ -471,27 +532,13 @@ QWidget* SalahPage::desktop()
     textColumn->addWidget(rule);
     textColumn->addWidget(plainLabel(tt("A closer connection to Allah, a better you.")));
     textColumn->addStretch();
-    const bool sideBySide = width() - 2 * inset >= 560 && textScaleOf(this) * 14 < 21;
+    const bool sideBySide = width() - 2 * inset >= 560 && textScale(this) * 14 < 21;
     auto* top = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout)
                            : static_cast<QBoxLayout*>(new QVBoxLayout);
     top->setSpacing(sideBySide ? 24 : 20);
     top->addWidget(texts, 1);
     if (!m_guidance.empty()) {
-        top->addWidget(new SalahGuidance(m_guidance, m_guidanceHidden, m_guidanceIndex,
-                           [self] {
-                               if (!self)
-                                   return;
-                               self->m_guidanceHidden = !self->m_guidanceHidden;
-                               self->render();
-                           },
-                           [self](int index) {
-                               if (!self)
-                                   return;
-                               self->m_guidanceIndex = index;
-                               self->render();
-                           },
-                           language()),
-            1);
+        top->addWidget(guidanceView(), 1);
     }
     headerColumn->addLayout(top);
     auto* historyButton = button(tt("Calendar & Qada"), QStringLiteral("salah-history"), "text",
@@ -503,30 +550,10 @@ QWidget* SalahPage::desktop()
     headerColumn->addWidget(historyButton, 0, Qt::AlignTrailing);
     column->addWidget(header);
 
-    SalahProgressCards::Inputs progress;
-    progress.progress = m_progress;
-    progress.counts = m_counts;
-    progress.day = m_shownDay;
-    progress.today = todayDate;
-    progress.language = language();
-    column->addWidget(new SalahProgressCards(progress));
-    if (m_activityFailure) {
-        auto* message = new StateMessage(m_activityFailure, [self] {
-            if (self)
-                self->load();
-        });
-        message->setObjectName(QStringLiteral("salah-activity-failure"));
-        column->addWidget(message);
-    }
+    addProgress(column, false);
 
-    // The day card.
-    auto* day = new QFrame;
-    day->setObjectName(QStringLiteral("salah-day-card"));
-    day->setProperty("variant", QStringLiteral("card"));
-    auto* dayColumn = new QVBoxLayout(day);
-    dayColumn->setContentsMargins(16, 16, 16, 16);
+    QVBoxLayout* dayColumn = dayCard(false);
     dayColumn->setSpacing(12);
-    dayColumn->addWidget(dayControls(false));
     auto* controls = new ChipRow(nullptr, 8);
     const std::optional<QString> city = m_profile && (*m_profile)["city_label"].is_string()
         ? std::optional(QString::fromStdString((*m_profile)["city_label"].get<std::string>()))
@@ -562,18 +589,8 @@ QWidget* SalahPage::desktop()
     });
     controls->add(shareButton);
     dayColumn->addWidget(controls);
-    if (m_shownDay && m_profile) {
-        const Json& offset = (*m_profile)["hijri_day_offset"];
-        auto* hijri = plainLabel(QString::fromStdString(hijriDate(ymd(*m_shownDay),
-                                     offset.is_number_integer() ? offset.get<int>() : 0))
-                + QStringLiteral(" · ")
-                + QString::fromStdString((*m_profile)["timezone"].is_string()
-                        ? (*m_profile)["timezone"].get<std::string>()
-                        : std::string()),
-            QStringLiteral("salah-hijri"));
-        setPixelSize(hijri, 12);
+    if (QLabel* hijri = hijriLine())
         dayColumn->addWidget(hijri);
-    }
     dayColumn->addWidget(dayMessages());
     QList<QWidget*> cards;
     bool anyMissed = false;
@@ -583,16 +600,13 @@ QWidget* SalahPage::desktop()
         anyMissed = anyMissed || slotStatus(prayer) == SalahSlotStatus::missed;
     }
     dayColumn->addWidget(new PrayerGrid(cards, anyMissed));
-    if (m_prayerDay && !m_prayerDay->missing().empty()) {
-        auto* message = new StateMessage(nullptr, {}, tt("No prayer time is available for this location and date."));
-        message->setObjectName(QStringLiteral("salah-no-times"));
+    if (QWidget* message = noTimesMessage())
         dayColumn->addWidget(message);
-    }
     auto* note = plainLabel(tt("Times describe your self-reported record and configured location. "
                                "They do not judge the validity or acceptance of a prayer."));
     setPixelSize(note, 12);
     dayColumn->addWidget(note);
-    column->addWidget(day);
+    column->addWidget(dayColumn->parentWidget());
 
     auto* qiblaButton = button(tt("Qibla"), QStringLiteral("salah-qibla"), "outlined",
         Icons::explore, theme.scheme.primary);
@@ -605,12 +619,7 @@ QWidget* SalahPage::desktop()
     auto* privateNote = plainLabel(tt("Private records are never posted automatically."));
     setPixelSize(privateNote, 12);
     column->addWidget(privateNote);
-    column->addWidget(extrasView(QStringLiteral("all"), false, [self]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        QCoro::Task<void> loaded = self->load();
-        co_await std::move(loaded);
-    }));
+    column->addWidget(extrasView(QStringLiteral("all"), false, reloader()));
     column->addStretch();
     scroll->setWidget(body);
     return scroll;
@@ -687,44 +696,11 @@ QWidget* SalahPage::mobile()
     strip->setAccessibleName(tt("Salah"));
     column->addWidget(strip);
 
-    SalahProgressCards::Inputs progress;
-    progress.progress = m_progress;
-    progress.counts = m_counts;
-    progress.day = m_shownDay;
-    progress.today = todayDate;
-    progress.language = language();
-    progress.phone = true;
-    progress.onPrivacy = [self] {
-        if (self)
-            self->privacy();
-    };
-    column->addWidget(new SalahProgressCards(progress));
-    if (m_activityFailure) {
-        auto* message = new StateMessage(m_activityFailure, [self] {
-            if (self)
-                self->load();
-        });
-        message->setObjectName(QStringLiteral("salah-activity-failure"));
-        column->addWidget(message);
-    }
+    addProgress(column, true);
 
-    auto* day = new QFrame;
-    day->setObjectName(QStringLiteral("salah-day-card"));
-    day->setProperty("variant", QStringLiteral("card"));
-    auto* dayColumn = new QVBoxLayout(day);
-    dayColumn->setContentsMargins(12, 12, 12, 12);
-    dayColumn->addWidget(dayControls(true));
-    if (m_shownDay && m_profile) {
-        const Json& offset = (*m_profile)["hijri_day_offset"];
-        auto* hijri = plainLabel(QString::fromStdString(hijriDate(ymd(*m_shownDay),
-                                     offset.is_number_integer() ? offset.get<int>() : 0))
-                + QStringLiteral(" · ")
-                + QString::fromStdString((*m_profile)["timezone"].is_string()
-                        ? (*m_profile)["timezone"].get<std::string>()
-                        : std::string()),
-            QStringLiteral("salah-hijri"));
+    QVBoxLayout* dayColumn = dayCard(true);
+    if (QLabel* hijri = hijriLine()) {
         hijri->setAlignment(Qt::AlignCenter);
-        setPixelSize(hijri, 12);
         dayColumn->addWidget(hijri);
     }
     if (m_shownDay && *m_shownDay != todayDate) {
@@ -742,12 +718,9 @@ QWidget* SalahPage::mobile()
         dayColumn->addWidget(divider);
         dayColumn->addWidget(prayerCard(QString::fromLatin1(key.data(), qsizetype(key.size())), true));
     }
-    if (m_prayerDay && !m_prayerDay->missing().empty()) {
-        auto* message = new StateMessage(nullptr, {}, tt("No prayer time is available for this location and date."));
-        message->setObjectName(QStringLiteral("salah-no-times"));
+    if (QWidget* message = noTimesMessage())
         dayColumn->addWidget(message);
-    }
-    column->addWidget(day);
+    column->addWidget(dayColumn->parentWidget());
 
     auto* actions = new QWidget;
     actions->setObjectName(QStringLiteral("salah-phone-actions"));
@@ -774,12 +747,7 @@ QWidget* SalahPage::mobile()
     });
     column->addWidget(actions);
 
-    const auto reload = [self]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        QCoro::Task<void> loaded = self->load();
-        co_await std::move(loaded);
-    };
+    const auto reload = reloader();
     column->addWidget(expandable(QStringLiteral("mobile-other-salah-section"), tt("Other Salah"),
         m_otherOpen, extrasView(QStringLiteral("records"), true, reload), [self](bool open) {
             if (!self)
@@ -795,20 +763,7 @@ QWidget* SalahPage::mobile()
             self->render();
         }));
     if (!m_guidance.empty()) {
-        auto* guidance = new SalahGuidance(m_guidance, m_guidanceHidden, m_guidanceIndex,
-            [self] {
-                if (!self)
-                    return;
-                self->m_guidanceHidden = !self->m_guidanceHidden;
-                self->render();
-            },
-            [self](int index) {
-                if (!self)
-                    return;
-                self->m_guidanceIndex = index;
-                self->render();
-            },
-            language());
+        QWidget* guidance = guidanceView();
         column->addWidget(expandable(QStringLiteral("mobile-salah-guidance"),
             tt("A moment of reflection"), m_guidanceOpen, guidance, [self](bool open) {
                 if (!self)
@@ -837,9 +792,7 @@ QCoro::Task<void> SalahPage::plan(QString prayer, Json existing)
     for (const Json& kind : m_kinds)
         inputs.choices.push_back(kind);
     inputs.day = m_shownDay.value_or(today());
-    inputs.timezone = m_profile && (*m_profile)["timezone"].is_string()
-        ? QString::fromStdString((*m_profile)["timezone"].get<std::string>())
-        : QString();
+    inputs.timezone = zoneName();
     inputs.existing = std::move(existing);
     inputs.prayer = prayer;
     QCoro::Task<Json> opened = openPrayerPlanForm(this, m_controller, std::move(inputs));
@@ -971,9 +924,7 @@ QCoro::Task<void> SalahPage::sunnahPanel(QString prayer)
         inputs.compact = true;
         inputs.prayer = prayer;
         inputs.date = self->m_shownDay.value_or(self->today());
-        inputs.timezone = self->m_profile && (*self->m_profile)["timezone"].is_string()
-            ? QString::fromStdString((*self->m_profile)["timezone"].get<std::string>())
-            : QString();
+        inputs.timezone = self->zoneName();
         // The kinds even after an extras failure; no voluntary counts.
         inputs.kinds = self->m_kinds;
         inputs.records = self->m_voluntaryRecords;
@@ -1039,8 +990,8 @@ void SalahPage::privacy()
     column->addWidget(plainLabel(tt("Times describe your self-reported record and configured "
                                     "location. They do not judge the validity or acceptance of a "
                                     "prayer.")));
-    if (m_profile && (*m_profile)["timezone"].is_string())
-        column->addWidget(plainLabel(QString::fromStdString((*m_profile)["timezone"].get<std::string>())));
+    if (!zoneName().isEmpty())
+        column->addWidget(plainLabel(zoneName()));
     auto* close = button(tt("Close"), QStringLiteral("salah-only-you-close"), "text");
     connect(close, &QPushButton::clicked, content, [navigator, content] { navigator->close(content); });
     column->addWidget(close, 0, Qt::AlignTrailing);

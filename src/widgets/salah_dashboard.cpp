@@ -9,6 +9,7 @@
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
 #include "widgets/salah_record_labels.h"
+#include "widgets/salah_view_bits.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -26,35 +27,15 @@
 
 namespace {
 
+using namespace SalahViews;
+
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-const Json& member(const Json& map, const char* key)
-{
-    static const Json none;
-    if (!map.is_object())
-        return none;
-    const auto found = map.find(key);
-    return found == map.end() ? none : *found;
-}
-
-Json mapOf(const Json& value) { return value.is_object() ? value : Json::object(); }
 
 std::optional<QString> stringOf(const Json& value)
 {
     if (!value.is_string())
         return std::nullopt;
     return qs(value.get<std::string>());
-}
-
-QLabel* plainLabel(const QString& text, const QString& name = QString())
-{
-    auto* label = new QLabel(text);
-    // Record and plan texts come from the service: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
 }
 
 void setColour(QWidget* widget, const QColor& colour)
@@ -66,15 +47,6 @@ void setColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-void setPixelSize(QWidget* widget, int size, int weight = -1)
-{
-    QFont font = widget->font();
-    font.setPixelSize(size);
-    if (weight >= 0)
-        font.setWeight(QFont::Weight(weight));
-    widget->setFont(font);
-}
-
 int defaultFard(const QString& prayer)
 {
     if (prayer == u"fajr")
@@ -83,8 +55,6 @@ int defaultFard(const QString& prayer)
         return 3;
     return 4;
 }
-
-QString tt(const char* english) { return ::tr(QString::fromUtf8(english)); }
 
 } // namespace
 

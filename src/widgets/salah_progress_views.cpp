@@ -11,6 +11,7 @@
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
+#include "widgets/salah_view_bits.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,59 +30,13 @@
 
 namespace {
 
-using std::chrono::year_month_day;
-
-year_month_day ymd(QDate date)
-{
-    return year_month_day(std::chrono::year(date.year()), std::chrono::month(date.month()),
-        std::chrono::day(date.day()));
-}
-
-QString tt(const char* english) { return ::tr(QString::fromUtf8(english)); }
-
-QLabel* plainLabel(const QString& text, const QString& name = QString())
-{
-    auto* label = new QLabel(text);
-    // Guidance and progress texts come from the service: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
-void setPixelSize(QWidget* widget, int size, int weight = -1)
-{
-    QFont font = widget->font();
-    font.setPixelSize(size);
-    if (weight >= 0)
-        font.setWeight(QFont::Weight(weight));
-    widget->setFont(font);
-}
-
-const Json& member(const Json& map, const char* key)
-{
-    static const Json none;
-    if (!map.is_object())
-        return none;
-    const auto found = map.find(key);
-    return found == map.end() ? none : *found;
-}
+using namespace SalahViews;
 
 Json listOf(const Json& value) { return value.is_array() ? value : Json::array(); }
-Json mapOf(const Json& value) { return value.is_object() ? value : Json::object(); }
 
 QString stringOf(const Json& value)
 {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-// The text scale: what a 14-pixel text becomes, over 14.
-double textScale(const QWidget* widget)
-{
-    const QFont font = widget ? widget->font() : QFont();
-    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
-    return std::max(1.0, pixels / 14.0);
 }
 
 // The ring of a desktop progress card: the bar value around a track, the percent inside.

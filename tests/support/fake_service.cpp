@@ -247,6 +247,12 @@ QList<FakeRequest> FakeService::requests(const QString& method, const QString& p
     return matching;
 }
 
+void FakeService::goAway()
+{
+    m_server->close();
+    dropConnections();
+}
+
 void FakeService::dropConnections()
 {
     const auto connections = std::exchange(m_connections, {});

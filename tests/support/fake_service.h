@@ -127,6 +127,9 @@ public:
 
     // Closes every open connection (replies still delayed are dropped).
     void dropConnections();
+    // Out of reach from now on, as a service without a network: every new connection is refused
+    // and the open ones are closed.
+    void goAway();
 
 private:
     struct Route
