@@ -264,10 +264,7 @@ ReactionPeople::ReactionPeople(AppController& controller, std::string postId, QW
     column->addStretch();
     SalahFormFrame::Parts parts;
     parts.body = body;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = SalahFormFrame::fill(this, std::move(parts));
     render();
     load();
 }

@@ -567,10 +567,7 @@ FeedTextEditor::FeedTextEditor(QString title, QString text, int limit, QWidget* 
     parts.title = std::move(title);
     parts.body = body;
     parts.footer = m_save;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = SalahFormFrame::fill(this, std::move(parts));
     render();
     m_text->setFocus();
 }

@@ -83,10 +83,7 @@ ReportForm::ReportForm(
     SalahFormFrame::Parts parts;
     parts.body = body;
     parts.footer = m_report;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = SalahFormFrame::fill(this, std::move(parts));
     connect(&m_controller, &AppController::changed, this, &ReportForm::render);
     render();
 }

@@ -113,10 +113,7 @@ PostSharePanel::PostSharePanel(AppController& controller, PostMap post, SharePor
 
     SalahFormFrame::Parts parts;
     parts.body = body;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = SalahFormFrame::fill(this, std::move(parts));
     renderTargets();
     load();
 }

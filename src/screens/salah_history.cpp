@@ -81,10 +81,7 @@ SalahHistory::SalahHistory(
     setObjectName(QStringLiteral("salah-history"));
     SalahFormFrame::Parts parts;
     parts.body = new QWidget;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = SalahFormFrame::fill(this, std::move(parts));
     connect(&m_controller, &AppController::changed, this, &SalahHistory::render);
     render();
     load();

@@ -462,10 +462,7 @@ void SalahShare::build()
     parts.body = m_body;
     parts.footer = footer;
     parts.header = m_tabs;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = SalahFormFrame::fill(this, std::move(parts));
     m_detailsToggle->setChecked(false);
     m_details->setVisible(false);
     m_appearanceToggle->setChecked(false);

@@ -198,10 +198,7 @@ void SaveForm::build()
     SalahFormFrame::Parts parts;
     parts.body = body;
     parts.footer = m_saveButton;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = SalahFormFrame::fill(this, std::move(parts));
     // Collection titles follow the language too.
     connect(&m_controller, &AppController::changed, this, &SaveForm::renderCollections);
 }

@@ -119,6 +119,15 @@ QCoro::Task<Json> salahPanel(QWidget* context, QWidget* panel, int width)
     co_return result;
 }
 
+SalahFormFrame* SalahFormFrame::fill(QWidget* owner, Parts parts)
+{
+    auto* frame = new SalahFormFrame(std::move(parts), owner);
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    return frame;
+}
+
 SalahFormFrame::SalahFormFrame(Parts parts, QWidget* parent)
     : QWidget(parent)
     , m_title(std::move(parts.title))

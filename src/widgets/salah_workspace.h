@@ -54,6 +54,8 @@ public:
     };
 
     explicit SalahFormFrame(Parts parts, QWidget* parent = nullptr);
+    // A frame that is the whole of `owner`: a form's panel is its frame.
+    static SalahFormFrame* fill(QWidget* owner, Parts parts);
 
     // Parts change in place as the form re-renders; the frame takes the views it is given and
     // drops the ones they replace.

@@ -293,10 +293,7 @@ void ExtraPrayerForm::build()
     SalahFormFrame::Parts parts;
     parts.body = body;
     parts.footer = m_saveButton;
-    m_frame = new SalahFormFrame(parts, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
+    m_frame = SalahFormFrame::fill(this, std::move(parts));
 }
 
 void ExtraPrayerForm::fillChoices()

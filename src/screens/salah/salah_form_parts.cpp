@@ -79,9 +79,5 @@ SalahFormFrame* frameForm(QWidget* form, QWidget* body, QWidget* footer)
     SalahFormFrame::Parts parts;
     parts.body = body;
     parts.footer = footer;
-    auto* frame = new SalahFormFrame(parts, form);
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
-    return frame;
+    return SalahFormFrame::fill(form, std::move(parts));
 }
