@@ -66,6 +66,42 @@ private Q_SLOTS:
         QVERIFY2(!card.art().isNull(), qPrintable(card.artPath()));
     }
 
+    void theTextStaysReadableUnderAStyledPanel_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::addColumn<bool>("lightInk");
+        QTest::newRow("emerald: white on dark") << "emerald" << true;
+        QTest::newRow("plain: dark on light") << "plain" << false;
+    }
+
+    void theTextStaysReadableUnderAStyledPanel()
+    {
+        QFETCH(QString, skin);
+        QFETCH(bool, lightInk);
+        // The panels that hold the card carry style sheets of their own.
+        QWidget holder;
+        holder.setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        auto* card = new SalahShareCard(
+            Json{{"milestone_key", "milestone.prayer_kept"}, {"achieved_on", "2026-03-14"},
+                {"parameters", {{"prayer", "fajr"}, {"place", "home"}}}},
+            {.skin = skin}, &holder);
+        holder.resize(card->sizeHint());
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        auto* title = card->findChild<QLabel*>(QStringLiteral("salah-share-card-title"));
+        const QImage picture = card->grab().toImage();
+        const QRect area(title->mapTo(card, QPoint(0, 0)), title->size());
+        int extreme = lightInk ? 0 : 255;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int light = qGray(picture.pixel(x, y));
+                extreme = lightInk ? std::max(extreme, light) : std::min(extreme, light);
+            }
+        }
+        // The title's strokes reach near white on a dark panel, near black on a light one.
+        QVERIFY2(lightInk ? extreme > 220 : extreme < 60, qPrintable(QString::number(extreme)));
+    }
+
     void prayerTime_data()
     {
         QTest::addColumn<QString>("prayedAt");

@@ -313,10 +313,12 @@ QWidget* SalahShareCard::buildPanel()
     auto* panel = new TextPanel(fill, this);
     panel->setObjectName(QStringLiteral("salah-share-card-panel"));
     const QColor ink = dark ? QColor(Qt::white) : darkText;
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::WindowText, ink);
-    palette.setColor(QPalette::Text, ink);
-    panel->setPalette(palette);
+    QColor faded = ink;
+    faded.setAlphaF(0.75f);
+    // A style sheet rather than a palette: under the style sheets of the panels that hold the
+    // card, a palette set here would not reach the lines.
+    panel->setStyleSheet(QStringLiteral("QLabel { color: %1; } #salah-share-card-brand { color: %2; }")
+                             .arg(ink.name(QColor::HexArgb), faded.name(QColor::HexArgb)));
 
     QFont body = font();
     body.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
@@ -397,11 +399,6 @@ QWidget* SalahShareCard::buildPanel()
     QFont spaced = body;
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     brandLine->setFont(spaced);
-    QColor faded = ink;
-    faded.setAlphaF(0.75f);
-    QPalette brandPalette = brandLine->palette();
-    brandPalette.setColor(QPalette::WindowText, faded);
-    brandLine->setPalette(brandPalette);
     return panel;
 }
 
