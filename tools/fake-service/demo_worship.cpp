@@ -1,5 +1,5 @@
-// The demo's day of worship in Dhaka: today's summary with the next prayer, the day's records
-// (Fajr and Dhuhr prayed) and no not-required period.
+// The demo's day of worship in Dhaka: today's summary with the next prayer and the five prayer
+// times, the day's records (Fajr and Dhuhr prayed) and no not-required period.
 
 #include "demo_service.h"
 
@@ -26,15 +26,31 @@ Json recordsOf(const std::string& day)
     return records;
 }
 
-// The first of the five prayers still ahead today, else tomorrow's Fajr (as today's time).
-Json nextPrayer(const Json& profile, const std::string& day, Instant now)
+std::optional<PrayerDay> prayerTimes(const Json& profile, const std::string& day)
 {
     const auto methods = parseJson(
         bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json")).value_or(""));
     const std::optional<IsoDateTime> date = parseIsoDateTime(day);
     if (!methods || !date)
-        return nullptr;
-    const std::optional<PrayerDay> times = prayerForProfile(profile, date->civil.date(), *methods);
+        return std::nullopt;
+    return prayerForProfile(profile, date->civil.date(), *methods);
+}
+
+// The five prayers' "HH:mm" times of the day.
+Json timesOf(const Json& profile, const std::string& day)
+{
+    Json clocks = Json::object();
+    if (const std::optional<PrayerDay> times = prayerTimes(profile, day)) {
+        for (const std::string_view key : prayerKeys)
+            clocks[std::string(key)] = times->clock(key).value_or("");
+    }
+    return clocks;
+}
+
+// The first of the five prayers still ahead today, else tomorrow's Fajr (as today's time).
+Json nextPrayer(const Json& profile, const std::string& day, Instant now)
+{
+    const std::optional<PrayerDay> times = prayerTimes(profile, day);
     if (!times)
         return nullptr;
     const std::string zone = textOf(profile["timezone"]);
@@ -70,7 +86,8 @@ void DemoService::registerWorship(FakeService& fake)
         return FakeReply::json(200,
             {{"date", day}, {"recorded_today", recorded},
                 {"next_prayer", nextPrayer(prayerProfile(), day, systemClock().now())},
-                {"mosque", {{"jumuah_prayer_time", "13:15"}}}});
+                {"prayer_times", timesOf(prayerProfile(), day)},
+                {"mosque", {{"name", "Baitul Mukarram National Mosque"}, {"jumuah_prayer_time", "13:15"}}}});
     });
     // The records of the asked day: the demo's day is always the one of "start".
     fake.on("GET", "/api/v1/worship/salah", [this](const FakeRequest& request) {
