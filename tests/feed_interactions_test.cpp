@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -87,6 +88,32 @@ private Q_SLOTS:
         QVERIFY(valueAt(*post, "my_reaction").is_null());
         QCOMPARE(run.shown<QLabel>("post-reaction-label")->text(),
             QString::fromUtf16(u"\U0001F932  Dua"));
+    }
+
+    // In a row that leaves it only the room it asks for, the button still shows its whole label,
+    // also after the label grew with a new choice.
+    void reactionLabelIsNeverCut()
+    {
+        SignedIn run;
+        PostMap post = sharedPost({{"id", "p1"}, {"reaction_choices", {"ameen", "helpful"}}});
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        auto* reaction = new FeedReaction(
+            run.controller, post, []() -> QCoro::Task<void> { co_return; }, row);
+        line->addWidget(reaction);
+        line->addStretch(1);
+        run.place(row);
+        run.fake.on("POST", post1 + "/reactions", FakeReply::json(200, {{"kind", "helpful"}}));
+        for (int step = 0; step < 2; ++step) {
+            auto* label = run.shown<QLabel>("post-reaction-label");
+            QTRY_VERIFY(label->width() > 0);
+            QTRY_COMPARE(label->width(), label->sizeHint().width());
+            QVERIFY(label->text().endsWith(step ? QStringLiteral("Good Content · Beneficial")
+                                                : QStringLiteral("Ameen")));
+            QVERIFY(run.shown("post-reaction-button")->width() >= label->sizeHint().width() + 24);
+            if (step == 0)
+                QVERIFY(settle(reaction->react("helpful")).ok());
+        }
     }
 
     void reactionOutsideTheTableAndNoChoices()

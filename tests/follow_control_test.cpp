@@ -11,6 +11,7 @@
 #include "support/signed_in.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -130,6 +131,47 @@ private Q_SLOTS:
         QVERIFY(opened.isEmpty());
         cards->openSponsorLink(QStringLiteral("/zezud/events?x=1"));
         QCOMPARE(opened, QStringList{"/zezud/events"});
+    }
+
+    // A re-render of the side cards while a follow runs keeps the scholar's control, busy, and
+    // the answer lands on it.
+    void theSideCardsKeepAFollowThatRuns()
+    {
+        SignedIn run;
+        run.fake.on("GET", "/api/v1/scholars",
+            FakeReply::json(200,
+                Json::array({{{"user_id", "7"}, {"handle", "mufti.a"}, {"public_name", "A"}},
+                    {{"user_id", "8"}, {"handle", "shaykh.b"}, {"public_name", "B"}}})));
+        for (const char* handle : {"mufti.a", "shaykh.b"}) {
+            run.fake.on("GET", QStringLiteral("/api/v1/social/people/") + QLatin1String(handle),
+                FakeReply::json(200, {{"viewer_follow_state", "none"}}));
+        }
+        run.fake.on("POST", "/api/v1/social/follows/7",
+            FakeReply::json(200, {{"state", "requested"}}).after(std::chrono::milliseconds(300)));
+        auto* cards = run.place(new FeedContextCards(run.controller, {}, {}));
+        QTRY_VERIFY(!cards->loading() && run.shown("follow:7") && run.shown("follow:8"));
+        const QPointer<FollowControl> control = run.shown<FollowControl>("follow:7");
+        const QPointer<FollowControl> other = run.shown<FollowControl>("follow:8");
+
+        control->findChild<QPushButton*>("follow-button")->click();
+        QVERIFY(control->busy());
+        cards->render();
+        QTRY_COMPARE(run.fake.requests("POST", "/api/v1/social/follows/7").size(), 1);
+        cards->render();
+        QCoreApplication::processEvents();
+        QVERIFY(control && other);
+        QCOMPARE(run.shown<FollowControl>("follow:7"), control.data());
+        QCOMPARE(run.shown<FollowControl>("follow:8"), other.data());
+        QVERIFY(control->busy());
+        QCOMPARE(control->findChild<QPushButton*>("follow-button")->text(), ft("common.saving"));
+
+        // The answer, then the reload of the cards that it asks for, land on the same control.
+        QTRY_VERIFY(!control->busy());
+        QTRY_VERIFY(!cards->loading());
+        QCOMPARE(run.shown<FollowControl>("follow:7"), control.data());
+        QCOMPARE(control->state(), std::string("requested"));
+        QVERIFY(!control->findChild<QLabel*>("follow-failure")->isVisible());
+        QCOMPARE(cards->findChildren<FollowControl*>().size(), 2);
     }
 };
 

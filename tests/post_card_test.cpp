@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -269,6 +270,50 @@ private Q_SLOTS:
                     .hasMatch());
         PostCard* undated = run.make(parse(R"({"published_at":"yesterday"})"));
         QCOMPARE(run.text(undated, "post-meta"), QStringLiteral("Community"));
+    }
+
+    void theTitlesUnderTheNameTakeTheirHeight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("wide") << 1280 << false;
+        QTest::newRow("narrow") << 300 << true;
+    }
+
+    // The name row, the titles and the meta line share the header: the titles must not lose
+    // height to them, at any width.
+    void theTitlesUnderTheNameTakeTheirHeight()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wraps);
+        Card run;
+        run.window.resize(width, 800);
+        // The card at its own height, as in a list, not stretched to the page.
+        auto* list = run.place(new QWidget);
+        auto* column = new QVBoxLayout(list);
+        auto* card = new PostCard(run.controller, sharedPost(parse(
+            R"({"id":"p1","author":{"user_id":"u1","display_name":"Maryam Idris","handle":"maryam",
+                "headline":"Teacher · Leicester","mind_title":"Slowly memorising Surah Al-Mulk"},
+                "viewer_follow_state":"none","visibility":"community","body":"Salam"})")),
+            PostCard::Options(), list);
+        column->addWidget(card);
+        column->addStretch();
+        auto* titles = card->findChild<QWidget*>("profile-titles");
+        QVERIFY(titles);
+        QTRY_VERIFY(titles->isVisible() && titles->height() > 0);
+        // Room enough: every line on one line, at the height the titles ask for.
+        if (!wraps)
+            QCOMPARE(titles->height(), titles->sizeHint().height());
+        const QList<QLabel*> lines = titles->findChildren<QLabel*>();
+        QCOMPARE(lines.size(), 2);
+        int wrapped = 0;
+        for (QLabel* line : lines) {
+            const int needed = line->heightForWidth(line->width());
+            QVERIFY2(line->height() >= needed, qPrintable(line->objectName()));
+            QVERIFY(titles->rect().contains(line->geometry()));
+            wrapped += needed > line->fontMetrics().height() + 2;
+        }
+        QCOMPARE(wrapped > 0, wraps);
     }
 
     void repostsNestTwoDeep()

@@ -68,6 +68,20 @@ QString labelOf(std::string_view kind)
     return reactionEmoji(kind) + QStringLiteral("  ") + reactionText(kind);
 }
 
+// A button drawn around a row of its own (the label with the chevron or the spinner): its size
+// is the row's, where a push button would measure only a text of its own, which it has none of.
+class RowButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override
+    {
+        return layout() ? layout()->sizeHint().expandedTo(minimumSize()) : QPushButton::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 } // namespace
 
 const std::vector<std::string_view>& reactionKinds()
@@ -102,7 +116,7 @@ FeedReaction::FeedReaction(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_button = new QPushButton(this);
+    m_button = new RowButton(this);
     m_button->setObjectName(QStringLiteral("post-reaction-button"));
     m_button->setMinimumHeight(48);
     auto* inside = new QHBoxLayout(m_button);

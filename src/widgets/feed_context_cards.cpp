@@ -310,6 +310,14 @@ QWidget* FeedContextCards::card(
 
 void FeedContextCards::render()
 {
+    // The follow controls step out before the cards they stand in go.
+    for (auto& [userId, control] : m_follows) {
+        if (control) {
+            control->hide();
+            control->setParent(this);
+        }
+    }
+    m_followsShown.clear();
     // Later, not now: a button of a card may still be in its click.
     for (QWidget* slot : {m_before, m_after}) {
         for (QWidget* old : slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -327,6 +335,15 @@ void FeedContextCards::render()
     m_after->layout()->addWidget(upcomingCard());
     m_after->layout()->addWidget(scholarsCard());
     m_after->layout()->addWidget(rulesCard());
+    for (auto entry = m_follows.begin(); entry != m_follows.end();) {
+        if (m_followsShown.count(entry->first)) {
+            ++entry;
+            continue;
+        }
+        if (entry->second)
+            entry->second->deleteLater();
+        entry = m_follows.erase(entry);
+    }
 }
 
 QWidget* FeedContextCards::sponsorCard()
@@ -561,15 +578,21 @@ QWidget* FeedContextCards::scholarsCard()
         if (person != people.end() && !flagSet(*person, "is_self")
             && valueAt(*person, "viewer_follow_state").is_string()) {
             QPointer<FeedContextCards> self(this);
-            column->addWidget(new FollowControl(m_controller, userId,
-                valueAt(*person, "viewer_follow_state").get<std::string>(),
-                [self]() -> QCoro::Task<void> {
-                    if (self) {
-                        QCoro::Task<void> loading = self->load();
-                        co_await std::move(loading);
-                    }
-                },
-                true, contents));
+            const FollowControl::Refresh refresh = [self]() -> QCoro::Task<void> {
+                if (self) {
+                    QCoro::Task<void> loading = self->load();
+                    co_await std::move(loading);
+                }
+            };
+            const std::string state = valueAt(*person, "viewer_follow_state").get<std::string>();
+            QPointer<FollowControl>& control = m_follows[userId];
+            if (control)
+                control->update(m_controller, userId, state, refresh);
+            else
+                control = new FollowControl(m_controller, userId, state, refresh, true, contents);
+            column->addWidget(control);
+            control->setVisible(control->drawn());
+            m_followsShown.insert(userId);
         }
     }
     column->addWidget(smallLine(ft("feed.scholarsExplain"), contents, QStringLiteral("scholars-explain")));

@@ -5,6 +5,7 @@
 // load per account and open the Salah view and application paths through the shell's callbacks.
 
 #include <QDate>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 class AppController;
@@ -24,6 +26,7 @@ class AppLifecycle;
 class Clock;
 class QVBoxLayout;
 class FeedSalahTodayCard;
+class FollowControl;
 
 class FeedContextCards : public QWidget
 {
@@ -70,4 +73,8 @@ private:
     FeedSalahTodayCard* m_salah;
     QWidget* m_before;
     QWidget* m_after;
+    // One follow control per scholar's user id, kept from render to render so that a follow
+    // still running keeps its state.
+    std::map<std::string, QPointer<FollowControl>> m_follows;
+    std::set<std::string> m_followsShown;
 };

@@ -79,6 +79,7 @@ FeedSalahTodayCard::FeedSalahTodayCard(AppController& controller, OpenSalah open
     });
     connect(&m_controller, &AppController::changed, this, &FeedSalahTodayCard::render);
     m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("feed-salah-today-refresh"));
     m_timer->setInterval(std::chrono::seconds(60));
     connect(m_timer, &QTimer::timeout, this, &FeedSalahTodayCard::tick);
     render();

@@ -5,6 +5,28 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace {
+
+// A wrapping line whose preferred width is its whole text on one line. A column lays a line that
+// stands at the start no wider than it prefers, but asks its height for the column's full width:
+// a preferred width any narrower (a wrapping label's own guess) gets a line's height for two lines.
+class TitleLine : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int width = fontMetrics().boundingRect(QRect(0, 0, 100000, 1000),
+                                           Qt::TextSingleLine, text()).width()
+            + margins.left() + margins.right() + 2 * margin() + 1;
+        return QSize(width, heightForWidth(width));
+    }
+};
+
+} // namespace
+
 ProfileTitles::ProfileTitles(const Json& person, QWidget* parent)
     : QWidget(parent)
 {
@@ -25,7 +47,7 @@ ProfileTitles::ProfileTitles(const Json& person, QWidget* parent)
         if (!value || qstr(*value).trimmed().isEmpty())
             continue;
         const QString text = qstr(*value);
-        auto* label = new QLabel(text, this);
+        auto* label = new TitleLine(text, this);
         label->setObjectName(QStringLiteral("profile-titles-") + QLatin1String(line.key));
         label->setWordWrap(true);
         QFont font = label->font();

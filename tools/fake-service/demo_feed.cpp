@@ -64,6 +64,7 @@ bool listHas(const Json& list, const std::string& value)
 
 DemoFeed::DemoFeed(FakeService& fake, Authorised authorised, QString handle, QObject* parent)
     : QObject(parent)
+    , m_fake(fake)
     , m_authorised(std::move(authorised))
     , m_handle(std::move(handle))
 {
@@ -135,6 +136,8 @@ Json DemoFeed::served(const Json& post) const
         shown["viewer_follow_state"]
             = listHas(valueAt(m_data, "following"), textOf(handle)) ? "accepted" : "none";
     }
+    if (m_servedHook)
+        m_servedHook(shown);
     return shown;
 }
 
@@ -154,6 +157,17 @@ std::optional<size_t> DemoFeed::itemIndex(const QString& id) const
             return i;
     }
     return std::nullopt;
+}
+
+void DemoFeed::onPostAction(const QString& method, const QString& action, PostAction handler)
+{
+    const bool known = std::any_of(m_actions.begin(), m_actions.end(),
+        [&](const auto& entry) { return entry.first.first == method; });
+    if (!known && method != QLatin1String("GET") && method != QLatin1String("DELETE")) {
+        m_fake.onPrefix(
+            method, postsPrefix, [this](const FakeRequest& request) { return postRoute(request); });
+    }
+    m_actions[{method, action}] = std::move(handler);
 }
 
 void DemoFeed::registerFeed(FakeService& fake)
@@ -248,6 +262,11 @@ FakeReply DemoFeed::postRoute(const FakeRequest& request)
     }
     if (!index || hidden(m_posts[*index]))
         return notFound();
+    if (parts.size() >= 2) {
+        const auto action = m_actions.find({request.method, parts[1]});
+        if (action != m_actions.end())
+            return action->second(request, m_posts[*index], parts.mid(2));
+    }
     if (request.method == QLatin1String("GET") && parts.size() == 1)
         return ok(served(m_posts[*index]));
     if (request.method != QLatin1String("DELETE"))

@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class DemoFeed : public QObject
@@ -20,9 +22,21 @@ class DemoFeed : public QObject
 public:
     using Authorised = std::function<bool(const FakeRequest&)>;
 
+    // Answers "/social/posts/<id>/<action>/<rest…>" for the stored post (not for a hidden one).
+    using PostAction
+        = std::function<FakeReply(const FakeRequest&, const Json& post, const QStringList& rest)>;
+    // Changes a post as it is served, after the feed's own keys.
+    using ServedHook = std::function<void(Json& shown)>;
+
     // `handle` names the signed-in person of the demo data.
     DemoFeed(FakeService& fake, Authorised authorised, QString handle = QStringLiteral("amina"),
         QObject* parent = nullptr);
+
+    // For the families of routes that act on posts (reactions, replies, sharing…).
+    void onPostAction(const QString& method, const QString& action, PostAction handler);
+    void setServedHook(ServedHook hook) { m_servedHook = std::move(hook); }
+    // Puts a post at the top of the feed, as a new post stands.
+    void addPost(Json post) { m_posts.insert(m_posts.begin(), std::move(post)); }
 
 private:
     void registerFeed(FakeService& fake);
@@ -39,8 +53,11 @@ private:
     FakeReply saveItem(const FakeRequest& request);
     FakeReply createCollection(const FakeRequest& request);
 
+    FakeService& m_fake;
     Authorised m_authorised;
     QString m_handle;
+    std::map<std::pair<QString, QString>, PostAction> m_actions;
+    ServedHook m_servedHook;
     Json m_data;
     Json m_posts;
     Json m_collections;

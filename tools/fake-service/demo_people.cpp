@@ -4,11 +4,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
 
 const QString peoplePrefix = QStringLiteral("/api/v1/social/people/");
 const QString threadsPrefix = QStringLiteral("/api/v1/social/threads/");
 const QString inboxPrefix = QStringLiteral("/api/v1/notifications/inbox/");
+const QString followsPrefix = QStringLiteral("/api/v1/social/follows/");
 
 FakeReply notFound()
 {
@@ -74,6 +77,52 @@ DemoPeople::DemoPeople(FakeService& fake, Authorised authorised, QObject* parent
     }));
     fake.onPrefix(
         "POST", inboxPrefix, guarded([this](const FakeRequest& r) { return markNotification(r); }));
+    for (const char* method : {"POST", "DELETE"})
+        fake.onPrefix(QLatin1String(method), followsPrefix,
+            guarded([this](const FakeRequest& r) { return follow(r); }));
+}
+
+std::optional<std::string> DemoPeople::writtenFollowState(const std::string& userId) const
+{
+    const auto found = m_follows.find(userId);
+    return found != m_follows.end() ? std::optional(found->second) : std::nullopt;
+}
+
+// A person who approves followers (a profile for followers only) answers "requested".
+FakeReply DemoPeople::follow(const FakeRequest& request)
+{
+    const QStringList parts = segmentsAfter(request.path, followsPrefix);
+    if (parts.size() != 1 || parts.front().isEmpty())
+        return notFound();
+    const std::string userId = utf8(parts.front());
+    Json* person = nullptr;
+    for (auto& [handle, entry] : m_data["people"].items()) {
+        if (stringAt(entry, "user_id") == userId)
+            person = &entry;
+    }
+    if (person && valueAt(*person, "is_self") == Json(true))
+        return FakeReply::json(422, {{"code", "cannot_follow_self"}});
+    std::string state = "none";
+    if (request.method == QLatin1String("POST")) {
+        state = person && (stringAt(*person, "visibility") == "followers")
+            ? "requested"
+            : "accepted";
+    }
+    m_follows[userId] = state;
+    Json& following = m_data["follows"]["following"];
+    following.erase(std::remove_if(following.begin(), following.end(),
+                        [&](const Json& row) { return stringAt(row, "user_id") == userId; }),
+        following.end());
+    if (person) {
+        (*person)["viewer_follow_state"] = state;
+        (*person)["viewer_follows"] = state == "accepted";
+        if (state != "none") {
+            following.push_back({{"user_id", userId}, {"handle", (*person)["handle"]},
+                {"display_name", (*person)["display_name"]}, {"state", state},
+                {"basis", state == "requested" ? "approval_required" : "open"}});
+        }
+    }
+    return FakeReply::json(200, {{"state", state}});
 }
 
 FakeReply DemoPeople::person(const FakeRequest& request) const
@@ -121,11 +170,18 @@ FakeReply DemoPeople::thread(const FakeRequest& request)
     if (action == QLatin1String("messages")) {
         if (valueAt(*conversation, "awaiting_my_response") == Json(true))
             return FakeReply::json(409, {{"code", "conversation_not_accepted"}});
-        const std::optional<std::string> body = stringAt(request.json(), "body");
-        if (!body || body->empty())
+        // A message carries words or a shared post.
+        const Json sent = request.json();
+        const std::optional<std::string> body = stringAt(sent, "body");
+        const std::optional<std::string> shared = stringAt(sent, "share_post_id");
+        if ((!body || body->empty()) && !shared)
             return FakeReply::json(422, {{"code", "invalid_message"}});
-        const Json message = {{"id", "m" + std::to_string(messages.size() + 100)}, {"mine", true},
-            {"body", *body}, {"attachments", Json::array()}};
+        if (shared && valueAt(*conversation, "share_eligible") != Json(true))
+            return FakeReply::json(403, {{"code", "share_not_eligible"}});
+        Json message = {{"id", "m" + std::to_string(messages.size() + 100)}, {"mine", true},
+            {"body", body.value_or("")}, {"attachments", Json::array()}};
+        if (shared)
+            message["shared_post_id"] = *shared;
         messages.push_back(message);
         return FakeReply::json(201, message);
     }

@@ -3,6 +3,7 @@
 #include "support/prayer_profile_service.h"
 
 #include "demo_feed.h"
+#include "demo_interactions.h"
 #include "demo_people.h"
 #include "demo_protection.h"
 #include "demo_salah_forms.h"
@@ -140,8 +141,11 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     m_feed = new DemoFeed(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         qstr(stringAt(m_account, "handle").value_or("")), this);
-    new DemoPeople(
+    auto* people = new DemoPeople(
         fake, [this](const FakeRequest& request) { return authorised(request); }, this);
+    new DemoInteractions(
+        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed, *people,
+        qstr(stringAt(m_account, "handle").value_or("")), this);
     new DemoSalahShare(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this] { return today(); }, this);

@@ -1,5 +1,5 @@
-// The demo's day of worship in Dhaka: today's summary with the next prayer, the day's records
-// (Fajr and Dhuhr prayed) and no not-required period.
+// The demo's day of worship in Dhaka: today's summary with the next prayer and the five prayer
+// times, the day's records (Fajr and Dhuhr prayed) and no not-required period.
 
 #include "demo_service.h"
 
@@ -45,6 +45,17 @@ Json recordsOf(const Json& profile, const std::string& day)
     return records;
 }
 
+// The five prayers' "HH:mm" times of the day.
+Json timesOf(const Json& profile, const std::string& day)
+{
+    Json clocks = Json::object();
+    if (const std::optional<PrayerDay> times = prayerDayOf(profile, day)) {
+        for (const std::string_view key : prayerKeys)
+            clocks[std::string(key)] = times->clock(key).value_or("");
+    }
+    return clocks;
+}
+
 // The first of the five prayers still ahead today, else tomorrow's Fajr (as today's time).
 Json nextPrayer(const Json& profile, const std::string& day, Instant now)
 {
@@ -84,7 +95,8 @@ void DemoService::registerWorship(FakeService& fake)
         return FakeReply::json(200,
             {{"date", day}, {"recorded_today", recorded},
                 {"next_prayer", nextPrayer(prayerProfile(), day, systemClock().now())},
-                {"mosque", {{"jumuah_prayer_time", "13:15"}}}});
+                {"prayer_times", timesOf(prayerProfile(), day)},
+                {"mosque", {{"name", "Baitul Mukarram National Mosque"}, {"jumuah_prayer_time", "13:15"}}}});
     });
     // The records of the asked day: the demo's day is always the one of "start".
     fake.on("GET", "/api/v1/worship/salah", [this](const FakeRequest& request) {

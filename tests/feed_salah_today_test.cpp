@@ -1,0 +1,154 @@
+// "My Salah today" in the feed's side column against the fake service: Jumu'ah on a Friday, the
+// times it can and cannot show, and its minute refresh, which only runs while the application is
+// in front.
+
+#include "widgets/feed_salah_today.h"
+
+#include "core/app_lifecycle.h"
+#include "core/feed_salah_context.h"
+
+#include "support/signed_in.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString todayPath = QStringLiteral("/api/v1/worship/today");
+const QString plansPath = QStringLiteral("/api/v1/worship/prayer-plans");
+
+struct Card : SignedIn
+{
+    // The card over a day whose summary is `today`.
+    FeedSalahTodayCard* make(const Json& today)
+    {
+        fake.on("GET", todayPath, FakeReply::json(200, today));
+        fake.on("GET", plansPath, FakeReply::json(200, Json::array()));
+        auto* card = place(new FeedSalahTodayCard(controller, {}, {}, &lifecycle));
+        return card;
+    }
+
+    // The label of that name in a prayer's row; null without one.
+    QLabel* inRow(const QString& prayer, const QString& name) const
+    {
+        QWidget* row = shown(QStringLiteral("context-prayer-") + prayer);
+        return row ? row->findChild<QLabel*>(name) : nullptr;
+    }
+
+    int todayReads() const { return fake.requests("GET", todayPath).size(); }
+
+    AppLifecycle lifecycle;
+};
+
+Json day(const std::string& date, Json times = Json::object())
+{
+    return {{"date", date}, {"recorded_today", Json::object()}, {"prayer_times", std::move(times)},
+        {"next_prayer", {{"prayer", "asr"}, {"time", "15:40"}}},
+        {"mosque", {{"name", "Baitul Mukarram"}, {"jumuah_prayer_time", "13:15"}}}};
+}
+
+} // namespace
+
+class FeedSalahTodayTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void jumuahOnAFridayOnly_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("friday");
+        QTest::newRow("Friday") << "2026-12-18" << true;
+        QTest::newRow("Thursday") << "2026-12-17" << false;
+        QTest::newRow("Saturday") << "2026-12-19" << false;
+    }
+
+    void jumuahOnAFridayOnly()
+    {
+        QFETCH(QString, date);
+        QFETCH(bool, friday);
+        Card run;
+        run.make(day(utf8(date), {{"dhuhr", "12:05"}}));
+        QTRY_VERIFY(run.shown("context-prayer-dhuhr"));
+        QLabel* mark = run.inRow(QStringLiteral("dhuhr"), QStringLiteral("context-prayer-jummah"));
+        QCOMPARE(bool(mark), friday);
+        if (mark)
+            QCOMPARE(mark->text(), QStringLiteral("Jumu'ah"));
+        // Only the midday prayer carries it.
+        for (const char* other : {"fajr", "asr", "maghrib", "isha"})
+            QVERIFY(!run.inRow(QLatin1String(other), QStringLiteral("context-prayer-jummah")));
+        auto* button = run.shown<QPushButton>("feed-salah-today-jumuah");
+        QCOMPARE(bool(button), friday);
+        if (button)
+            QCOMPARE(button->text(), QStringLiteral("Jumu'ah\nBaitul Mukarram · 1:15\u202FPM"));
+    }
+
+    void prayerTimes_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("early morning") << "04:05" << "4:05\u202FAM";
+        QTest::newRow("last minute of the day") << "23:59" << "11:59\u202FPM";
+        QTest::newRow("hour 24") << "24:00" << "—";
+        QTest::newRow("one-digit hour") << "4:05" << "—";
+        QTest::newRow("seconds") << "04:05:00" << "—";
+        QTest::newRow("minute 60") << "04:60" << "—";
+        QTest::newRow("empty") << "" << "—";
+    }
+
+    void prayerTimes()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, shown);
+        Card run;
+        run.make(day("2026-12-17", {{"fajr", utf8(time)}, {"isha", 19}}));
+        QTRY_VERIFY(run.shown("context-prayer-fajr"));
+        QCOMPARE(run.inRow(QStringLiteral("fajr"), QStringLiteral("context-prayer-time"))->text(),
+            shown);
+        // A time that is not a text, and one that is missing, show the dash too.
+        for (const char* prayer : {"isha", "asr"}) {
+            QCOMPARE(run.inRow(QLatin1String(prayer), QStringLiteral("context-prayer-time"))->text(),
+                QStringLiteral("—"));
+        }
+    }
+
+    void theMinuteRefreshRunsOnlyInFront()
+    {
+        Card run;
+        FeedSalahTodayCard* card = run.make(day("2026-12-17"));
+        QTRY_VERIFY(!card->context().loading() && card->context().today());
+        QCOMPARE(run.todayReads(), 1);
+        auto* timer = card->findChild<QTimer*>("feed-salah-today-refresh");
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 60000);
+        QVERIFY(!timer->isSingleShot());
+        const auto tick = [timer] { QVERIFY(QMetaObject::invokeMethod(timer, "timeout")); };
+
+        // Out of the foreground a tick refreshes nothing.
+        for (LifecycleState away :
+            {LifecycleState::inactive, LifecycleState::hidden, LifecycleState::paused}) {
+            run.lifecycle.setState(away);
+            tick();
+            QVERIFY(!card->context().loading());
+        }
+        QCOMPARE(run.todayReads(), 1);
+
+        // Back in front: a refresh at once, and the ticks refresh again.
+        run.lifecycle.setState(LifecycleState::resumed);
+        QVERIFY(card->context().loading());
+        QTRY_VERIFY(!card->context().loading());
+        QCOMPARE(run.todayReads(), 2);
+        QVERIFY(timer->isActive());
+        tick();
+        QVERIFY(card->context().loading());
+        // A tick while a refresh runs does not start another one.
+        tick();
+        QTRY_VERIFY(!card->context().loading());
+        QCOMPARE(run.todayReads(), 3);
+    }
+};
+
+QTEST_MAIN(FeedSalahTodayTest)
+#include "feed_salah_today_test.moc"
