@@ -35,7 +35,8 @@ AccountService::AccountService(
         static const std::vector<std::string> optional
             = {"headline", "mind_title", "education", "occupation", "location_label"};
         Json& account = m_account();
-        for (const auto& [key, value] : object(request.json()).items()) {
+        const Json changes = object(request.json());
+        for (const auto& [key, value] : changes.items()) {
             const bool cleared = value == "" && std::count(optional.begin(), optional.end(), key);
             account[key] = cleared ? Json() : value;
         }
