@@ -14,6 +14,7 @@
 #include "screens/saved_posts.h"
 #include "widgets/common.h"
 #include "widgets/form_controls.h"
+#include "widgets/form_step.h"
 #include "widgets/form_views.h"
 #include "widgets/glyphs.h"
 #include "widgets/language_menu.h"
@@ -559,39 +560,29 @@ void RemovePhotoPanel::render()
     m_frame->setTitle(m_purpose == QLatin1String("avatar")
             ? ::tr(QStringLiteral("Remove profile photo"))
             : ::tr(QStringLiteral("Remove cover photo")));
-    m_frame->setClosable(!m_busy);
+    m_frame->setClosable(!m_step.busy);
     m_text->setText(::tr(QStringLiteral(
         "This removes the photo from your profile. The file remains in your media library.")));
-    if (m_failure)
-        m_message->set(QStringLiteral("remove-photo-failure"), m_failure);
+    if (m_step.failure)
+        m_message->set(QStringLiteral("remove-photo-failure"), m_step.failure);
     else
         m_message->clear();
     m_remove->setText(
-        m_busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Remove photo")));
-    m_remove->setEnabled(!m_busy);
+        m_step.busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Remove photo")));
+    m_remove->setEnabled(!m_step.busy);
 }
 
 QCoro::Task<void> RemovePhotoPanel::remove()
 {
-    if (m_busy)
+    if (m_step.busy)
         co_return;
-    QPointer<RemovePhotoPanel> self(this);
-    m_busy = true;
-    m_failure = nullptr;
-    render();
-    try {
-        QCoro::Task<void> removing = removeProfilePhoto(m_controller, utf8(m_purpose));
-        co_await std::move(removing);
-        if (self) {
-            if (Navigator* navigator = Navigator::of(self))
-                navigator->close(self, true);
-        }
-    } catch (...) {
-        if (self)
-            m_failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    render();
+    QCoro::Task<void> removing = runFormStep(
+        this, m_step, [this] { render(); },
+        [this] { return removeProfilePhoto(m_controller, utf8(m_purpose)); },
+        [this] {
+            if (Navigator* navigator = Navigator::of(this))
+                navigator->close(this, true);
+        },
+        true);
+    co_await std::move(removing);
 }

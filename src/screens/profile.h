@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "core/json.h"
+#include "widgets/form_step.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -88,8 +89,7 @@ public:
 private:
     AppController& m_controller;
     QString m_purpose;
-    bool m_busy = false;
-    std::exception_ptr m_failure;
+    FormStep m_step;
     SalahFormFrame* m_frame;
     QLabel* m_text;
     MessageSlot* m_message;

@@ -5,6 +5,7 @@
 #include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/form_controls.h"
+#include "widgets/form_step.h"
 #include "widgets/form_views.h"
 #include "widgets/list_row.h"
 #include "widgets/navigator.h"
@@ -85,17 +86,17 @@ void PasswordForm::render()
     m_confirm->setLabel(::tr(QStringLiteral("Confirm password")));
     for (LabelledField* field : {m_current, m_new, m_confirm}) {
         field->edit()->setEchoMode(m_showPasswords ? QLineEdit::Normal : QLineEdit::Password);
-        field->edit()->setEnabled(!m_busy);
+        field->edit()->setEnabled(!m_step.busy);
     }
     m_show->setText(::tr(QStringLiteral("Show password")));
     m_revoke->setText(::tr(QStringLiteral("Sign out other devices")));
-    if (m_failure)
-        m_message->set(QStringLiteral("password-failure"), m_failure);
+    if (m_step.failure)
+        m_message->set(QStringLiteral("password-failure"), m_step.failure);
     else
         m_message->clear();
     m_save->setText(
-        m_busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Save changes")));
-    m_save->setEnabled(!m_busy);
+        m_step.busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Save changes")));
+    m_save->setEnabled(!m_step.busy);
 }
 
 bool PasswordForm::validate()
@@ -120,30 +121,23 @@ bool PasswordForm::validate()
 
 QCoro::Task<void> PasswordForm::save()
 {
-    if (m_busy || !validate())
+    if (m_step.busy || !validate())
         co_return;
-    QPointer<PasswordForm> self(this);
-    m_busy = true;
-    render();
     const Json body = {{"current_password", utf8(m_current->text())},
         {"new_password", utf8(m_new->text())}, {"revoke_other_sessions", m_revokeOthers}};
-    try {
-        QCoro::Task<Json> sending = m_controller.write("POST", "/account/password", body);
-        co_await std::move(sending);
-        if (self) {
+    QCoro::Task<void> saving = runFormStep(
+        this, m_step, [this] { render(); },
+        [this, body]() -> QCoro::Task<void> {
+            QCoro::Task<Json> sending = m_controller.write("POST", "/account/password", body);
+            co_await std::move(sending);
+        },
+        [this] {
             // The snack bar stands over the navigator, so it outlives the closing sheet.
-            showSnackBar(self, ::tr(QStringLiteral("Password updated")));
-            if (Navigator* navigator = Navigator::of(self))
-                navigator->close(self, true);
-        }
-    } catch (...) {
-        if (self)
-            m_failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    render();
+            showSnackBar(this, ::tr(QStringLiteral("Password updated")));
+            if (Navigator* navigator = Navigator::of(this))
+                navigator->close(this, true);
+        });
+    co_await std::move(saving);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "core/json.h"
+#include "widgets/form_step.h"
 
 #include <QCoroTask>
 
@@ -35,10 +36,9 @@ private:
     bool validate();
 
     AppController& m_controller;
-    bool m_busy = false;
+    FormStep m_step;
     bool m_revokeOthers = true;
     bool m_showPasswords = false;
-    std::exception_ptr m_failure;
 
     QLabel* m_heading;
     LabelledField* m_current;

@@ -9,6 +9,7 @@
 #include "screens/profile.h"
 #include "widgets/common.h"
 #include "widgets/form_controls.h"
+#include "widgets/form_step.h"
 #include "widgets/form_views.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
@@ -269,28 +270,28 @@ void ProfileForm::render()
     } else {
         m_heading->setText(::tr(QStringLiteral("Edit profile")));
         m_frame->setTitle(::tr(QStringLiteral("Edit profile")));
-        m_frame->setClosable(!m_busy);
+        m_frame->setClosable(!m_step.busy);
     }
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_fields[i].second->setLabel(fieldLabel(fieldTable[i]));
-        m_fields[i].second->edit()->setEnabled(!m_busy);
+        m_fields[i].second->edit()->setEnabled(!m_step.busy);
     }
     m_visibilityLabel->setText(::tr(QStringLiteral("Profile visibility")));
     for (int i = 0; i < m_visibilityBox->count(); ++i)
         m_visibilityBox->setItemText(
             i, visibilityLabel(utf8(m_visibilityBox->itemData(i).toString())));
     m_visibilityBox->setCurrentIndex(m_visibilityBox->findData(qstr(m_visibility)));
-    m_visibilityBox->setEnabled(!m_busy);
+    m_visibilityBox->setEnabled(!m_step.busy);
     m_sectionsNote->setText(
         ::tr(QStringLiteral("Each section can be more private than your profile.")));
     renderSections();
-    if (m_failure)
-        m_message->set(QStringLiteral("profile-form-failure"), m_failure);
+    if (m_step.failure)
+        m_message->set(QStringLiteral("profile-form-failure"), m_step.failure);
     else
         m_message->clear();
     m_save->setText(
-        m_busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Save changes")));
-    m_save->setEnabled(!m_busy);
+        m_step.busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Save changes")));
+    m_save->setEnabled(!m_step.busy);
     arrangeAbout();
 }
 
@@ -312,7 +313,7 @@ void ProfileForm::renderSections()
                 box->addItem(visibilityLabel(value), QString::fromLatin1(value));
         }
         box->setCurrentIndex(inherits ? 0 : std::max(0, box->findData(qstr(entry->second))));
-        box->setEnabled(!m_busy);
+        box->setEnabled(!m_step.busy);
     }
 }
 
@@ -348,27 +349,17 @@ Json ProfileForm::body() const
 
 QCoro::Task<void> ProfileForm::save()
 {
-    if (m_busy || !validate())
+    if (m_step.busy || !validate())
         co_return;
-    QPointer<ProfileForm> self(this);
-    m_busy = true;
-    render();
-    try {
-        QCoro::Task<void> saving = m_controller.updateProfile(body());
-        co_await std::move(saving);
-        if (self) {
+    QCoro::Task<void> saving = runFormStep(
+        this, m_step, [this] { render(); },
+        [this, changes = body()] { return m_controller.updateProfile(changes); },
+        [this] {
             if (m_inline) {
-                showSnackBar(self, ::tr(QStringLiteral("Saved")));
-            } else if (Navigator* navigator = Navigator::of(self)) {
-                navigator->close(self, true);
+                showSnackBar(this, ::tr(QStringLiteral("Saved")));
+            } else if (Navigator* navigator = Navigator::of(this)) {
+                navigator->close(this, true);
             }
-        }
-    } catch (...) {
-        if (self)
-            m_failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    render();
+        });
+    co_await std::move(saving);
 }

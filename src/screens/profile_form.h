@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/json.h"
+#include "widgets/form_step.h"
 
 #include <QCoroTask>
 
@@ -57,8 +58,7 @@ private:
     bool m_inline;
     std::string m_visibility;
     std::map<std::string, std::string> m_sections;
-    std::exception_ptr m_failure;
-    bool m_busy = false;
+    FormStep m_step;
 
     SalahFormFrame* m_frame = nullptr;
     QLabel* m_heading;
