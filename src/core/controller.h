@@ -93,6 +93,8 @@ public:
 
     bool requiresProfileCompletion() const;
     int profileGateEpoch() const;
+    // The service itself raised the gate (a 403 "profile_incomplete") since it was last lowered.
+    bool serviceRaisedGate() const { return m_reportedIncomplete; }
     void holdProfileCompletion();
     // Throws ApiFailure when the flow is no longer the signed-in one or the record is not complete.
     void releaseProfileCompletion(const std::string& accountId, int epoch);

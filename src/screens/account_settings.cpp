@@ -124,33 +124,44 @@ QWidget* DesktopAccountPanel::makePalettes(QWidget* parent)
     title->setFont(bold);
     column->addWidget(title);
 
-    auto* chips = new ChipRow(box);
+    column->addWidget(paletteChips(m_controller, box));
+    return box;
+}
+
+QCoro::Task<void> DesktopAccountPanel::signOut()
+{
+    QCoro::Task<void> leaving = confirmSignOut(this, m_controller);
+    co_await std::move(leaving);
+}
+
+ChipRow* paletteChips(AppController& controller, QWidget* parent, int gap)
+{
+    auto* chips = new ChipRow(parent, gap);
     for (const PaletteChoice& choice : paletteChoices) {
         const QString key = QString::fromLatin1(choice.key);
         auto* chip = new QPushButton(::tr(QString::fromLatin1(choice.label)), chips);
         chip->setObjectName(QStringLiteral("palette-chip-") + key);
         chip->setProperty("variant", QStringLiteral("outlined"));
         chip->setCheckable(true);
-        chip->setChecked(m_controller.paletteKey() == key);
-        connect(chip, &QPushButton::clicked, this, [this, key, chip] {
-            chip->setChecked(m_controller.paletteKey() == key);
+        chip->setChecked(controller.paletteKey() == key);
+        QObject::connect(chip, &QPushButton::clicked, chips, [&controller, key, chip] {
+            chip->setChecked(controller.paletteKey() == key);
             try {
-                m_controller.choosePalette(key);
+                controller.choosePalette(key);
             } catch (const PlatformFailure&) {
                 // The palette is in use; only remembering it for the next start failed.
-                showSnackBar(this, failureText(std::current_exception()));
+                showSnackBar(chip, failureText(std::current_exception()));
             }
         });
         chips->add(chip);
     }
-    column->addWidget(chips);
-    return box;
+    return chips;
 }
 
-QCoro::Task<void> DesktopAccountPanel::signOut()
+QCoro::Task<void> confirmSignOut(QWidget* context, AppController& controller)
 {
-    QPointer<DesktopAccountPanel> self(this);
-    QCoro::Task<bool> asking = confirmDialog(this, ::tr(QStringLiteral("Sign out")),
+    QPointer<QWidget> self(context);
+    QCoro::Task<bool> asking = confirmDialog(context, ::tr(QStringLiteral("Sign out")),
         ::tr(QStringLiteral("Are you sure?")), ::tr(QStringLiteral("Cancel")),
         ::tr(QStringLiteral("Sign out")));
     const bool yes = co_await std::move(asking);
@@ -158,7 +169,7 @@ QCoro::Task<void> DesktopAccountPanel::signOut()
         co_return;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> leaving = m_controller.logout();
+        QCoro::Task<void> leaving = controller.logout();
         co_await std::move(leaving);
     } catch (...) {
         failure = std::current_exception();

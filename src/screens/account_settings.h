@@ -54,5 +54,11 @@ private:
     AppController& m_controller;
 };
 
+// The palette chips ("palette-chip-" + key), the current one checked; a chip chooses its palette.
+ChipRow* paletteChips(AppController& controller, QWidget* parent, int gap = 8);
+
+// Asks "Are you sure?" and on yes signs out; a failure shows as a snack bar while `context` lives.
+QCoro::Task<void> confirmSignOut(QWidget* context, AppController& controller);
+
 // An account's handle as the "/u/" path of its public profile, encoded as one path component.
 QString personPath(const QString& handle);

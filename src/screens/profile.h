@@ -1,52 +1,97 @@
 #pragma once
-// The signed-in user's own profile (the Profile tab) and the account forms that the settings page
-// opens: the profile form, the password form and the sessions list.
+// The signed-in user's own profile (the Profile destination): pictures, name and titles, the
+// picture actions and, by window width, the inline profile editor or the about card with the
+// account's lists, settings, appearance, language, legal links and sign-out. Also the visibility
+// rules that the page and the profile form share, and the panel that removes a picture.
 
-#include "widgets/common.h"
+#include "screens/profile_account.h"
+#include "screens/profile_form.h"
 
+#include <QWidget>
+
+#include "core/json.h"
+#include "widgets/form_step.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+
+#include <exception>
 #include <functional>
+#include <optional>
+#include <string>
 
 class AppController;
+class MessageSlot;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class SalahFormFrame;
 
-// Its "My worship activity" row opens the Salah view through `openSalah`. Not on the desktop yet:
-// the page says so.
-class ProfilePage : public PlaceholderView
+// 0 for "public", 1 for "followers", 2 for "private" and for anything else.
+int visibilityRank(const std::string& value);
+// "Public", "Followers" or "Only me" (anything else), in the interface language.
+QString visibilityLabel(const std::string& value);
+// "Education", "Occupation" or "Location" for the sections "education", "work" and "address".
+QString sectionLabel(const std::string& section);
+// The stricter of the profile's visibility (absent: "followers") and the section's own entry.
+std::string effectiveProfileVisibility(const Json& account, const std::string& section);
+
+class ProfilePage : public QWidget
 {
     Q_OBJECT
 
 public:
-    ProfilePage(
-        AppController& controller, std::function<void()> openSalah, QWidget* parent = nullptr);
+    // The picked photo's bytes, or none when the user cancelled.
+    using Picker = std::function<QCoro::Task<std::optional<QByteArray>>()>;
+
+    // Its "My worship activity" row runs `openSalah`. Without a picker, photos are picked with
+    // the system's file dialog.
+    ProfilePage(AppController& controller, std::function<void()> openSalah,
+        Picker picker = Picker(), QWidget* parent = nullptr);
+
+    bool wide() const { return m_wide; }
+    void render();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* headerCard(const Json& account);
+    QWidget* pictureActions(const Json& account);
+    QWidget* aboutCard(const Json& account);
+    QWidget* listButtons(const Json& account);
+    QWidget* accountRows();
+    QWidget* appearanceCard();
+    QWidget* linkRows();
+    QCoro::Task<void> signOut();
+
+    AppController& m_controller;
     std::function<void()> m_openSalah;
+    Picker m_picker;
+    bool m_wide = true;
+    QVBoxLayout* m_list;
+    QWidget* m_content = nullptr;
+    ProfileForm* m_inlineForm = nullptr;
 };
 
-// The profile edit form; `inlineForm` false gives the panel form titled "Edit profile".
-class ProfileForm : public PlaceholderView
+// Takes the avatar or the cover off the profile; closes itself once the account reads back
+// without it.
+class RemovePhotoPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    ProfileForm(AppController& controller, bool inlineForm, QWidget* parent = nullptr);
+    RemovePhotoPanel(AppController& controller, QString purpose, QWidget* parent = nullptr);
+
+    QCoro::Task<void> remove();
+    void render();
 
 private:
-    bool m_inline;
-};
-
-class PasswordForm : public PlaceholderView
-{
-    Q_OBJECT
-
-public:
-    explicit PasswordForm(AppController& controller, QWidget* parent = nullptr);
-};
-
-// The sessions and devices of the account, with revoking.
-class SessionsPanel : public PlaceholderView
-{
-    Q_OBJECT
-
-public:
-    explicit SessionsPanel(AppController& controller, QWidget* parent = nullptr);
+    AppController& m_controller;
+    QString m_purpose;
+    FormStep m_step;
+    SalahFormFrame* m_frame;
+    QLabel* m_text;
+    MessageSlot* m_message;
+    QPushButton* m_remove;
 };

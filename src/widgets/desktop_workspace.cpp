@@ -10,6 +10,7 @@
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
+#include "widgets/language_menu.h"
 #include "widgets/profile_image.h"
 
 #include <QAbstractButton>
@@ -663,39 +664,5 @@ void DesktopHeader::openLanguageMenu()
 {
     if (m_languageMenu)
         m_languageMenu->deleteLater();
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("header-language-menu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
-    const std::pair<const char*, QString> languages[] = {
-        {"en", QStringLiteral("English")},
-        {"bn", QStringLiteral("বাংলা")},
-        {"ar", QStringLiteral("العربية")},
-    };
-    for (const auto& [code, name] : languages) {
-        QAction* action = menu->addAction(name);
-        const QString language = QString::fromLatin1(code);
-        // Each name in the face of its own script.
-        QFont face = menu->font();
-        face.setFamilies(familiesForText(name, QStringLiteral("Noto Sans")));
-        action->setFont(face);
-        action->setObjectName(QStringLiteral("header-language-") + language);
-        action->setCheckable(true);
-        action->setChecked(m_controller.languageCode() == language);
-        AppController* controller = &m_controller;
-        QPointer<DesktopHeader> self(this);
-        connect(action, &QAction::triggered, this, [controller, language, self] {
-            try {
-                controller->chooseLocale(language);
-            } catch (const PlatformFailure&) {
-                // The language is in use; only remembering it for the next start failed.
-                if (self)
-                    showSnackBar(self, failureText(std::current_exception()));
-            }
-        });
-    }
-    m_languageMenu = menu;
-    // Not exec(): the menu must not run an event loop of its own.
-    const QPoint below = m_language->mapToGlobal(QPoint(0, m_language->height()));
-    menu->popup(below);
+    m_languageMenu = popUpLanguageMenu(m_language, m_controller, QStringLiteral("header-language"));
 }

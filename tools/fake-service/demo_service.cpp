@@ -2,6 +2,7 @@
 
 #include "support/prayer_profile_service.h"
 
+#include "demo_account.h"
 #include "demo_feed.h"
 #include "demo_interactions.h"
 #include "demo_people.h"
@@ -83,17 +84,10 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         m_accessTokens.remove(request.header("authorization").mid(7));
         return FakeReply::empty(204);
     });
-    fake.on("GET", "/api/v1/account/me", [this](const FakeRequest& request) {
-        return authorised(request) ? FakeReply::json(200, m_account) : unauthenticated();
-    });
-    fake.on("PATCH", "/api/v1/account/me", [this](const FakeRequest& request) {
-        if (!authorised(request))
-            return unauthenticated();
-        const Json changes = object(request.json());
-        for (const auto& [key, value] : changes.items())
-            m_account[key] = value;
-        return FakeReply::json(200, m_account);
-    });
+    new DemoAccount(
+        fake, [this]() -> Json& { return m_account; },
+        [this](const FakeRequest& request) { return authorised(request); },
+        [this] { return parseJson(tokens().body).value_or(Json()); }, this);
     serveMedia(QStringLiteral("demo/avatar.jpg"), demoPicture(QStringLiteral("avatar.jpg")));
     serveMedia(QStringLiteral("demo/cover.jpg"), demoPicture(QStringLiteral("cover.jpg")));
     fake.on("GET", "/api/v1/media/upload-plan",

@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QStyleOptionComboBox>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -30,6 +29,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/zone_db.h"
+#include "widgets/birth_date_sheet.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 
@@ -1074,39 +1074,13 @@ QCoro::Task<void> AuthPage::loadCountries()
 
 QCoro::Task<void> AuthPage::pickBirthDate()
 {
-    const QDate today = QDate::currentDate();
-    auto* picker = new QWidget;
-    picker->setObjectName(QStringLiteral("auth-birth-date-picker"));
-    auto* layout = new QVBoxLayout(picker);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* calendar = new QCalendarWidget;
-    calendar->setObjectName(QStringLiteral("auth-birth-date-calendar"));
-    calendar->setDateRange(QDate(today.year() - 120, 1, 1), today);
-    calendar->setSelectedDate(m_birthDate.value_or(QDate(today.year() - 20, 1, 1)));
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    layout->addWidget(calendar);
-    auto* cancel = button(QStringLiteral("auth-birth-date-cancel"), "text");
-    cancel->setText(::tr(QStringLiteral("Cancel")));
-    layout->addWidget(cancel, 0, Qt::AlignRight);
-    const auto choose = [picker](const QDate& date) {
-        if (Navigator* navigator = Navigator::of(picker))
-            navigator->close(picker, utf8(date.toString(QStringLiteral("yyyy-MM-dd"))));
-    };
-    QObject::connect(calendar, &QCalendarWidget::clicked, picker, choose);
-    QObject::connect(calendar, &QCalendarWidget::activated, picker, choose);
-    QObject::connect(cancel, &QPushButton::clicked, picker, [picker] {
-        if (Navigator* navigator = Navigator::of(picker))
-            navigator->close(picker);
-    });
-
     QPointer<AuthPage> self(this);
-    QCoro::Task<Json> opened = sheet(this, picker);
-    const Json picked = co_await std::move(opened);
-    if (!self || !picked.is_string())
+    QCoro::Task<std::optional<QDate>> picking
+        = ::pickBirthDate(this, m_birthDate, QStringLiteral("auth-birth-date"));
+    const std::optional<QDate> date = co_await std::move(picking);
+    if (!self || !date)
         co_return;
-    const QDate date = QDate::fromString(qstr(picked.get<std::string>()), Qt::ISODate);
-    if (date.isValid())
-        m_birthDate = date;
+    m_birthDate = *date;
     render();
 }
 

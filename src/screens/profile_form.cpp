@@ -1,0 +1,365 @@
+#include "screens/profile_form.h"
+
+#include "core/controller.h"
+#include "core/feed_copy.h"
+#include "core/layout.h"
+#include "core/public_profile.h"
+#include "core/strings.h"
+#include "core/zone_db.h"
+#include "screens/profile.h"
+#include "widgets/common.h"
+#include "widgets/form_controls.h"
+#include "widgets/form_step.h"
+#include "widgets/form_views.h"
+#include "widgets/navigator.h"
+#include "widgets/salah_workspace.h"
+
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace profile_form_detail {
+
+// A labelled field that takes no more than its limit of characters and counts them below.
+class LimitedField : public LabelledField
+{
+public:
+    LimitedField(const QString& key, int limit, QWidget* parent)
+        : LabelledField(key, parent)
+        , m_limit(limit)
+    {
+        m_counter = new QLabel(this);
+        m_counter->setObjectName(key + QStringLiteral("-counter"));
+        m_counter->setAlignment(Qt::AlignTrailing);
+        layout()->addWidget(m_counter);
+        connect(edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+            const QString kept = ProfileForm::limited(text, m_limit);
+            if (kept != text) {
+                const QSignalBlocker quiet(edit());
+                edit()->setText(kept);
+            }
+            count();
+        });
+        count();
+    }
+
+private:
+    void count()
+    {
+        m_counter->setText(
+            QStringLiteral("%1/%2").arg(ProfileForm::characters(edit()->text())).arg(m_limit));
+    }
+
+    int m_limit;
+    QLabel* m_counter;
+};
+
+} // namespace profile_form_detail
+
+using profile_form_detail::LimitedField;
+
+namespace {
+
+struct FieldSpec
+{
+    const char* key;
+    // English label, or a catalogue key when `catalogue` is set.
+    const char* label;
+    bool catalogue;
+    int limit;
+    bool inlineShown;
+};
+
+const FieldSpec fieldTable[] = {
+    {"display_name", "Name", false, 120, false},
+    {"handle", "Handle", false, 48, false},
+    {"headline", "account.profileTitleLabel", true, 160, true},
+    {"mind_title", "account.mindTitleLabel", true, 160, true},
+    {"education", "Education", false, 160, true},
+    {"occupation", "Occupation", false, 160, true},
+    {"location_label", "Location", false, 160, true},
+    {"timezone", "Timezone", false, 64, false},
+};
+
+const char* const visibilityValues[] = {"public", "followers", "private"};
+
+QString fieldLabel(const FieldSpec& spec)
+{
+    return spec.catalogue ? ft(spec.label) : ::tr(QString::fromLatin1(spec.label));
+}
+
+// The first failing check of one field, in the order title, required, handle, time zone.
+std::optional<QString> check(const std::string& key, const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if ((key == "headline" || key == "mind_title") && !validProfileTitle(text))
+        return ::tr(QStringLiteral("Use one plain-text line, up to 160 characters."));
+    if (key == "display_name" && trimmed.isEmpty())
+        return ::tr(QStringLiteral("This field is required"));
+    static const QRegularExpression handle(QStringLiteral("^[a-z0-9._-]{3,48}$"));
+    if (key == "handle" && !trimmed.isEmpty() && !handle.match(trimmed).hasMatch())
+        return ::tr(QStringLiteral("Use 3–48 lowercase letters, numbers, dots or underscores"));
+    if (key == "timezone" && !trimmed.isEmpty() && !ZoneDb::contains(utf8(trimmed)))
+        return ::tr(QStringLiteral("Choose a valid timezone"));
+    return std::nullopt;
+}
+
+bool knownVisibility(const Json& value)
+{
+    return value == "public" || value == "followers" || value == "private";
+}
+
+} // namespace
+
+int ProfileForm::characters(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString ProfileForm::limited(const QString& text, int limit)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int count = 0; count < limit; ++count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+    }
+    return text.left(end);
+}
+
+ProfileForm::ProfileForm(AppController& controller, bool inlineForm, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_inline(inlineForm)
+{
+    setObjectName(QStringLiteral("profile-form"));
+    const Json account = object(controller.account().value_or(Json()));
+    const Json& visibility = valueAt(account, "profile_visibility");
+    m_visibility = visibility.is_null() ? "followers" : textOf(visibility);
+    const Json sectionVisibility = object(valueAt(account, "section_visibility"));
+    for (const auto& [key, value] : sectionVisibility.items()) {
+        if ((key == "education" || key == "work" || key == "address") && knownVisibility(value))
+            m_sections[key] = value.get<std::string>();
+    }
+
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    if (m_inline) {
+        m_heading = plainLine(QString(), body, true, 18);
+        m_hint = plainLine(QString(), body);
+        layout->addWidget(m_heading);
+        layout->addWidget(m_hint);
+    } else {
+        m_heading = heading(QString());
+        layout->addWidget(m_heading);
+    }
+    layout->addSpacing(6);
+
+    for (const FieldSpec& spec : fieldTable) {
+        auto* field = new LimitedField(
+            QStringLiteral("profile-field-") + QString::fromLatin1(spec.key), spec.limit, body);
+        const Json& value = valueAt(account, spec.key);
+        field->edit()->setText(value.is_null() ? QString() : qstr(textOf(value)));
+        m_fields.emplace_back(spec.key, field);
+        if (m_inline && !spec.inlineShown) {
+            // Still sent with their values, so saving inline never clears them.
+            field->hide();
+            continue;
+        }
+        if (std::string_view(spec.key) == "education") {
+            m_about = new QBoxLayout(QBoxLayout::TopToBottom);
+            m_about->setSpacing(16);
+            layout->addLayout(m_about);
+        }
+        if (m_about
+            && (std::string_view(spec.key) == "education"
+                || std::string_view(spec.key) == "occupation"))
+            m_about->addWidget(field);
+        else
+            layout->addWidget(field);
+    }
+
+    m_visibilityLabel = plainLine(QString(), body, true);
+    layout->addWidget(m_visibilityLabel);
+    m_visibilityBox = namedDropDown(QStringLiteral("profile-visibility"), body);
+    for (const char* value : visibilityValues)
+        m_visibilityBox->addItem(QString(), QString::fromLatin1(value));
+    connect(m_visibilityBox, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_visibilityBox->itemData(index).toString();
+        m_visibility = value.isEmpty() ? "followers" : utf8(value);
+        render();
+    });
+    layout->addWidget(m_visibilityBox);
+    layout->addSpacing(2);
+    m_sectionsNote = plainLine(QString(), body);
+    layout->addWidget(m_sectionsNote);
+    for (const char* section : {"education", "work", "address"}) {
+        QLabel* label = plainLine(QString(), body, true);
+        DropDown* box = namedDropDown(
+            QStringLiteral("profile-section-") + QString::fromLatin1(section), body);
+        const std::string key = section;
+        connect(box, &QComboBox::activated, this, [this, box, key](int index) {
+            const QString value = box->itemData(index).toString();
+            if (value == QLatin1String("inherit"))
+                m_sections.erase(key);
+            else
+                m_sections[key] = utf8(value);
+            render();
+        });
+        layout->addWidget(label);
+        layout->addWidget(box);
+        m_sectionBoxes.emplace_back(label, box);
+    }
+    m_message = new MessageSlot(body);
+    layout->addWidget(m_message);
+
+    m_save = keyedButton(QString(), QStringLiteral("profile-save"), QStringLiteral("filled"), this);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    if (m_inline) {
+        layout->addSpacing(2);
+        layout->addWidget(m_save, 0, Qt::AlignLeading);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(body);
+    } else {
+        SalahFormFrame::Parts parts;
+        parts.body = body;
+        parts.footer = m_save;
+        m_frame = SalahFormFrame::fill(this, parts);
+    }
+
+    connect(&controller, &AppController::changed, this, &ProfileForm::render);
+    render();
+}
+
+void ProfileForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrangeAbout();
+}
+
+void ProfileForm::arrangeAbout()
+{
+    if (!m_about || !m_inline)
+        return;
+    // Side by side only where both have room and the text is not scaled up much.
+    const bool sideBySide = width() >= 500 && textScaleFactor() < 1.5;
+    m_about->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void ProfileForm::render()
+{
+    if (m_inline) {
+        m_heading->setText(ft("account.profileAboutYou"));
+        m_hint->setText(ft("account.profileAboutYouHint"));
+    } else {
+        m_heading->setText(::tr(QStringLiteral("Edit profile")));
+        m_frame->setTitle(::tr(QStringLiteral("Edit profile")));
+        m_frame->setClosable(!m_step.busy);
+    }
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        m_fields[i].second->setLabel(fieldLabel(fieldTable[i]));
+        m_fields[i].second->edit()->setEnabled(!m_step.busy);
+    }
+    m_visibilityLabel->setText(::tr(QStringLiteral("Profile visibility")));
+    for (int i = 0; i < m_visibilityBox->count(); ++i)
+        m_visibilityBox->setItemText(
+            i, visibilityLabel(utf8(m_visibilityBox->itemData(i).toString())));
+    m_visibilityBox->setCurrentIndex(m_visibilityBox->findData(qstr(m_visibility)));
+    m_visibilityBox->setEnabled(!m_step.busy);
+    m_sectionsNote->setText(
+        ::tr(QStringLiteral("Each section can be more private than your profile.")));
+    renderSections();
+    if (m_step.failure)
+        m_message->set(QStringLiteral("profile-form-failure"), m_step.failure);
+    else
+        m_message->clear();
+    m_save->setText(
+        m_step.busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Save changes")));
+    m_save->setEnabled(!m_step.busy);
+    arrangeAbout();
+}
+
+void ProfileForm::renderSections()
+{
+    const int floor = visibilityRank(m_visibility);
+    const char* const sections[] = {"education", "work", "address"};
+    for (size_t i = 0; i < m_sectionBoxes.size(); ++i) {
+        const auto& [label, box] = m_sectionBoxes[i];
+        label->setText(sectionLabel(sections[i]));
+        const auto entry = m_sections.find(sections[i]);
+        const bool inherits = entry == m_sections.end() || visibilityRank(entry->second) < floor;
+        // Rebuilt from scratch: what is offered depends on the profile's visibility.
+        const QSignalBlocker quiet(box);
+        box->clear();
+        box->addItem(::tr(QStringLiteral("Same as profile")), QStringLiteral("inherit"));
+        for (const char* value : visibilityValues) {
+            if (visibilityRank(value) >= floor)
+                box->addItem(visibilityLabel(value), QString::fromLatin1(value));
+        }
+        box->setCurrentIndex(inherits ? 0 : std::max(0, box->findData(qstr(entry->second))));
+        box->setEnabled(!m_step.busy);
+    }
+}
+
+bool ProfileForm::validate()
+{
+    bool valid = true;
+    for (const auto& [key, field] : m_fields) {
+        const std::optional<QString> problem = check(key, field->text());
+        field->setError(problem);
+        valid = valid && !problem;
+    }
+    return valid;
+}
+
+Json ProfileForm::body() const
+{
+    Json changes = Json::object();
+    for (const auto& [key, field] : m_fields) {
+        const QString text = field->text().trimmed();
+        if ((key == "handle" || key == "timezone") && text.isEmpty())
+            continue;
+        changes[key] = utf8(text);
+    }
+    changes["profile_visibility"] = m_visibility;
+    Json sections = Json::object();
+    for (const char* section : {"education", "work", "address"}) {
+        if (const auto entry = m_sections.find(section); entry != m_sections.end())
+            sections[section] = entry->second;
+    }
+    changes["section_visibility"] = sections;
+    return changes;
+}
+
+QCoro::Task<void> ProfileForm::save()
+{
+    if (m_step.busy || !validate())
+        co_return;
+    QCoro::Task<void> saving = runFormStep(
+        this, m_step, [this] { render(); },
+        [this, changes = body()] { return m_controller.updateProfile(changes); },
+        [this] {
+            if (m_inline) {
+                showSnackBar(this, ::tr(QStringLiteral("Saved")));
+            } else if (Navigator* navigator = Navigator::of(this)) {
+                navigator->close(this, true);
+            }
+        });
+    co_await std::move(saving);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The editor of the signed-in user's own profile: name, handle, titles, about fields and time
+// zone, the profile's visibility and the stricter visibility of three sections. Inline on the wide
+// profile page (the about fields only, staying open after saving) or as the "Edit profile" panel,
+// which closes after saving. Saving confirms the change by reading the account back.
+
+#include <QWidget>
+
+#include "core/json.h"
+#include "widgets/form_step.h"
+
+#include <QCoroTask>
+
+#include <exception>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class AppController;
+class DropDown;
+class MessageSlot;
+class QBoxLayout;
+class QLabel;
+class QPushButton;
+class SalahFormFrame;
+
+namespace profile_form_detail {
+class LimitedField;
+} // namespace profile_form_detail
+
+class ProfileForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ProfileForm(AppController& controller, bool inlineForm, QWidget* parent = nullptr);
+
+    // Checks every field and sends the changes.
+    QCoro::Task<void> save();
+    void render();
+
+    // The text that a field with that character limit keeps of `text`: at most `limit`
+    // characters as the user sees them (a flag or an accented letter counts once).
+    static QString limited(const QString& text, int limit);
+    static int characters(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool validate();
+    Json body() const;
+    void renderSections();
+    void arrangeAbout();
+
+    AppController& m_controller;
+    bool m_inline;
+    std::string m_visibility;
+    std::map<std::string, std::string> m_sections;
+    FormStep m_step;
+
+    SalahFormFrame* m_frame = nullptr;
+    QLabel* m_heading;
+    QLabel* m_hint = nullptr;
+    std::vector<std::pair<std::string, profile_form_detail::LimitedField*>> m_fields;
+    QBoxLayout* m_about = nullptr;
+    QLabel* m_visibilityLabel;
+    DropDown* m_visibilityBox;
+    QLabel* m_sectionsNote;
+    std::vector<std::pair<QLabel*, DropDown*>> m_sectionBoxes;
+    MessageSlot* m_message;
+    QPushButton* m_save;
+};

@@ -1,0 +1,382 @@
+// The user's own profile page and the profile form: the layout by width, what the about card
+// shows, the picture actions, and how the form checks, sends and confirms a save.
+
+#include "screens/profile.h"
+
+#include "core/zone_db.h"
+#include "widgets/navigator.h"
+
+#include "support/account_service.h"
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QString show(const Json& value)
+{
+    return qstr(dumpJson(value));
+}
+
+const QString mePath = QStringLiteral("/api/v1/account/me");
+
+Json amina()
+{
+    return {{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"},
+        {"headline", "Learning every day"}, {"mind_title", nullptr}, {"education", "Dhaka College"},
+        {"occupation", "Teacher"}, {"location_label", nullptr}, {"profile_visibility", "public"}};
+}
+
+struct Page
+{
+    explicit Page(Json start = amina(), QSize size = {1280, 800})
+        : account(std::move(start))
+        , run(account, size)
+        , service(run.fake, [this]() -> Json& { return account; })
+    {
+        page = run.place(new ProfilePage(run.controller, [this] { ++salahOpened; }));
+    }
+
+    QString text(const QString& name) const
+    {
+        auto* label = run.shown<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    void type(const QString& field, const QString& text)
+    {
+        auto* edit = run.shown<QLineEdit>(QStringLiteral("profile-field-") + field);
+        QVERIFY2(edit, qPrintable(field));
+        edit->setText(text);
+    }
+    QString error(const QString& field) const
+    {
+        auto* label = run.window.findChild<QLabel*>(
+            QStringLiteral("profile-field-") + field + QStringLiteral("-error"));
+        return label && label->isVisible() ? label->text() : QString();
+    }
+    // Opens the panel form as the narrow page's "Edit profile" does.
+    void openPanel()
+    {
+        run.window.resize(600, 800);
+        QTRY_VERIFY(run.shown("profile-narrow"));
+        run.click("profile-edit");
+        QTRY_VERIFY(run.shown("profile-form"));
+    }
+
+    Json account;
+    SignedIn run;
+    AccountService service;
+    ProfilePage* page;
+    int salahOpened = 0;
+};
+
+} // namespace
+
+class ProfilePageTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ZoneDb::initialize(); }
+
+    void theWidthChoosesTheLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("640") << 640 << true;
+        QTest::newRow("639") << 639 << false;
+    }
+    void theWidthChoosesTheLayout()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        Page p;
+        p.run.window.resize(width, 800);
+        QTRY_COMPARE(p.page->wide(), wide);
+        QTRY_VERIFY(p.run.shown(wide ? "profile-wide" : "profile-narrow"));
+        // The inline editor belongs to the wide layout, the about card to the narrow one.
+        QCOMPARE(bool(p.run.shown("profile-form")), wide);
+        QCOMPARE(bool(p.run.shown("profile-about")), !wide);
+    }
+
+    void theAboutCardShowsTheStricterVisibility_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("occupation");
+        QTest::addColumn<QString>("shown");
+        // clang-format off
+        QTest::newRow("no visibility") << R"({"occupation":"Teacher"})"
+            << "Profile visibility: Followers" << "Followers" << "Teacher";
+        QTest::newRow("section more open") << R"({"profile_visibility":"followers","section_visibility":{"work":"public"},"occupation":"Teacher"})"
+            << "Profile visibility: Followers" << "Followers" << "Teacher";
+        QTest::newRow("section stricter") << R"({"profile_visibility":"followers","section_visibility":{"work":"private"},"occupation":"Teacher"})"
+            << "Profile visibility: Followers" << "Only me" << "Teacher";
+        QTest::newRow("unknown section value") << R"({"profile_visibility":"public","section_visibility":{"work":"friends"},"occupation":"Teacher"})"
+            << "Profile visibility: Public" << "Only me" << "Teacher";
+        QTest::newRow("unknown profile value") << R"({"profile_visibility":"everyone","occupation":0})"
+            << "Profile visibility: Only me" << "Only me" << "0";
+        // clang-format on
+    }
+    void theAboutCardShowsTheStricterVisibility()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, line);
+        QFETCH(QString, occupation);
+        QFETCH(QString, shown);
+        Json start = *parseJson(utf8(account));
+        start["id"] = 42;
+        start["display_name"] = "Amina";
+        start["education"] = "";
+        Page p(start, {600, 800});
+        QCOMPARE(p.text("profile-visibility-line"), line);
+        QCOMPARE(p.text("profile-about-work"), shown);
+        QCOMPARE(p.text("profile-about-work-visibility"), occupation);
+        // An empty education and a missing location are left out.
+        QVERIFY(!p.run.shown("profile-about-education"));
+        QVERIFY(!p.run.shown("profile-about-address"));
+    }
+
+    void theVisibilityHelpers()
+    {
+        QCOMPARE(visibilityRank("public"), 0);
+        QCOMPARE(visibilityRank("followers"), 1);
+        QCOMPARE(visibilityRank("private"), 2);
+        QCOMPARE(visibilityRank(""), 2);
+        QCOMPARE(visibilityLabel("nonsense"), QStringLiteral("Only me"));
+        // A section entry that is no text counts by its text form, so as the strictest.
+        const Json account
+            = {{"profile_visibility", "public"}, {"section_visibility", {{"work", 1}}}};
+        QCOMPARE(show(effectiveProfileVisibility(account, "work")), show("1"));
+        QCOMPARE(show(effectiveProfileVisibility(account, "education")), show("public"));
+        QCOMPARE(show(effectiveProfileVisibility({{"section_visibility", "x"}}, "work")),
+            show("followers"));
+    }
+
+    void handleAndPostsFollowTheAccount()
+    {
+        Page withHandle(amina(), {600, 800});
+        QCOMPARE(withHandle.text("profile-handle"), QStringLiteral("@amina"));
+        QVERIFY(withHandle.run.shown("profile-posts"));
+
+        Page bare(Json{{"display_name", "Nobody"}}, {600, 800});
+        QVERIFY(!bare.run.shown("profile-handle"));
+        QVERIFY(!bare.run.shown("profile-posts"));
+        QVERIFY(bare.run.shown("profile-saved"));
+        QVERIFY(bare.run.shown("profile-followers"));
+    }
+
+    void theWorshipRowRunsThePageAction()
+    {
+        Page p(amina(), {600, 800});
+        p.run.click("profile-worship");
+        QCOMPARE(p.salahOpened, 1);
+    }
+
+    void aRemovedPictureLosesItsButton()
+    {
+        Json start = amina();
+        start["avatar_url"] = "/api/v1/media/demo/avatar.jpg";
+        Page p(start);
+        p.run.fake.on("PATCH", "/api/v1/account/profile-media", [&p](const FakeRequest& request) {
+            const Json changes = object(request.json());
+            for (const auto& [key, value] : changes.items())
+                p.account.erase(key);
+            return FakeReply::json(200, p.account);
+        });
+        QVERIFY(p.run.shown("profile-remove-avatar"));
+        QVERIFY(!p.run.shown("profile-remove-cover"));
+        p.run.click("profile-remove-avatar");
+        QTRY_VERIFY(p.run.shown("remove-photo-panel"));
+        p.run.click("remove-photo");
+        QTRY_VERIFY(!p.run.shown("remove-photo-panel"));
+        QCOMPARE(
+            show(p.run.fake.requests("PATCH", "/api/v1/account/profile-media").value(0).json()),
+            show(Json({{"avatar_url", nullptr}})));
+        QTRY_VERIFY(!p.run.shown("profile-remove-avatar"));
+        QVERIFY(p.run.shown("profile-photo-avatar"));
+    }
+
+    void aFailedRemovalStaysInThePanel()
+    {
+        Json start = amina();
+        start["cover_url"] = "/api/v1/media/demo/cover.jpg";
+        Page p(start);
+        // The service answers, but the account still shows the picture.
+        p.run.fake.on("PATCH", "/api/v1/account/profile-media", FakeReply::json(200, start));
+        p.run.click("profile-remove-cover");
+        QTRY_VERIFY(p.run.shown("remove-photo-panel"));
+        p.run.click("remove-photo");
+        QTRY_VERIFY(p.run.shown("remove-photo-failure"));
+        QVERIFY(p.run.shown("remove-photo-panel"));
+        QTRY_VERIFY(p.run.shown<QPushButton>("remove-photo")->isEnabled());
+    }
+
+    void thePanelSavesInTableOrder()
+    {
+        Page p;
+        p.openPanel();
+        p.type("handle", "  ");
+        p.type("education", "   ");
+        p.type("display_name", " Amina R ");
+        p.run.click("profile-save");
+        QTRY_VERIFY(!p.run.shown("profile-form"));
+        const auto patches = p.run.fake.requests("PATCH", mePath);
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(show(patches[0].json()),
+            QStringLiteral(R"({"display_name":"Amina R","headline":"Learning every day",)"
+                           R"("mind_title":"","education":"","occupation":"Teacher",)"
+                           R"("location_label":"","profile_visibility":"public",)"
+                           R"("section_visibility":{}})"));
+        // The cleared education read back as null, and that counts as saved.
+        QVERIFY(p.account["education"].is_null());
+        QCOMPARE(show(p.account["handle"]), show("amina"));
+    }
+
+    void fieldChecks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("error");
+        const QString title = QStringLiteral("Use one plain-text line, up to 160 characters.");
+        const QString handle
+            = QStringLiteral("Use 3–48 lowercase letters, numbers, dots or underscores");
+        // clang-format off
+        QTest::newRow("name of spaces") << "display_name" << "   " << "This field is required";
+        QTest::newRow("short handle") << "handle" << "Ab" << handle;
+        QTest::newRow("two-letter handle") << "handle" << "ab" << handle;
+        QTest::newRow("handle with a space") << "handle" << "ami na" << handle;
+        QTest::newRow("good handle") << "handle" << " amina.r_2 " << "";
+        QTest::newRow("line separator") << "headline" << QStringView(u"one\u2028two").toString() << title;
+        QTest::newRow("tab") << "mind_title" << "a\tb" << title;
+        QTest::newRow("angle bracket") << "headline" << "<b>" << title;
+        QTest::newRow("zone") << "timezone" << "Asia/Dhaka" << "";
+        QTest::newRow("offset") << "timezone" << "+06:00" << "Choose a valid timezone";
+        // clang-format on
+    }
+    void fieldChecks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        Page p;
+        p.openPanel();
+        p.type(field, value);
+        p.run.click("profile-save");
+        QCOMPARE(p.error(field), error);
+        if (error.isEmpty()) {
+            QTRY_VERIFY(!p.run.shown("profile-form"));
+            const Json sent = p.run.fake.requests("PATCH", mePath).value(0).json();
+            QCOMPARE(show(sent[utf8(field)]), show(utf8(value.trimmed())));
+        } else {
+            QVERIFY(p.run.shown("profile-form"));
+            QCOMPARE(p.run.fake.requests("PATCH", mePath).size(), 0);
+        }
+    }
+
+    void aTimedOutSaveThatReadsBackCloses()
+    {
+        Page p;
+        // The change is applied, but the answer never comes; the connection then breaks.
+        p.run.fake.once("PATCH", mePath, [&p](const FakeRequest& request) {
+            const Json changes = object(request.json());
+            for (const auto& [key, value] : changes.items())
+                p.account[key] = value == "" ? Json() : value;
+            return FakeReply::silence();
+        });
+        p.openPanel();
+        p.type("occupation", "Engineer");
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        p.run.fake.dropConnections();
+        QTRY_VERIFY(!p.run.shown("profile-form"));
+        QCOMPARE(show(p.account["occupation"]), show("Engineer"));
+    }
+
+    void aMismatchedReadBackIsShown()
+    {
+        Page p;
+        p.run.fake.once("PATCH", mePath, FakeReply::json(200, p.account));
+        p.run.fake.once("GET", mePath, FakeReply::json(200, p.account));
+        p.openPanel();
+        p.type("occupation", "Engineer");
+        p.run.click("profile-save");
+        QTRY_VERIFY(p.run.shown("profile-form-failure"));
+        QVERIFY(p.run.shown("profile-form"));
+        QCOMPARE(
+            p.run.shown<QLineEdit>("profile-field-occupation")->text(), QStringLiteral("Engineer"));
+    }
+
+    void titlesCountWhatTheUserSees()
+    {
+        Page p;
+        auto* headline = p.run.shown<QLineEdit>("profile-field-headline");
+        QVERIFY(headline);
+        QString emoji;
+        for (int i = 0; i < 161; ++i)
+            emoji += QStringView(u"\U0001F319").toString();
+        headline->setText(emoji);
+        QCOMPARE(ProfileForm::characters(headline->text()), 160);
+        QCOMPARE(p.text("profile-field-headline-counter"), QStringLiteral("160/160"));
+
+        // Ninety flags are ninety characters to the editor but 180 code points to the check.
+        QString flags;
+        for (int i = 0; i < 90; ++i)
+            flags += QStringView(u"\U0001F1E7\U0001F1E9").toString();
+        headline->setText(flags);
+        QCOMPARE(headline->text(), flags);
+        p.run.click("profile-save");
+        QCOMPARE(
+            p.error("headline"), QStringLiteral("Use one plain-text line, up to 160 characters."));
+        QCOMPARE(p.run.fake.requests("PATCH", mePath).size(), 0);
+    }
+
+    void theInlineFormSavesAndStays()
+    {
+        Page p;
+        // The inline form shows only the about fields but sends the others as they are.
+        QVERIFY(!p.run.shown("profile-field-display_name"));
+        p.type("location_label", "Dhaka");
+        p.run.click("profile-save");
+        QTRY_VERIFY(p.run.shown("snack-bar"));
+        QCOMPARE(p.run.shown<QLabel>("snack-bar")->text(), QStringLiteral("Saved"));
+        const Json sent = p.run.fake.requests("PATCH", mePath).value(0).json();
+        QCOMPARE(show(sent["display_name"]), show("Amina Rahman"));
+        QCOMPARE(show(sent["handle"]), show("amina"));
+        QCOMPARE(show(sent["location_label"]), show("Dhaka"));
+        QVERIFY(p.run.shown("profile-form"));
+    }
+
+    void privateOffersOnlyTheStrictestSection()
+    {
+        Json start = amina();
+        start["section_visibility"] = {{"work", "public"}, {"bogus", "private"}};
+        Page p(start);
+        auto* profile = p.run.shown<QComboBox>("profile-visibility");
+        QVERIFY(profile);
+        auto* work = p.run.shown<QComboBox>("profile-section-work");
+        QCOMPARE(work->currentText(), QStringLiteral("Public"));
+        profile->setCurrentIndex(profile->findData(QStringLiteral("private")));
+        Q_EMIT profile->activated(profile->currentIndex());
+        work = p.run.shown<QComboBox>("profile-section-work");
+        QCOMPARE(work->count(), 2);
+        QCOMPARE(work->itemText(0), QStringLiteral("Same as profile"));
+        QCOMPARE(work->itemText(1), QStringLiteral("Only me"));
+        QCOMPARE(work->currentIndex(), 0);
+        // The looser entry is still sent; unknown sections were dropped.
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        QCOMPARE(show(p.run.fake.requests("PATCH", mePath)[0].json()["section_visibility"]),
+            show(Json({{"work", "public"}})));
+        QCOMPARE(show(p.run.fake.requests("PATCH", mePath)[0].json()["profile_visibility"]),
+            show("private"));
+    }
+};
+
+QTEST_MAIN(ProfilePageTest)
+#include "profile_page_test.moc"
