@@ -225,7 +225,7 @@ private Q_SLOTS:
         p.chooseVisibility("city");
         QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-media-alt"), "Lanterns at iftar");
         QVERIFY(p.save()->isEnabled());
-        QCOMPARE(p.form()->state().draft().media[0].altText, std::string("Lanterns at iftar"));
+        QCOMPARE(p.form()->state().draft().media[0].altText, QStringLiteral("Lanterns at iftar"));
         p.run.click("compose-media-remove");
         QVERIFY(p.form()->state().draft().media.empty());
     }
@@ -262,10 +262,10 @@ private Q_SLOTS:
             p.run.fake.on("GET", "/api/v1/social/post-media-policy", FakeReply::json(200, Json::array()));
         QVERIFY(p.loaded());
         QCOMPARE(p.form()->mediaMessage().value_or(QString()), message);
-        QTRY_VERIFY(p.run.shown<QPushButton>("compose-photo"));
-        auto* button = p.run.shown<QPushButton>("compose-photo");
+        QTRY_VERIFY(p.run.shown<QPushButton>("post-media-photo"));
+        auto* button = p.run.shown<QPushButton>("post-media-photo");
         QCOMPARE(button->isEnabled(), photo);
-        QCOMPARE(bool(p.run.shown("compose-media-retry")), !message.isEmpty());
+        QCOMPARE(bool(p.run.shown("post-media-check-again")), !message.isEmpty());
     }
 
     void createdPostLocksTheForm()

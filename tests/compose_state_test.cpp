@@ -1,7 +1,7 @@
 // The composer's model: what it loads, which post it builds from the writer's choices, when it
 // may be sent, and how an edit is saved and verified.
 
-#include "core/compose_form_state.h"
+#include "screens/compose_form_state.h"
 
 #include "support/compose_service.h"
 #include "support/controller_run.h"
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(c.load());
         c.state->chooseVisibility(visibility.toStdString());
         c.state->attach(ComposeService::upload());
-        c.state->draft().media[0].altText = description.toStdString();
+        c.state->draft().media[0].altText = description;
         QCOMPARE(c.state->valid(), valid);
     }
 

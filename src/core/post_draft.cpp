@@ -8,9 +8,9 @@
 
 namespace {
 
-bool blank(const std::string& text)
+bool blank(const QString& text)
 {
-    return qstr(text).trimmed().isEmpty();
+    return text.trimmed().isEmpty();
 }
 
 bool hasId(const Json& items, const std::string& id)

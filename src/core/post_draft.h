@@ -4,7 +4,7 @@
 // obtained, refuses to go on after a request whose outcome is unknown, and refuses content that
 // differs from what was already submitted.
 
-#include "core/compose_media_standin.h"
+#include "core/post_media_policy.h"
 #include "core/feed.h"
 #include "core/json.h"
 

@@ -3,7 +3,9 @@
 #include "core/controller.h"
 #include "core/feed_copy.h"
 #include "core/strings.h"
-#include "screens/compose_standin.h"
+#include "screens/feed_reference.h"
+#include "widgets/post_media_options.h"
+#include "widgets/post_upload_panel.h"
 #include "screens/feed_compose_parts.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
@@ -187,11 +189,11 @@ std::optional<QString> ComposeForm::mediaMessage() const
     const ComposeFormState& state = *m_state;
     if (!state.mediaPolicyError() && state.mediaPolicy()) {
         const PostMediaPolicy& policy = *state.mediaPolicy();
-        if (!policy.photoUploads && !policy.videoUploads)
+        if (!policy.photoUploads() && !policy.videoUploads())
             return ::tr(QStringLiteral("Photo and video uploads are currently unavailable."));
-        if (!policy.photoUploads)
+        if (!policy.photoUploads())
             return ::tr(QStringLiteral("Photo uploads are currently unavailable."));
-        if (!policy.videoUploads)
+        if (!policy.videoUploads())
             return ::tr(QStringLiteral("Video uploads are currently unavailable."));
         if (state.capability("social.media.image") && state.capability("social.media.video"))
             return std::nullopt;
@@ -218,12 +220,12 @@ QCoro::Task<void> ComposeForm::addPhoto(bool video)
     const bool checked = co_await std::move(checking);
     if (!self || !checked || !state.canAddMedia(video))
         co_return;
-    QCoro::Task<Json> uploading = PostUploadPanel::open(this, m_controller, video);
-    const Json upload = co_await std::move(uploading);
-    if (!self || !upload.is_object())
+    QCoro::Task<std::optional<Json>> uploading = PostUploadPanel::open(this, m_controller, video);
+    const std::optional<Json> upload = co_await std::move(uploading);
+    if (!self || !upload)
         co_return;
     // A session that changed while the panel was open leaves the file out.
-    state.attach(upload);
+    state.attach(*upload);
 }
 
 QCoro::Task<void> ComposeForm::addReference(bool main)

@@ -4,7 +4,7 @@
 // lower half holds the content: words, design, citation, poll, prayer-time card, attachments and
 // details. It closes with true once the post is published or the edit saved.
 
-#include "core/compose_form_state.h"
+#include "screens/compose_form_state.h"
 #include "core/json.h"
 #include "core/post_record.h"
 
@@ -21,6 +21,7 @@ class CollapsibleSection;
 class DropDown;
 class MessageSlot;
 class PostDesignEditor;
+class PostMediaOptions;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -151,8 +152,7 @@ private:
 
     QFrame* m_mediaCard;
     QLabel* m_mediaTitle;
-    QVBoxLayout* m_mediaOptions;
-    QString m_mediaOptionsShown;
+    PostMediaOptions* m_mediaOptions;
     QLabel* m_mediaNote;
     QVBoxLayout* m_attachments;
     std::vector<std::string> m_attachmentsShown;

@@ -7,7 +7,9 @@
 #include "core/date_format.h"
 #include "core/feed_copy.h"
 #include "core/strings.h"
-#include "screens/compose_standin.h"
+#include "screens/feed_reference.h"
+#include "widgets/post_media_options.h"
+#include "widgets/post_upload_panel.h"
 #include "screens/feed_compose_parts.h"
 #include "screens/feed_replies.h"
 #include "widgets/common.h"
@@ -191,8 +193,8 @@ void ComposeForm::buildSections(QVBoxLayout* column)
 
     QVBoxLayout* media = nullptr;
     m_mediaCard = compose::card(QStringLiteral("compose-media-card"), &m_mediaTitle, &media, m_sections);
-    m_mediaOptions = new QVBoxLayout;
-    media->addLayout(m_mediaOptions);
+    m_mediaOptions = new PostMediaOptions(PostMediaOptions::Inputs(), m_mediaCard);
+    media->addWidget(m_mediaOptions);
     m_mediaNote = feedLabel(QStringLiteral("compose-media-note"), m_mediaCard, true);
     media->addWidget(m_mediaNote);
     m_attachments = new QVBoxLayout;
@@ -392,7 +394,7 @@ void ComposeForm::renderCitation()
     m_citationTitle->setText(ft(quran ? "compose.ayah.legend" : "compose.hadith.legend"));
     const std::optional<NativeReference>& main = state.mainReference;
     m_citationLabel->setVisible(main.has_value());
-    m_citationLabel->setText(main ? qstr(main->label) : QString());
+    m_citationLabel->setText(main ? main->label : QString());
     m_citationButton->setText(ft(main ? "common.edit" : "common.add"));
     m_citationButton->setEnabled(!state.locked());
     // The preview is drawn anew only for another citation.
@@ -407,10 +409,9 @@ void ComposeForm::renderCitation()
         return;
     const Json renderings = object(valueAt(main->reference, "renderings"));
     if (quran) {
-        const Json& lead = valueAt(renderings, "lead");
         const Json preview = quranSharePreview(main->source,
-            Json(PostDesignSelection::strings(valueAt(renderings, "order"))),
-            lead.is_string() ? lead : Json());
+            PostDesignSelection::strings(valueAt(renderings, "order")),
+            stringAt(renderings, "lead"));
         auto* citation = new QuranPostCitation(preview, Json::object());
         m_citationPreview->addWidget(citation);
         citation->show();
@@ -431,34 +432,16 @@ void ComposeForm::renderMedia()
     ComposeFormState& state = *m_state;
     const bool locked = state.locked();
     m_mediaTitle->setText(ft("compose.media.add"));
-    const std::optional<QString> message = mediaMessage();
-    const bool photo = state.canAddMedia(false);
-    const bool video = state.canAddMedia(true);
-    const bool retry = !locked && message;
-    // The buttons are a view of their inputs: drawn anew only when those change.
-    const QString inputs = QStringLiteral("%1%2%3%4|%5")
-                               .arg(photo)
-                               .arg(video)
-                               .arg(retry)
-                               .arg(state.checkingMedia())
-                               .arg(message.value_or(QStringLiteral("-")));
-    if (inputs != m_mediaOptionsShown) {
-        m_mediaOptionsShown = inputs;
-        clearLayout(m_mediaOptions);
-        PostMediaOptions::Action onPhoto;
-        PostMediaOptions::Action onVideo;
-        PostMediaOptions::Action onRetry;
-        if (photo)
-            onPhoto = [this] { addPhoto(false); };
-        if (video)
-            onVideo = [this] { addPhoto(true); };
-        if (retry)
-            onRetry = [this] { m_state->refreshMediaPolicy(); };
-        auto* options
-            = new PostMediaOptions(onPhoto, onVideo, onRetry, state.checkingMedia(), message);
-        m_mediaOptions->addWidget(options);
-        options->show();
-    }
+    PostMediaOptions::Inputs inputs;
+    if (state.canAddMedia(false))
+        inputs.onPhoto = [this] { addPhoto(false); };
+    if (state.canAddMedia(true))
+        inputs.onVideo = [this] { addPhoto(true); };
+    inputs.message = mediaMessage();
+    if (!locked && inputs.message)
+        inputs.onRetry = [this] { m_state->refreshMediaPolicy(); };
+    inputs.checking = state.checkingMedia();
+    m_mediaOptions->setInputs(std::move(inputs));
 
     const std::vector<PostAttachment>& media = state.draft().media;
     m_mediaNote->setVisible(!media.empty());
@@ -485,13 +468,13 @@ void ComposeForm::renderMedia()
             column->addWidget(plainLine(::tr(QStringLiteral("Describe this attachment")), item));
             auto* alt = textArea(QStringLiteral("compose-media-alt"), 2, 4, item);
             auto* counter = feedLabel(QStringLiteral("compose-media-alt-counter"), item, true);
-            alt->setPlainText(qstr(media[index].altText));
+            alt->setPlainText(media[index].altText);
             limitText(alt, counter, altLimit);
             counter->hide();
             connect(alt, &QPlainTextEdit::textChanged, this, [this, alt, index] {
                 std::vector<PostAttachment>& held = m_state->draft().media;
                 if (index < held.size() && !m_state->locked())
-                    held[index].altText = utf8(alt->toPlainText());
+                    held[index].altText = alt->toPlainText();
                 m_state->notify();
             });
             column->addWidget(alt);
@@ -518,7 +501,7 @@ void ComposeForm::renderReferences()
     const ComposeFormState& state = *m_state;
     std::vector<std::string> shown;
     for (const NativeReference& reference : state.references)
-        shown.push_back(dumpJson(reference.reference) + reference.label);
+        shown.push_back(dumpJson(reference.reference) + utf8(reference.label));
     if (shown != m_referencesShown) {
         m_referencesShown = shown;
         clearLayout(m_references);
@@ -528,7 +511,7 @@ void ComposeForm::renderReferences()
             auto* row = new QHBoxLayout(item);
             row->setContentsMargins(0, 0, 0, 0);
             auto* texts = new QVBoxLayout;
-            texts->addWidget(plainLine(qstr(reference.label), item, true));
+            texts->addWidget(plainLine(reference.label, item, true));
             if (const auto note = stringAt(reference.reference, "note"))
                 texts->addWidget(plainLine(qstr(*note), item));
             row->addLayout(texts, 1);

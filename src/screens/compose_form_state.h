@@ -4,7 +4,8 @@
 // panel draws it and re-renders on changed(); saving ends with finished() and the short message
 // that confirms it, or with the failure kept in error().
 
-#include "core/compose_media_standin.h"
+#include "core/post_media_policy.h"
+#include "screens/feed_reference.h"
 #include "core/feed.h"
 #include "core/json.h"
 #include "core/post_design.h"

@@ -1,4 +1,4 @@
-#include "core/compose_form_state.h"
+#include "screens/compose_form_state.h"
 
 #include "core/api.h"
 #include "core/controller.h"
@@ -147,7 +147,7 @@ bool ComposeFormState::valid() const
     if (visibility == "private")
         return true;
     return std::none_of(media.begin(), media.end(),
-        [](const PostAttachment& attachment) { return blank(qstr(attachment.altText)); });
+        [](const PostAttachment& attachment) { return blank(attachment.altText); });
 }
 
 std::vector<std::string> ComposeFormState::pollOptions() const
@@ -279,8 +279,8 @@ bool ComposeFormState::canAddMedia(bool video) const
     const size_t held = m_draft ? m_draft->media.size() : 0;
     if (locked() || held >= size_t(NativePostDraft::mediaLimit) || !m_mediaPolicy)
         return false;
-    return video ? m_mediaPolicy->videoUploads && capability("social.media.video")
-                 : m_mediaPolicy->photoUploads && capability("social.media.image");
+    return video ? m_mediaPolicy->videoUploads() && capability("social.media.video")
+                 : m_mediaPolicy->photoUploads() && capability("social.media.image");
 }
 
 QCoro::Task<void> ComposeFormState::load()
@@ -409,9 +409,7 @@ void ComposeFormState::attach(const Json& upload)
 {
     if (locked() || !draft().session().current())
         return;
-    PostAttachment attachment;
-    attachment.upload = upload;
-    draft().media.push_back(std::move(attachment));
+    draft().media.emplace_back(upload);
     notify();
 }
 
