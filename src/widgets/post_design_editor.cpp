@@ -136,7 +136,8 @@ QString PostDesignEditor::label(const std::string& key) const
 QWidget* PostDesignEditor::picker(const std::string& key, QWidget* parent)
 {
     const Choice choice = choiceOf(*m_selection, key);
-    const Json& saved = valueAt(m_selection->currentStyle(), key);
+    const Json style = m_selection->currentStyle();
+    const Json& saved = valueAt(style, key);
     const std::string current = saved.is_null() ? choice.fallback : textOf(saved);
     std::vector<std::string> values = choice.values;
     if (!contains(values, current))
@@ -264,21 +265,29 @@ void PostDesignEditor::render()
     m_status->setText(m_failed ? text("unavailable") : text("loading"));
     if (!showDesign)
         return;
-    QWidget* content = buildDesign();
     if (!m_section) {
         auto* card = new QFrame(this);
         card->setProperty("variant", QStringLiteral("card"));
         auto* inside = new QVBoxLayout(card);
-        m_section = new CollapsibleSection(QStringLiteral("post-design"), content, false, card);
+        m_content = new QWidget;
+        auto* holder = new QVBoxLayout(m_content);
+        holder->setContentsMargins(0, 0, 0, 0);
+        m_section = new CollapsibleSection(QStringLiteral("post-design"), m_content, false, card);
         inside->addWidget(m_section);
         m_column->addWidget(card);
-    } else {
-        // The section keeps whether it is open; only its content is drawn anew.
-        const bool open = m_section->expanded();
-        QWidget* old = m_section->content();
-        old->parentWidget()->layout()->replaceWidget(old, content);
-        old->deleteLater();
-        m_section->setExpanded(open);
+        card->show();
     }
+    // The section keeps whether it is open; only what it holds is drawn anew.
+    QLayout* holder = m_content->layout();
+    while (QLayoutItem* item = holder->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    QWidget* content = buildDesign();
+    holder->addWidget(content);
+    content->show();
     m_section->setTitle(text("title"));
 }
