@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,15 @@ public:
     // `handle` names the signed-in person of the demo data.
     DemoFeed(FakeService& fake, Authorised authorised, QString handle = QStringLiteral("amina"),
         QObject* parent = nullptr);
+
+    const QString& handle() const { return m_handle; }
+    // A post written in the demo: a story joins the writer's story group, any other post the
+    // feed as the newest.
+    void addPost(Json post);
+    // The stored post (or story) of that id; none when there is none.
+    Json* storedPost(const QString& id);
+    // The ids of the signed-in person's posts.
+    QStringList ownPostIds() const;
 
 private:
     void registerFeed(FakeService& fake);

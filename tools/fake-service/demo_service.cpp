@@ -2,6 +2,7 @@
 
 #include "support/prayer_profile_service.h"
 
+#include "demo_compose.h"
 #include "demo_feed.h"
 #include "demo_people.h"
 #include "demo_salah_forms.h"
@@ -144,6 +145,9 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     new DemoSalahShare(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this] { return today(); }, this);
+    // Last: the composer's create takes over the Salah share's, so shared posts join the feed.
+    new DemoCompose(
+        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed, this);
 }
 
 Json DemoService::prayerProfile() const
