@@ -2,6 +2,7 @@
 
 #include "support/prayer_profile_service.h"
 
+#include "demo_compose_media.h"
 #include "demo_feed.h"
 #include "demo_people.h"
 #include "demo_salah_forms.h"
@@ -144,6 +145,9 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     new DemoSalahShare(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this] { return today(); }, this);
+    serveDemoComposeMedia(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        [this](const FakeRequest& request) { return upload(request); }, this);
 }
 
 Json DemoService::prayerProfile() const
