@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,11 +62,17 @@ QString labelText(const Json& item, std::string_view key)
     return value.is_null() ? QString() : qstr(textOf(value));
 }
 
-void clearLayout(QVBoxLayout* layout)
+// Takes every view out of a layout (nested rows too); they go at once from sight and later from
+// memory, since one of them may be sending the click that rebuilt them.
+void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
         delete item;
     }
 }
@@ -589,22 +596,29 @@ void FeedReferencePicker::renderItems()
     for (const Json& item : m_items) {
         if (m_kind == "dua" && !filter.isEmpty() && !label(item).toLower().contains(filter))
             continue;
-        m_itemList->addWidget(itemRow(item));
+        QWidget* row = itemRow(item);
+        m_itemList->addWidget(row);
+        row->show();
     }
 }
 
 void FeedReferencePicker::renderSelection()
 {
-    auto* layout = static_cast<QVBoxLayout*>(m_selection->layout());
-    clearLayout(layout);
+    clearLayout(m_selection->layout());
     m_selection->setVisible(m_selected.has_value());
     if (!m_selected)
         return;
+    // Built whole and then shown, so that it is on screen as soon as the click that chose it ends.
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_selection->layout()->addWidget(content);
+    const auto shown = qScopeGuard([content] { content->show(); });
     const Json& item = *m_selected;
-    auto* divider = new QFrame(m_selection);
+    auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
-    QLabel* title = plainLine(label(item), m_selection, true);
+    QLabel* title = plainLine(label(item), content, true);
     title->setObjectName(QStringLiteral("reference-selected-label"));
     layout->addWidget(title);
 
@@ -614,7 +628,7 @@ void FeedReferencePicker::renderSelection()
         return;
     }
 
-    auto* arabic = new QCheckBox(ft("compose.ayah.arabic"), m_selection);
+    auto* arabic = new QCheckBox(ft("compose.ayah.arabic"), content);
     arabic->setObjectName(QStringLiteral("reference-rendition-arabic"));
     arabic->setChecked(contains(m_order, "arabic"));
     connect(arabic, &QCheckBox::clicked, this, [this](bool on) { setRendition("arabic", on); });
@@ -626,7 +640,7 @@ void FeedReferencePicker::renderSelection()
         const QString name = valueAt(rendition, "title").is_null()
             ? labelText(rendition, "translator")
             : labelText(rendition, "title");
-        auto* box = new QCheckBox(name, m_selection);
+        auto* box = new QCheckBox(name, content);
         box->setObjectName(QStringLiteral("reference-rendition-") + qstr(*key));
         box->setToolTip(labelText(rendition, "translator"));
         box->setChecked(contains(m_order, *key));
@@ -636,7 +650,7 @@ void FeedReferencePicker::renderSelection()
             [this, key = *key](bool on) { setRendition(key, on); });
         layout->addWidget(box);
         if (!valueAt(rendition, "translator").is_null()) {
-            QLabel* translator = plainLine(labelText(rendition, "translator"), m_selection);
+            QLabel* translator = plainLine(labelText(rendition, "translator"), content);
             translator->setContentsMargins(24, 0, 0, 0);
             layout->addWidget(translator);
         }
@@ -644,8 +658,8 @@ void FeedReferencePicker::renderSelection()
 
     if (!m_order.empty()) {
         auto* leadRow = new QHBoxLayout;
-        leadRow->addWidget(plainLine(ft("worship.dua.reading.large"), m_selection));
-        DropDown* leads = namedDropDown(QStringLiteral("reference-lead"), m_selection);
+        leadRow->addWidget(plainLine(ft("worship.dua.reading.large"), content));
+        DropDown* leads = namedDropDown(QStringLiteral("reference-lead"), content);
         for (const std::string& key : m_order)
             leads->addItem(renditionName(key), qstr(key));
         leads->setCurrentIndex(m_lead ? leads->findData(qstr(*m_lead)) : -1);
@@ -655,9 +669,9 @@ void FeedReferencePicker::renderSelection()
         layout->addLayout(leadRow);
         for (std::size_t index = 0; index < m_order.size(); ++index) {
             auto* entry = new QHBoxLayout;
-            entry->addWidget(plainLine(renditionName(m_order[index]), m_selection), 1);
+            entry->addWidget(plainLine(renditionName(m_order[index]), content), 1);
             QToolButton* up = iconButton(glyph(u"arrow_upward"),
-                QStringLiteral("reference-move-up-%1").arg(index), m_selection, 20);
+                QStringLiteral("reference-move-up-%1").arg(index), content, 20);
             up->setToolTip(ft("worship.dua.reading.moveUp"));
             up->setEnabled(index > 0);
             connect(up, &QToolButton::clicked, this, [this, index] { moveEarlier(index); });
@@ -678,7 +692,7 @@ void FeedReferencePicker::renderSelection()
     hadith["lead_rendition"] = m_lead ? Json(*m_lead) : Json(nullptr);
     layout->addWidget(new HadithPostCitation(hadith, Json::object()));
     if (!ready()) {
-        QLabel* review = plainLine(ft("compose.error.hadithUnreviewed"), m_selection);
+        QLabel* review = plainLine(ft("compose.error.hadithUnreviewed"), content);
         review->setObjectName(QStringLiteral("reference-unreviewed"));
         layout->addWidget(review);
     }

@@ -5,6 +5,7 @@
 #include "widgets/form_views.h"
 #include "widgets/glyphs.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -81,7 +82,10 @@ void PostMediaOptions::render()
     const QString message = m_inputs.message.value_or(QString());
     if (m_message->text() != message) {
         m_message->setText(message);
+        // Announced as it changes, like a live region.
         m_message->setAccessibleName(message);
+        QAccessibleEvent announce(m_message, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&announce);
     }
     m_message->setVisible(m_inputs.message.has_value());
 

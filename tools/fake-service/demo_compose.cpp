@@ -2,6 +2,8 @@
 
 #include "demo_feed.h"
 
+#include "support/compose_media_service.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QUrl>
@@ -38,8 +40,8 @@ bool designed(const Json& kind)
 
 } // namespace
 
-DemoCompose::DemoCompose(
-    FakeService& fake, Authorised authorised, DemoFeed& feed, QObject* parent)
+DemoCompose::DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& feed,
+    ComposeMediaRoutes& media, QObject* parent)
     : QObject(parent)
     , m_fake(fake)
     , m_authorised(std::move(authorised))
@@ -62,8 +64,8 @@ DemoCompose::DemoCompose(
     fake.on("GET", "/api/v1/social/circles", read("circles"));
     fake.on("POST", "/api/v1/social/posts",
         [this](const FakeRequest& request) { return create(request); });
-    fake.onPrefix("POST", postsPrefix,
-        [this](const FakeRequest& request) { return postPart(request); });
+    media.otherPostWrites = [this](const FakeRequest& request) { return createPoll(request); };
+    media.attached = [this](const Json& attachment) { attach(attachment); };
     fake.onPrefix("PATCH", postsPrefix,
         [this](const FakeRequest& request) { return edit(request); });
     for (const QString& id : m_feed.ownPostIds())
@@ -90,38 +92,37 @@ FakeReply DemoCompose::create(const FakeRequest& request)
     return FakeReply::json(201, {{"id", utf8(id)}});
 }
 
-FakeReply DemoCompose::postPart(const FakeRequest& request)
+void DemoCompose::attach(const Json& attachment)
+{
+    Json* post = m_feed.storedPost(qstr(textOf(valueAt(attachment, "post_id"))));
+    if (!post)
+        return;
+    Json medium = attachment;
+    medium.erase("post_id");
+    medium["url"] = "/api/v1/media/" + textOf(valueAt(attachment, "object_key"));
+    (*post)["media"].push_back(medium);
+}
+
+FakeReply DemoCompose::createPoll(const FakeRequest& request)
 {
     if (!m_authorised(request))
         return FakeReply::json(401, {{"code", "unauthenticated"}});
     const QStringList parts = request.path.mid(postsPrefix.size()).split(QLatin1Char('/'));
-    Json* post = parts.size() == 2
+    Json* post = parts.size() == 2 && parts[1] == QLatin1String("poll")
         ? m_feed.storedPost(QUrl::fromPercentEncoding(parts.first().toUtf8()))
         : nullptr;
     if (!post)
         return notFound();
     const Json body = object(request.json());
-    const std::string id = "demo-part-" + std::to_string(++m_parts);
-    if (parts[1] == QLatin1String("media")) {
-        if (!valueAt(body, "object_key").is_string())
-            return invalid("object_key_required");
-        Json medium = body;
-        medium["id"] = id;
-        medium["url"] = "/api/v1/media/" + textOf(body["object_key"]);
-        (*post)["media"].push_back(medium);
-        return FakeReply::json(201, {{"id", id}});
-    }
-    if (parts[1] == QLatin1String("poll")) {
-        Json options = Json::array();
-        for (const Json& option : valueAt(body, "options").is_array() ? body["options"] : Json())
-            options.push_back({{"index", options.size()}, {"label", option}, {"votes", 0}});
-        if (options.size() < 2)
-            return invalid("poll_options");
-        (*post)["poll"] = {{"id", id}, {"question", valueAt(body, "question")},
-            {"allow_multiple", valueAt(body, "allow_multiple")}, {"options", options}};
-        return FakeReply::json(201, {{"id", id}});
-    }
-    return notFound();
+    Json options = Json::array();
+    for (const Json& option : valueAt(body, "options").is_array() ? body["options"] : Json())
+        options.push_back({{"index", options.size()}, {"label", option}, {"votes", 0}});
+    if (options.size() < 2)
+        return invalid("poll_options");
+    const std::string id = "demo-poll-" + std::to_string(++m_parts);
+    (*post)["poll"] = {{"id", id}, {"question", valueAt(body, "question")},
+        {"allow_multiple", valueAt(body, "allow_multiple")}, {"options", options}};
+    return FakeReply::json(201, {{"id", id}});
 }
 
 FakeReply DemoCompose::edit(const FakeRequest& request)

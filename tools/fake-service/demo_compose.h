@@ -2,7 +2,8 @@
 // What the composer reads and writes in the demo: the post templates, display templates, card
 // skins and circles of demo/compose.json; posts created through the composer, which join the
 // demo feed (a story the writer's story group) with their media and poll; and edits, whose words
-// and design later reads return.
+// and design later reads return. Attachments come through the media routes, which hand each one
+// over to be put on its post.
 
 #include "support/fake_service.h"
 
@@ -10,6 +11,7 @@
 
 #include <functional>
 
+class ComposeMediaRoutes;
 class DemoFeed;
 
 class DemoCompose : public QObject
@@ -19,11 +21,13 @@ class DemoCompose : public QObject
 public:
     using Authorised = std::function<bool(const FakeRequest&)>;
 
-    DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& feed, QObject* parent = nullptr);
+    DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& feed,
+        ComposeMediaRoutes& media, QObject* parent = nullptr);
 
 private:
     FakeReply create(const FakeRequest& request);
-    FakeReply postPart(const FakeRequest& request);
+    FakeReply createPoll(const FakeRequest& request);
+    void attach(const Json& attachment);
     FakeReply edit(const FakeRequest& request);
     // The design data of an own post as the edit reads it.
     Json editData(const Json& post) const;

@@ -3,6 +3,7 @@
 #include "support/prayer_profile_service.h"
 
 #include "demo_compose.h"
+#include "demo_compose_media.h"
 #include "demo_feed.h"
 #include "demo_people.h"
 #include "demo_salah_forms.h"
@@ -145,9 +146,13 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     new DemoSalahShare(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this] { return today(); }, this);
+    ComposeMediaRoutes* media = serveDemoComposeMedia(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        [this](const FakeRequest& request) { return upload(request); }, this);
     // Last: the composer's create takes over the Salah share's, so shared posts join the feed.
     new DemoCompose(
-        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed, this);
+        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed,
+        *media, this);
 }
 
 Json DemoService::prayerProfile() const
