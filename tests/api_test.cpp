@@ -698,6 +698,42 @@ private Q_SLOTS:
         QCOMPARE(result.failureCode(), code);
     }
 
+    // An upload's deadline runs from the transfer's last progress: a slow reply that keeps
+    // coming finishes long after it, a stalled one fails at it.
+    void uploadDeadlineCountsFromTheLastProgress_data()
+    {
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<QString>("code");
+        // clang-format off
+        QTest::newRow("steady") << false << "";
+        QTest::newRow("stalled") << true << "offline";
+        // clang-format on
+    }
+    void uploadDeadlineCountsFromTheLastProgress()
+    {
+        QFETCH(bool, stalled);
+        QFETCH(QString, code);
+        Harness h([](ApiOptions& options) {
+            options.deadline = 300ms;
+            options.uploadDeadline = 400ms;
+        });
+        // About 1.5 s in all, a byte every 50 ms.
+        const FakeReply steady
+            = FakeReply::json(201, {{"object_key", "posts/a-long-video-name.mp4"}}).trickling(50ms);
+        h.fake.on("POST", "/api/v1/media/uploads", stalled ? FakeReply::silence() : steady);
+        ApiRequest options;
+        options.fileBytes = QByteArray(64 * 1024, 'v');
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto result = settle(h.api->request("POST", "/media/uploads", options));
+        QCOMPARE(result.failureCode(), code);
+        if (!stalled) {
+            QVERIFY(elapsed.elapsed() > 800);
+            QCOMPARE(dumpJson(result.value()),
+                std::string(R"({"object_key":"posts/a-long-video-name.mp4"})"));
+        }
+    }
+
     void unreachableOrUntrustedServiceIsOffline_data()
     {
         QTest::addColumn<bool>("trusted");

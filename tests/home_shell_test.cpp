@@ -442,8 +442,7 @@ private Q_SLOTS:
         shell->select(4);
         auto composing = shell->create();
         QCOMPARE(shell->tab(), 2);
-        QTRY_VERIFY(run.shown("native-unavailable"));
-        QCOMPARE(run.text("native-unavailable-title"), QStringLiteral("Create post"));
+        QTRY_VERIFY(run.shown("compose-form"));
     }
 
     void theNextPrayerChip_data()

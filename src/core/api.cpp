@@ -294,12 +294,20 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         sent, [](QNetworkReply* r) { r->deleteLater(); });
 
-    // Qt's own transfer timeout restarts with every byte; the deadline here covers the whole call.
+    // Qt's own transfer timeout restarts with every byte; the deadline here covers the whole call
+    // (for uploads, the time since the transfer last moved).
     auto* timer = new QTimer(reply.get());
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
     timer->start(deadline);
+    if (options.fileBytes) {
+        // A large file on a slow line takes longer than any fixed deadline, and a failed upload
+        // leaves its outcome unknown: an upload fails only once its transfer stalls that long.
+        const auto restart = [timer, deadline] { timer->start(deadline); };
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, timer, restart);
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, timer, restart);
+    }
 
     // A body that announces or reaches more than the limit is cut off rather than read whole.
     auto tooLarge = std::make_shared<bool>(false);

@@ -36,6 +36,7 @@ struct ApiOptions
     const Clock* clock = nullptr;
     // Longest time from sending a request to having read its whole reply.
     std::chrono::milliseconds deadline{std::chrono::seconds(20)};
+    // Longest time a multipart upload may go without sending or receiving a byte.
     std::chrono::milliseconds uploadDeadline{std::chrono::seconds(60)};
 };
 

@@ -38,29 +38,6 @@ QCoro::Task<Json> guardedWrite(
     co_return reply;
 }
 
-// What a read gave: the decoded reply, or its failure kept as a value.
-struct Read
-{
-    Json value;
-    std::exception_ptr failure;
-};
-
-// A guarded GET that never fails: a thrown exception is kept as it is, anything else thrown
-// becomes "request_failed" (0).
-QCoro::Task<Read> readSafely(FeedSession session, std::string path, Json query = Json())
-{
-    Read result;
-    try {
-        QCoro::Task<Json> reply = session.get(std::move(path), std::move(query));
-        result.value = co_await std::move(reply);
-    } catch (const std::exception&) {
-        result.failure = std::current_exception();
-    } catch (...) {
-        result.failure = std::make_exception_ptr(ApiFailure("request_failed", 0));
-    }
-    co_return result;
-}
-
 // The rows whose "id" is a text, the first of each id, in order.
 PostList unique(const PostList& rows)
 {
@@ -80,6 +57,39 @@ bool sameId(const PostMap& post, const Json& id)
 }
 
 } // namespace
+
+QCoro::Task<FeedRead> readSafely(FeedSession session, std::string path, Json query)
+{
+    FeedRead result;
+    try {
+        QCoro::Task<Json> reply = session.get(std::move(path), std::move(query));
+        result.value = co_await std::move(reply);
+    } catch (const std::exception&) {
+        result.failure = std::current_exception();
+    } catch (...) {
+        result.failure = std::make_exception_ptr(ApiFailure("request_failed", 0));
+    }
+    co_return result;
+}
+
+bool uncertainFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure& error) {
+        return error.status() == 0 || error.status() >= 500;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string confirmedId(const Json& reply)
+{
+    const std::optional<std::string> id = stringAt(reply, "id");
+    if (!id)
+        throw ApiFailure("invalid_response", 502);
+    return *id;
+}
 
 FeedSession::FeedSession(AppController& controller)
     : m_controller(&controller)
@@ -246,8 +256,8 @@ QCoro::Task<void> FeedData::refresh()
 
     // The scope is decided once, by the first load or by the user, whichever comes first.
     if (!m_scopeChosen && m_scope == "following") {
-        QCoro::Task<Read> bootstrap = readSafely(session, "/policy/bootstrap");
-        const Read reply = co_await std::move(bootstrap);
+        QCoro::Task<FeedRead> bootstrap = readSafely(session, "/policy/bootstrap");
+        const FeedRead reply = co_await std::move(bootstrap);
         if (abandoned() || !session.current())
             co_return;
         if (!m_scopeChosen && m_scope == "following") {
@@ -264,16 +274,16 @@ QCoro::Task<void> FeedData::refresh()
     Json storyQuery;
     if (m_category)
         storyQuery = {{"category", *m_category}};
-    QCoro::Task<Read> feedRead = readSafely(session, "/social/feed", query(0));
-    QCoro::Task<Read> storiesRead = readSafely(session, "/social/stories", storyQuery);
-    QCoro::Task<Read> categoriesRead = readSafely(session, "/social/categories");
-    QCoro::Task<Read> audienceRead = readSafely(session, "/social/audience-options");
-    QCoro::Task<Read> settingsRead = readSafely(session, "/account/settings");
-    const Read feed = co_await std::move(feedRead);
-    const Read stories = co_await std::move(storiesRead);
-    const Read categories = co_await std::move(categoriesRead);
-    const Read audience = co_await std::move(audienceRead);
-    const Read settings = co_await std::move(settingsRead);
+    QCoro::Task<FeedRead> feedRead = readSafely(session, "/social/feed", query(0));
+    QCoro::Task<FeedRead> storiesRead = readSafely(session, "/social/stories", storyQuery);
+    QCoro::Task<FeedRead> categoriesRead = readSafely(session, "/social/categories");
+    QCoro::Task<FeedRead> audienceRead = readSafely(session, "/social/audience-options");
+    QCoro::Task<FeedRead> settingsRead = readSafely(session, "/account/settings");
+    const FeedRead feed = co_await std::move(feedRead);
+    const FeedRead stories = co_await std::move(storiesRead);
+    const FeedRead categories = co_await std::move(categoriesRead);
+    const FeedRead audience = co_await std::move(audienceRead);
+    const FeedRead settings = co_await std::move(settingsRead);
     if (abandoned() || !session.current())
         co_return;
 

@@ -49,6 +49,24 @@ private:
     int m_epoch;
 };
 
+// What a read gave: the decoded reply, or its failure kept as a value.
+struct FeedRead
+{
+    Json value;
+    std::exception_ptr failure;
+};
+
+// A guarded GET that never fails, for reads that run side by side: a thrown exception is kept as
+// it is, anything else thrown becomes "request_failed" (0).
+QCoro::Task<FeedRead> readSafely(FeedSession session, std::string path, Json query = Json());
+
+// A failure after which the service may have done the write all the same: an ApiFailure without
+// a status (no answer came) or with 500 and above.
+bool uncertainFailure(const std::exception_ptr& failure);
+
+// The text "id" that confirms a creation; ApiFailure "invalid_response" (502) without one.
+std::string confirmedId(const Json& reply);
+
 // The service's switchable features, as GET "/policy/bootstrap" lists them under "capabilities".
 // A feature is on only when its entry's "enabled" is the JSON literal true; an unreadable reply
 // counts as every feature off.

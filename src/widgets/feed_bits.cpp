@@ -45,25 +45,6 @@ void paintAsError(QLabel* label)
     label->setPalette(palette);
 }
 
-bool uncertainFailure(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure& error) {
-        return error.status() == 0 || error.status() >= 500;
-    } catch (...) {
-        return false;
-    }
-}
-
-std::string confirmedId(const Json& reply)
-{
-    const std::optional<std::string> id = stringAt(reply, "id");
-    if (!id)
-        throw ApiFailure("invalid_response", 502);
-    return *id;
-}
-
 LinkRow::LinkRow(QWidget* parent)
     : SurfaceButton(parent)
 {

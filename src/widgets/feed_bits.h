@@ -2,6 +2,7 @@
 // Small pieces that the feed's action views and panels share: their labels and buttons, and the
 // checks they make on what a write answered.
 
+#include "core/feed.h"
 #include "core/json.h"
 #include "widgets/common.h"
 

@@ -83,6 +83,46 @@ DemoFeed::DemoFeed(FakeService& fake, Authorised authorised, QString handle, QOb
     registerKeep(fake);
 }
 
+void DemoFeed::addPost(Json post)
+{
+    post["author"] = utf8(m_handle);
+    if (valueAt(post, "as_story") != Json(true)) {
+        m_posts.insert(m_posts.begin(), std::move(post));
+        return;
+    }
+    Json& groups = m_data["stories"];
+    for (Json& group : groups) {
+        if (valueAt(group, "author") == Json(utf8(m_handle))) {
+            group["posts"].insert(group["posts"].begin(), std::move(post));
+            return;
+        }
+    }
+    groups.insert(groups.begin(), {{"author", utf8(m_handle)}, {"posts", Json::array({post})}});
+}
+
+Json* DemoFeed::storedPost(const QString& id)
+{
+    if (const std::optional<size_t> index = postIndex(id))
+        return &m_posts[*index];
+    for (Json& group : m_data["stories"]) {
+        for (Json& story : group["posts"]) {
+            if (valueAt(story, "id") == Json(utf8(id)))
+                return &story;
+        }
+    }
+    return nullptr;
+}
+
+QStringList DemoFeed::ownPostIds() const
+{
+    QStringList ids;
+    for (const Json& post : m_posts) {
+        if (valueAt(post, "author") == Json(utf8(m_handle)))
+            ids << qstr(textOf(valueAt(post, "id")));
+    }
+    return ids;
+}
+
 Json DemoFeed::person(const Json& handle) const
 {
     return object(valueAt(valueAt(m_data, "people"), textOf(handle)));

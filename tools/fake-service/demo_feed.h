@@ -32,11 +32,19 @@ public:
     DemoFeed(FakeService& fake, Authorised authorised, QString handle = QStringLiteral("amina"),
         QObject* parent = nullptr);
 
+    // Every request under "/api/v1/social/posts/<id>": the post itself and the actions on it.
+    FakeReply postRoute(const FakeRequest& request);
     // For the families of routes that act on posts (reactions, replies, sharing…).
     void onPostAction(const QString& method, const QString& action, PostAction handler);
     void setServedHook(ServedHook hook) { m_servedHook = std::move(hook); }
-    // Puts a post at the top of the feed, as a new post stands.
-    void addPost(Json post) { m_posts.insert(m_posts.begin(), std::move(post)); }
+    const QString& handle() const { return m_handle; }
+    // A post written in the demo: a story joins the writer's story group, any other post the
+    // feed as the newest.
+    void addPost(Json post);
+    // The stored post (or story) of that id; none when there is none.
+    Json* storedPost(const QString& id);
+    // The ids of the signed-in person's posts.
+    QStringList ownPostIds() const;
 
 private:
     void registerFeed(FakeService& fake);
@@ -48,7 +56,6 @@ private:
     std::optional<size_t> postIndex(const QString& id) const;
     std::optional<size_t> itemIndex(const QString& id) const;
     FakeReply feed(const FakeRequest& request) const;
-    FakeReply postRoute(const FakeRequest& request);
     FakeReply itemRoute(const FakeRequest& request);
     FakeReply saveItem(const FakeRequest& request);
     FakeReply createCollection(const FakeRequest& request);

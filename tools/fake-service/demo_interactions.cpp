@@ -1,10 +1,10 @@
 #include "demo_interactions.h"
+#include "demo_data.h"
 
 #include "demo_feed.h"
 #include "demo_people.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -28,17 +28,6 @@ const char* const demoZone = "Asia/Dhaka";
 const char* const monthKeys[] = {"muharram", "safar", "rabi_al_awwal", "rabi_al_thani",
     "jumada_al_ula", "jumada_al_akhirah", "rajab", "shaban", "ramadan", "shawwal", "dhu_al_qidah",
     "dhu_al_hijjah"};
-
-Json readDemo(const QString& name)
-{
-    QFile file(QStringLiteral(":/demo/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fake-service: the demo data %s is missing", qPrintable(name));
-    const std::optional<Json> data = parseJson(file.readAll());
-    if (!data || !data->is_object())
-        qFatal("fake-service: the demo data %s is not a JSON map", qPrintable(name));
-    return *data;
-}
 
 FakeReply ok(const Json& body = Json::object())
 {

@@ -3,6 +3,8 @@
 #include "support/prayer_profile_service.h"
 
 #include "demo_account.h"
+#include "demo_compose.h"
+#include "demo_compose_media.h"
 #include "demo_feed.h"
 #include "demo_interactions.h"
 #include "demo_people.h"
@@ -145,6 +147,13 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         [this] { return today(); }, this);
     new DemoProtection(
         fake, [this](const FakeRequest& request) { return authorised(request); }, this);
+    ComposeMediaRoutes* media = serveDemoComposeMedia(
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        [this](const FakeRequest& request) { return upload(request); }, this);
+    // Last: the composer's create takes over the Salah share's, so shared posts join the feed.
+    new DemoCompose(
+        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed,
+        *media, this);
 }
 
 Json DemoService::prayerProfile() const

@@ -1,0 +1,29 @@
+#include "core/video_picker.h"
+
+#include "core/file_dialog.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QWidget>
+
+DialogVideoPicker::DialogVideoPicker(QWidget* context)
+    : m_context(context)
+{ }
+
+QCoro::Task<std::optional<QString>> DialogVideoPicker::pickVideo()
+{
+    if (!m_context)
+        co_return std::nullopt;
+    // The title has no translation of its own; it stays in English in every language.
+    auto* dialog = new QFileDialog(m_context->window(), QStringLiteral("Choose video"),
+        QStandardPaths::writableLocation(QStandardPaths::MoviesLocation),
+        QStringLiteral("Video (*.mp4 *.m4v *.mov *.webm)"));
+    dialog->setObjectName(QStringLiteral("video-picker-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setWindowModality(Qt::WindowModal);
+
+    QCoro::Task<std::optional<QString>> chosen = chosenFile(dialog);
+    co_return co_await std::move(chosen);
+}

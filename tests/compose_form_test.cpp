@@ -1,0 +1,385 @@
+// The composer's panel: what it shows for each kind and state, which controls it offers, and how
+// saving closes it.
+
+#include "screens/feed_compose.h"
+
+#include "core/strings.h"
+#include "widgets/common.h"
+
+#include "support/compose_service.h"
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+struct Panel
+{
+    explicit Panel(ComposeForm::Options options = {})
+        : service(run.fake)
+    {
+        page = run.place(new QWidget);
+        opening.emplace(ComposeForm::open(page, run.controller, std::move(options)));
+    }
+
+    ComposeForm* form() const { return run.shown<ComposeForm>(QStringLiteral("compose-form")); }
+
+    bool loaded()
+    {
+        const auto done = [this] { return form() && !form()->state().loading(); };
+        QTest::qWaitFor(done, 5000);
+        return done();
+    }
+
+    void chooseKind(const std::string& kind)
+    {
+        auto* menu = run.shown<QComboBox>(QStringLiteral("compose-kind"));
+        QVERIFY(menu);
+        const int index = menu->findData(
+            QString::fromStdString(ComposeService::templateOf(kind)["key"].get<std::string>()));
+        QVERIFY(index >= 0);
+        menu->setCurrentIndex(index);
+        Q_EMIT menu->activated(index);
+    }
+
+    void chooseVisibility(const QString& key)
+    {
+        auto* menu = run.shown<QComboBox>(QStringLiteral("compose-visibility"));
+        QVERIFY(menu);
+        const int index = menu->findData(key);
+        QVERIFY(index >= 0);
+        menu->setCurrentIndex(index);
+        Q_EMIT menu->activated(index);
+    }
+
+    QPushButton* save() const { return run.shown<QPushButton>(QStringLiteral("compose-save")); }
+
+    // The panel's result once it closed.
+    Json result()
+    {
+        Settled<Json> settled = settle(std::move(*opening));
+        opening.reset();
+        return settled.ok() ? settled.value() : Json("failed");
+    }
+
+    SignedIn run;
+    ComposeService service;
+    QWidget* page;
+    std::optional<QCoro::Task<Json>> opening;
+};
+
+QStringList menuValues(const QComboBox* menu)
+{
+    QStringList values;
+    for (int i = 0; i < menu->count(); ++i)
+        values << menu->itemData(i).toString();
+    return values;
+}
+
+ComposeForm::Options editingPost(const Json& post)
+{
+    ComposeForm::Options options;
+    options.post = sharedPost(post);
+    return options;
+}
+
+} // namespace
+
+class ComposeFormTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writingAndPostingClosesWithTrue()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        QCOMPARE(p.run.shown<QLabel>("compose-writer")->text(), QStringLiteral("Amina Rahman"));
+        QVERIFY(!p.save()->isEnabled());
+        QCOMPARE(p.save()->text(), QStringLiteral("Post"));
+        QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-body"), "Jumu'ah mubarak");
+        QVERIFY(p.save()->isEnabled());
+        p.run.click("compose-save");
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+        QTRY_VERIFY(p.run.shown<QLabel>("snack-bar"));
+        QCOMPARE(p.run.shown<QLabel>("snack-bar")->text(), QStringLiteral("Posted"));
+        const auto created = p.run.fake.requests("POST", "/api/v1/social/posts");
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(dumpJson(created[0].json()["body"]), dumpJson(Json("Jumu'ah mubarak")));
+    }
+
+    void pollNeedsTwoToTenOptions()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        p.chooseKind("poll");
+        QVERIFY(p.run.shown("compose-poll-card"));
+        QVERIFY(!p.run.shown("compose-media-card"));
+        QTest::keyClicks(p.run.shown<QLineEdit>("compose-question"), "Which night?");
+        auto* options = p.run.shown<QPlainTextEdit>("compose-options");
+        options->setPlainText("Thursday\n  \n");
+        QVERIFY(!p.save()->isEnabled());
+        options->setPlainText("Thursday\nFriday");
+        QVERIFY(p.save()->isEnabled());
+        p.run.shown<QCheckBox>("compose-allow-multiple")->setChecked(true);
+        p.run.click("compose-save");
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+        const auto polls = p.run.fake.requests("POST", "/api/v1/social/posts/post-1/poll");
+        QCOMPARE(polls.size(), 1);
+        QCOMPARE(dumpJson(polls[0].json()["allow_multiple"]), dumpJson(Json(true)));
+    }
+
+    void storyOffersOnlyWideAudiences()
+    {
+        ComposeForm::Options options;
+        options.story = true;
+        Panel p(options);
+        QVERIFY(p.loaded());
+        QCOMPARE(menuValues(p.run.shown<QComboBox>("compose-visibility")),
+            (QStringList{"city", "country", "global"}));
+        QVERIFY(p.run.shown("compose-story-hint"));
+        QVERIFY(p.run.shown("compose-audience"));
+        QVERIFY(!p.run.shown("compose-anonymous"));
+    }
+
+    void audienceMenuFollowsVisibility()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        p.chooseVisibility("family");
+        QVERIFY(!p.run.shown("compose-audience"));
+        p.chooseVisibility("circle");
+        QVERIFY(p.run.shown("compose-circle"));
+        p.chooseVisibility("mosque");
+        auto* audience = p.run.shown<QComboBox>("compose-audience");
+        QVERIFY(audience);
+        QCOMPARE(menuValues(audience), (QStringList{"everyone", "men", "women"}));
+        QVERIFY(!p.run.shown("compose-audience-restricted"));
+        const int men = audience->findData("men");
+        audience->setCurrentIndex(men);
+        Q_EMIT audience->activated(men);
+        QVERIFY(p.run.shown("compose-audience-restricted"));
+    }
+
+    void worshipKindsSendTheWriterElsewhere()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        p.chooseKind("salah_milestone");
+        QVERIFY(!p.run.shown("compose-body"));
+        QCOMPARE(p.run.shown<QPushButton>("compose-kind-action")->text(),
+            QStringLiteral("Open Salah"));
+        QVERIFY(!p.save()->isEnabled());
+        p.run.click("compose-kind-action");
+        QVERIFY(p.result().is_null());
+        QCOMPARE(p.run.controller.requestedDestination(), std::optional<int>(0));
+    }
+
+    void unavailableKindsExplainThemselves_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("lesson") << "knowledge_post"
+                                << "This post format is not available in the native composer yet."
+                                << "";
+        QTest::newRow("reel") << "reel"
+                              << "This destination is not available in the mobile app yet."
+                              << "Open Reels";
+        QTest::newRow("quran")
+            << "quran_milestone" << "This destination is not available in the mobile app yet."
+            << "Not available yet";
+    }
+
+    void unavailableKindsExplainThemselves()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, notice);
+        QFETCH(QString, action);
+        Panel p;
+        QVERIFY(p.loaded());
+        p.chooseKind(kind.toStdString());
+        QCOMPARE(p.run.shown<QLabel>("compose-kind-notice")->text(), notice);
+        auto* button = p.run.shown<QPushButton>("compose-kind-action");
+        QCOMPARE(button ? button->text() : QString(), action);
+        QVERIFY(!p.save()->isEnabled());
+    }
+
+    void publicAttachmentNeedsADescription()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        p.chooseVisibility("city");
+        p.form()->state().attach(ComposeService::upload());
+        QVERIFY(p.run.shown("compose-media-note"));
+        QVERIFY(!p.save()->isEnabled());
+        p.chooseVisibility("private");
+        QVERIFY(p.save()->isEnabled());
+        p.chooseVisibility("city");
+        QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-media-alt"), "Lanterns at iftar");
+        QVERIFY(p.save()->isEnabled());
+        QCOMPARE(p.form()->state().draft().media[0].altText, QStringLiteral("Lanterns at iftar"));
+        p.run.click("compose-media-remove");
+        QVERIFY(p.form()->state().draft().media.empty());
+    }
+
+    void mediaAvailability_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("photo");
+        QTest::newRow("open") << "" << "" << true;
+        QTest::newRow("photo off") << "photo" << "Photo uploads are currently unavailable." << false;
+        QTest::newRow("both off")
+            << "both" << "Photo and video uploads are currently unavailable." << false;
+        QTest::newRow("capability off") << "capability" << "Attachments are not open at this stage."
+                                        << false;
+        QTest::newRow("unreadable") << "unreadable" << "Could not check attachment availability."
+                                    << false;
+    }
+
+    void mediaAvailability()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        QFETCH(bool, photo);
+        // The panel's reads are answered after these changes.
+        Panel p;
+        if (change == "photo")
+            p.service.mediaPolicy["photo_uploads_enabled"] = false;
+        if (change == "both")
+            p.service.mediaPolicy = {{"photo_uploads_enabled", false}, {"video_uploads_enabled", false}};
+        if (change == "capability")
+            p.service.capabilities["social.media.image"] = {{"enabled", false}};
+        if (change == "unreadable")
+            p.run.fake.on("GET", "/api/v1/social/post-media-policy", FakeReply::json(200, Json::array()));
+        QVERIFY(p.loaded());
+        QCOMPARE(p.form()->mediaMessage().value_or(QString()), message);
+        QTRY_VERIFY(p.run.shown<QPushButton>("post-media-photo"));
+        auto* button = p.run.shown<QPushButton>("post-media-photo");
+        QCOMPARE(button->isEnabled(), photo);
+        QCOMPARE(bool(p.run.shown("post-media-check-again")), !message.isEmpty());
+    }
+
+    void createdPostLocksTheForm()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        p.service.answerOnce("GET", "/api/v1/social/posts/post-1",
+            FakeReply::json(503, {{"code", "unavailable"}}));
+        QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-body"), "Salam");
+        p.run.click("compose-save");
+        QTRY_VERIFY(p.run.shown("compose-exists"));
+        QVERIFY(p.run.shown("compose-error"));
+        QVERIFY(!p.run.shown<QComboBox>("compose-kind")->isEnabled());
+        QVERIFY(!p.run.shown<QPlainTextEdit>("compose-body")->isEnabled());
+        QVERIFY(p.save()->isEnabled());
+        p.run.click("compose-save");
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+        QCOMPARE(p.service.created(), 1);
+    }
+
+    void uncertainCreateDisablesSaving()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        p.run.fake.once("POST", "/api/v1/social/posts",
+            FakeReply::json(502, {{"code", "bad_gateway"}}));
+        QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-body"), "Salam");
+        p.run.click("compose-save");
+        QTRY_VERIFY(p.run.shown("compose-uncertain"));
+        QVERIFY(!p.save()->isEnabled());
+        QVERIFY(!p.run.shown("compose-exists"));
+    }
+
+    void timePickerSetsTheJamaahTime()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        p.chooseKind("prayer_time_card");
+        QCOMPARE(p.run.shown<QPushButton>("compose-time")->text(), QStringLiteral("Time"));
+        // The card was just laid out; press the button itself.
+        p.run.shown<QPushButton>("compose-time")->click();
+        QTRY_VERIFY(p.run.shown("time-picker"));
+        p.run.shown<QSpinBox>("time-picker-hour")->setValue(6);
+        p.run.shown<QSpinBox>("time-picker-minute")->setValue(5);
+        p.run.click("time-picker-ok");
+        QTRY_VERIFY(p.form()->state().jamaahTime.has_value());
+        QVERIFY(p.run.shown<QPushButton>("compose-time")->text().contains("6:05"));
+        QVERIFY(p.save()->isEnabled());
+        p.run.click("compose-save");
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+        QCOMPARE(dumpJson(p.run.fake.requests("POST", "/api/v1/social/posts")[0].json()["prayer_time_card"]
+                                                                             ["jamaah_time"]), dumpJson(Json("06:05")));
+    }
+
+    void closedLoadOffersTryAgain()
+    {
+        SignedIn run;
+        ComposeService service(run.fake);
+        run.fake.once("GET", "/api/v1/social/post-templates",
+            FakeReply::json(503, {{"code", "unavailable"}}));
+        QWidget* page = run.place(new QWidget);
+        QCoro::Task<Json> opening = ComposeForm::open(page, run.controller, {});
+        QTRY_VERIFY(run.shown("compose-error"));
+        QVERIFY(!run.shown("compose-kind"));
+        run.fake.on("GET", "/api/v1/social/post-templates", FakeReply::json(200, Json::array()));
+        const auto buttons = run.shown("compose-error")->findChildren<QPushButton*>();
+        QVERIFY(!buttons.isEmpty());
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        QTRY_VERIFY(run.shown("compose-closed"));
+        QVERIFY(!run.shown("compose-error"));
+    }
+
+    void editSavedButUnverifiedOffersVerifyAndReturn()
+    {
+        const Json post = {{"id", "p9"}, {"kind", "text"}, {"visibility", "city"},
+            {"body", "Old words"}};
+        Panel p(editingPost(post));
+        p.service.posts["p9"] = post;
+        QVERIFY(p.form());
+        QVERIFY(!p.run.shown("compose-kind-card"));
+        QVERIFY(!p.run.shown("compose-details-toggle"));
+        QCOMPARE(p.save()->text(), QStringLiteral("Save"));
+        p.service.answerOnce("GET", "/api/v1/social/posts/p9",
+            FakeReply::json(200, {{"id", "p9"}, {"kind", "text"}, {"visibility", "city"},
+                                     {"body", "Stale words"}}));
+        auto* body = p.run.shown<QPlainTextEdit>("compose-body");
+        QCOMPARE(body->toPlainText(), QStringLiteral("Old words"));
+        body->setPlainText("New words");
+        p.run.click("compose-save");
+        QTRY_VERIFY(p.run.shown("compose-saved-unverified"));
+        QCOMPARE(p.run.shown<QLabel>("compose-saved-unverified")->text(),
+            QStringLiteral("Your changes were saved. Retry to verify the saved post."));
+        QCOMPARE(p.save()->text(), QStringLiteral("Verify changes"));
+        QVERIFY(!body->isEnabled());
+        p.run.fake.clearRequests();
+        p.run.click("compose-save");
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+        QCOMPARE(p.run.fake.requests().size(), 1);
+        QCOMPARE(p.run.fake.requests()[0].method, QStringLiteral("GET"));
+    }
+
+    void returnToFeedClosesWithTrue()
+    {
+        const Json post = {{"id", "p9"}, {"kind", "poll"}, {"visibility", "city"}, {"body", "Old"}};
+        Panel p(editingPost(post));
+        p.service.posts["p9"] = post;
+        p.service.answerOnce("GET", "/api/v1/social/posts/p9", FakeReply::json(500, {{"code", "x"}}));
+        p.run.shown<QPlainTextEdit>("compose-body")->setPlainText("New");
+        p.run.click("compose-save");
+        QTRY_VERIFY(p.run.shown("compose-return"));
+        p.run.click("compose-return");
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+    }
+};
+
+QTEST_MAIN(ComposeFormTest)
+#include "compose_form_test.moc"

@@ -1,0 +1,41 @@
+#pragma once
+// What the composer reads and writes in the demo: the post templates, display templates, card
+// skins and circles of demo/compose.json; posts created through the composer, which join the
+// demo feed (a story the writer's story group) with their media and poll; and edits, whose words
+// and design later reads return. Attachments come through the media routes, which hand each one
+// over to be put on its post.
+
+#include "support/fake_service.h"
+
+#include <QObject>
+
+#include <functional>
+
+class ComposeMediaRoutes;
+class DemoFeed;
+
+class DemoCompose : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Authorised = std::function<bool(const FakeRequest&)>;
+
+    DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& feed,
+        ComposeMediaRoutes& media, QObject* parent = nullptr);
+
+private:
+    FakeReply create(const FakeRequest& request);
+    FakeReply createPoll(const FakeRequest& request);
+    void attach(const Json& attachment);
+    FakeReply edit(const FakeRequest& request);
+    // The design data of an own post as the edit reads it.
+    Json editData(const Json& post) const;
+    void serveEditData(const QString& id);
+
+    FakeService& m_fake;
+    Authorised m_authorised;
+    DemoFeed& m_feed;
+    Json m_data;
+    int m_parts = 0;
+};
