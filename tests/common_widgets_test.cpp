@@ -123,6 +123,24 @@ private Q_SLOTS:
         flush();
     }
 
+    void anElidedButtonCutsItsLabelOnlyWhenNarrow()
+    {
+        const QString label = QStringLiteral("Planned · 2025-01-01 · 19:30 · After Isha with family");
+        QWidget holder;
+        auto* button = new ElidedButton(label, &holder);
+        holder.show();
+        button->resize(button->sizeHint());
+        QCOMPARE(button->text(), label);
+        button->resize(120, button->height());
+        QVERIFY(button->text().endsWith(QChar(0x2026)));
+        QVERIFY(button->text().size() < label.size());
+        QCOMPARE(button->fullText(), label);
+        QCOMPARE(button->toolTip(), label);
+        QVERIFY(button->minimumSizeHint().width() <= 48);
+        button->resize(button->sizeHint());
+        QCOMPARE(button->text(), label);
+    }
+
     void initials_data()
     {
         QTest::addColumn<QString>("name");

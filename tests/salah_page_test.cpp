@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QToolButton>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QTest>
 
 namespace {
@@ -403,6 +404,14 @@ private Q_SLOTS:
         QCOMPARE(progress->countFor(QStringLiteral("Lifetime")), QStringLiteral("1,234"));
         QCOMPARE(progress->shownLabel(QStringLiteral("This Week")), QStringLiteral("Selected Week"));
         QCOMPARE(progress->shownLabel(QStringLiteral("This Month")), QStringLiteral("This Month"));
+        // The ring and the bar show the percent that the count stands for.
+        const std::optional<double> percent = progress->percentFor(QStringLiteral("This Week"));
+        QVERIFY(percent);
+        QWidget* week = progress->findChild<QWidget*>(QStringLiteral("salah-period-This Week"));
+        QCOMPARE(week->findChild<QWidget*>(QStringLiteral("salah-period-ring"))->property("centre"),
+            QVariant(QString::number(std::lround(*percent)) + u'%'));
+        QVERIFY(qAbs(week->findChild<QProgressBar*>(QStringLiteral("salah-period-bar"))->value()
+                    - *percent * 10) <= 1);
         QCOMPARE(salahProgressDates(std::nullopt, std::nullopt, true, false, QStringLiteral("en")),
             QStringLiteral("All recorded dates"));
         QCOMPARE(salahProgressDates(QStringLiteral("2026-12-07"), QStringLiteral("2026-12-13"), false,

@@ -132,6 +132,23 @@ private Q_SLOTS:
                 R"("translation_locales":[]}})"));
     }
 
+    void theDesktopLayoutStacksTheCardUnderThePrayers()
+    {
+        Panel run(true);
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        const auto top = [panel](QWidget* view) { return view->mapTo(panel, QPoint(0, 0)).y(); };
+        QWidget* prayers = run.shown(QStringLiteral("salah-share-prayer-fajr"));
+        QWidget* card = run.shown(QStringLiteral("salah-share-card-boundary"));
+        QWidget* audience = run.shown(QStringLiteral("salah-share-audience"));
+        QVERIFY(prayers && card && audience);
+        // Every control in one column, in order, none of them squeezed into a corner.
+        QVERIFY(top(card) >= top(prayers) + prayers->height());
+        QVERIFY(top(audience) >= top(card) + card->height());
+        QVERIFY(card->height() > 200);
+        QVERIFY(card->width() > 300);
+    }
+
     void thePhoneLayoutSplitsPreviewAndCustomize()
     {
         Panel run(true, QSize(480, 800));

@@ -477,7 +477,7 @@ void SalahShare::render()
     const bool customizeSide = phone && m_showCustomize;
 
     // Order of the controls for the layout.
-    if (phone != m_phone || !m_controls->layout()->count()) {
+    if (m_phone != phone) {
         m_phone = phone;
         auto* controls = static_cast<QVBoxLayout*>(m_controls->layout());
         while (controls->count())

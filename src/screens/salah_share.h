@@ -122,7 +122,8 @@ private:
     KeptSalahOffers m_kept;
     std::map<std::string, QString> m_linkIds;
     int m_loadCount = 0;
-    bool m_phone = false;
+    // The layout the controls were last ordered for; none before the first render.
+    std::optional<bool> m_phone;
     std::string m_cardLook;
 
     SalahFormFrame* m_frame = nullptr;

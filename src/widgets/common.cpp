@@ -1295,3 +1295,37 @@ QString voluntaryName(const Json& kind)
 
     return qstr(key).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
+
+ElidedButton::ElidedButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent)
+    , m_fullText(text)
+{
+    setToolTip(text);
+    setAccessibleName(text);
+}
+
+QSize ElidedButton::sizeHint() const
+{
+    // As wide as the whole label asks, whatever is shown now.
+    const QSize shown = QPushButton::sizeHint();
+    return {shown.width() - fontMetrics().horizontalAdvance(text())
+            + fontMetrics().horizontalAdvance(m_fullText),
+        shown.height()};
+}
+
+QSize ElidedButton::minimumSizeHint() const
+{
+    return {std::min(sizeHint().width(), 48), sizeHint().height()};
+}
+
+void ElidedButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    const int whole = sizeHint().width();
+    const int chrome = whole - fontMetrics().horizontalAdvance(m_fullText);
+    const QString shown = width() >= whole
+        ? m_fullText
+        : fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, width() - chrome));
+    if (shown != text())
+        setText(shown);
+}

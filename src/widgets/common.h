@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -307,6 +308,26 @@ protected:
     void passClicksThrough();
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+};
+
+// A push button whose one-line label is cut short with an ellipsis when the button is narrower
+// than it; the whole label stays its tooltip and accessible name.
+class ElidedButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit ElidedButton(const QString& text, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return m_fullText; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_fullText;
 };
 
 // A view that places its children itself for a given width, and is as tall as that placing needs

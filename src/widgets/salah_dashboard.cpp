@@ -47,6 +47,21 @@ void setColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
+// A plan's outlined button ("prayer-plan-" + its id), cut short with an ellipsis in a narrow
+// card; it opens the plan.
+QPushButton* planButton(const Json& plan, const QString& label,
+    const std::function<void(const Json&)>& open, QObject* receiver)
+{
+    auto* button = new ElidedButton(label);
+    const Json& id = member(plan, "id");
+    button->setObjectName(
+        QStringLiteral("prayer-plan-") + qs(id.is_string() ? id.get<std::string>() : id.dump()));
+    button->setProperty("variant", QStringLiteral("outlined"));
+    if (open)
+        QObject::connect(button, &QPushButton::clicked, receiver, [open, plan] { open(plan); });
+    return button;
+}
+
 int defaultFard(const QString& prayer)
 {
     if (prayer == u"fajr")
@@ -546,15 +561,7 @@ void SalahPrayerCard::buildFull(const Derived& d)
             + stringOf(member(plan, "start_date")).value_or(QString());
         if (const std::optional<QString> at = stringOf(member(plan, "local_time")))
             text += QStringLiteral(" · ") + *at;
-        auto* button = new QPushButton(text);
-        button->setObjectName(QStringLiteral("prayer-plan-")
-            + qs(member(plan, "id").is_string() ? member(plan, "id").get<std::string>()
-                                                : member(plan, "id").dump()));
-        button->setProperty("variant", QStringLiteral("outlined"));
-        if (m_inputs.onPlanOpen)
-            connect(button, &QPushButton::clicked, this,
-                [action = m_inputs.onPlanOpen, plan] { action(plan); });
-        column->addWidget(button);
+        column->addWidget(planButton(plan, text, m_inputs.onPlanOpen, this));
     }
     column->addStretch();
 }
@@ -666,15 +673,8 @@ void SalahPrayerCard::buildCompact(const Derived& d)
             label += QStringLiteral(" · ") + *at;
         if (const std::optional<QString> planLabel = stringOf(member(plan, "label")))
             label += QStringLiteral(" · ") + *planLabel;
-        auto* button = new QPushButton(label);
+        QPushButton* button = planButton(plan, label, m_inputs.onPlanOpen, this);
         button->setIcon(glyphIcon(glyph(u"event_note_outlined"), m_tone));
-        button->setObjectName(QStringLiteral("prayer-plan-")
-            + qs(member(plan, "id").is_string() ? member(plan, "id").get<std::string>()
-                                                : member(plan, "id").dump()));
-        button->setProperty("variant", QStringLiteral("outlined"));
-        if (m_inputs.onPlanOpen)
-            connect(button, &QPushButton::clicked, this,
-                [action = m_inputs.onPlanOpen, plan] { action(plan); });
         column->addWidget(button, 0, Qt::AlignLeading);
     }
 }

@@ -144,7 +144,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Where the cards go at a width: a scrolling row or a grid of some columns.
+    struct Arrangement
+    {
+        bool scrolls = false;
+        int columns = 1;
+        int cardWidth = 210;
+        int gap = 12;
+        int cardHeight = 0;
+    };
+
     Json periodMap(const QString& period) const;
+    Arrangement arrangementFor(int width) const;
     QWidget* card(const QString& period, bool phone);
     void arrange();
     void step(int direction);

@@ -39,6 +39,42 @@ QString stringOf(const Json& value)
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
+// A one-line figure that shrinks its type, down to a floor, when the column is narrower than it
+// (five cards in a row leave "1,384 / 1,825" little room beside the ring).
+class FittedFigure : public QLabel
+{
+public:
+    FittedFigure(const QString& text, int pixelSize)
+        : QLabel(text)
+        , m_pixelSize(pixelSize)
+    {
+        setTextFormat(Qt::PlainText);
+        setObjectName(QStringLiteral("salah-period-count"));
+        setLayoutDirection(Qt::LeftToRight);
+        setPixelSize(this, pixelSize, 700);
+    }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        QFont full = font();
+        full.setPixelSize(m_pixelSize);
+        const int needed = QFontMetrics(full).horizontalAdvance(text());
+        const int size = needed > width() && width() > 0
+            ? std::max(minimumPixelSize, m_pixelSize * width() / needed)
+            : m_pixelSize;
+        if (font().pixelSize() != size)
+            setPixelSize(this, size);
+    }
+
+private:
+    static constexpr int minimumPixelSize = 11;
+    int m_pixelSize;
+};
+
 // The ring of a desktop progress card: the bar value around a track, the percent inside.
 class ProgressRing : public QWidget
 {
@@ -232,7 +268,8 @@ QString SalahProgressCards::countFor(const QString& period) const
 
 std::optional<double> SalahProgressCards::percentFor(const QString& period) const
 {
-    const Json& percent = member(periodMap(period), "percent");
+    const Json map = periodMap(period);
+    const Json& percent = member(map, "percent");
     if (!percent.is_number())
         return std::nullopt;
     return percent.get<double>();
@@ -264,11 +301,7 @@ QWidget* SalahProgressCards::card(const QString& period, bool phone)
         QStringLiteral("salah-period-dates"));
     setPixelSize(dates, 11);
     column->addWidget(dates);
-    auto* count = plainLabel(countFor(period), QStringLiteral("salah-period-count"));
-    count->setLayoutDirection(Qt::LeftToRight);
-    count->setWordWrap(false);
-    setPixelSize(count, phone ? 22 : 19, 700);
-    column->addWidget(count);
+    column->addWidget(new FittedFigure(countFor(period), phone ? 22 : 19));
     const std::optional<double> percent = percentFor(period);
     auto* bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("salah-period-bar"));
@@ -288,15 +321,41 @@ QWidget* SalahProgressCards::card(const QString& period, bool phone)
     return box;
 }
 
+SalahProgressCards::Arrangement SalahProgressCards::arrangementFor(int width) const
+{
+    Arrangement arrangement;
+    arrangement.scrolls = m_inputs.phone || width < 600;
+    if (arrangement.scrolls) {
+        arrangement.columns = int(m_cards.size());
+        if (m_inputs.phone) {
+            arrangement.cardWidth = textScale(this) > 1.3
+                ? int(width * 0.94)
+                : std::clamp(int(width * 0.52), 156, 196);
+            arrangement.gap = 10;
+        }
+    } else {
+        arrangement.columns = width >= 800 && textScale(this) < 1.3 ? 5 : width >= 460 ? 2 : 1;
+        arrangement.cardWidth = (width - 12 * (arrangement.columns - 1)) / arrangement.columns;
+    }
+    // Every card as tall as the tallest at that width: a date range can wrap onto more lines in
+    // one card than in another.
+    arrangement.cardHeight = 0;
+    for (QWidget* each : m_cards) {
+        const int height = each->hasHeightForWidth() ? each->heightForWidth(arrangement.cardWidth)
+                                                     : each->sizeHint().height();
+        arrangement.cardHeight = std::max(arrangement.cardHeight, height);
+    }
+    return arrangement;
+}
+
 int SalahProgressCards::heightForWidth(int width) const
 {
-    int header = 40;
-    int cardHeight = m_cards.isEmpty() ? 100 : m_cards.first()->sizeHint().height();
-    if (m_inputs.phone || width < 600)
-        return header + cardHeight + 16;
-    const int columns = width >= 800 && textScale(this) < 1.3 ? 5 : width >= 460 ? 2 : 1;
-    const int rows = (int(m_cards.size()) + columns - 1) / columns;
-    return header + rows * cardHeight + (rows - 1) * 12;
+    const int header = 40;
+    const Arrangement arrangement = arrangementFor(width);
+    if (arrangement.scrolls)
+        return header + arrangement.cardHeight + 16;
+    const int rows = (int(m_cards.size()) + arrangement.columns - 1) / arrangement.columns;
+    return header + rows * arrangement.cardHeight + (rows - 1) * arrangement.gap;
 }
 
 void SalahProgressCards::resizeEvent(QResizeEvent* event)
@@ -308,19 +367,11 @@ void SalahProgressCards::resizeEvent(QResizeEvent* event)
 void SalahProgressCards::arrange()
 {
     const int width = std::max(1, this->width());
-    int cardHeight = 0;
-    for (QWidget* each : m_cards)
-        cardHeight = std::max(cardHeight, each->sizeHint().height());
-    const bool scrolls = m_inputs.phone || width < 600;
-    if (scrolls) {
-        int cardWidth = 210;
-        int gap = 12;
-        if (m_inputs.phone) {
-            cardWidth = textScale(this) > 1.3
-                ? int(width * 0.94)
-                : std::clamp(int(width * 0.52), 156, 196);
-            gap = 10;
-        }
+    const Arrangement arrangement = arrangementFor(width);
+    const int cardWidth = arrangement.cardWidth;
+    const int cardHeight = arrangement.cardHeight;
+    const int gap = arrangement.gap;
+    if (arrangement.scrolls) {
         m_phoneCardWidth = cardWidth;
         int x = 0;
         for (QWidget* each : m_cards) {
@@ -331,18 +382,17 @@ void SalahProgressCards::arrange()
         m_row->setFixedHeight(cardHeight + m_row->horizontalScrollBar()->sizeHint().height());
         m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
-        const int columns = width >= 800 && textScale(this) < 1.3 ? 5 : width >= 460 ? 2 : 1;
-        const int cardWidth = (width - 12 * (columns - 1)) / columns;
+        const int columns = arrangement.columns;
         for (int index = 0; index < m_cards.size(); ++index) {
             const int column = index % columns;
             const int row = index / columns;
-            int x = column * (cardWidth + 12);
+            int x = column * (cardWidth + gap);
             if (layoutDirection() == Qt::RightToLeft)
                 x = width - x - cardWidth;
-            m_cards[index]->setGeometry(x, row * (cardHeight + 12), cardWidth, cardHeight);
+            m_cards[index]->setGeometry(x, row * (cardHeight + gap), cardWidth, cardHeight);
         }
         const int rows = (int(m_cards.size()) + columns - 1) / columns;
-        m_grid->resize(width, rows * cardHeight + (rows - 1) * 12);
+        m_grid->resize(width, rows * cardHeight + (rows - 1) * gap);
         m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_row->setFixedHeight(m_grid->height());
     }

@@ -1,4 +1,5 @@
 #include "demo_content.h"
+#include "demo_data.h"
 
 #include <QFile>
 
@@ -15,15 +16,10 @@ std::string isoAt(const QDateTime& time)
 
 DemoContent readDemoContent(const QDateTime& start)
 {
-    QFile file(QStringLiteral(":/demo/content.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fake-service: the demo data content.json is missing");
-    const std::optional<Json> data = parseJson(file.readAll());
-    if (!data)
-        qFatal("fake-service: the demo data content.json is not JSON");
+    const Json data = readDemo(QStringLiteral("content.json"));
     DemoContent content;
-    content.posts = objects(valueAt(*data, "posts"));
-    for (Json group : objects(valueAt(*data, "stories"))) {
+    content.posts = objects(valueAt(data, "posts"));
+    for (Json group : objects(valueAt(data, "stories"))) {
         Json posts = Json::array();
         for (Json story : objects(valueAt(group, "posts"))) {
             const auto ago = numberAt(story, "published_minutes_ago");

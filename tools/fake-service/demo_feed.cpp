@@ -1,8 +1,8 @@
 #include "demo_feed.h"
+#include "demo_data.h"
 
 #include "demo_content.h"
 
-#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -13,17 +13,6 @@ namespace {
 
 const QString postsPrefix = QStringLiteral("/api/v1/social/posts/");
 const QString itemsPrefix = QStringLiteral("/api/v1/keep/items/");
-
-Json readDemo(const QString& name)
-{
-    QFile file(QStringLiteral(":/demo/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fake-service: the demo data %s is missing", qPrintable(name));
-    const std::optional<Json> data = parseJson(file.readAll());
-    if (!data)
-        qFatal("fake-service: the demo data %s is not JSON", qPrintable(name));
-    return object(*data);
-}
 
 QString newId()
 {

@@ -1,6 +1,6 @@
 #include "demo_people.h"
+#include "demo_data.h"
 
-#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -44,10 +44,7 @@ DemoPeople::DemoPeople(FakeService& fake, Authorised authorised, QObject* parent
     : QObject(parent)
     , m_authorised(std::move(authorised))
 {
-    QFile file(QStringLiteral(":/demo/people.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fake-service: the demo data people.json is missing");
-    m_data = object(parseJson(file.readAll()).value_or(Json()));
+    m_data = readDemo(QStringLiteral("people.json"));
 
     const auto guarded = [this](std::function<FakeReply(const FakeRequest&)> serve) {
         return [this, serve](const FakeRequest& request) {

@@ -2,31 +2,16 @@
 // (four of five prayed), the dashboard counts and two guidance items, all from demo/salah.json.
 
 #include "demo_service.h"
+#include "demo_data.h"
 
 #include "core/prayer_timing.h"
 
 #include <QDate>
-#include <QFile>
 #include <QUrlQuery>
-
-namespace {
-
-Json salahDemo()
-{
-    QFile file(QStringLiteral(":/demo/salah.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fake-service: the demo data salah.json is missing");
-    const std::optional<Json> data = parseJson(file.readAll());
-    if (!data || !data->is_object())
-        qFatal("fake-service: the demo data salah.json is not a JSON map");
-    return *data;
-}
-
-} // namespace
 
 void DemoService::registerSalah(FakeService& fake)
 {
-    const Json demo = salahDemo();
+    const Json demo = readDemo(QStringLiteral("salah.json"));
     const auto serve = [this, &fake](const char* path, Json reply) {
         fake.on("GET", QStringLiteral("/api/v1") + QString::fromLatin1(path),
             [this, reply](const FakeRequest& request) {

@@ -1,11 +1,11 @@
 #include "demo_salah_forms.h"
+#include "demo_data.h"
 
 #include "core/clock.h"
 #include "core/prayer_timing.h"
 #include "core/url_encoding.h"
 #include "core/zone_db.h"
 
-#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -41,10 +41,7 @@ DemoSalahForms::DemoSalahForms(FakeService& fake, Authorised authorised,
     , m_authorised(std::move(authorised))
     , m_profile(std::move(profile))
 {
-    QFile file(QStringLiteral(":/demo/salah_forms.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fake-service: the demo data salah_forms.json is missing");
-    m_data = object(parseJson(file.readAll()).value_or(Json()));
+    m_data = readDemo(QStringLiteral("salah_forms.json"));
     const std::string day = today();
     for (Json record : objects(m_data["records"])) {
         record["prayer_date"] = daysBefore(day, record.value("days_ago", 0));

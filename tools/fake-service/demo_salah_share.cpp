@@ -1,9 +1,9 @@
 #include "demo_salah_share.h"
+#include "demo_data.h"
 
 #include "core/instant.h"
 #include "core/prayer_timing.h"
 
-#include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -38,10 +38,7 @@ DemoSalahShare::DemoSalahShare(
     , m_authorised(std::move(authorised))
     , m_today(std::move(today))
 {
-    QFile file(QStringLiteral(":/demo/salah_share.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("fake-service: the demo data salah_share.json is missing");
-    m_data = object(parseJson(file.readAll()).value_or(Json()));
+    m_data = readDemo(QStringLiteral("salah_share.json"));
     m_settings = object(m_data["settings"]);
     m_plans = objects(m_data["plans"]);
     const std::string day = m_today();

@@ -5,6 +5,7 @@
 #include "demo_compose_media.h"
 #include "demo_feed.h"
 #include "demo_people.h"
+#include "demo_protection.h"
 #include "demo_salah_forms.h"
 #include "demo_salah_share.h"
 
@@ -145,6 +146,8 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     new DemoSalahShare(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this] { return today(); }, this);
+    new DemoProtection(
+        fake, [this](const FakeRequest& request) { return authorised(request); }, this);
     serveDemoComposeMedia(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this](const FakeRequest& request) { return upload(request); }, this);

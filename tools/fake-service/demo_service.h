@@ -4,9 +4,10 @@
 // account, the policy bootstrap, a prayer profile, the day's worship (summary, plans, records and
 // not-required periods), profile pictures (the storage estimate, uploads, which are then served
 // back under "/api/v1/media/", and setting or removing the avatar and cover) and the community feed
-// with saved items (DemoFeed), people, conversations and notifications (DemoPeople), and the
-// composer's media and references (demo_compose_media.h, which serves the storage estimate too).
-// Any e-mail or phone signs in except with the password "wrong".
+// with saved items (DemoFeed), people, conversations and notifications (DemoPeople), the
+// protection settings and catalogue (DemoProtection), and the composer's media and references
+// (demo_compose_media.h, which serves the storage estimate too). Any e-mail or phone signs in
+// except with the password "wrong".
 
 #include "support/fake_service.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/assets.h"
 #include "core/clock.h"
+#include "core/instant.h"
 #include "core/prayer_alarm_plan.h"
 #include "core/prayer_timing.h"
 #include "core/zone_db.h"
@@ -18,23 +19,36 @@ const Json demoRecords = Json::parse(R"([
     {"prayer": "dhuhr", "state": "completed", "context": "mosque", "in_jamaat": true}
 ])");
 
-Json recordsOf(const std::string& day)
+// The prayer times of a day ("yyyy-MM-dd") for the profile.
+std::optional<PrayerDay> prayerDayOf(const Json& profile, const std::string& day)
 {
+    const auto methods = parseJson(
+        bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json")).value_or(""));
+    const std::optional<IsoDateTime> date = parseIsoDateTime(day);
+    if (!methods || !date)
+        return std::nullopt;
+    return prayerForProfile(profile, date->civil.date(), *methods);
+}
+
+// The day's records, each prayed a few minutes after its time began.
+Json recordsOf(const Json& profile, const std::string& day)
+{
+    const std::optional<PrayerDay> times = prayerDayOf(profile, day);
+    const std::string zone = textOf(profile["timezone"]);
     Json records = demoRecords;
-    for (Json& record : records)
+    for (Json& record : records) {
         record["prayer_date"] = day;
+        const std::string clock = times ? times->clock(textOf(record["prayer"])).value_or("") : "";
+        if (const std::optional<Instant> began = alarmLocalInstant(day, clock, zone))
+            record["prayed_at"] = formatInstant(*began + std::chrono::minutes(12));
+    }
     return records;
 }
 
 // The first of the five prayers still ahead today, else tomorrow's Fajr (as today's time).
 Json nextPrayer(const Json& profile, const std::string& day, Instant now)
 {
-    const auto methods = parseJson(
-        bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json")).value_or(""));
-    const std::optional<IsoDateTime> date = parseIsoDateTime(day);
-    if (!methods || !date)
-        return nullptr;
-    const std::optional<PrayerDay> times = prayerForProfile(profile, date->civil.date(), *methods);
+    const std::optional<PrayerDay> times = prayerDayOf(profile, day);
     if (!times)
         return nullptr;
     const std::string zone = textOf(profile["timezone"]);
@@ -65,7 +79,7 @@ void DemoService::registerWorship(FakeService& fake)
             return unauthenticated();
         const std::string day = today();
         Json recorded = Json::object();
-        for (const Json& record : recordsOf(day))
+        for (const Json& record : recordsOf(prayerProfile(), day))
             recorded[record["prayer"].get<std::string>()] = record;
         return FakeReply::json(200,
             {{"date", day}, {"recorded_today", recorded},
@@ -80,7 +94,7 @@ void DemoService::registerWorship(FakeService& fake)
         const std::string start = utf8(query.queryItemValue(QStringLiteral("start")));
         if (!isPrayerDay(start))
             return FakeReply::json(422, {{"code", "invalid_date"}});
-        return FakeReply::json(200, recordsOf(start));
+        return FakeReply::json(200, recordsOf(prayerProfile(), start));
     });
     fake.on("GET", "/api/v1/worship/exemptions", [this](const FakeRequest& request) {
         return authorised(request) ? FakeReply::json(200, Json::array()) : unauthenticated();
