@@ -3,8 +3,8 @@
 // estimate that must name the file's size, the quota, the one upload (given again once accepted,
 // never repeated once uncertain) and the attachment map; and the panel that shows all of it.
 
-#include "core/post_media_policy.h"
 #include "core/controller.h"
+#include "core/post_media_policy.h"
 #include "widgets/common.h"
 #include "widgets/post_media_options.h"
 #include "widgets/post_upload_panel.h"
@@ -75,7 +75,10 @@ QCoro::Task<void> keep(QCoro::Task<std::optional<Json>> task, std::shared_ptr<Cl
 // The signed-in window with the composer's routes; panels open on its navigator.
 struct Composer : SignedIn
 {
-    Composer() { routes = std::make_unique<ComposeMediaRoutes>(fake, ComposeMediaRoutes::sample()); }
+    Composer()
+    {
+        routes = std::make_unique<ComposeMediaRoutes>(fake, ComposeMediaRoutes::sample());
+    }
 
     PostUploadPanel* open(bool video, std::shared_ptr<Closed> closed)
     {
@@ -108,9 +111,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("photos");
         QTest::addColumn<bool>("videos");
-        QTest::newRow("both on")
-            << QByteArray(R"({"photo_uploads_enabled":true,"video_uploads_enabled":true})")
-            << QString() << true << true;
+        QTest::newRow("both on") << QByteArray(
+            R"({"photo_uploads_enabled":true,"video_uploads_enabled":true})")
+                                 << QString() << true << true;
         QTest::newRow("videos off")
             << QByteArray(R"({"photo_uploads_enabled":true,"video_uploads_enabled":false})")
             << QString() << true << false;
@@ -119,8 +122,8 @@ private Q_SLOTS:
         QTest::newRow("a switch as text")
             << QByteArray(R"({"photo_uploads_enabled":"true","video_uploads_enabled":true})")
             << QStringLiteral("invalid_response") << false << false;
-        QTest::newRow("not a map") << QByteArray("[]") << QStringLiteral("invalid_response")
-                                   << false << false;
+        QTest::newRow("not a map")
+            << QByteArray("[]") << QStringLiteral("invalid_response") << false << false;
     }
 
     void policyRead()
@@ -128,8 +131,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, failure);
         ProfileService service;
-        service.fake.on("GET", policyPath,
-            FakeReply::raw(200, reply, {{"content-type", "application/json"}}));
+        service.fake.on(
+            "GET", policyPath, FakeReply::raw(200, reply, {{"content-type", "application/json"}}));
         const auto read = settle(PostMediaPolicy::read(FeedSession(*service.controller)));
         QCOMPARE(read.failureCode(), failure);
         if (failure.isEmpty()) {
@@ -148,10 +151,10 @@ private Q_SLOTS:
                                            << QStringLiteral("social_photo_uploads_disabled");
         QTest::newRow("video, videos off") << true << false << QStringLiteral("video/webm")
                                            << QStringLiteral("social_video_uploads_disabled");
-        QTest::newRow("photo, videos off") << true << false << QStringLiteral("image/jpeg")
-                                           << QString();
-        QTest::newRow("another kind, both off") << false << false
-                                                << QStringLiteral("audio/mpeg") << QString();
+        QTest::newRow("photo, videos off")
+            << true << false << QStringLiteral("image/jpeg") << QString();
+        QTest::newRow("another kind, both off")
+            << false << false << QStringLiteral("audio/mpeg") << QString();
     }
 
     void requireFile()
@@ -177,8 +180,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("failure");
         QTest::newRow("at the limit") << qint64(134'217'728) << QString();
-        QTest::newRow("one byte over") << qint64(134'217'729)
-                                       << QStringLiteral("video_selection_size");
+        QTest::newRow("one byte over")
+            << qint64(134'217'729) << QStringLiteral("video_selection_size");
     }
 
     void videoSizeLimit()
@@ -432,7 +435,8 @@ private Q_SLOTS:
     {
         ProfileService service;
         ComposeMediaRoutes routes(service.fake, ComposeMediaRoutes::sample());
-        service.fake.on("POST", uploadsPath, FakeReply::json(201, uploadReply("video/mp4")).after(200ms));
+        service.fake.on(
+            "POST", uploadsPath, FakeReply::json(201, uploadReply("video/mp4")).after(200ms));
         PostUpload upload(*service.controller, QByteArray(100, 'v'), "video/mp4");
         QVERIFY(settle(upload.estimate()).ok());
         auto running = std::make_shared<Closed>();
@@ -454,7 +458,8 @@ private Q_SLOTS:
     void refusedVideoText()
     {
         Composer run;
-        run.fake.on("POST", uploadsPath, FakeReply::json(422, {{"code", "media_type_not_allowed"}}));
+        run.fake.on(
+            "POST", uploadsPath, FakeReply::json(422, {{"code", "media_type_not_allowed"}}));
         run.videos.pickFile(videoFile(run.dir, QStringLiteral("a.mp4"), 1024));
         auto closed = std::make_shared<Closed>();
         PostUploadPanel* panel = run.open(true, closed);

@@ -3,8 +3,8 @@
 // reference map the panel closes with, Hadith that may not be shared yet, duas whose source is
 // unavailable, overlapping searches, and the preview map of a Quran share reply.
 
-#include "screens/feed_reference.h"
 #include "core/controller.h"
+#include "screens/feed_reference.h"
 #include "widgets/common.h"
 
 #include "support/compose_media_service.h"
@@ -109,24 +109,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("end");
         const QString refused;
-        QTest::newRow("surah 0") << "0" << "1" << "" << refused << refused;
-        QTest::newRow("surah 115") << "115" << "1" << "" << refused << refused;
-        QTest::newRow("surah 114") << "114" << "1" << "" << "/api/v1/quran/share/114/1" << "1";
-        QTest::newRow("twenty ayahs") << "1" << "1" << "20" << "/api/v1/quran/share/1/1" << "20";
-        QTest::newRow("twenty-one ayahs") << "1" << "1" << "21" << refused << refused;
-        QTest::newRow("last before first") << "2" << "5" << "4" << refused << refused;
-        QTest::newRow("last not a number") << "2" << "5" << "x" << refused << refused;
-        QTest::newRow("first ayah 0") << "2" << "0" << "" << refused << refused;
-        QTest::newRow("no surah") << " " << "1" << "" << refused << refused;
+        QTest::newRow("surah 0") << "0"
+                                 << "1"
+                                 << "" << refused << refused;
+        QTest::newRow("surah 115") << "115"
+                                   << "1"
+                                   << "" << refused << refused;
+        QTest::newRow("surah 114") << "114"
+                                   << "1"
+                                   << ""
+                                   << "/api/v1/quran/share/114/1"
+                                   << "1";
+        QTest::newRow("twenty ayahs") << "1"
+                                      << "1"
+                                      << "20"
+                                      << "/api/v1/quran/share/1/1"
+                                      << "20";
+        QTest::newRow("twenty-one ayahs") << "1"
+                                          << "1"
+                                          << "21" << refused << refused;
+        QTest::newRow("last before first") << "2"
+                                           << "5"
+                                           << "4" << refused << refused;
+        QTest::newRow("last not a number") << "2"
+                                           << "5"
+                                           << "x" << refused << refused;
+        QTest::newRow("first ayah 0") << "2"
+                                      << "0"
+                                      << "" << refused << refused;
+        QTest::newRow("no surah") << " "
+                                  << "1"
+                                  << "" << refused << refused;
         QTest::newRow("Bengali digits, no last ayah")
-            << QStringLiteral("২") << QStringLiteral("২৫৫") << " " << "/api/v1/quran/share/2/255"
+            << QStringLiteral("২") << QStringLiteral("২৫৫") << " "
+            << "/api/v1/quran/share/2/255"
             << "255";
         QTest::newRow("Arabic-Indic digits") << QStringLiteral("٢") << QStringLiteral("٢٥٥")
                                              << QStringLiteral("٢٥٥") << "/api/v1/quran/share/2/255"
                                              << "255";
         QTest::newRow("Extended Arabic-Indic digits")
             << QStringLiteral("۱۱۲") << QStringLiteral("۱") << QStringLiteral("۴")
-            << "/api/v1/quran/share/112/1" << "4";
+            << "/api/v1/quran/share/112/1"
+            << "4";
     }
 
     void quranSpan()
@@ -215,12 +239,13 @@ private Q_SLOTS:
         Picking run;
         run.controller.chooseLocale(QStringLiteral("bn"));
         FeedReferencePicker* picker = run.open("quran");
-        picker->choose(object(parseJson(std::string_view(
-            R"({"reference":"1:1","translations":[)"
-            R"({"translation_key":"bn.a","locale":"bn","available":false,"text_available":true},)"
-            R"({"translation_key":"bn.b","locale":"bn","available":false,"text_available":false},)"
-            R"({"translation_key":"en.c","locale":"en","available":true},)"
-            R"({"translation_key":7,"locale":"bn","available":true}]})"))
+        picker->choose(object(parseJson(
+            std::string_view(
+                R"({"reference":"1:1","translations":[)"
+                R"({"translation_key":"bn.a","locale":"bn","available":false,"text_available":true},)"
+                R"({"translation_key":"bn.b","locale":"bn","available":false,"text_available":false},)"
+                R"({"translation_key":"en.c","locale":"en","available":true},)"
+                R"({"translation_key":7,"locale":"bn","available":true}]})"))
                                   .value()));
         QCOMPARE(picker->order(), (std::vector<std::string>{"arabic", "bn.a"}));
     }
@@ -287,7 +312,8 @@ private Q_SLOTS:
             QStringLiteral("2"));
         run.click(QStringLiteral("reference-item-dua-on-waking"));
         QTRY_VERIFY(run.shown(QStringLiteral("reference-note")));
-        run.shown<QPlainTextEdit>(QStringLiteral("reference-note"))->setPlainText(QStringLiteral("  "));
+        run.shown<QPlainTextEdit>(QStringLiteral("reference-note"))
+            ->setPlainText(QStringLiteral("  "));
         run.click(QStringLiteral("reference-add"));
         QTRY_VERIFY(run.closed->done);
         QCOMPARE(dumpJson(run.closed->result->reference),
@@ -311,8 +337,8 @@ private Q_SLOTS:
         query->setText(QStringLiteral("neighbour"));
         QTest::keyClick(query, Qt::Key_Return);
         QTRY_COMPARE(run.fake.requests("GET", hadithPath).size(), 2);
-        QCOMPARE(run.fake.requests("GET", hadithPath)[1].query,
-            QStringLiteral("q=neighbour&limit=20"));
+        QCOMPARE(
+            run.fake.requests("GET", hadithPath)[1].query, QStringLiteral("q=neighbour&limit=20"));
         QTRY_VERIFY(!picker->loading());
         QCOMPARE(ids(picker->items()), std::vector<std::string>{"newer"});
 
@@ -363,14 +389,13 @@ private Q_SLOTS:
         // Ayahs 1 to 3 in order; 2 has no row in t1; 3 has no Arabic row that counts; the
         // translations keep the reply's order.
         QCOMPARE(dumpJson(valueAt(preview, "ayahs")),
-            std::string(
-                R"([{"ayah":1,"arabic":"a","translations":[{"translation_key":"t1",)"
-                R"("available":true,"title":"One","ayahs":[{"ayah":1,"text":"one"},)"
-                R"({"ayah":3,"text":"three"}],"text":"one"}]},)"
-                R"({"ayah":2,"arabic":"b","translations":[]},)"
-                R"({"ayah":3,"arabic":null,"translations":[{"translation_key":"t1",)"
-                R"("available":true,"title":"One","ayahs":[{"ayah":1,"text":"one"},)"
-                R"({"ayah":3,"text":"three"}],"text":"three"}]}])"));
+            std::string(R"([{"ayah":1,"arabic":"a","translations":[{"translation_key":"t1",)"
+                        R"("available":true,"title":"One","ayahs":[{"ayah":1,"text":"one"},)"
+                        R"({"ayah":3,"text":"three"}],"text":"one"}]},)"
+                        R"({"ayah":2,"arabic":"b","translations":[]},)"
+                        R"({"ayah":3,"arabic":null,"translations":[{"translation_key":"t1",)"
+                        R"("available":true,"title":"One","ayahs":[{"ayah":1,"text":"one"},)"
+                        R"({"ayah":3,"text":"three"}],"text":"three"}]}])"));
 
         const Json none = quranSharePreview(share, {}, std::nullopt);
         QCOMPARE(dumpJson(valueAt(none, "arabic_included")), dumpJson(Json(false)));

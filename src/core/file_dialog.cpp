@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFuture>
 #include <QPromise>
+#include <QWidget>
 
 #include <memory>
 
@@ -30,4 +31,16 @@ QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog)
     if (!future.isFinished())
         co_await future;
     co_return future.resultCount() > 0 ? future.result() : std::nullopt;
+}
+
+QFileDialog* openFileDialog(QWidget* context, const QString& title, const QString& folder,
+    const QString& filter, const QString& objectName)
+{
+    auto* dialog = new QFileDialog(context->window(), title, folder, filter);
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setWindowModality(Qt::WindowModal);
+    return dialog;
 }

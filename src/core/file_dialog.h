@@ -9,8 +9,14 @@
 #include <optional>
 
 class QFileDialog;
+class QWidget;
 
 // Opens `dialog` (window-modal, as it is set up) and completes with its first selected file once
 // it is accepted; none when it is rejected, or destroyed first (with its window). The answer is
 // taken once, whichever comes first.
 QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog);
+
+// A window-modal dialog over the window of `context` that opens one existing file, named
+// `objectName`, deleted when it closes; not yet shown (chosenFile shows it).
+QFileDialog* openFileDialog(QWidget* context, const QString& title, const QString& folder,
+    const QString& filter, const QString& objectName);

@@ -27,14 +27,9 @@ QCoro::Task<std::optional<QString>> DialogPhotoPicker::pickImage(PhotoPickReques
 {
     if (!m_context)
         co_return std::nullopt;
-    auto* dialog = new QFileDialog(m_context->window(), ::tr(QStringLiteral("Choose photo")),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), imageFilter());
-    dialog->setObjectName(QStringLiteral("photo-picker-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setWindowModality(Qt::WindowModal);
-
+    QFileDialog* dialog = openFileDialog(m_context, ::tr(QStringLiteral("Choose photo")),
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), imageFilter(),
+        QStringLiteral("photo-picker-dialog"));
     QCoro::Task<std::optional<QString>> chosen = chosenFile(dialog);
     co_return co_await std::move(chosen);
 }

@@ -3,24 +3,13 @@
 #include "core/api.h"
 #include "core/controller.h"
 #include "core/errors.h"
-
-#include <QFileInfo>
+#include "core/profile_media.h"
 
 namespace {
 
 bool unconfirmed(const ApiFailure& failure)
 {
     return failure.status() == 0 || failure.status() >= 500;
-}
-
-bool acceptablePlan(const Json& plan, qsizetype byteSize)
-{
-    const Json& size = valueAt(plan, "byte_size");
-    return size.is_number() && size.get<double>() == double(byteSize)
-        && valueAt(plan, "stored_bytes").is_number()
-        && valueAt(plan, "quota_remaining_bytes").is_number()
-        && valueAt(plan, "over_quota").is_boolean()
-        && valueAt(plan, "original_available").is_boolean();
 }
 
 } // namespace
@@ -95,7 +84,7 @@ QCoro::Task<void> PostUpload::estimate(std::optional<bool> original)
         query["keep_original"] = *original;
     QCoro::Task<Json> reading = m_session.get("/media/upload-plan", std::move(query));
     Json plan = object(co_await std::move(reading));
-    if (!acceptablePlan(plan, m_bytes.size()))
+    if (!acceptableUploadPlan(plan, m_bytes.size()))
         throw ApiFailure("invalid_response", 502);
     m_plan = std::move(plan);
 }
@@ -132,8 +121,8 @@ QCoro::Task<Json> PostUpload::upload()
     options.filename = postUploadFileName(m_contentType);
     options.contentType = m_contentType;
     try {
-        QCoro::Task<Json> sending = m_session.controller().api().request(
-            "POST", "/media/uploads", std::move(options));
+        QCoro::Task<Json> sending
+            = m_session.controller().api().request("POST", "/media/uploads", std::move(options));
         Json reply = object(co_await std::move(sending));
         m_session.check();
         const std::optional<std::string> type = stringAt(reply, "content_type");

@@ -72,16 +72,6 @@ bool unconfirmed(const ApiFailure& failure)
     return failure.status() == 0 || failure.status() >= 500;
 }
 
-bool acceptablePlan(const Json& plan, qsizetype byteSize)
-{
-    const Json& size = valueAt(plan, "byte_size");
-    return size.is_number() && size.get<double>() == double(byteSize)
-        && valueAt(plan, "stored_bytes").is_number()
-        && valueAt(plan, "quota_remaining_bytes").is_number()
-        && valueAt(plan, "over_quota").is_boolean()
-        && valueAt(plan, "original_available").is_boolean();
-}
-
 const char* queryFlag(bool value)
 {
     return value ? "true" : "false";
@@ -97,6 +87,16 @@ std::optional<QUrl> serviceUri(const Api& api, std::string_view path)
 }
 
 } // namespace
+
+bool acceptableUploadPlan(const Json& plan, qsizetype byteSize)
+{
+    const Json& size = valueAt(plan, "byte_size");
+    return size.is_number() && size.get<double>() == double(byteSize)
+        && valueAt(plan, "stored_bytes").is_number()
+        && valueAt(plan, "quota_remaining_bytes").is_number()
+        && valueAt(plan, "over_quota").is_boolean()
+        && valueAt(plan, "original_available").is_boolean();
+}
 
 std::optional<QUrl> profileImageUri(const Api& api, const Json& value)
 {
@@ -176,7 +176,7 @@ QCoro::Task<void> ProfileMediaDraft::estimate(std::optional<bool> keepOriginal)
     const Json reply = co_await std::move(reading);
     checkOwner();
     Json plan = object(reply);
-    if (!acceptablePlan(plan, m_bytes.size()))
+    if (!acceptableUploadPlan(plan, m_bytes.size()))
         throw ApiFailure("invalid_response", 502);
     m_plan = std::move(plan);
 }

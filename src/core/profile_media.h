@@ -20,6 +20,11 @@ class Api;
 // malformed escape, an empty text or a value that is not a text.
 std::optional<QUrl> profileImageUri(const Api& api, const Json& value);
 
+// Whether a storage estimate (GET "/media/upload-plan") is one for a file of `byteSize` bytes and
+// holds every key the upload reads: "stored_bytes" and "quota_remaining_bytes" as numbers,
+// "over_quota" and "original_available" as booleans.
+bool acceptableUploadPlan(const Json& plan, qsizetype byteSize);
+
 class AppController;
 
 // One cropped JPEG on its way to the signed-in account's avatar or cover: the storage estimate

@@ -15,15 +15,9 @@ QCoro::Task<std::optional<QString>> DialogVideoPicker::pickVideo()
     if (!m_context)
         co_return std::nullopt;
     // The title has no translation of its own; it stays in English in every language.
-    auto* dialog = new QFileDialog(m_context->window(), QStringLiteral("Choose video"),
+    QFileDialog* dialog = openFileDialog(m_context, QStringLiteral("Choose video"),
         QStandardPaths::writableLocation(QStandardPaths::MoviesLocation),
-        QStringLiteral("Video (*.mp4 *.m4v *.mov *.webm)"));
-    dialog->setObjectName(QStringLiteral("video-picker-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setWindowModality(Qt::WindowModal);
-
+        QStringLiteral("Video (*.mp4 *.m4v *.mov *.webm)"), QStringLiteral("video-picker-dialog"));
     QCoro::Task<std::optional<QString>> chosen = chosenFile(dialog);
     co_return co_await std::move(chosen);
 }

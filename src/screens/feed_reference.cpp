@@ -24,8 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -310,6 +310,8 @@ QCoro::Task<void> FeedReferencePicker::load()
     QPointer<FeedReferencePicker> self(this);
     const auto current = [&] { return self && m_generation == generation; };
     const std::string kind = m_kind;
+    // A copy: the request may outlive the picker.
+    const FeedSession guard = session();
     try {
         if (kind == "quran") {
             const std::optional<int> surah = fieldNumber(m_surah);
@@ -319,22 +321,21 @@ QCoro::Task<void> FeedReferencePicker::load()
             if (!surah || !first || !last || *surah < 1 || *surah > 114 || *first < 1
                 || *last < *first || *last - *first >= quranSpanLimit)
                 throw ApiFailure("quran_ayah_out_of_range", 422);
-            QCoro::Task<Json> reading
-                = session().get(apiPath({"quran", "share", std::to_string(*surah),
-                                    std::to_string(*first)}),
-                    Json{{"ayah_end", *last}});
+            QCoro::Task<Json> reading = guard.get(
+                apiPath({"quran", "share", std::to_string(*surah), std::to_string(*first)}),
+                Json{{"ayah_end", *last}});
             const Json reply = co_await std::move(reading);
             if (current())
                 choose(object(reply));
         } else if (kind == "hadith") {
-            QCoro::Task<Json> reading = session().get("/knowledge/hadith",
-                Json{{"q", utf8(m_query->text().trimmed())}, {"limit", 20}});
+            QCoro::Task<Json> reading = guard.get(
+                "/knowledge/hadith", Json{{"q", utf8(m_query->text().trimmed())}, {"limit", 20}});
             const Json reply = co_await std::move(reading);
             if (current())
                 m_items = objects(reply);
         } else {
             QCoro::Task<Json> reading
-                = session().get("/duas/board", Json{{"locale", utf8(m_controller.languageCode())}});
+                = guard.get("/duas/board", Json{{"locale", utf8(m_controller.languageCode())}});
             const Json reply = co_await std::move(reading);
             if (current())
                 m_items = objects(valueAt(reply, "duas"));
@@ -422,7 +423,8 @@ bool FeedReferencePicker::ready() const
     if (m_order.empty())
         return false;
     if (m_kind == "hadith")
-        return valueAt(*m_selected, "is_graded") == true && valueAt(*m_selected, "verified") == true;
+        return valueAt(*m_selected, "is_graded") == true
+            && valueAt(*m_selected, "verified") == true;
     return true;
 }
 
@@ -451,9 +453,10 @@ QString FeedReferencePicker::label(const Json& item) const
     if (m_kind == "quran")
         return labelText(item, "reference");
     if (m_kind == "hadith")
-        return labelText(item, "collection_title") + QLatin1Char(' ') + labelText(item, "reference");
+        return labelText(item, "collection_title") + QLatin1Char(' ')
+            + labelText(item, "reference");
     return valueAt(item, "source_reference").is_null() ? labelText(item, "slug")
-                                                      : labelText(item, "source_reference");
+                                                       : labelText(item, "source_reference");
 }
 
 QString FeedReferencePicker::renditionName(const std::string& key) const
@@ -522,7 +525,7 @@ void FeedReferencePicker::render()
     for (int index = 0; index < m_kinds->count(); ++index) {
         const QString value = m_kinds->itemData(index).toString();
         m_kinds->setItemText(index,
-            ft(value == QLatin1String("quran")        ? "compose.reference.positionQuran"
+            ft(value == QLatin1String("quran")         ? "compose.reference.positionQuran"
                     : value == QLatin1String("hadith") ? "compose.reference.positionHadith"
                                                        : "compose.reference.positionDua"));
     }
@@ -570,17 +573,17 @@ QWidget* FeedReferencePicker::itemRow(const Json& item)
     std::optional<QString> subtitle;
     const bool unavailable = m_kind == "dua" && valueAt(item, "available") == false;
     if (m_kind == "hadith") {
-        subtitle = valueAt(item, "is_graded") == true
-            ? labelText(item, "grading") + QStringLiteral(" · ")
-                + labelText(item, "grading_authority")
-            : ft("common.hadithUngraded");
+        subtitle = valueAt(item, "is_graded") == true ? labelText(item, "grading")
+                + QStringLiteral(" · ") + labelText(item, "grading_authority")
+                                                      : ft("common.hadithUngraded");
     } else if (unavailable) {
         subtitle = ft("duaStudy.unavailableSource");
     }
     const bool chosen = m_selected && !valueAt(item, "id").is_null()
         && valueAt(*m_selected, "id") == valueAt(item, "id");
-    QLabel* mark = chosen ? iconLabel(glyph(u"check_circle"), 22, palette().color(QPalette::Highlight))
-                          : nullptr;
+    QLabel* mark = chosen
+        ? iconLabel(glyph(u"check_circle"), 22, palette().color(QPalette::Highlight))
+        : nullptr;
     auto* row = new ListRow(QStringLiteral("reference-item"), nullptr, label(item), subtitle, mark);
     row->setObjectName(QStringLiteral("reference-item-") + qstr(textOf(valueAt(item, "id"))));
     row->setProperty("selected", chosen);
@@ -646,8 +649,8 @@ void FeedReferencePicker::renderSelection()
         box->setChecked(contains(m_order, *key));
         box->setEnabled(valueAt(rendition, "available") == true
             || valueAt(rendition, "text_available") == true);
-        connect(box, &QCheckBox::clicked, this,
-            [this, key = *key](bool on) { setRendition(key, on); });
+        connect(
+            box, &QCheckBox::clicked, this, [this, key = *key](bool on) { setRendition(key, on); });
         layout->addWidget(box);
         if (!valueAt(rendition, "translator").is_null()) {
             QLabel* translator = plainLine(labelText(rendition, "translator"), content);

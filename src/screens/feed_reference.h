@@ -63,8 +63,8 @@ public:
     static constexpr int quranSpanLimit = 20;
 
     // `kind` is "quran", "hadith" or "dua"; with `main` the kind cannot be changed.
-    FeedReferencePicker(AppController& controller, std::string kind, bool main,
-        QWidget* parent = nullptr);
+    FeedReferencePicker(
+        AppController& controller, std::string kind, bool main, QWidget* parent = nullptr);
     ~FeedReferencePicker() override;
 
     // Shows a new picker with salahPanel; completes with the reference, or none.

@@ -206,16 +206,32 @@ QCoro::Task<std::optional<std::pair<QByteArray, std::string>>> PostUploadPanel::
     co_return std::pair{std::move(prepared), std::string("image/jpeg")};
 }
 
-QCoro::Task<void> PostUploadPanel::pick()
+QCoro::Task<void> PostUploadPanel::busyWith(std::function<QCoro::Task<void>()> step)
 {
-    if (m_busy)
-        co_return;
     m_busy = true;
     m_error = nullptr;
     render();
     QPointer<PostUploadPanel> self(this);
     std::exception_ptr failure;
     try {
+        QCoro::Task<void> working = step();
+        co_await std::move(working);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_error = failure;
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<void> PostUploadPanel::pick()
+{
+    if (m_busy)
+        co_return;
+    QCoro::Task<void> working = busyWith([this]() -> QCoro::Task<void> {
+        QPointer<PostUploadPanel> self(this);
         QCoro::Task<PostMediaPolicy> reading = PostMediaPolicy::read(session());
         const PostMediaPolicy policy = co_await std::move(reading);
         policy.requireFile(m_video ? "video/mp4" : "image/jpeg");
@@ -223,78 +239,51 @@ QCoro::Task<void> PostUploadPanel::pick()
             co_return;
         QCoro::Task<std::optional<std::pair<QByteArray, std::string>>> choosing = chooseFile();
         std::optional<std::pair<QByteArray, std::string>> chosen = co_await std::move(choosing);
-        if (chosen && self) {
-            session().check();
-            if (!m_video) {
-                QPixmap picture;
-                picture.loadFromData(chosen->first);
-                m_photo->setPixmap(picture.scaledToHeight(photoHeight, Qt::SmoothTransformation));
-            }
-            m_upload = std::make_unique<PostUpload>(
-                m_controller, std::move(chosen->first), std::move(chosen->second));
-            render();
-            QCoro::Task<void> estimating = m_upload->estimate();
-            co_await std::move(estimating);
+        if (!chosen || !self)
+            co_return;
+        session().check();
+        if (!m_video) {
+            QPixmap picture;
+            picture.loadFromData(chosen->first);
+            m_photo->setPixmap(picture.scaledToHeight(photoHeight, Qt::SmoothTransformation));
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_error = failure;
-    m_busy = false;
-    render();
+        // Held here too: the file's work finishes even when the panel goes away first.
+        const auto upload = std::make_shared<PostUpload>(
+            m_controller, std::move(chosen->first), std::move(chosen->second));
+        m_upload = upload;
+        render();
+        QCoro::Task<void> estimating = upload->estimate();
+        co_await std::move(estimating);
+    });
+    co_await std::move(working);
 }
 
 QCoro::Task<void> PostUploadPanel::estimate(std::optional<bool> original)
 {
     if (m_busy || !m_upload)
         co_return;
-    m_busy = true;
-    m_error = nullptr;
-    render();
-    QPointer<PostUploadPanel> self(this);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> estimating = m_upload->estimate(original);
+    QCoro::Task<void> working = busyWith([upload = m_upload, original]() -> QCoro::Task<void> {
+        QCoro::Task<void> estimating = upload->estimate(original);
         co_await std::move(estimating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_error = failure;
-    m_busy = false;
-    render();
+    });
+    co_await std::move(working);
 }
 
 QCoro::Task<void> PostUploadPanel::save()
 {
     if (m_busy || !m_upload)
         co_return;
-    m_busy = true;
-    m_error = nullptr;
-    render();
-    QPointer<PostUploadPanel> self(this);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Json> uploading = m_upload->upload();
+    QCoro::Task<void> working = busyWith([this, upload = m_upload]() -> QCoro::Task<void> {
+        QPointer<PostUploadPanel> self(this);
+        QCoro::Task<Json> uploading = upload->upload();
         const Json reply = co_await std::move(uploading);
-        if (self) {
-            m_busy = false;
-            if (Navigator* navigator = Navigator::of(this)) {
-                navigator->close(this, reply);
-                co_return;
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_error = failure;
-    m_busy = false;
-    render();
+        if (!self)
+            co_return;
+        // Closed with the reply; the panel goes away with it.
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->close(this, reply);
+    });
+    co_await std::move(working);
 }
 
 void PostUploadPanel::render()
@@ -306,8 +295,8 @@ void PostUploadPanel::render()
     m_frame->setClosable(!m_busy);
 
     m_intro->setText(ft("media.beforeUploading"));
-    m_videoNote->setText(
-        ::tr(QStringLiteral("Choose a video up to 128 MB. The server confirms your account limit.")));
+    m_videoNote->setText(::tr(
+        QStringLiteral("Choose a video up to 128 MB. The server confirms your account limit.")));
     m_videoNote->setVisible(m_video);
     m_progress->setVisible(m_busy);
     m_photo->setVisible(chosen && !m_video);
@@ -340,8 +329,8 @@ void PostUploadPanel::render()
     m_metadataNote->setVisible(chosen);
     m_metadataNote->setText(ft("media.metadataNote"));
     m_photoNote->setVisible(chosen && !m_video);
-    m_photoNote->setText(
-        ::tr(QStringLiteral("Photos are prepared up to 4096 pixels with camera metadata removed.")));
+    m_photoNote->setText(::tr(
+        QStringLiteral("Photos are prepared up to 4096 pixels with camera metadata removed.")));
     m_uncertainNote->setVisible(uncertain);
     m_uncertainNote->setText(::tr(QStringLiteral(
         "The upload result is unknown. Close and check your media before choosing again.")));
@@ -362,10 +351,12 @@ void PostUploadPanel::render()
     const QColor ink = palette().color(QPalette::ButtonText);
     m_choose->setVisible(!chosen);
     m_choose->setIcon(glyphIcon(glyph(m_video ? u"videocam_outlined" : u"photo_outlined"), ink));
-    m_choose->setText(m_video ? QStringLiteral("Choose video") : ::tr(QStringLiteral("Choose photo")));
+    m_choose->setText(
+        m_video ? QStringLiteral("Choose video") : ::tr(QStringLiteral("Choose photo")));
     m_choose->setEnabled(!m_busy);
     m_uploadButton->setVisible(chosen);
-    m_uploadButton->setIcon(glyphIcon(glyph(u"upload"), palette().color(QPalette::HighlightedText)));
+    m_uploadButton->setIcon(
+        glyphIcon(glyph(u"upload"), palette().color(QPalette::HighlightedText)));
     m_uploadButton->setText(ft(m_busy ? "media.uploadingNow" : "media.uploadNow"));
     m_uploadButton->setEnabled(!m_busy && !uncertain && chosen && m_upload->planned());
 }

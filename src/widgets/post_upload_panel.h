@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,8 @@ public:
 
 private:
     FeedSession& session();
+    // Runs one of the panel's actions: busy while it runs, its failure kept to be shown.
+    QCoro::Task<void> busyWith(std::function<QCoro::Task<void>()> step);
     QCoro::Task<std::optional<std::pair<QByteArray, std::string>>> chooseFile();
     void render();
 
@@ -71,7 +74,7 @@ private:
     std::unique_ptr<PhotoPicker> m_ownPhotos;
     std::unique_ptr<VideoPicker> m_ownVideos;
     std::optional<FeedSession> m_session;
-    std::unique_ptr<PostUpload> m_upload;
+    std::shared_ptr<PostUpload> m_upload;
     std::exception_ptr m_error;
     bool m_busy = false;
 

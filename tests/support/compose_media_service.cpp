@@ -193,8 +193,8 @@ FakeReply ComposeMediaRoutes::quranShare(const FakeRequest& request) const
         Json reply = {{"surah_number", surah},
             {"surah_name_transliterated", valueAt(entry, "surah_name_transliterated")},
             {"ayah_start", first}, {"ayah_end", last}, {"reference", span},
-            {"arabic_available", qsizetype(arabic.size()) == last - first + 1},
-            {"arabic", arabic}, {"translations", translations}};
+            {"arabic_available", qsizetype(arabic.size()) == last - first + 1}, {"arabic", arabic},
+            {"translations", translations}};
         return FakeReply::json(200, reply);
     }
     return FakeReply::json(404, {{"code", "quran_passage_not_found"}});
