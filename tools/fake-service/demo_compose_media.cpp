@@ -1,7 +1,6 @@
 #include "demo_compose_media.h"
 #include "demo_data.h"
 
-
 ComposeMediaRoutes* serveDemoComposeMedia(FakeService& fake,
     ComposeMediaRoutes::Authorised authorised, FakeHandler otherUploads, QObject* parent)
 {
