@@ -277,7 +277,7 @@ const std::vector<Category>& builtInCatalogue()
     return categories;
 }
 
-const std::vector<Category>& activeCatalogue()
+std::vector<Category> activeCatalogue()
 {
     return snapshot()->categories();
 }
@@ -305,14 +305,22 @@ void resetCatalogue()
     replaceSnapshot(builtInCatalogue());
 }
 
-const Category* categoryFor(std::string_view key)
+std::optional<Category> categoryFor(std::string_view key)
 {
-    return snapshot()->find(key);
+    const Category* category = snapshot()->find(key);
+    if (!category)
+        return std::nullopt;
+    return *category;
 }
 
-const DomainSet* domainSetFor(std::string_view key)
+std::shared_ptr<const DomainSet> domainSetFor(std::string_view key)
 {
-    return snapshot()->setFor(key, HostIndex::hash(key));
+    std::shared_ptr<const CatalogueSnapshot> owner = snapshot();
+    const DomainSet* set = owner->setFor(key, HostIndex::hash(key));
+    if (!set)
+        return nullptr;
+    // The set lives as long as its snapshot: the pointer keeps the snapshot.
+    return std::shared_ptr<const DomainSet>(std::move(owner), set);
 }
 
 // The decision for one host name reads the active catalogue and its host sets, so it lives here.
