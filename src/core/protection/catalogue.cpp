@@ -338,9 +338,57 @@ bool ProtectionState::safeSearch() const
 Decision ProtectionState::decide(std::string_view host,
     const std::optional<PrayerLockWindow>& window, const CivilDateTime& localNow) const
 {
-    const HostSuffixes suffixes(HostSuffixes::normalise, host);
-    if (!suffixes.isHost())
-        return Decision::allow();
+    // Nearly every query names a host in normal form already.
+    const HostSuffixes suffixes(HostSuffixes::asQueried, host);
+    if (suffixes.isHost())
+        return decideHost(suffixes, window, localNow);
+    return decideOddName(host, window, localNow);
+}
+
+// A resolver answers any name, and a domain's wildcard record answers every name beneath it,
+// however odd its first labels: "x!.example.com", "a b.example.com" or "*.example.com" reach
+// example.com's servers as surely as "www.example.com" does. Such a name is judged by the
+// nearest parent that is a host as it stands.
+Decision ProtectionState::decideOddName(std::string_view name,
+    const std::optional<PrayerLockWindow>& window, const CivilDateTime& localNow) const
+{
+    // A typed site's normal form ("example.com:443", " Example.com") decides first, as it always
+    // has.
+    const HostSuffixes cut(HostSuffixes::normalise, name);
+    std::optional<Decision> decision;
+    if (cut.isHost()) {
+        decision = decideHost(cut, window, localNow);
+        if (decision->blocked)
+            return *decision;
+    }
+    while (!name.empty() && name.back() == '.')
+        name.remove_suffix(1);
+    const std::size_t firstDot = name.find('.');
+    if (firstDot == std::string_view::npos)
+        return decision.value_or(Decision::allow()); // one label: the local machine's names
+    if (!decision && window)
+        return Decision::block(BlockReason::prayer, window->prayer());
+    // No parent longer than a host can be is looked at, so a long name costs no more than a
+    // short one.
+    constexpr std::size_t longestHost = 253;
+    std::size_t dot = firstDot;
+    if (name.size() > longestHost + 1)
+        dot = name.find('.', name.size() - longestHost - 1);
+    for (; dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
+        const HostSuffixes parent(HostSuffixes::asQueried, name.substr(dot + 1));
+        if (!parent.isHost())
+            continue;
+        const Decision parentDecision = decideHost(parent, window, localNow);
+        if (parentDecision.blocked)
+            return parentDecision;
+        break;
+    }
+    return decision.value_or(Decision::allow());
+}
+
+Decision ProtectionState::decideHost(const HostSuffixes& suffixes,
+    const std::optional<PrayerLockWindow>& window, const CivilDateTime& localNow) const
+{
     if (alwaysAllowedHosts().match(suffixes))
         return Decision::allow();
     if (window)
