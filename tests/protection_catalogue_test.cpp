@@ -284,16 +284,16 @@ private Q_SLOTS:
 
     void whatTheAccessorsGiveOutlivesACatalogueChange()
     {
-        useCatalogue({serviceCategory(
-            R"({"key":"music","tier":"suggested","labels":{"en":"Songs"},"domains":["tunes.example"]})")});
+        useCatalogue({serviceCategory(R"({"key":"music","tier":"suggested",)"
+                                      R"("labels":{"en":"Songs"},"domains":["tunes.example"]})")});
         const auto category = categoryFor("music");
         const auto set = domainSetFor("music");
         const auto catalogue = activeCatalogue();
         QVERIFY(category && set);
 
         // The snapshot they came from is dropped by the next change.
-        useCatalogue({serviceCategory(
-            R"({"key":"music","tier":"managed","labels":{"en":"Audio"},"domains":["audio.example"]})")});
+        useCatalogue({serviceCategory(R"({"key":"music","tier":"managed",)"
+                                      R"("labels":{"en":"Audio"},"domains":["audio.example"]})")});
         resetCatalogue();
 
         QCOMPARE(qstr(category->label()), "Songs");

@@ -323,7 +323,8 @@ QCoro::Task<Json> AppController::write(std::string method, std::string path, Jso
     options.body = body.is_null() ? Json::object() : std::move(body);
     if (!query.is_null())
         options.query = std::move(query);
-    QCoro::Task<Json> sending = m_api.request(std::move(method), std::move(path), std::move(options));
+    QCoro::Task<Json> sending
+        = m_api.request(std::move(method), std::move(path), std::move(options));
     Json reply = co_await std::move(sending);
     if (prayerWrite)
         refreshAlarms(true);
