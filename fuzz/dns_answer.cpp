@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(plan.question.has_value());
         check(plan.blocked == (choice == 1));
         const DnsQuestion& question = *plan.question;
-        check(plan.reply.size() >= question.end);
+        const QByteArrayView section = questionSection(datagram, question);
+        check(plan.reply.size() >= 12 + section.size());
         check(read16(plan.reply, 0) == question.id);
-        check(QByteArrayView(plan.reply).sliced(12, question.end - 12)
-            == datagram.sliced(12, question.end - 12));
+        check(QByteArrayView(plan.reply).sliced(12, section.size()) == section);
         break;
     }
     case DnsPlan::Action::redirect: {

@@ -1,5 +1,6 @@
 // Reading untrusted DNS messages: queries from any local program, replies from the network. Each
-// input is read as a query and as a reply, and what is built from it must read back the same.
+// input is read as a query and as a reply, and what is built from it must read back the same; a
+// question whose name goes through compression pointers reads the same written out.
 
 #include "core/errors.h"
 #include "core/protection/dns.h"
@@ -33,13 +34,13 @@ std::string lower(std::string text)
 void checkAnswer(QByteArrayView query, const DnsQuestion& question, const QByteArray& answer,
     const QList<QByteArray>& addresses)
 {
-    check(answer.size() >= question.end);
+    const QByteArrayView section = questionSection(query, question);
+    check(answer.size() >= 12 + section.size());
     check(read16(answer, 0) == question.id);
     check((std::uint8_t(answer[2]) & 0x80) != 0);
     check(read16(answer, 4) == 1);
     check(read16(answer, 6) == addresses.size());
-    check(QByteArrayView(answer).sliced(12, question.end - 12)
-        == query.sliced(12, question.end - 12));
+    check(QByteArrayView(answer).sliced(12, section.size()) == section);
     check(readAddresses(answer, question.type) == addresses);
 }
 
@@ -51,9 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (const auto question = readQuestion(message)) {
         check(question->end >= 17 && question->end <= message.size());
-        const qsizetype labelBytes = question->end - 17;
+        // The question as an answer repeats it: the name without pointers, type and class.
+        const QByteArrayView section = questionSection(message, *question);
+        const qsizetype labelBytes = section.size() - 5;
         check(qsizetype(question->name.size()) == (labelBytes == 0 ? 0 : labelBytes - 1));
         check(lower(question->name) == question->name);
+        check(labelBytes <= message.size());
+        if (!question->expanded.isEmpty()) {
+            // Written out, a name read through pointers reads back the same without them.
+            const QByteArray plain = message.first(12).toByteArray() + question->expanded;
+            const auto again = readQuestion(plain);
+            check(again.has_value() && again->expanded.isEmpty());
+            check(again->name == question->name && again->type == question->type);
+            check(again->end == plain.size());
+        }
 
         QList<QByteArray> zeros;
         if (question->type == dns_type::a || question->type == dns_type::aaaa)

@@ -564,6 +564,46 @@ private Q_SLOTS:
         QCOMPARE(h.fake.requests().size(), 1);
     }
 
+    void jsonRepliesAreCappedAt16MiB_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QString>("code"); // empty: read whole
+        const qsizetype cap = 16 << 20;
+        // clang-format off
+        QTest::newRow("JSON of 16 MiB") << cap << false << "";
+        QTest::newRow("JSON one byte past") << cap + 1 << false << "invalid_response";
+        QTest::newRow("bytes past it, not JSON") << cap + 1 << true << "";
+        // clang-format on
+    }
+    void jsonRepliesAreCappedAt16MiB()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, binary);
+        QFETCH(QString, code);
+        Harness h;
+        // One JSON text of the given size.
+        QByteArray body(size, 'x');
+        body.front() = '"';
+        body.back() = '"';
+        h.fake.on("GET", "/api/v1/big", FakeReply::raw(200, body));
+
+        if (binary) {
+            const auto result = settle(h.api->requestBytes("GET", "/big"));
+            QVERIFY(result.ok());
+            QCOMPARE(result.value().size(), size);
+            return;
+        }
+        const auto result = settle(h.api->request("GET", "/big"));
+        if (code.isEmpty()) {
+            QVERIFY(result.ok());
+            QCOMPARE(qsizetype(result.value().get_ref<const std::string&>().size()), size - 2);
+        } else {
+            QCOMPARE(result.failureCode(), code);
+            QCOMPARE(result.failureStatus(), 502);
+        }
+    }
+
     void binaryCallsGiveTheBytes()
     {
         Harness h;

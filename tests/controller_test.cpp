@@ -471,6 +471,28 @@ private Q_SLOTS:
         QCOMPARE(sent.query, "scope=a%20b");
         QCOMPARE(sent.header("authorization"), "Bearer a1");
     }
+
+    void writesWithoutABodySendAnEmptyObject_data()
+    {
+        QTest::addColumn<QString>("method");
+        // clang-format off
+        QTest::newRow("DELETE") << "DELETE";
+        QTest::newRow("POST") << "POST";
+        QTest::newRow("PUT") << "PUT";
+        QTest::newRow("PATCH") << "PATCH";
+        // clang-format on
+    }
+    void writesWithoutABodySendAnEmptyObject()
+    {
+        QFETCH(QString, method);
+        Harness h;
+        h.signIn({{"id", 42}});
+        h.fake.on(method, "/api/v1/worship/salah/7", FakeReply::json(200, {{"ok", true}}));
+        QVERIFY(settle(h.controller->write(method.toStdString(), "/worship/salah/7")).ok());
+        const FakeRequest sent = h.fake.requests(method, "/api/v1/worship/salah/7").value(0);
+        QCOMPARE(sent.body, QByteArray("{}"));
+        QVERIFY(sent.header("content-type").startsWith("application/json"));
+    }
 };
 
 QTEST_GUILESS_MAIN(ControllerTest)

@@ -54,9 +54,29 @@ private Q_SLOTS:
         QTest::newRow("label of 64")
             << query(QByteArray(1, 64) + QByteArray(64, 'a') + hex("00") + hex("00010001")) << false
             << "" << 0 << 0;
-        QTest::newRow("compression pointer") << query(hex("c00c00010001")) << false << "" << 0 << 0;
-        QTest::newRow("pointer after a label")
+        QTest::newRow("compression pointer to itself")
+            << query(hex("c00c00010001")) << false << "" << 0 << 0;
+        QTest::newRow("pointer after a label, back to it")
             << query(hex("0161c00c00010001")) << false << "" << 0 << 0;
+        // Resolvers follow pointers in a question, so the filter reads them too.
+        QTest::newRow("pointer ahead to the name")
+            << query(hex("c012") + hex("00010001") + blockedExample.chopped(4)) << true
+            << "blocked.example" << 1 << 18;
+        QTest::newRow("labels, then a pointer ahead")
+            << query(hex("03777777c016") + hex("001c0001") + blockedExample.chopped(4)) << true
+            << "www.blocked.example" << 28 << 22;
+        QTest::newRow("pointer to a pointer")
+            << query(hex("c012") + hex("00010001") + hex("c014") + blockedExample.chopped(4))
+            << true << "blocked.example" << 1 << 18;
+        QTest::newRow("pointer into the header (ARCOUNT 0 ends the name)")
+            << query(hex("0178c00b00010001")) << true << "x" << 1 << 20;
+        QTest::newRow("two pointers going round")
+            << query(hex("c012") + hex("00010001") + hex("c00c")) << false << "" << 0 << 0;
+        QTest::newRow("pointer past the end")
+            << query(hex("c0ff00010001")) << false << "" << 0 << 0;
+        QTest::newRow("pointer cut short") << query(hex("0161c0")) << false << "" << 0 << 0;
+        QTest::newRow("type and class after a pointer cut short")
+            << query(hex("c00e0001")) << false << "" << 0 << 0;
         QTest::newRow("11 bytes") << hex("1234010000010000000000") << false << "" << 0 << 0;
         QTest::newRow("header only") << hex("123401000001000000000000") << false << "" << 0 << 0;
         QTest::newRow("QR set") << query(blockedExample, "123481800001000000000000") << false << ""
@@ -123,6 +143,42 @@ private Q_SLOTS:
         const auto question = readQuestion(message);
         QVERIFY(question);
         QCOMPARE(blockedAnswer(message, *question).toHex(), expected.toHex());
+    }
+
+    void answersToCompressedQuestionsWriteTheNameOut()
+    {
+        // The name at offset 14 lies ahead of the type and class: an answer cannot point there.
+        const QByteArray message
+            = query(hex("c012") + hex("00010001") + blockedExample.chopped(4) + hex("0000"));
+        const auto question = readQuestion(message);
+        QVERIFY(question);
+        QCOMPARE(question->expanded.toHex(), blockedExample.toHex());
+        QCOMPARE(blockedAnswer(message, *question).toHex(),
+            (hex("123481800001000100000000") + blockedExample + hex("c00c000100010000003c0004")
+                + hex("00000000"))
+                .toHex());
+        QCOMPARE(addressAnswer(message, *question, {hex("0a000001")}).toHex(),
+            (hex("123481800001000100000000") + blockedExample + aRecord("0a000001")).toHex());
+
+        // An upstream reply that repeats the question written out answers the query.
+        const QByteArray reply = hex("123481800001000100000000") + blockedExample.toLower()
+            + aRecord("0a000002");
+        QVERIFY(answersQuery(reply, message, 0x1234));
+    }
+
+    void compressedQueryForABlockedNameIsAnswered()
+    {
+        const QByteArray message = query(hex("03777777c016") + hex("00010001")
+            + blockedExample.chopped(4));
+        std::string asked;
+        const DnsPlan plan = planAnswer(message, [&](const std::string& host) {
+            asked = host;
+            return Decision::block(BlockReason::own, "blocked.example");
+        });
+        QCOMPARE(asked, std::string("www.blocked.example"));
+        QCOMPARE(plan.action, DnsPlan::Action::reply);
+        QVERIFY(plan.blocked);
+        QCOMPARE(readAddresses(plan.reply, 1), QList<QByteArray>{QByteArray(4, '\0')});
     }
 
     void addressAnswersKeepOnlyAddressesOfTheType()

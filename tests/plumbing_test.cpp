@@ -79,6 +79,18 @@ private Q_SLOTS:
                                     << "";
         QTest::newRow("empty") << ""
                                << "";
+        QTest::newRow("six-digit year") << "+012024-03-01T10:00:00Z"
+                                        << "+012024-03-01T10:00:00.000Z";
+        QTest::newRow("negative year") << "-000044-03-15T12:00:00Z"
+                                       << "-000044-03-15T12:00:00.000Z";
+        QTest::newRow("latest year held") << "+032767-12-31T00:00:00Z"
+                                          << "+032767-12-31T00:00:00.000Z";
+        QTest::newRow("year beyond") << "+032768-01-01T00:00:00Z"
+                                     << "";
+        QTest::newRow("year wrapping to 0") << "+065536-01-01T00:00:00Z"
+                                            << "";
+        QTest::newRow("year far back") << "-999999-01-01T00:00:00Z"
+                                       << "";
         QTest::newRow("words") << "yesterday"
                                << "";
     }

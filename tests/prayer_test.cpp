@@ -466,6 +466,55 @@ private Q_SLOTS:
             dayFor(nulls, "2024-03-15").time("asr"), dayFor(london(), "2024-03-15").time("asr"));
     }
 
+    void numbersOutOfRangeMakeTheProfileUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("changes"); // merged over the London profile
+        QTest::addColumn<bool>("readable");
+        // clang-format off
+        QTest::newRow("latitude 951.5") << QByteArray(R"({"latitude":951.5})") << false;
+        QTest::newRow("latitude -90.01") << QByteArray(R"({"latitude":-90.01})") << false;
+        QTest::newRow("longitude 1e14") << QByteArray(R"({"longitude":1e14})") << false;
+        QTest::newRow("longitude -180.5") << QByteArray(R"({"longitude":-180.5})") << false;
+        QTest::newRow("offset 1e300") << QByteArray(R"({"offsets":{"fajr":1e300}})") << false;
+        QTest::newRow("offset past a day") << QByteArray(R"({"offsets":{"isha":-1441}})") << false;
+        QTest::newRow("elevation 1e12") << QByteArray(R"({"elevation_m":1e12})") << false;
+        QTest::newRow("elevation past 10 km") << QByteArray(R"({"elevation_m":10001})") << false;
+        QTest::newRow("isha interval 1e300")
+            << QByteArray(R"({"calculation_method":"custom","custom_isha_interval_minutes":1e300})")
+            << false;
+        QTest::newRow("edges held") << QByteArray(R"({"latitude":-90,"longitude":180,)"
+                                                  R"("elevation_m":-430,"offsets":{"fajr":1440}})")
+                                    << true;
+        QTest::newRow("offset not a number, ignored")
+            << QByteArray(R"({"offsets":{"fajr":"1e300"}})") << true;
+        // clang-format on
+    }
+    void numbersOutOfRangeMakeTheProfileUnreadable()
+    {
+        QFETCH(QByteArray, changes);
+        QFETCH(bool, readable);
+        Json profile = london();
+        profile.merge_patch(*parseJson(changes));
+        if (readable) {
+            QVERIFY(prayerForProfile(profile, dateOf("2024-03-15"), shippedMethods()));
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(
+            FormatError, prayerForProfile(profile, dateOf("2024-03-15"), shippedMethods()));
+    }
+
+    void timesDaysAwayAreNotGiven()
+    {
+        // A method whose own offsets no profile check sees: the time would lie beyond any clock.
+        const Json methods = *parseJson(std::string_view(R"({"far":{"fajrAngle":18,)"
+                                                         R"("ishaAngle":17,"methodOffsets":)"
+                                                         R"({"dhuhr":1e300,"asr":20000}}})"));
+        Json profile = london("far");
+        const PrayerDay day = dayFor(profile, "2024-03-15", methods);
+        QCOMPARE(missingOf(day), QStringLiteral("dhuhr,asr"));
+        QVERIFY(day.time("maghrib"));
+    }
+
     void julianDays()
     {
         QCOMPARE(julianDay(2000, 1, 1), 2451544.5);

@@ -8,7 +8,9 @@
 #include "core/protection/domains.h"
 #include "core/protection/policy.h"
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -278,6 +280,54 @@ private Q_SLOTS:
             {serviceCategory(R"({"key":"music","tier":"suggested","domains":["tunes.example"]})")});
         QVERIFY(!on.decide("open.spotify.com", std::nullopt, noon).blocked);
         QVERIFY(on.decide("a.tunes.example", std::nullopt, noon).blocked);
+    }
+
+    void whatTheAccessorsGiveOutlivesACatalogueChange()
+    {
+        useCatalogue({serviceCategory(R"({"key":"music","tier":"suggested",)"
+                                      R"("labels":{"en":"Songs"},"domains":["tunes.example"]})")});
+        const auto category = categoryFor("music");
+        const auto set = domainSetFor("music");
+        const auto catalogue = activeCatalogue();
+        QVERIFY(category && set);
+
+        // The snapshot they came from is dropped by the next change.
+        useCatalogue({serviceCategory(R"({"key":"music","tier":"managed",)"
+                                      R"("labels":{"en":"Audio"},"domains":["audio.example"]})")});
+        resetCatalogue();
+
+        QCOMPARE(qstr(category->label()), "Songs");
+        QCOMPARE(shown(set->match("a.tunes.example")), "tunes.example");
+        QVERIFY(!set->contains("audio.example"));
+        QCOMPARE(qstr(catalogue.front().label()), "Songs");
+        QCOMPARE(domainSetFor("music")->contains("tunes.example"), false);
+    }
+
+    void accessorsHeldOnAnotherThreadWhileTheCatalogueChanges()
+    {
+        const std::vector<Category> versions{
+            serviceCategory(R"({"key":"music","tier":"suggested","domains":["tunes.example"]})"),
+            serviceCategory(R"({"key":"music","tier":"suggested","domains":["audio.example"]})")};
+        std::atomic<bool> done = false;
+        std::atomic<int> wrong = 0;
+        std::atomic<int> reads = 0;
+        std::thread reader([&] {
+            while (!done.load()) {
+                const auto set = domainSetFor("music");
+                const auto category = categoryFor("music");
+                // Whichever version was taken, it answers for itself while held.
+                if (!set || !category
+                    || set->contains("tunes.example") == set->contains("audio.example")
+                    || category->domains().size() != 1)
+                    ++wrong;
+                ++reads;
+            }
+        });
+        for (int i = 0; i < 2000 || reads.load() < 100; ++i)
+            useCatalogue({versions[size_t(i % 2)]});
+        done = true;
+        reader.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void builtInContent()

@@ -175,6 +175,46 @@ private Q_SLOTS:
         QCOMPARE(shown(decision), expected);
     }
 
+    void namesNotInNormalForm_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("inWindow");
+        QTest::addColumn<QString>("expected");
+
+        const QString longLabels = QStringList(5, QString(60, 'a')).join('.'); // 304 characters
+        // clang-format off
+        QTest::newRow("bang under an own site") << "|example.com" << "x!.example.com" << false << "own example.com";
+        QTest::newRow("blank under an own site") << "|example.com" << "a b.example.com" << false << "own example.com";
+        QTest::newRow("star under a category") << "pornography|" << "*.pornhub.com" << false << "category pornography";
+        QTest::newRow("odd label deeper down") << "|example.com" << "www.x!.cdn.example.com." << false << "own example.com";
+        QTest::newRow("over 253 characters") << "|example.com" << longLabels + ".example.com" << false << "own example.com";
+        QTest::newRow("port cut off a parent") << "|example.com" << "allowed.org:.example.com" << false << "own example.com";
+        QTest::newRow("under a bypass host") << "gambling|" << "x!.dns.google" << false << "bypass secure_dns";
+        QTest::newRow("unlisted parent") << "|example.com" << "x!.example.org" << false << "allow";
+        QTest::newRow("no parent in normal form") << "|example.com" << "x!.y!" << false << "allow";
+        QTest::newRow("under a safe-search host, not redirected") << "pornography|" << "x!.www.google.com" << false << "allow";
+        QTest::newRow("prayer window") << "|" << "x!.example.org" << true << "prayer fajr";
+        QTest::newRow("prayer window, no parent in normal form") << "|" << "*.y!" << true << "prayer fajr";
+        QTest::newRow("prayer window, always allowed parent") << "|" << "*.msftconnecttest.com" << true << "prayer fajr";
+        QTest::newRow("prayer window, one odd label") << "|" << "x!" << true << "allow";
+        QTest::newRow("prayer window, port cut off an allowed host") << "|" << "msftconnecttest.com:.example.org" << true << "prayer fajr";
+        // clang-format on
+    }
+    void namesNotInNormalForm()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, host);
+        QFETCH(bool, inWindow);
+        QFETCH(QString, expected);
+        std::optional<PrayerLockWindow> window;
+        if (inWindow)
+            window = PrayerLockWindow("fajr", T, T + minutes(10));
+        const auto decision
+            = stateOf(state).decide(utf8(host), window, CivilDateTime(2024, 6, 1, 12, 0));
+        QCOMPARE(shown(decision), expected);
+    }
+
     void serviceDomainAlwaysAllowed()
     {
         const auto service = alwaysAllowedHostNames().front();

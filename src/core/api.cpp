@@ -69,6 +69,8 @@ QByteArray quotedParameter(const std::string& value)
     return '"' + out + '"';
 }
 
+constexpr qint64 maxJsonReplyBytes = 16 << 20;
+
 // Errors of the connection itself, as opposed to an HTTP status that Qt also reports as an error.
 bool transportFailed(QNetworkReply::NetworkError error)
 {
@@ -310,9 +312,12 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
     }
 
     // A body that announces or reaches more than the limit is cut off rather than read whole.
+    // JSON replies always have one: no reply of the service comes near it.
+    const std::optional<qint64> replyLimit
+        = options.replyLimit || binary ? options.replyLimit : std::optional(maxJsonReplyBytes);
     auto tooLarge = std::make_shared<bool>(false);
-    if (options.replyLimit) {
-        const qint64 limit = *options.replyLimit;
+    if (replyLimit) {
+        const qint64 limit = *replyLimit;
         QNetworkReply* watched = reply.get();
         QObject::connect(watched, &QNetworkReply::downloadProgress, watched,
             [watched, limit, tooLarge](qint64 received, qint64 total) {
@@ -325,8 +330,11 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
 
     co_await reply.get();
 
-    if (*tooLarge)
+    if (*tooLarge) {
+        if (!options.replyLimit)
+            throw ApiFailure("invalid_response", 502);
         throw FormatError("reply_too_large");
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || transportFailed(reply->error()))

@@ -68,7 +68,8 @@ struct ApiRequest
     std::string contentType = "image/jpeg";
     std::vector<std::pair<std::string, std::string>> fields;
     // Reading stops, and the call fails with FormatError "reply_too_large", once the reply's
-    // body grows past this many bytes.
+    // body grows past this many bytes. Without one, a JSON reply past 16 MiB fails
+    // "invalid_response".
     std::optional<qint64> replyLimit;
 };
 
@@ -91,6 +92,8 @@ public:
     const QString& origin() const { return m_origin; }
     // The TLS configuration every request to the service carries; pictures use it too.
     const QSslConfiguration& tls() const { return m_tls; }
+    // The deadline of one whole call, which other transfers from the service keep too.
+    std::chrono::milliseconds deadline() const { return m_deadline; }
     // The token reply of the last sign-in or renewal; none while signed out.
     const std::optional<Json>& session() const { return m_session; }
     // Goes up whenever the session is replaced or ends; a renewal keeps it.

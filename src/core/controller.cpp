@@ -319,11 +319,13 @@ QCoro::Task<Json> AppController::write(std::string method, std::string path, Jso
     if (prayerWrite)
         co_await m_alarms->quiesce();
     ApiRequest options;
-    if (!body.is_null())
-        options.body = std::move(body);
+    // Every method carries a JSON body, DELETE too; none given is an empty object.
+    options.body = body.is_null() ? Json::object() : std::move(body);
     if (!query.is_null())
         options.query = std::move(query);
-    Json reply = co_await m_api.request(std::move(method), std::move(path), std::move(options));
+    QCoro::Task<Json> sending
+        = m_api.request(std::move(method), std::move(path), std::move(options));
+    Json reply = co_await std::move(sending);
     if (prayerWrite)
         refreshAlarms(true);
     co_return reply;

@@ -86,7 +86,8 @@ public:
     // Completes when a read-back of the account shows every change.
     QCoro::Task<void> updateProfile(Json changes);
 
-    // Authenticated calls for screens; a null query sends none, a null body no body.
+    // Authenticated calls for screens; a null query sends none. A write always sends a JSON body,
+    // an empty object when none is given.
     QCoro::Task<Json> get(std::string path, Json query = Json());
     QCoro::Task<Json> write(
         std::string method, std::string path, Json body = Json(), Json query = Json());

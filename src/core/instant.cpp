@@ -132,6 +132,9 @@ std::optional<IsoDateTime> parseIsoDateTime(std::string_view text)
         return std::nullopt;
     }
     y *= sign;
+    // Six digits reach past what a calendar year holds; such a year must not wrap into range.
+    if (y < int(year::min()) || y > int(year::max()))
+        return std::nullopt;
     const bool dashed = in.take('-');
     if (!in.digits(2, mo))
         return std::nullopt;

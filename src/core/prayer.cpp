@@ -11,6 +11,8 @@ namespace {
 
 constexpr double degree = std::numbers::pi / 180;
 constexpr double noTime = std::numeric_limits<double>::quiet_NaN();
+// A week from the day's start: every true time lies well within it.
+constexpr double farthestMinutes = 7 * 24 * 60;
 
 double dsin(double x)
 {
@@ -474,6 +476,12 @@ PrayerDay PrayerComputation::day(year_month_day date, double zoneHours) const
         }
         const double minutes = floored((t[i] + zoneHours - m_longitude / 15) * 60
             + m_methodOffsets[i] + m_userOffsets[i] + 0.5);
+        // Angles or offsets far out of range push a time days away, or past what the
+        // conversion below can hold: such a time is not given.
+        if (!std::isfinite(minutes) || std::abs(minutes) > farthestMinutes) {
+            day.m_missing.emplace_back(PrayerDay::names[i]);
+            continue;
+        }
         const auto secondsIntoDay = static_cast<long long>(floored(60 * minutes + 0.5));
         day.m_times[i] = dayStart.plus(seconds(secondsIntoDay));
     }

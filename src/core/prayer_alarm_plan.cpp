@@ -138,6 +138,15 @@ private:
     const std::optional<std::string>& m_routeId;
 };
 
+// A number of the profile that the computation can turn into a time of day: finite and no
+// further from zero than the bound.
+bool within(double value, double bound)
+{
+    return std::isfinite(value) && std::abs(value) <= bound;
+}
+
+constexpr double minutesPerDay = 24 * 60;
+
 } // namespace
 
 std::int32_t alarmId(std::string_view key)
@@ -333,6 +342,9 @@ std::optional<ProfilePrayerTimes> ProfilePrayerTimes::read(const Json& profile, 
     const auto longitude = numberAt(profile, "longitude");
     if (!latitude || !longitude)
         return std::nullopt;
+    // Numbers out of range would reach the conversion to a time of day as values no clock holds.
+    if (!within(*latitude, 90) || !within(*longitude, 180))
+        throw FormatError("The prayer profile's coordinates are out of range");
 
     const auto methodId = stringAt(profile, "calculation_method");
     static const Json none;
@@ -368,9 +380,20 @@ std::optional<ProfilePrayerTimes> ProfilePrayerTimes::read(const Json& profile, 
         if (!value.is_number())
             throw FormatError("The prayer profile's elevation_m is not a number");
         elevation = value.get<double>();
+        if (!within(elevation, 10000))
+            throw FormatError("The prayer profile's elevation_m is out of range");
     }
     const Json& offsets = valueAt(profile, "offsets");
     static const Json noOffsets = Json::object();
+    if (offsets.is_object()) {
+        for (const auto& [name, minutes] : offsets.items()) {
+            if (minutes.is_number() && !within(minutes.get<double>(), minutesPerDay))
+                throw FormatError("The prayer profile's offset for " + name + " is out of range");
+        }
+    }
+    if (const Json& interval = valueAt(profile, "custom_isha_interval_minutes");
+        interval.is_number() && !within(interval.get<double>(), minutesPerDay))
+        throw FormatError("The prayer profile's custom_isha_interval_minutes is out of range");
 
     return ProfilePrayerTimes(
         PrayerComputation(asrMethod, method, offsets.is_object() ? offsets : noOffsets, rule,

@@ -3,6 +3,7 @@
 #include "core/app_folders.h"
 #include "core/errors.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -16,7 +17,12 @@ QString keyOf(const std::string& key)
 
 SettingsPreferences::SettingsPreferences(const QString& filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{ }
+{
+    // QSettings keeps a format error for good, and every later sync reports it although the
+    // values were written: a file that does not read is taken as empty and written anew.
+    if (m_settings->status() == QSettings::FormatError)
+        rewriteClean({});
+}
 
 SettingsPreferences::~SettingsPreferences() = default;
 
@@ -64,8 +70,26 @@ void SettingsPreferences::remove(const std::string& key)
 void SettingsPreferences::flush()
 {
     m_settings->sync();
+    // The file was spoiled behind our back: what this store holds now is written out cleanly.
+    if (m_settings->status() == QSettings::FormatError) {
+        QList<std::pair<QString, QVariant>> values;
+        for (const QString& key : m_settings->allKeys())
+            values.append({key, m_settings->value(key)});
+        rewriteClean(values);
+    }
     if (m_settings->status() != QSettings::NoError)
         throw PlatformFailure("preferences_unavailable", "cannot write the preferences file");
+}
+
+void SettingsPreferences::rewriteClean(const QList<std::pair<QString, QVariant>>& values)
+{
+    const QString path = m_settings->fileName();
+    m_settings.reset();
+    QFile::remove(path);
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    for (const auto& [key, value] : values)
+        m_settings->setValue(key, value);
+    m_settings->sync();
 }
 
 std::optional<std::string> MemoryPreferences::string(const std::string& key) const

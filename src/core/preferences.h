@@ -1,7 +1,9 @@
 #pragma once
 // The plain preferences store: a few unprotected choices such as the language and the palette.
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <map>
 #include <memory>
@@ -42,6 +44,8 @@ public:
 
 private:
     void flush();
+    // Replaces the file with one holding only these values.
+    void rewriteClean(const QList<std::pair<QString, QVariant>>& values);
 
     std::unique_ptr<QSettings> m_settings;
 };

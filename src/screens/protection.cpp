@@ -706,7 +706,7 @@ void ProtectionPage::report(const std::optional<Refusal>& refusal)
 QCoro::Task<void> ProtectionPage::toggleCategory(std::string key)
 {
     QPointer<ProtectionPage> self = this;
-    const Category* category = categoryFor(key);
+    const std::optional<Category> category = categoryFor(key);
     if (!category)
         co_return;
     const bool managed = category->tier() == Tier::managed;

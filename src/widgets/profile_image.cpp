@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/controller.h"
@@ -146,6 +147,12 @@ NetworkImage::NetworkImage(
         if ((received > PhotoLimits::bytes || total > PhotoLimits::bytes) && m_reply)
             m_reply->abort();
     });
+    // The transfer timeout restarts with every byte, so a host that trickles its answer would
+    // hold the picture for ever: the whole download has the deadline of a service call.
+    auto* deadline = new QTimer(m_reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, m_reply, &QNetworkReply::abort);
+    deadline->start(controller.api().deadline());
 }
 
 NetworkImage::~NetworkImage()

@@ -277,7 +277,7 @@ const std::vector<Category>& builtInCatalogue()
     return categories;
 }
 
-const std::vector<Category>& activeCatalogue()
+std::vector<Category> activeCatalogue()
 {
     return snapshot()->categories();
 }
@@ -305,14 +305,22 @@ void resetCatalogue()
     replaceSnapshot(builtInCatalogue());
 }
 
-const Category* categoryFor(std::string_view key)
+std::optional<Category> categoryFor(std::string_view key)
 {
-    return snapshot()->find(key);
+    const Category* category = snapshot()->find(key);
+    if (!category)
+        return std::nullopt;
+    return *category;
 }
 
-const DomainSet* domainSetFor(std::string_view key)
+std::shared_ptr<const DomainSet> domainSetFor(std::string_view key)
 {
-    return snapshot()->setFor(key, HostIndex::hash(key));
+    std::shared_ptr<const CatalogueSnapshot> owner = snapshot();
+    const DomainSet* set = owner->setFor(key, HostIndex::hash(key));
+    if (!set)
+        return nullptr;
+    // The set lives as long as its snapshot: the pointer keeps the snapshot.
+    return std::shared_ptr<const DomainSet>(std::move(owner), set);
 }
 
 // The decision for one host name reads the active catalogue and its host sets, so it lives here.
@@ -330,9 +338,57 @@ bool ProtectionState::safeSearch() const
 Decision ProtectionState::decide(std::string_view host,
     const std::optional<PrayerLockWindow>& window, const CivilDateTime& localNow) const
 {
-    const HostSuffixes suffixes(HostSuffixes::normalise, host);
-    if (!suffixes.isHost())
-        return Decision::allow();
+    // Nearly every query names a host in normal form already.
+    const HostSuffixes suffixes(HostSuffixes::asQueried, host);
+    if (suffixes.isHost())
+        return decideHost(suffixes, window, localNow);
+    return decideOddName(host, window, localNow);
+}
+
+// A resolver answers any name, and a domain's wildcard record answers every name beneath it,
+// however odd its first labels: "x!.example.com", "a b.example.com" or "*.example.com" reach
+// example.com's servers as surely as "www.example.com" does. Such a name is judged by the
+// nearest parent that is a host as it stands.
+Decision ProtectionState::decideOddName(std::string_view name,
+    const std::optional<PrayerLockWindow>& window, const CivilDateTime& localNow) const
+{
+    // A typed site's normal form ("example.com:443", " Example.com") decides first, as it always
+    // has.
+    const HostSuffixes cut(HostSuffixes::normalise, name);
+    std::optional<Decision> decision;
+    if (cut.isHost()) {
+        decision = decideHost(cut, window, localNow);
+        if (decision->blocked)
+            return *decision;
+    }
+    while (!name.empty() && name.back() == '.')
+        name.remove_suffix(1);
+    const std::size_t firstDot = name.find('.');
+    if (firstDot == std::string_view::npos)
+        return decision.value_or(Decision::allow()); // one label: the local machine's names
+    if (!decision && window)
+        return Decision::block(BlockReason::prayer, window->prayer());
+    // No parent longer than a host can be is looked at, so a long name costs no more than a
+    // short one.
+    constexpr std::size_t longestHost = 253;
+    std::size_t dot = firstDot;
+    if (name.size() > longestHost + 1)
+        dot = name.find('.', name.size() - longestHost - 1);
+    for (; dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
+        const HostSuffixes parent(HostSuffixes::asQueried, name.substr(dot + 1));
+        if (!parent.isHost())
+            continue;
+        const Decision parentDecision = decideHost(parent, window, localNow);
+        if (parentDecision.blocked)
+            return parentDecision;
+        break;
+    }
+    return decision.value_or(Decision::allow());
+}
+
+Decision ProtectionState::decideHost(const HostSuffixes& suffixes,
+    const std::optional<PrayerLockWindow>& window, const CivilDateTime& localNow) const
+{
     if (alwaysAllowedHosts().match(suffixes))
         return Decision::allow();
     if (window)

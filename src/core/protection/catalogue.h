@@ -4,9 +4,9 @@
 // built on first use and kept until the active catalogue changes.
 //
 // The application changes the active catalogue on its event loop. The decision for a host name
-// may run on the DNS filter's thread: it reads a snapshot that a change replaces whole. The
-// references and pointers handed out below are for the event loop, where they stay valid until
-// its next useCatalogue.
+// may run on the DNS filter's thread: it reads a snapshot that a change replaces whole. What the
+// functions below hand out is a copy or keeps its snapshot alive, so any thread may hold it
+// across a change.
 
 #include "core/json.h"
 #include "core/protection/domains.h"
@@ -85,15 +85,14 @@ private:
 // The catalogue that ships with the application.
 const std::vector<Category>& builtInCatalogue();
 
-// The active catalogue, in order. The reference stays valid until the next useCatalogue.
-const std::vector<Category>& activeCatalogue();
+// The active catalogue, in order.
+std::vector<Category> activeCatalogue();
 // Merges a list over the active catalogue: the list's categories first, in their order, then
 // the active ones it does not name. Empties the host-set cache.
 void useCatalogue(const std::vector<Category>& categories);
 // Puts the built-in catalogue back, as at start.
 void resetCatalogue();
-// The first category of the active catalogue with that key; valid until the next useCatalogue.
-const Category* categoryFor(std::string_view key);
-// The host set of that category, built on first use; none when no category has the key. Valid
-// until the next useCatalogue.
-const DomainSet* domainSetFor(std::string_view key);
+// The first category of the active catalogue with that key.
+std::optional<Category> categoryFor(std::string_view key);
+// The host set of that category, built on first use; none when no category has the key.
+std::shared_ptr<const DomainSet> domainSetFor(std::string_view key);

@@ -48,7 +48,7 @@ QByteArray header(
     append16(out, answers);
     append16(out, 0);
     append16(out, 0);
-    out.append(query.sliced(headerSize, question.end - headerSize));
+    out.append(questionSection(query, question));
     return out;
 }
 
@@ -85,26 +85,60 @@ std::optional<DnsQuestion> readQuestion(QByteArrayView message)
         return std::nullopt;
     DnsQuestion question;
     qsizetype offset = headerSize;
+    // Where the question goes on once its name has been read; known at the first pointer.
+    std::optional<qsizetype> nameEnd;
+    // Resolvers follow a pointer in a question as in any name, so the filter must read it too,
+    // to anywhere in the message. A name that ends reads each byte of the message at most once,
+    // so more pointers or label bytes than the message holds mean the pointers go round.
+    qsizetype pointers = 0;
+    qsizetype spelled = 0;
     while (true) {
         if (offset >= message.size())
             return std::nullopt;
         const std::uint8_t length = byteAt(message, offset);
         if (length == 0)
             break;
+        if (length >= 0xC0) {
+            if (offset + 2 > message.size() || ++pointers > message.size() / 2)
+                return std::nullopt;
+            if (!nameEnd) {
+                nameEnd = offset + 2;
+                question.expanded = message.sliced(headerSize, offset - headerSize).toByteArray();
+            }
+            offset = read16(message, offset) & 0x3FFF;
+            continue;
+        }
         if (length > 63 || offset + 1 + length > message.size())
+            return std::nullopt;
+        spelled += 1 + length;
+        if (spelled > message.size())
             return std::nullopt;
         if (!question.name.empty())
             question.name += '.';
         for (qsizetype i = offset + 1; i <= offset + length; ++i)
             question.name += lowerAscii(message[i]);
+        if (nameEnd)
+            question.expanded.append(message.sliced(offset, 1 + length));
         offset += 1 + length;
     }
-    if (offset + 5 > message.size())
+    const qsizetype fieldsAt = nameEnd ? *nameEnd : offset + 1;
+    if (fieldsAt + 4 > message.size())
         return std::nullopt;
     question.id = read16(message, 0);
-    question.type = read16(message, offset + 1);
-    question.end = offset + 5;
+    question.type = read16(message, fieldsAt);
+    question.end = fieldsAt + 4;
+    if (nameEnd) {
+        question.expanded.append('\0');
+        question.expanded.append(message.sliced(fieldsAt, 4));
+    }
     return question;
+}
+
+QByteArrayView questionSection(QByteArrayView query, const DnsQuestion& question)
+{
+    if (!question.expanded.isEmpty())
+        return question.expanded;
+    return query.sliced(headerSize, question.end - headerSize);
 }
 
 QByteArray blockedAnswer(QByteArrayView query, const DnsQuestion& question)
@@ -196,11 +230,14 @@ QList<QByteArray> readAddresses(QByteArrayView reply, std::uint16_t type)
 bool answersQuery(QByteArrayView reply, QByteArrayView query, std::uint16_t id)
 {
     const auto asked = readQuestion(query);
-    if (!asked || reply.size() < asked->end || read16(reply, 0) != id
+    if (!asked)
+        return false;
+    const QByteArrayView section = questionSection(query, *asked);
+    if (reply.size() < headerSize + section.size() || read16(reply, 0) != id
         || (byteAt(reply, 2) & 0x80) == 0 || read16(reply, 4) != 1)
         return false;
-    for (qsizetype i = headerSize; i < asked->end; ++i) {
-        if (lowerAscii(reply[i]) != lowerAscii(query[i]))
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        if (lowerAscii(reply[headerSize + i]) != lowerAscii(section[i]))
             return false;
     }
     return true;

@@ -29,13 +29,20 @@ struct DnsQuestion
     std::uint16_t type = 0;
     // Offset just after the question section in the query.
     qsizetype end = 0;
+    // When the query's name uses compression pointers: the question written out without them
+    // (the labels in the query's own case, then type and class), which is what an answer
+    // repeats. Empty otherwise, when the query's bytes 12 to `end` serve.
+    QByteArray expanded;
 
     bool operator==(const DnsQuestion&) const = default;
 };
 
 // The question of a single well-formed query, or none for anything else (replies, several
-// questions, compressed or truncated names, fewer than 12 bytes).
+// questions, truncated names, pointers that leave the message or go round, fewer than 12 bytes).
 std::optional<DnsQuestion> readQuestion(QByteArrayView message);
+
+// The question section as an answer to the query repeats it.
+QByteArrayView questionSection(QByteArrayView query, const DnsQuestion& question);
 
 // The reply that sends a blocked name nowhere: 0.0.0.0 for A, :: for AAAA (TTL 60), and an empty,
 // successful reply for any other type.

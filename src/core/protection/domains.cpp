@@ -232,6 +232,11 @@ HostSuffixes::HostSuffixes(std::string_view normalHost)
     hashSuffixes(count);
 }
 
+HostSuffixes::HostSuffixes(AsQueried, std::string_view name)
+{
+    copyLabels(bare(name));
+}
+
 // DNS queries take the first road: a name that needs no cutting down is lower-cased and checked
 // in one pass. Texts as people type them, with a scheme, a port, blanks or letters beyond ASCII,
 // are cut down first.

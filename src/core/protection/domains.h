@@ -23,12 +23,20 @@ public:
     {
     };
     static constexpr Normalise normalise{};
+    struct AsQueried
+    {
+    };
+    static constexpr AsQueried asQueried{};
 
     // A name already in normal form.
     explicit HostSuffixes(std::string_view normalHost);
     // The normal form of a text, as normaliseHost gives it but without allocating; isHost() is
     // false when the text has none.
     HostSuffixes(Normalise, std::string_view text);
+    // A queried name in normal form without cutting anything down: lower-cased, one leading
+    // "www." and the trailing dots dropped. isHost() is false for a name that needs more (a
+    // blank, ":" or "/", a letter beyond ASCII), which a typed site would have cut away.
+    HostSuffixes(AsQueried, std::string_view name);
 
     bool isHost() const { return m_count > 0; }
     std::string_view host() const { return std::string_view(m_text.data(), m_length); }

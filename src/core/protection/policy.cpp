@@ -183,7 +183,7 @@ ProtectionState ProtectionState::fromJson(const Json& value)
     };
     // Only keys of the active catalogue survive, so the catalogue is restored before this runs.
     state.m_categories = readRules(
-        member("categories"), [](const std::string& key) { return categoryFor(key) != nullptr; });
+        member("categories"), [](const std::string& key) { return categoryFor(key).has_value(); });
     state.m_sites = readRules(
         member("sites"), [](const std::string& key) { return normaliseHost(key) == key; });
     state.m_prayer = PrayerLockSettings::fromJson(member("prayer"));
@@ -246,7 +246,7 @@ Change ProtectionState::removeSite(std::string_view host, Instant now) const
 Change ProtectionState::enableCategory(
     std::string_view key, LockDuration duration, Instant now) const
 {
-    const Category* category = categoryFor(key);
+    const std::optional<Category> category = categoryFor(key);
     if (!category)
         return Refusal::unknownCategory;
     if (category->tier() == Tier::managed && duration == LockDuration::open)

@@ -144,7 +144,9 @@ public:
     static RuleMap keep(const RuleMap& base, const RuleMap& other, Instant now);
 
     // The decision for one host name, given the prayer-lock window active now (if any) and the
-    // device's local time, against which daily windows are judged.
+    // device's local time, against which daily windows are judged. A name that is not in normal
+    // form, as a program may ask for "x!.example.com" or "*.example.com", is blocked while a
+    // prayer-lock window is active or when its nearest parent in normal form is blocked.
     Decision decide(std::string_view host, const std::optional<PrayerLockWindow>& window,
         const CivilDateTime& localNow) const;
     // Some category switched on is a managed one.
@@ -155,6 +157,13 @@ public:
     bool operator==(const ProtectionState&) const = default;
 
 private:
+    // The decision for a name in normal form.
+    Decision decideHost(const HostSuffixes& host, const std::optional<PrayerLockWindow>& window,
+        const CivilDateTime& localNow) const;
+    // The decision for a queried name that is not in normal form as it stands.
+    Decision decideOddName(std::string_view name, const std::optional<PrayerLockWindow>& window,
+        const CivilDateTime& localNow) const;
+
     RuleMap m_categories;
     RuleMap m_sites;
     PrayerLockSettings m_prayer;
