@@ -6,7 +6,7 @@
 // again with the user's DPI setting at 144 for the checks that depend on it.
 
 #include "dpapi_store.h"
-#include "string_map_json.h"
+#include "core/string_map_json.h"
 #include "win32_ports.h"
 #include "win32_process.h"
 #include "win32_text.h"
@@ -371,7 +371,7 @@ template <typename Call> bool failsWithStoreFailure(Call call)
 {
     try {
         call();
-    } catch (const DpapiStoreFailure&) {
+    } catch (const StoreFailure&) {
         return true;
     }
     return false;
