@@ -5,10 +5,12 @@
 
 #include "core/sealed_file_store.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtConcurrent>
 #include <qt6keychain/keychain.h>
 
 #include <openssl/evp.h>
@@ -138,6 +140,11 @@ QCoro::Task<void> run(QKeychain::Job& job)
     co_await qCoro(&job, &QKeychain::Job::finished);
 }
 
+std::filesystem::path nativePath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
 [[noreturn]] void keyringFailed(const QKeychain::Job& job)
 {
     throw PlatformFailure("keyring_unavailable", job.errorString().toStdString());
@@ -211,6 +218,31 @@ QCoro::Task<void> KeyringSealedStore::loadKey()
     }
     if (reading.error() != QKeychain::EntryNotFound)
         keyringFailed(reading);
+
+    // A first run. Another process may be making the key at this moment (two copies started at
+    // once): only one may make it, under the store's lock, and the others find it in the keyring
+    // once they hold the lock in turn. The lock is waited for off the UI thread.
+    const std::filesystem::path file = nativePath(m_filePath);
+    QFuture<std::shared_ptr<StoreFileLock>> locking = QtConcurrent::run(
+        [lockPath = SealedFileStore::lockPathFor(file)]() -> std::shared_ptr<StoreFileLock> {
+            try {
+                return std::make_shared<StoreFileLock>(lockPath);
+            } catch (const StoreFailure&) {
+                return nullptr;
+            }
+        });
+    const std::shared_ptr<StoreFileLock> lock = co_await locking;
+    if (!lock)
+        throw PlatformFailure("store_unwritable", "cannot lock the protected store");
+
+    QKeychain::ReadPasswordJob again(m_service);
+    co_await run(again);
+    if (again.error() == QKeychain::NoError) {
+        useKey(again.binaryData());
+        co_return;
+    }
+    if (again.error() != QKeychain::EntryNotFound)
+        keyringFailed(again);
     // A sealed file whose key is gone cannot be opened again; a new key must not replace it.
     if (QFileInfo::exists(m_filePath))
         corrupt();
@@ -229,6 +261,5 @@ void KeyringSealedStore::useKey(const QByteArray& key)
     if (key.size() != keySize)
         corrupt();
     m_sealed = std::make_unique<SealedFileProtectedStore>(std::make_shared<SealedFileStore>(
-        std::filesystem::path(QFile::encodeName(m_filePath).toStdString()),
-        std::make_shared<KeyringKeySealing>(key)));
+        nativePath(m_filePath), std::make_shared<KeyringKeySealing>(key)));
 }
