@@ -3,6 +3,7 @@
 
 #include "main.h"
 #include "host_arguments.h"
+#include "host_start.h"
 #include "host_window.h"
 
 #include <QApplication>
@@ -61,8 +62,7 @@ int main(int argc, char** argv)
     channels.prayerAudio = makePrayerAudioChannel(std::make_shared<LinuxPrayerAudio>(
         LinuxPrayerAudio::defaultFolder(), std::make_unique<LinuxAudioPort>()));
 #endif
-    runApp(entryArguments.count(), entryArguments.values(), std::move(channels));
-    window.show();
-    application.exec();
-    return 0;
+    return runHost(std::move(channels), [&entryArguments](HostChannels started) {
+        runApp(entryArguments.count(), entryArguments.values(), std::move(started));
+    });
 }
