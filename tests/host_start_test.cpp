@@ -65,7 +65,8 @@ private Q_SLOTS:
         }
 
         QTest::ignoreMessage(QtCriticalMsg,
-            QRegularExpression(QStringLiteral("could not start.*") + QRegularExpression::escape(report)));
+            QRegularExpression(
+                QStringLiteral("could not start.*") + QRegularExpression::escape(report)));
         // Ends a loop that a failed start must never enter.
         bool loopRan = false;
         QTimer guard;

@@ -208,16 +208,23 @@ QCoro::Task<ProtectedStore*> KeyringSealedStore::ensureKey()
     co_return m_sealed.get();
 }
 
-QCoro::Task<void> KeyringSealedStore::loadKey()
+QCoro::Task<bool> KeyringSealedStore::useKeyringKey()
 {
     QKeychain::ReadPasswordJob reading(m_service);
     co_await run(reading);
-    if (reading.error() == QKeychain::NoError) {
-        useKey(reading.binaryData());
-        co_return;
-    }
-    if (reading.error() != QKeychain::EntryNotFound)
+    if (reading.error() == QKeychain::EntryNotFound)
+        co_return false;
+    if (reading.error() != QKeychain::NoError)
         keyringFailed(reading);
+    useKey(reading.binaryData());
+    co_return true;
+}
+
+QCoro::Task<void> KeyringSealedStore::loadKey()
+{
+    QCoro::Task<bool> reading = useKeyringKey();
+    if (co_await std::move(reading))
+        co_return;
 
     // A first run. Another process may be making the key at this moment (two copies started at
     // once): only one may make it, under the store's lock, and the others find it in the keyring
@@ -235,14 +242,9 @@ QCoro::Task<void> KeyringSealedStore::loadKey()
     if (!lock)
         throw PlatformFailure("store_unwritable", "cannot lock the protected store");
 
-    QKeychain::ReadPasswordJob again(m_service);
-    co_await run(again);
-    if (again.error() == QKeychain::NoError) {
-        useKey(again.binaryData());
+    QCoro::Task<bool> again = useKeyringKey();
+    if (co_await std::move(again))
         co_return;
-    }
-    if (again.error() != QKeychain::EntryNotFound)
-        keyringFailed(again);
     // A sealed file whose key is gone cannot be opened again; a new key must not replace it.
     if (QFileInfo::exists(m_filePath))
         corrupt();

@@ -3,6 +3,9 @@
 // AES-256-GCM under a random 32-byte key that the desktop keyring keeps. Without a keyring every
 // operation fails; a file that does not open under the key fails every operation and is left
 // exactly as it is.
+//
+// A first run makes the key while holding the store's lock file across its keyring calls, so a
+// process keeps one store object per file (another one's blocking write would wait for itself).
 
 #include "core/session_store.h"
 
@@ -31,6 +34,8 @@ private:
     // The file store under the keyring's key, once the key is known.
     QCoro::Task<ProtectedStore*> ensureKey();
     QCoro::Task<void> loadKey();
+    // Takes the key from the keyring; false when the keyring holds none.
+    QCoro::Task<bool> useKeyringKey();
     void useKey(const QByteArray& key);
 
     QString m_filePath;

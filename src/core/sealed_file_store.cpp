@@ -104,8 +104,8 @@ fs::path temporarySibling(const fs::path& path)
 void replaceFile(const fs::path& path, const std::string& bytes)
 {
     const fs::path temporary = temporarySibling(path);
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(
+        temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         unwritable("cannot create the file");
     std::size_t written = 0;
@@ -119,8 +119,8 @@ void replaceFile(const fs::path& path, const std::string& bytes)
     ok = ok && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     ok = ok
-        && MoveFileExW(temporary.c_str(), path.c_str(),
-            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        && MoveFileExW(
+            temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {
         DeleteFileW(temporary.c_str());
         unwritable("cannot write the file");
@@ -283,7 +283,8 @@ StringMap SealedFileStore::load() const
     const WipedText plain(m_sealing->open(*sealed));
     std::optional<StringMap> entries = decodeStringMap(plain.text());
     if (!entries)
-        throw StoreFailure("store_corrupt", "protected store: the file does not hold a map of texts");
+        throw StoreFailure(
+            "store_corrupt", "protected store: the file does not hold a map of texts");
     return std::move(*entries);
 }
 

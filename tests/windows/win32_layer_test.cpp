@@ -5,8 +5,8 @@
 // The program runs its checks at the system DPI it was started with (96), then starts itself
 // again with the user's DPI setting at 144 for the checks that depend on it.
 
-#include "dpapi_store.h"
 #include "core/string_map_json.h"
+#include "dpapi_store.h"
 #include "win32_ports.h"
 #include "win32_process.h"
 #include "win32_text.h"
@@ -891,8 +891,8 @@ void storeWriters()
         for (int i = 0; i < count; ++i) {
             const std::string key = "w" + std::to_string(w) + "." + std::to_string(i);
             const auto found = entries.find(key);
-            CHECK_EQ(found == entries.end() ? std::string("lost") : found->second,
-                "value of " + key);
+            CHECK_EQ(
+                found == entries.end() ? std::string("lost") : found->second, "value of " + key);
         }
     }
     CHECK_EQ(fileNames(folder),
