@@ -3,14 +3,18 @@
 
 #include "main.h"
 #include "host_arguments.h"
+#include "host_start.h"
 #include "host_window.h"
 
 #include <QApplication>
 
 #ifdef Q_OS_WIN
+#include "core/session_store.h"
+#include "windows/dpapi_store.h"
 #include "windows/win32_process.h"
 #include "windows/win32_text.h"
 #else
+#include "core/keyring_sealed_store.h"
 #include "linux/linux_audio_port.h"
 #include "linux/linux_notifier.h"
 #include "linux/linux_prayer_audio.h"
@@ -40,7 +44,12 @@ int main(int argc, char** argv)
     HostChannels channels;
     channels.window = &window;
     channels.windowsProtection = window.windowsProtectionChannel();
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    // The user-scope DPAPI file in the folder that the version block's company and product name.
+    channels.store = std::make_shared<SealedFileProtectedStore>(
+        std::make_shared<DpapiStore>(DpapiStore::defaultPath(L"tavrinapp", L"tavrin")));
+#else
+    channels.store = std::make_shared<KeyringSealedStore>(KeyringSealedStore::defaultPath());
     // Prayer reminders show as desktop notifications while the application runs; opening one
     // brings the window forward.
     auto notifier = std::make_shared<LinuxDesktopNotifier>();
@@ -53,8 +62,7 @@ int main(int argc, char** argv)
     channels.prayerAudio = makePrayerAudioChannel(std::make_shared<LinuxPrayerAudio>(
         LinuxPrayerAudio::defaultFolder(), std::make_unique<LinuxAudioPort>()));
 #endif
-    runApp(entryArguments.count(), entryArguments.values(), std::move(channels));
-    window.show();
-    application.exec();
-    return 0;
+    return runHost(std::move(channels), [&entryArguments](HostChannels started) {
+        runApp(entryArguments.count(), entryArguments.values(), std::move(started));
+    });
 }

@@ -4,7 +4,6 @@
 #include "core/controller.h"
 #include "core/desktop_reminders.h"
 #include "core/errors.h"
-#include "core/keyring_sealed_store.h"
 #include "core/layout.h"
 #include "core/preferences.h"
 #include "core/prayer_sound_preview.h"
@@ -147,9 +146,9 @@ Application::Application(AppServices services, QObject* parent)
     registerApplicationFonts();
     m_themeTokens = loadThemeTokens(services.assets ? *services.assets : bundledAssets());
 
-    std::shared_ptr<ProtectedStore> store = services.store
-        ? services.store
-        : std::make_shared<KeyringSealedStore>(KeyringSealedStore::defaultPath());
+    if (!services.store)
+        throw ArgumentError("The host gave no protected store");
+    std::shared_ptr<ProtectedStore> store = services.store;
     m_preferences
         = services.preferences ? services.preferences : std::make_shared<SettingsPreferences>();
     m_sessionStore = std::make_unique<SecureSessionStore>(std::move(store));
@@ -219,6 +218,7 @@ void runApp(int argc, char** argv, HostChannels channels)
     services.windowsProtection = channels.windowsProtection;
     services.notifier = channels.notifier;
     services.prayerAudio = channels.prayerAudio;
+    services.store = channels.store;
     // Lives as long as the application; the window (and the root view in it) goes first.
     auto* application = new Application(std::move(services), qApp);
     application->show(channels.window);

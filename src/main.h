@@ -50,17 +50,22 @@ struct HostChannels
     std::shared_ptr<DesktopNotifier> notifier;
     // "tavrinapp/prayer_audio", the host's store and player of reminder sounds.
     std::shared_ptr<PlatformChannel> prayerAudio;
+    // The platform's protected store, which the host chooses: the DPAPI-sealed file on Windows,
+    // the keyring-sealed one on Linux.
+    std::shared_ptr<ProtectedStore> store;
 };
 
 // The host's command-line arguments after the program's own name, as UTF-8; they are not used.
+// Throws when the application cannot start (see Application); nothing is shown then.
 void runApp(int argc, char** argv, HostChannels channels);
 
-// What start-up builds on. Empty members take the real ones: the platform's protected store, the
-// preferences file, the built-in service origin, the bundled assets.
+// What start-up builds on. Empty members take the real ones: the preferences file, the built-in
+// service origin, the bundled assets.
 struct AppServices
 {
     AppServices() { }
 
+    // The platform's protected store (see HostChannels); required.
     std::shared_ptr<ProtectedStore> store;
     std::shared_ptr<Preferences> preferences;
     ApiOptions api;
@@ -83,7 +88,8 @@ class Application : public QObject
     Q_OBJECT
 
 public:
-    // Throws when the theme tokens are missing or are not JSON: the application cannot start.
+    // Throws when the theme tokens are missing or are not JSON, or no store is given: the
+    // application cannot start.
     explicit Application(AppServices services = AppServices(), QObject* parent = nullptr);
     ~Application() override;
 

@@ -1,21 +1,21 @@
 #pragma once
-// The protected key-value store on Windows: one file in the application-support folder holding
-// the user-scope data-protection encryption of a UTF-8 JSON object of all keys and values. Only
-// the same user on the same machine can read it back.
+// The protected store on Windows: the shared store file (core/sealed_file_store.h) in the
+// application-support folder, sealed with the user-scope data-protection API. Only the same user
+// on the same machine can read it back.
 
-#include "string_map_json.h"
+#include "core/sealed_file_store.h"
 
-#include <optional>
-#include <stdexcept>
 #include <string>
 
-class DpapiStoreFailure : public std::runtime_error
+// Seals with CryptProtectData for the current user, without any prompt.
+class DpapiSealing final : public StoreSealing
 {
 public:
-    using std::runtime_error::runtime_error;
+    std::string seal(const std::string& plain) const override;
+    std::string open(const std::string& sealed) const override;
 };
 
-class DpapiStore
+class DpapiStore final : public SealedFileStore
 {
 public:
     static constexpr wchar_t fileName[] = L"protected-store.dat";
@@ -25,19 +25,4 @@ public:
     // The store's file under the user's roaming application data, in the folder that the
     // company and product name; empty when that folder cannot be found.
     static std::wstring defaultPath(const std::wstring& company, const std::wstring& product);
-
-    const std::wstring& path() const { return m_path; }
-
-    // Each operation fails with DpapiStoreFailure when the file cannot be read, decrypted,
-    // decoded or written. A missing file is an empty store.
-    std::optional<std::string> read(const std::string& key) const;
-    void write(const std::string& key, const std::string& value);
-    // Succeeds when the key is already absent.
-    void remove(const std::string& key);
-    StringMap readAll() const;
-
-private:
-    void writeAll(const StringMap& map);
-
-    std::wstring m_path;
 };

@@ -3,12 +3,14 @@
 #include "core/app_folders.h"
 #include "core/errors.h"
 
+#include "core/sealed_file_store.h"
+
+#include <QCoroFuture>
 #include <QCoroSignal>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QtConcurrent>
 #include <qt6keychain/keychain.h>
 
 #include <openssl/evp.h>
@@ -28,6 +30,11 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 [[noreturn]] void corrupt()
 {
     throw PlatformFailure("store_corrupt", "the protected store does not open under its key");
+}
+
+[[noreturn]] void sealedCorrupt()
+{
+    throw StoreFailure("store_corrupt", "the protected store does not open under its key");
 }
 
 QByteArray randomBytes(int size)
@@ -64,14 +71,14 @@ QByteArray sealBytes(const QByteArray& key, const QByteArray& plain)
         && EVP_EncryptFinal_ex(context.get(), nullptr, &length) == 1
         && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize, tag.data()) == 1;
     if (!ok)
-        throw PlatformFailure("store_unwritable", "cannot seal the protected store");
+        throw StoreFailure("store_unwritable", "cannot seal the protected store");
     return magic.toByteArray() + nonce + cipher + tag;
 }
 
 QByteArray openBytes(const QByteArray& key, const QByteArray& sealed)
 {
     if (sealed.size() < magic.size() + nonceSize + tagSize || !sealed.startsWith(magic))
-        corrupt();
+        sealedCorrupt();
     const QByteArray nonce = sealed.mid(magic.size(), nonceSize);
     const QByteArray cipher
         = sealed.mid(magic.size() + nonceSize, sealed.size() - magic.size() - nonceSize - tagSize);
@@ -92,9 +99,35 @@ QByteArray openBytes(const QByteArray& key, const QByteArray& sealed)
         && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) == 1
         && EVP_DecryptFinal_ex(context.get(), nullptr, &length) == 1;
     if (!ok)
-        corrupt();
+        sealedCorrupt();
     return plain;
 }
+
+class KeyringKeySealing final : public StoreSealing
+{
+public:
+    explicit KeyringKeySealing(QByteArray key)
+        : m_key(std::move(key))
+    { }
+
+    std::string seal(const std::string& plain) const override
+    {
+        QByteArray bytes = QByteArray::fromStdString(plain);
+        const QByteArray sealed = sealBytes(m_key, bytes);
+        bytes.fill(0);
+        return sealed.toStdString();
+    }
+    std::string open(const std::string& sealed) const override
+    {
+        QByteArray plain = openBytes(m_key, QByteArray::fromStdString(sealed));
+        std::string text = plain.toStdString();
+        plain.fill(0);
+        return text;
+    }
+
+private:
+    QByteArray m_key;
+};
 
 // Runs a keychain job to its end. The start is queued so that a job that fails at once still
 // finds us waiting for it.
@@ -105,6 +138,11 @@ QCoro::Task<void> run(QKeychain::Job& job)
     job.setKey(keyName);
     QMetaObject::invokeMethod(&job, &QKeychain::Job::start, Qt::QueuedConnection);
     co_await qCoro(&job, &QKeychain::Job::finished);
+}
+
+std::filesystem::path nativePath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 [[noreturn]] void keyringFailed(const QKeychain::Job& job)
@@ -131,35 +169,29 @@ QString KeyringSealedStore::defaultPath()
 
 QCoro::Task<std::optional<std::string>> KeyringSealedStore::read(std::string key)
 {
-    co_await ensureKey();
-    const Json entries = open();
-    const auto found = entries.find(key);
-    if (found == entries.end())
-        co_return std::nullopt;
-    co_return found->get<std::string>();
+    ProtectedStore* sealed = co_await ensureKey();
+    QCoro::Task<std::optional<std::string>> reading = sealed->read(std::move(key));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> KeyringSealedStore::write(std::string key, std::string value)
 {
-    co_await ensureKey();
-    // No wait between reading and sealing: two writes on the UI thread cannot lose each other.
-    Json entries = open();
-    entries[key] = std::move(value);
-    seal(entries);
+    ProtectedStore* sealed = co_await ensureKey();
+    QCoro::Task<void> writing = sealed->write(std::move(key), std::move(value));
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> KeyringSealedStore::remove(std::string key)
 {
-    co_await ensureKey();
-    Json entries = open();
-    if (entries.erase(key) > 0)
-        seal(entries);
+    ProtectedStore* sealed = co_await ensureKey();
+    QCoro::Task<void> removal = sealed->remove(std::move(key));
+    co_await std::move(removal);
 }
 
-QCoro::Task<void> KeyringSealedStore::ensureKey()
+QCoro::Task<ProtectedStore*> KeyringSealedStore::ensureKey()
 {
-    if (!m_key.isEmpty())
-        co_return;
+    if (m_sealed)
+        co_return m_sealed.get();
     if (!m_keyLoad)
         m_keyLoad = std::make_shared<QCoro::Task<void>>(loadKey());
     const std::shared_ptr<QCoro::Task<void>> load = m_keyLoad;
@@ -173,21 +205,46 @@ QCoro::Task<void> KeyringSealedStore::ensureKey()
         m_keyLoad.reset();
     if (failure)
         std::rethrow_exception(failure);
+    co_return m_sealed.get();
+}
+
+QCoro::Task<bool> KeyringSealedStore::useKeyringKey()
+{
+    QKeychain::ReadPasswordJob reading(m_service);
+    co_await run(reading);
+    if (reading.error() == QKeychain::EntryNotFound)
+        co_return false;
+    if (reading.error() != QKeychain::NoError)
+        keyringFailed(reading);
+    useKey(reading.binaryData());
+    co_return true;
 }
 
 QCoro::Task<void> KeyringSealedStore::loadKey()
 {
-    QKeychain::ReadPasswordJob reading(m_service);
-    co_await run(reading);
-    if (reading.error() == QKeychain::NoError) {
-        const QByteArray key = reading.binaryData();
-        if (key.size() != keySize)
-            corrupt();
-        m_key = key;
+    QCoro::Task<bool> reading = useKeyringKey();
+    if (co_await std::move(reading))
         co_return;
-    }
-    if (reading.error() != QKeychain::EntryNotFound)
-        keyringFailed(reading);
+
+    // A first run. Another process may be making the key at this moment (two copies started at
+    // once): only one may make it, under the store's lock, and the others find it in the keyring
+    // once they hold the lock in turn. The lock is waited for off the UI thread.
+    const std::filesystem::path file = nativePath(m_filePath);
+    QFuture<std::shared_ptr<StoreFileLock>> locking = QtConcurrent::run(
+        [lockPath = SealedFileStore::lockPathFor(file)]() -> std::shared_ptr<StoreFileLock> {
+            try {
+                return std::make_shared<StoreFileLock>(lockPath);
+            } catch (const StoreFailure&) {
+                return nullptr;
+            }
+        });
+    const std::shared_ptr<StoreFileLock> lock = co_await locking;
+    if (!lock)
+        throw PlatformFailure("store_unwritable", "cannot lock the protected store");
+
+    QCoro::Task<bool> again = useKeyringKey();
+    if (co_await std::move(again))
+        co_return;
     // A sealed file whose key is gone cannot be opened again; a new key must not replace it.
     if (QFileInfo::exists(m_filePath))
         corrupt();
@@ -198,37 +255,13 @@ QCoro::Task<void> KeyringSealedStore::loadKey()
     co_await run(writing);
     if (writing.error() != QKeychain::NoError)
         keyringFailed(writing);
-    m_key = key;
+    useKey(key);
 }
 
-Json KeyringSealedStore::open() const
+void KeyringSealedStore::useKey(const QByteArray& key)
 {
-    QFile file(m_filePath);
-    if (!file.exists())
-        return Json::object();
-    if (!file.open(QIODevice::ReadOnly))
-        throw PlatformFailure("store_unreadable", "cannot read the protected store");
-    const QByteArray plain = openBytes(m_key, file.readAll());
-    std::optional<Json> entries = parseJson(plain);
-    if (!entries || !entries->is_object())
+    if (key.size() != keySize)
         corrupt();
-    for (const auto& item : entries->items()) {
-        if (!item.value().is_string())
-            corrupt();
-    }
-    return std::move(*entries);
-}
-
-void KeyringSealedStore::seal(const Json& entries) const
-{
-    const QByteArray sealed = sealBytes(m_key, QByteArray::fromStdString(dumpJson(entries)));
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    // QSaveFile writes a temporary sibling and renames it over the file, so a crash leaves the
-    // old file or the new one, never half of one.
-    QSaveFile file(m_filePath);
-    const bool ok = file.open(QIODevice::WriteOnly)
-        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(sealed) == sealed.size() && file.commit();
-    if (!ok)
-        throw PlatformFailure("store_unwritable", "cannot write the protected store");
+    m_sealed = std::make_unique<SealedFileProtectedStore>(std::make_shared<SealedFileStore>(
+        nativePath(m_filePath), std::make_shared<KeyringKeySealing>(key)));
 }

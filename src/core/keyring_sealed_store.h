@@ -1,10 +1,12 @@
 #pragma once
-// The protected store on Linux: one file holding a UTF-8 JSON object of every key and value,
-// sealed with AES-256-GCM under a random 32-byte key that the desktop keyring keeps. Without a
-// keyring every operation fails; a file that does not open under the key fails every operation
-// and is left exactly as it is.
+// The protected store on Linux: the shared store file (core/sealed_file_store.h) sealed with
+// AES-256-GCM under a random 32-byte key that the desktop keyring keeps. Without a keyring every
+// operation fails; a file that does not open under the key fails every operation and is left
+// exactly as it is.
+//
+// A first run makes the key while holding the store's lock file across its keyring calls, so a
+// process keeps one store object per file (another one's blocking write would wait for itself).
 
-#include "core/json.h"
 #include "core/session_store.h"
 
 #include <QByteArray>
@@ -29,14 +31,15 @@ public:
     const QString& filePath() const { return m_filePath; }
 
 private:
-    QCoro::Task<void> ensureKey();
+    // The file store under the keyring's key, once the key is known.
+    QCoro::Task<ProtectedStore*> ensureKey();
     QCoro::Task<void> loadKey();
-    // The stored object; an empty one when there is no file yet.
-    Json open() const;
-    void seal(const Json& entries) const;
+    // Takes the key from the keyring; false when the keyring holds none.
+    QCoro::Task<bool> useKeyringKey();
+    void useKey(const QByteArray& key);
 
     QString m_filePath;
     QString m_service;
-    QByteArray m_key;
+    std::unique_ptr<ProtectedStore> m_sealed;
     std::shared_ptr<QCoro::Task<void>> m_keyLoad;
 };

@@ -1,5 +1,21 @@
 #include "core/session_store.h"
 
+#include "core/errors.h"
+#include "core/sealed_file_store.h"
+
+namespace {
+
+template <typename Call> auto onFile(Call call)
+{
+    try {
+        return call();
+    } catch (const StoreFailure& failure) {
+        throw PlatformFailure(failure.code(), failure.what());
+    }
+}
+
+} // namespace
+
 QCoro::Task<std::optional<std::string>> MemoryProtectedStore::read(std::string key)
 {
     const auto found = m_entries.find(key);
@@ -19,6 +35,27 @@ QCoro::Task<void> MemoryProtectedStore::write(std::string key, std::string value
 QCoro::Task<void> MemoryProtectedStore::remove(std::string key)
 {
     m_entries.erase(key);
+    co_return;
+}
+
+SealedFileProtectedStore::SealedFileProtectedStore(std::shared_ptr<SealedFileStore> file)
+    : m_file(std::move(file))
+{ }
+
+QCoro::Task<std::optional<std::string>> SealedFileProtectedStore::read(std::string key)
+{
+    co_return onFile([&] { return m_file->read(key); });
+}
+
+QCoro::Task<void> SealedFileProtectedStore::write(std::string key, std::string value)
+{
+    onFile([&] { m_file->write(key, value); });
+    co_return;
+}
+
+QCoro::Task<void> SealedFileProtectedStore::remove(std::string key)
+{
+    onFile([&] { m_file->remove(key); });
     co_return;
 }
 

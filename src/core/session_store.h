@@ -40,6 +40,23 @@ private:
     std::map<std::string, std::string> m_entries;
 };
 
+class SealedFileStore;
+
+// The protected store over the platform's sealed file (core/sealed_file_store.h); its failures
+// become PlatformFailure with the same code.
+class SealedFileProtectedStore final : public ProtectedStore
+{
+public:
+    explicit SealedFileProtectedStore(std::shared_ptr<SealedFileStore> file);
+
+    QCoro::Task<std::optional<std::string>> read(std::string key) override;
+    QCoro::Task<void> write(std::string key, std::string value) override;
+    QCoro::Task<void> remove(std::string key) override;
+
+private:
+    std::shared_ptr<SealedFileStore> m_file;
+};
+
 class SecureSessionStore
 {
 public:

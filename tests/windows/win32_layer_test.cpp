@@ -5,8 +5,8 @@
 // The program runs its checks at the system DPI it was started with (96), then starts itself
 // again with the user's DPI setting at 144 for the checks that depend on it.
 
+#include "core/string_map_json.h"
 #include "dpapi_store.h"
-#include "string_map_json.h"
 #include "win32_ports.h"
 #include "win32_process.h"
 #include "win32_text.h"
@@ -19,6 +19,7 @@
 #include <mmsystem.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -333,6 +334,17 @@ std::filesystem::path testFolder(const wchar_t* name)
     return folder;
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> fileNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(utf8FromWide(entry.path().filename().c_str()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string fileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -371,7 +383,7 @@ template <typename Call> bool failsWithStoreFailure(Call call)
 {
     try {
         call();
-    } catch (const DpapiStoreFailure&) {
+    } catch (const StoreFailure&) {
         return true;
     }
     return false;
@@ -477,7 +489,19 @@ void protectedStore()
     store.write("tq.mobile.session", session);
     store.write("tq.mobile.account", account);
     CHECK(std::filesystem::exists(file));
-    CHECK(!std::filesystem::exists(file.wstring() + L".tmp"));
+    // Each write's temporary was moved over the file.
+    CHECK_EQ(fileNames(file.parent_path()),
+        (std::vector<std::string>{".protected-store.dat.lock", "protected-store.dat"}));
+
+    // A temporary that a write which died left behind, still held open by some process, does
+    // not stand in the way of later writes.
+    const std::wstring stale = file.wstring() + L".tmp";
+    const HANDLE held
+        = CreateFileW(stale.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CHECK(held != INVALID_HANDLE_VALUE);
+    CHECK(!failsWithStoreFailure([&] { store.write("tq.mobile.session", session); }));
+    CloseHandle(held);
+    DeleteFileW(stale.c_str());
 
     const DpapiStore reopened(file.wstring());
     CHECK_EQ(reopened.read("tq.mobile.session"), std::optional<std::string>(session));
@@ -776,15 +800,12 @@ void workstationLock()
         answerOf([&](PortAnswer answer) { session.lock(answer); }), std::optional<bool>(false));
 }
 
-// Starts this program again with the user's DPI setting at the given value.
-bool runAtDpi(int dpi)
+// Starts this program again with the given arguments, its output on this one's; none on failure.
+HANDLE startSelf(const std::wstring& arguments)
 {
-    const SavedUserValue logPixels(L"Control Panel\\Desktop", L"LogPixels");
-    logPixels.set(DWORD(dpi));
-
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(path) + L"\" --dpi " + std::to_wstring(dpi);
+    std::wstring commandLine = L"\"" + std::wstring(path) + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -794,13 +815,91 @@ bool runAtDpi(int dpi)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
             &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+        return nullptr;
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode == 0;
+    return process.hProcess;
+}
+
+// Waits for a program started by startSelf; true when it ended with exit code 0.
+bool succeeded(HANDLE process)
+{
+    if (!process)
+        return false;
+    const bool ended = WaitForSingleObject(process, 120000) == WAIT_OBJECT_0;
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process, &exitCode);
+    CloseHandle(process);
+    return ended && exitCode == 0;
+}
+
+// Starts this program again with the user's DPI setting at the given value.
+bool runAtDpi(int dpi)
+{
+    const SavedUserValue logPixels(L"Control Panel\\Desktop", L"LogPixels");
+    logPixels.set(DWORD(dpi));
+    return succeeded(startSelf(L"--dpi " + std::to_wstring(dpi)));
+}
+
+constexpr wchar_t storeRaceStart[] = L"Local\\tavrin-store-race-start";
+
+// A writer of storeWriters, in a process of its own: waits for the start, then writes `count`
+// keys "<name>.<i>" one after another.
+int runStoreWriter(const std::wstring& path, const std::string& name, int count)
+{
+    const HANDLE start = OpenEventW(SYNCHRONIZE, FALSE, storeRaceStart);
+    const bool started = start && WaitForSingleObject(start, 60000) == WAIT_OBJECT_0;
+    if (start)
+        CloseHandle(start);
+    if (!started)
+        return 3;
+    DpapiStore store(path);
+    try {
+        for (int i = 0; i < count; ++i) {
+            const std::string key = name + "." + std::to_string(i);
+            store.write(key, "value of " + key);
+        }
+    } catch (const std::exception& failure) {
+        std::printf("writer %s: %s\n", name.c_str(), failure.what());
+        return 2;
+    }
+    return 0;
+}
+
+// Processes writing one store at once lose none of each other's writes, and leave nothing but
+// the store and its lock file behind.
+void storeWriters()
+{
+    const std::filesystem::path folder = testFolder(L"tavrin-store-writers");
+    const std::filesystem::path file = folder / DpapiStore::fileName;
+    constexpr int writers = 3;
+    constexpr int count = 20;
+    const HANDLE start = CreateEventW(nullptr, TRUE, FALSE, storeRaceStart);
+    CHECK(start);
+    std::vector<HANDLE> processes;
+    for (int i = 0; i < writers; ++i) {
+        processes.push_back(startSelf(L"--store-writer \"" + file.wstring() + L"\" w"
+            + std::to_wstring(i) + L" " + std::to_wstring(count)));
+    }
+    SetEvent(start);
+    for (const HANDLE process : processes)
+        CHECK(succeeded(process));
+    CloseHandle(start);
+
+    const StringMap entries = DpapiStore(file.wstring()).readAll();
+    CHECK_EQ(entries.size(), std::size_t(writers * count));
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < count; ++i) {
+            const std::string key = "w" + std::to_string(w) + "." + std::to_string(i);
+            const auto found = entries.find(key);
+            CHECK_EQ(
+                found == entries.end() ? std::string("lost") : found->second, "value of " + key);
+        }
+    }
+    CHECK_EQ(fileNames(folder),
+        (std::vector<std::string>{".protected-store.dat.lock", "protected-store.dat"}));
+
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 } // namespace
@@ -809,6 +908,9 @@ int wmain(int argc, wchar_t** argv)
 {
     attachConsole();
     const ComApartment com;
+
+    if (argc == 5 && std::wstring(argv[1]) == L"--store-writer")
+        return runStoreWriter(argv[2], utf8FromWide(argv[3]), _wtoi(argv[4]));
 
     const bool child = argc == 3 && std::wstring(argv[1]) == L"--dpi";
     const int dpi = child ? _wtoi(argv[2]) : 96;
@@ -819,6 +921,7 @@ int wmain(int argc, wchar_t** argv)
         runCase("command-line arguments", commandLines);
         runCase("store text", stringMapText);
         runCase("protected store", protectedStore);
+        runCase("protected store writers", storeWriters);
         runCase("title-bar theme", titleBarTheme);
         runCase("resources", resources);
         runCase("COM apartment", [&] { comApartment(com); });

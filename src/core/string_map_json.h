@@ -1,6 +1,7 @@
 #pragma once
 // The protected store's plaintext: one JSON object whose keys and values are all strings, UTF-8.
-// Small and strict on purpose; the Win32 layer has no JSON library of its own.
+// Small, strict and without Qt on purpose: the Win32 layer builds it too, and has no JSON
+// library of its own.
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "string_map_json.h"
+#include "core/string_map_json.h"
 
 #include <cstdint>
 
