@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // A socket could not be opened, bound or watched; what() is the operating system's message.
@@ -62,9 +63,18 @@ public:
     // A non-blocking socket bound to the endpoint (port 0 picks a free one), which no other
     // socket may bind as well. Throws DnsSocketError.
     explicit UdpSocket(Endpoint local, int receiveQueueBytes = 0);
-    ~UdpSocket();
-    UdpSocket(UdpSocket&& other) noexcept;
-    UdpSocket& operator=(UdpSocket&& other) noexcept;
+    ~UdpSocket() { close(); }
+    UdpSocket(UdpSocket&& other) noexcept
+        : m_socket(std::exchange(other.m_socket, noSocket))
+    { }
+    UdpSocket& operator=(UdpSocket&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_socket = std::exchange(other.m_socket, noSocket);
+        }
+        return *this;
+    }
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 

@@ -17,7 +17,6 @@
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace dns_net {
 namespace {
@@ -60,24 +59,6 @@ UdpSocket::UdpSocket(Endpoint local, int receiveQueueBytes)
         close();
         fail(error);
     }
-}
-
-UdpSocket::~UdpSocket()
-{
-    close();
-}
-
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept
-    : m_socket(std::exchange(other.m_socket, noSocket))
-{ }
-
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_socket = std::exchange(other.m_socket, noSocket);
-    }
-    return *this;
 }
 
 void UdpSocket::close()
