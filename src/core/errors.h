@@ -2,7 +2,6 @@
 // The application's failure types. Screens word them through failureText, which branches on the
 // kind: a service failure carries a code and an HTTP status, the others say what went wrong locally.
 
-#include "core/argument_error.h"
 #include "core/json.h"
 
 #include <stdexcept>
@@ -64,6 +63,13 @@ class StateError : public std::logic_error
 {
 public:
     using std::logic_error::logic_error;
+};
+
+// An argument that the callee refuses.
+class ArgumentError : public std::invalid_argument
+{
+public:
+    using std::invalid_argument::invalid_argument;
 };
 
 // A time-zone name that the zone database does not know.

@@ -1,6 +1,6 @@
 #include "core/protection/dns.h"
 
-#include "core/argument_error.h"
+#include "core/errors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The failure of a refused argument, on its own so that code built without Qt, as the DNS filter's
-// message code is for its test under Wine, can throw it too.
+// The application's errors.h draws in the JSON library and Qt for the other failure types; the
+// DNS message code throws ArgumentError alone, defined here exactly as there.
 
 #include <stdexcept>
 
