@@ -7,15 +7,37 @@
 #ifndef Q_MOC_RUN
 #include "core/protection/dns_filter.h"
 
+#include <QDir>
+
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #endif
+
+// The filter sends its replies with sendmmsg; while this is above 0, that many calls find the
+// send queue full, as a burst on a busy machine can. Loopback itself never fills it.
+static std::atomic<int> fullSendQueues{0};
+
+extern "C" int sendmmsg(int socket, mmsghdr* messages, unsigned int count, int flags)
+{
+    using Send = int (*)(int, mmsghdr*, unsigned int, int);
+    static const auto real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "sendmmsg"));
+    if (fullSendQueues.fetch_sub(1) > 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    fullSendQueues.store(0);
+    return real(socket, messages, count, flags);
+}
 
 using namespace std::chrono;
 
@@ -196,6 +218,33 @@ QByteArray replyWithAddresses(
     return reply;
 }
 
+// An upstream's reply to a query: its id and (when readable) its question with QR and RA set,
+// then the given bytes.
+QByteArray answerWith(const QByteArray& query, const QByteArray& rest)
+{
+    const auto question = readQuestion(query);
+    QByteArray reply
+        = question ? query.left(question->end) : query.left(2) + hex("01000000000000000000");
+    reply[2] = char(0x81);
+    reply[3] = char(0x80);
+    return reply + rest;
+}
+
+std::uint16_t idOf(const QByteArray& message)
+{
+    return std::uint16_t(uchar(message[0]) << 8 | uchar(message[1]));
+}
+
+int rcodeOf(const QByteArray& message)
+{
+    return message.size() >= 12 && (uchar(message[2]) & 0x80) != 0 ? uchar(message[3]) & 0x0f : -1;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
 Decision decideForTests(const std::string& host)
 {
     if (host == "blocked.example")
@@ -258,13 +307,13 @@ private Q_SLOTS:
 
     void relaysAllowedQueriesUnchanged()
     {
-        const QByteArray canned = hex("beef8183") + QByteArray("anything the resolver says");
+        const QByteArray query = clientQuery("allowed.example", 1);
+        const QByteArray canned = answerWith(query, "anything the resolver says");
         FakeUpstream first([&](const QByteArray&) { return canned; });
         FakeUpstream second([](const QByteArray&) { return hex("00"); });
         auto filter = startedFilter({first.upstream(), second.upstream()});
         Socket client;
 
-        const QByteArray query = clientQuery("allowed.example", 1);
         const auto reply = client.ask(filter->port(), query);
         QVERIFY(reply);
         QCOMPARE(*reply, canned);
@@ -294,7 +343,7 @@ private Q_SLOTS:
     void lateReplyOfAnAbandonedUpstreamIsIgnored()
     {
         FakeUpstream slow;
-        FakeUpstream second([](const QByteArray&) { return hex("5555"); });
+        FakeUpstream second([](const QByteArray& query) { return answerWith(query, "5555"); });
         auto filter = startedFilter({slow.upstream(), second.upstream()});
         Socket client;
         Socket sender;
@@ -304,10 +353,10 @@ private Q_SLOTS:
         const std::uint16_t abandoned = slow.lastSourcePort();
         QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), 1, 1000);
         // The first socket is closed once its wait ends: nothing sent to it reaches the client.
-        sender.sendTo(abandoned, hex("6666"));
+        sender.sendTo(abandoned, answerWith(clientQuery("allowed.example", 1), "6666"));
         const auto reply = client.receive(seconds(1));
         QVERIFY(reply);
-        QCOMPARE(reply->first, hex("5555"));
+        QCOMPARE(reply->first, answerWith(clientQuery("allowed.example", 1), "5555"));
         QVERIFY(!client.receive(testTimeout));
     }
 
@@ -340,14 +389,14 @@ private Q_SLOTS:
     void forwardsWhatIsNotASingleQuery()
     {
         QFETCH(QByteArray, datagram);
-        FakeUpstream upstream([](const QByteArray&) { return hex("abcd"); });
+        FakeUpstream upstream([](const QByteArray& query) { return answerWith(query, "abcd"); });
         auto filter = startedFilter({upstream.upstream()},
             [](const std::string& host) { return Decision::block(BlockReason::own, host); });
         Socket client;
 
         const auto reply = client.ask(filter->port(), datagram);
         QVERIFY(reply);
-        QCOMPARE(*reply, hex("abcd"));
+        QCOMPARE(*reply, answerWith(datagram, "abcd"));
         QCOMPARE(upstream.received(), QByteArrayList{datagram});
         QCOMPARE(filter->blockedCount(), 0u);
     }
@@ -419,7 +468,7 @@ private Q_SLOTS:
                     return query.left(11);
                 return replyWithAddresses(query, {});
             }
-            return hex("c1e7") + QByteArray("relayed");
+            return answerWith(query, "relayed");
         });
         auto filter = startedFilter({upstream.upstream()});
         Socket client;
@@ -427,7 +476,7 @@ private Q_SLOTS:
         const QByteArray query = clientQuery("www.search.test", 1);
         const auto reply = client.ask(filter->port(), query);
         QVERIFY(reply);
-        QCOMPARE(*reply, hex("c1e7") + QByteArray("relayed"));
+        QCOMPARE(*reply, answerWith(query, "relayed"));
         QCOMPARE(upstream.received().size(), 2);
         QCOMPARE(upstream.received().at(1), query);
     }
@@ -467,9 +516,145 @@ private Q_SLOTS:
         QCOMPARE(readAddresses(reply->first, 1), QByteArrayList{hex("01010101")});
     }
 
+    void relaysOnlyTheAnswerToTheForwardedQuery_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QByteArray>("bad");
+        const QByteArray query = clientQuery("allowed.example", 1, 0x1234);
+        QByteArray wrongId = answerWith(query, "bad");
+        wrongId[1] = char(0x35);
+        QTest::newRow("another id") << query << wrongId;
+        QTest::newRow("another question")
+            << query << answerWith(clientQuery("other.example", 1, 0x1234), "bad");
+        QTest::newRow("another type")
+            << query << answerWith(clientQuery("allowed.example", 28, 0x1234), "bad");
+        QTest::newRow("3 bytes of garbage") << query << hex("123481");
+        QTest::newRow("the query itself") << query << query;
+        const QByteArray twoQuestions = hex("123401000002000000000000")
+            + hex("0161000001000107626c6f636b6564076578616d706c650000010001");
+        QByteArray unreadWrongId = answerWith(twoQuestions, "bad");
+        unreadWrongId[0] = char(0x13);
+        QTest::newRow("another id, unread question") << twoQuestions << unreadWrongId;
+        QTest::newRow("12 bytes, no QR") << twoQuestions << twoQuestions.left(12);
+    }
+
+    void relaysOnlyTheAnswerToTheForwardedQuery()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QByteArray, bad);
+        // The upstream stays silent; the test sends from its address and port itself.
+        FakeUpstream upstream;
+        auto filter = startedFilter({upstream.upstream()});
+        Socket client;
+
+        client.sendTo(filter->port(), query);
+        QTRY_COMPARE_WITH_TIMEOUT(upstream.received().size(), 1, 1000);
+        const std::uint16_t port = upstream.lastSourcePort();
+        upstream.sendTo(port, bad);
+        const QByteArray good = answerWith(query, "good");
+        upstream.sendTo(port, good);
+
+        const auto reply = client.receive(seconds(1));
+        QVERIFY(reply);
+        QCOMPARE(reply->first.toHex(), good.toHex());
+        QVERIFY(!client.receive(milliseconds(50)));
+    }
+
+    void answersServerFailurePastTheExchangesInFlight()
+    {
+        FakeUpstream silent;
+        constexpr std::size_t cap = 8;
+        DnsFilter filter(decideForTests, {silent.upstream()}, seconds(30), m_clock, cap);
+        filter.start(0);
+        Socket client;
+        const int before = openDescriptors();
+
+        constexpr int flood = 300;
+        for (int i = 0; i < flood; ++i)
+            client.sendTo(filter.port(), clientQuery("allowed.example", 1, std::uint16_t(i)));
+        QSet<int> failed;
+        while (failed.size() < flood - int(cap)) {
+            const auto reply = client.receive(seconds(2));
+            QVERIFY(reply);
+            QCOMPARE(rcodeOf(reply->first), 2);
+            const QByteArray query = clientQuery("allowed.example", 1, idOf(reply->first));
+            QCOMPARE(reply->first.mid(12), query.mid(12));
+            failed.insert(idOf(reply->first));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(silent.received().size(), int(cap), 1000);
+        QVERIFY(openDescriptors() <= before + int(cap));
+
+        // Blocked names need no exchange: they are still answered.
+        const QByteArray blocked = clientQuery("blocked.example", 1, 0x7777);
+        const auto reply = client.ask(filter.port(), blocked);
+        QVERIFY(reply);
+        QCOMPARE(*reply, blockedAnswer(blocked, *readQuestion(blocked)));
+        QCOMPARE(silent.received().size(), int(cap));
+    }
+
+    void answersServerFailureWhenOutOfDescriptors()
+    {
+        FakeUpstream silent;
+        DnsFilter filter(decideForTests, {silent.upstream()}, seconds(30), m_clock);
+        filter.start(0);
+        Socket client;
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        // Three descriptors left: the free ones below the highest are taken first.
+        int highest = 0;
+        for (const QString& name :
+            QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+            highest = std::max(highest, name.toInt());
+        std::vector<int> fillers{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+        while (fillers.back() >= 0 && fillers.back() < highest)
+            fillers.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        QVERIFY(fillers.back() >= 0);
+        rlimit low = saved;
+        low.rlim_cur = rlim_t(std::max(highest, fillers.back()) + 4);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+
+        constexpr int flood = 100;
+        for (int i = 0; i < flood; ++i)
+            client.sendTo(filter.port(), clientQuery("allowed.example", 1, std::uint16_t(i)));
+        int failed = 0;
+        while (true) {
+            const auto reply = client.receive(milliseconds(500));
+            if (!reply)
+                break;
+            QCOMPARE(rcodeOf(reply->first), 2);
+            ++failed;
+        }
+        const int forwarded = int(silent.received().size());
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        for (const int filler : fillers)
+            ::close(filler);
+        // Every query is either waiting on the upstream or answered.
+        QCOMPARE(forwarded + failed, flood);
+        QVERIFY(failed > 0);
+    }
+
+    void keepsRepliesWhileTheSendQueueIsFull()
+    {
+        auto filter = startedFilter({});
+        Socket client;
+
+        fullSendQueues.store(3);
+        constexpr int count = 100;
+        for (int i = 0; i < count; ++i)
+            client.sendTo(filter->port(), clientQuery("blocked.example", 1, std::uint16_t(i)));
+        QSet<int> ids;
+        while (ids.size() < count) {
+            const auto reply = client.receive(seconds(2));
+            QVERIFY(reply);
+            ids.insert(idOf(reply->first));
+        }
+        QCOMPARE(fullSendQueues.load(), 0);
+    }
+
     void answersAllOfABurst()
     {
-        FakeUpstream upstream([](const QByteArray& query) { return query; });
+        FakeUpstream upstream([](const QByteArray& query) { return answerWith(query, {}); });
         auto filter = startedFilter({upstream.upstream()});
         Socket client;
 

@@ -24,5 +24,5 @@ else()
     add_test(NAME win32_layer
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_under_wine.sh
             ${CMAKE_BINARY_DIR}/wine-prefix ${TAVRIN_WIN32_TEST_PROGRAM})
-    set_tests_properties(win32_layer PROPERTIES TIMEOUT 300)
+    set_tests_properties(win32_layer PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_prefix)
 endif()

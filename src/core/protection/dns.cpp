@@ -267,3 +267,16 @@ DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide)
     }
     return plan;
 }
+
+QByteArray serverFailure(QByteArrayView query)
+{
+    if (query.size() < headerSize || (byteAt(query, 2) & 0x80) != 0)
+        return {};
+    const auto question = readQuestion(query);
+    const DnsQuestion bare{read16(query, 0), {}, 0, headerSize};
+    QByteArray out = header(query, question.value_or(bare), 0, 0);
+    if (!question)
+        out[5] = 0; // no question
+    out[3] = static_cast<char>(0x82); // RA, RCODE 2
+    return out;
+}

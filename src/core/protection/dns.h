@@ -85,3 +85,7 @@ struct DnsPlan
 };
 
 DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide);
+
+// The "server failure" reply to a query: its id and, when readable, its question; none (empty)
+// for a datagram that is not a query, which must never be answered.
+QByteArray serverFailure(QByteArrayView query);

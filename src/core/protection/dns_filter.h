@@ -11,11 +11,11 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/protection/dns.h"
+#include "core/protection/dns_filter_loop.h"
 
 #include <QHostAddress>
 #include <QList>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -28,25 +28,20 @@ struct DnsUpstream
     std::uint16_t port = 53;
 };
 
-// The listening socket could not be opened; what() is the operating system's message.
-class DnsSocketError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class DnsFilter
 {
 public:
     // Two public resolvers, tried in this order.
     static QList<DnsUpstream> defaultUpstreams();
     static constexpr std::chrono::milliseconds defaultTimeout{3000};
+    static constexpr std::size_t defaultMaxExchanges = DnsFilterSettings::defaultMaxExchanges;
 
     // Upstreams must be IPv4 addresses (ArgumentError otherwise). The clock dates the cached
-    // safe-search addresses.
+    // safe-search addresses. Past maxExchanges queries waiting on upstreams, a query that needs
+    // one is answered "server failure".
     explicit DnsFilter(DecideFunction decide, QList<DnsUpstream> upstreams = defaultUpstreams(),
-        std::chrono::milliseconds timeout = defaultTimeout, const Clock& clock = systemClock());
-    ~DnsFilter();
+        std::chrono::milliseconds timeout = defaultTimeout, const Clock& clock = systemClock(),
+        std::size_t maxExchanges = defaultMaxExchanges);
 
     DnsFilter(const DnsFilter&) = delete;
     DnsFilter& operator=(const DnsFilter&) = delete;
@@ -64,17 +59,7 @@ public:
     std::uint64_t blockedCount() const;
 
 private:
-    class Engine;
-    struct SafeCache;
-
-    DecideFunction m_decide;
-    QList<DnsUpstream> m_upstreams;
-    std::chrono::milliseconds m_timeout;
-    const Clock& m_clock;
-    std::atomic<std::uint64_t> m_blocked{0};
-    // Read and written only on the serving thread.
-    std::unique_ptr<SafeCache> m_safeCache;
-    std::unique_ptr<Engine> m_engine;
+    DnsFilterLoop m_loop;
 };
 
 class DnsFilterHost

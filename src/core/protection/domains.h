@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if !defined(__GNUC__) && !defined(__clang__) && (defined(_M_X64) || defined(_M_IX86))
+#include <xmmintrin.h>
+#endif
+
 // The bare lower-case host of a typed site or a queried name ("HTTPS://www.Example.com:8080/p"
 // gives "example.com"); none unless it is a name of at least two valid labels.
 std::optional<std::string> normaliseHost(std::string_view text);
@@ -115,8 +119,13 @@ public:
     // Starts loading the bucket where a hash lands, before a batch of look-ups.
     void prefetch(std::uint32_t hash) const
     {
-        if (!m_slots.empty())
+        if (!m_slots.empty()) {
+#if defined(__GNUC__) || defined(__clang__)
             __builtin_prefetch(&m_slots[firstSlot(hash)]);
+#elif defined(_M_X64) || defined(_M_IX86)
+            _mm_prefetch(reinterpret_cast<const char*>(&m_slots[firstSlot(hash)]), _MM_HINT_T0);
+#endif
+        }
     }
 
 private:
