@@ -641,9 +641,10 @@ QComboBox::down-arrow { image: none; }
     m_terms = button(QStringLiteral("auth-terms"), "text");
     const std::pair<QPushButton*, QString> targets[] = {{m_help, QStringLiteral("/about")},
         {m_privacy, QStringLiteral("/privacy")}, {m_terms, QStringLiteral("/terms")}};
-    for (const auto& [link, page] : targets) {
-        links->addWidget(link);
-        connect(link, &QPushButton::clicked, this, [this, page] { openRoute(page); });
+    for (const auto& target : targets) {
+        links->addWidget(target.first);
+        connect(target.first, &QPushButton::clicked, this,
+            [this, page = target.second] { openRoute(page); });
     }
     links->addStretch(1);
     layout->addLayout(links);

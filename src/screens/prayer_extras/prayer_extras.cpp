@@ -475,7 +475,7 @@ QWidget* PrayerExtras::sunnahList()
             voluntaryName(kind),
             countText(valueAt(record, "rakat"), language) + QLatin1Char(' ') + translated("rak’ah"),
             nullptr, list);
-        connect(row, &ListRow::clicked, this, [this, record] { edit(false, record); });
+        connect(row, &ListRow::clicked, this, [this, record = record] { edit(false, record); });
         column->addWidget(row);
     }
     return list;
