@@ -307,7 +307,9 @@ void resetCatalogue()
 
 std::optional<Category> categoryFor(std::string_view key)
 {
-    const Category* category = snapshot()->find(key);
+    // Held until the copy is made: another thread may replace the active catalogue meanwhile.
+    const std::shared_ptr<const CatalogueSnapshot> owner = snapshot();
+    const Category* category = owner->find(key);
     if (!category)
         return std::nullopt;
     return *category;
