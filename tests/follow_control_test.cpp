@@ -168,7 +168,7 @@ private Q_SLOTS:
         // The answer, then the reload of the cards that it asks for, land on the same control.
         QTRY_VERIFY(!control->busy());
         QTRY_VERIFY(!cards->loading());
-        QCOMPARE(run.shown<FollowControl>("follow:7"), control.data());
+        QTRY_COMPARE(run.shown<FollowControl>("follow:7"), control.data());
         QCOMPARE(control->state(), std::string("requested"));
         QVERIFY(!control->findChild<QLabel*>("follow-failure")->isVisible());
         QCOMPARE(cards->findChildren<FollowControl*>().size(), 2);
