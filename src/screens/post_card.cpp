@@ -1,6 +1,7 @@
 #include "screens/post_card.h"
 
 #include "core/api.h"
+#include "core/settled.h"
 #include "core/controller.h"
 #include "core/date_text.h"
 #include "core/feed_copy.h"
@@ -452,16 +453,11 @@ QCoro::Task<void> PostCard::action(Step step)
     m_error = nullptr;
     render();
     QPointer<PostCard> self(this);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> running = step();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Settled> running = settled(step());
+    const Settled outcome = co_await std::move(running);
     if (!self)
         co_return;
-    m_error = failure;
+    m_error = outcome.failure;
     m_busy = false;
     render();
 }

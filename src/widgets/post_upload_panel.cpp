@@ -1,5 +1,6 @@
 #include "widgets/post_upload_panel.h"
 
+#include "core/settled.h"
 #include "core/controller.h"
 #include "core/errors.h"
 #include "core/feed_copy.h"
@@ -95,10 +96,13 @@ PostUploadPanel::PostUploadPanel(
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(12);
-    m_intro = note(QStringLiteral("post-upload-intro"), body);
-    column->addWidget(m_intro);
-    m_videoNote = note(QStringLiteral("post-upload-video-note"), body);
-    column->addWidget(m_videoNote);
+    const auto addNote = [body, column](const QString& key) {
+        QLabel* line = note(key, body);
+        column->addWidget(line);
+        return line;
+    };
+    m_intro = addNote(QStringLiteral("post-upload-intro"));
+    m_videoNote = addNote(QStringLiteral("post-upload-video-note"));
     m_progress = thinProgressBar(QStringLiteral("post-upload-progress"), body);
     column->addWidget(m_progress);
     m_photo = new QLabel(body);
@@ -106,26 +110,18 @@ PostUploadPanel::PostUploadPanel(
     m_photo->setFixedHeight(photoHeight);
     m_photo->setAlignment(Qt::AlignCenter);
     column->addWidget(m_photo);
-    m_size = note(QStringLiteral("post-upload-size"), body);
-    column->addWidget(m_size);
-    m_stored = note(QStringLiteral("post-upload-stored"), body);
-    column->addWidget(m_stored);
-    m_remaining = note(QStringLiteral("post-upload-remaining"), body);
-    column->addWidget(m_remaining);
-    m_overQuota = note(QStringLiteral("post-upload-over-quota"), body);
-    column->addWidget(m_overQuota);
+    m_size = addNote(QStringLiteral("post-upload-size"));
+    m_stored = addNote(QStringLiteral("post-upload-stored"));
+    m_remaining = addNote(QStringLiteral("post-upload-remaining"));
+    m_overQuota = addNote(QStringLiteral("post-upload-over-quota"));
     m_keepOriginal = new QCheckBox(body);
     m_keepOriginal->setObjectName(QStringLiteral("post-upload-keep-original"));
     connect(m_keepOriginal, &QCheckBox::clicked, this, [this](bool on) { estimate(on); });
     column->addWidget(m_keepOriginal);
-    m_keepOriginalHint = note(QStringLiteral("post-upload-keep-original-hint"), body);
-    column->addWidget(m_keepOriginalHint);
-    m_metadataNote = note(QStringLiteral("post-upload-metadata-note"), body);
-    column->addWidget(m_metadataNote);
-    m_photoNote = note(QStringLiteral("post-upload-photo-note"), body);
-    column->addWidget(m_photoNote);
-    m_uncertainNote = note(QStringLiteral("post-upload-uncertain"), body);
-    column->addWidget(m_uncertainNote);
+    m_keepOriginalHint = addNote(QStringLiteral("post-upload-keep-original-hint"));
+    m_metadataNote = addNote(QStringLiteral("post-upload-metadata-note"));
+    m_photoNote = addNote(QStringLiteral("post-upload-photo-note"));
+    m_uncertainNote = addNote(QStringLiteral("post-upload-uncertain"));
     m_retryEstimate = keyedButton(
         QString(), QStringLiteral("post-upload-retry-estimate"), QStringLiteral("outlined"), body);
     connect(m_retryEstimate, &QPushButton::clicked, this, [this] {
@@ -212,16 +208,11 @@ QCoro::Task<void> PostUploadPanel::busyWith(std::function<QCoro::Task<void>()> s
     m_error = nullptr;
     render();
     QPointer<PostUploadPanel> self(this);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> working = step();
-        co_await std::move(working);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Settled> working = settled(step());
+    const Settled outcome = co_await std::move(working);
     if (!self)
         co_return;
-    m_error = failure;
+    m_error = outcome.failure;
     m_busy = false;
     render();
 }
