@@ -116,10 +116,14 @@ private Q_SLOTS:
         run.fake.on("GET", "/api/v1/social/sponsored",
             FakeReply::json(200, {{"headline", "H"}, {"link_url", "https://elsewhere.example/x"},
                                      {"sponsor_name", "S"}}));
+        run.fake.on("GET", "/api/v1/prayer/hijri",
+            FakeReply::json(200, {{"hijri_day", 23}, {"hijri_year", 1448}, {"month_key", "jumada_al_akhirah"}}));
         QStringList opened;
         auto* cards = run.place(new FeedContextCards(
             run.controller, {}, [&](const QString& path) { opened.append(path); }));
         QTRY_VERIFY(!cards->loading() && run.shown("upcoming-2"));
+        // A year is a number without grouping.
+        QVERIFY(run.shown("hijri-date")->property("text").toString().contains(" 1448 "));
         QStringList titles;
         for (int index = 0; index < 4; ++index) {
             if (QWidget* row = run.shown(QStringLiteral("upcoming-%1").arg(index)))

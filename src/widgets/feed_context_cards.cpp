@@ -6,6 +6,7 @@
 #include "core/date_format.h"
 #include "core/feed_copy.h"
 #include "core/instant.h"
+#include "core/number_format.h"
 #include "core/profile_media.h"
 #include "core/public_profile.h"
 #include "core/strings.h"
@@ -412,9 +413,9 @@ QWidget* FeedContextCards::hijriCard()
         auto* texts = new QVBoxLayout;
         const QString lang = m_controller.languageCode();
         QLabel* title = feedLabel(QStringLiteral("hijri-date"), row);
-        title->setText(QStringList{formatNumber(day.get<double>(), lang),
+        title->setText(QStringList{formatInteger(day.get<std::int64_t>(), lang),
             ft("prayer.hijriMonth." + textOf(valueAt(hijri, "month_key"))),
-            formatNumber(year.get<double>(), lang), ft("feed.ah")}
+            formatInteger(year.get<std::int64_t>(), lang), ft("feed.ah")}
                 .join(QLatin1Char(' ')));
         texts->addWidget(title);
         if (const auto date = leadingDate(qstr(stringAt(hijri, "gregorian_date").value_or("")))) {
