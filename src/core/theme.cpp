@@ -257,6 +257,8 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit {
     background: %11; color: %12; border: 1px solid %13; border-radius: %14px; padding: %15px;
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %8; padding: %16px; }
+DropDown::drop-down { border: none; width: 32px; }
+DropDown::down-arrow { image: none; }
 QFrame[variant="card"] { background: %11; border: 1px solid %13; border-radius: %17px; }
 QFrame[variant="divider"] { background: %13; border: none; max-height: 1px; min-height: 1px; }
 QScrollBar:vertical { width: 8px; background: transparent; margin: 0; border: none; }

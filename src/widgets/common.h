@@ -94,6 +94,7 @@ constexpr char16_t photoLibrary = 0xE413;
 constexpr char16_t playCircle = 0xE039;
 constexpr char16_t publicGlobe = 0xE80B;
 constexpr char16_t search = 0xE8B6;
+constexpr char16_t selfImprovement = 0xEA78;
 constexpr char16_t share = 0xE80D;
 constexpr char16_t shield = 0xE9E0;
 } // namespace Icons
@@ -264,8 +265,7 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
 // backdrops load this way so the first frame need not wait for them.
 void loadPicture(QObject* owner, QString path, std::function<void(QImage)> done);
 // A drop-down whose arrow is the icon font's, drawn at the end edge in `arrow`, else in the text
-// colour. Its style sheet should hide the platform's arrow ("QComboBox::down-arrow { image: none;
-// }").
+// colour. The theme hides the platform's arrow for every drop-down of this class.
 class DropDown : public QComboBox
 {
     Q_OBJECT
