@@ -167,7 +167,7 @@ void PrayerSettingsForm::build()
     m_focus = new QPushButton(body);
     m_focus->setObjectName(QStringLiteral("prayer-focus-settings"));
     m_focus->setProperty("variant", QStringLiteral("text"));
-    m_focus->setIcon(glyphIcon(char16_t(0xF6DF), theme.scheme.primary));
+    m_focus->setIcon(glyphIcon(Icons::selfImprovement, theme.scheme.primary));
     connect(m_focus, &QPushButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this))
             navigator->push(new PrayerFocusPage(m_controller));
