@@ -160,7 +160,7 @@ Json DemoService::prayerProfile() const
 {
     return {{"latitude", 23.8103}, {"longitude", 90.4125}, {"timezone", "Asia/Dhaka"},
         {"city_label", "Dhaka"}, {"calculation_method", "karachi"}, {"madhab", "hanafi"},
-        {"asr_method", "hanafi"}, {"audio_scope", textOf(m_account["id"])},
+        {"asr_method", "hanafi"}, {"high_latitude_rule", "none"}, {"audio_scope", textOf(m_account["id"])},
         {"adhan_enabled", true},
         {"alarm_sounds",
             {{"fajr", "owner_adhan_1"}, {"dhuhr", "browser"}, {"asr", "ringtone"},
