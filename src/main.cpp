@@ -19,6 +19,7 @@
 #include "screens/shell.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/start_aligned_labels.h"
 
 #include <QApplication>
 #include <QFile>
@@ -362,6 +363,7 @@ TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* paren
 {
     setObjectName(QStringLiteral("tavrin-app"));
     setAutoFillBackground(true);
+    qApp->installEventFilter(new StartAlignedLabels(this));
     m_screenFrame->setObjectName(QStringLiteral("screen-frame"));
     m_screenFrame->setAutoFillBackground(true);
     auto* frameLayout = new QVBoxLayout(m_screenFrame);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+
+// Keeps every label aligned to the leading edge at the start edge of the interface, whatever the
+// script of its text. A plain label takes its direction from its own text, so in a right-to-left
+// interface a line of Latin text (a handle, an English name) would otherwise stand at the left
+// edge of a column whose other lines stand at the right; in a left-to-right one an Arabic name
+// would stand at the right. Installed once on the application; labels given another alignment,
+// or an absolute one, are left as they are.
+class StartAlignedLabels : public QObject
+{
+public:
+    explicit StartAlignedLabels(QObject* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

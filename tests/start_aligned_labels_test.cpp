@@ -1,0 +1,53 @@
+// Labels left at the leading edge stand at the start edge of the interface whatever their script.
+
+#include "widgets/start_aligned_labels.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+class StartAlignedLabelsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qApp->installEventFilter(new StartAlignedLabels(this)); }
+
+    void leadingLabelsFollowTheInterfaceNotTheirText()
+    {
+        QWidget page;
+        page.setLayoutDirection(Qt::RightToLeft);
+        auto* column = new QVBoxLayout(&page);
+        auto* handle = new QLabel(QStringLiteral("@amina"));
+        auto* wrapped = new QLabel(QStringLiteral("Slowly memorising Surah Al-Mulk"));
+        wrapped->setWordWrap(true);
+        auto* centred = new QLabel(QStringLiteral("Ta-Ha 20:14"));
+        centred->setAlignment(Qt::AlignCenter);
+        auto* trailing = new QLabel(QStringLiteral("12:00"));
+        trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QLabel* label : {handle, wrapped, centred, trailing})
+            column->addWidget(label);
+        page.ensurePolished();
+        for (QLabel* label : {handle, wrapped, centred, trailing})
+            label->ensurePolished();
+
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute;
+        QCOMPARE(handle->alignment() & Qt::AlignHorizontal_Mask, right);
+        QCOMPARE(handle->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+        QCOMPARE(wrapped->alignment() & Qt::AlignHorizontal_Mask, right);
+        QCOMPARE(centred->alignment(), Qt::AlignCenter);
+        QCOMPARE(trailing->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+
+        // The interface turns left to right: the start edge moves with it, unless the owner has
+        // aligned the label otherwise since.
+        wrapped->setAlignment(Qt::AlignHCenter);
+        page.setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(handle->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
+        QCOMPARE(wrapped->alignment(), Qt::AlignHCenter);
+        QCOMPARE(centred->alignment(), Qt::AlignCenter);
+    }
+};
+
+QTEST_MAIN(StartAlignedLabelsTest)
+#include "start_aligned_labels_test.moc"
