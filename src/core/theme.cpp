@@ -259,6 +259,7 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDateEdit {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %8; padding: %16px; }
 DropDown::drop-down { border: none; width: 32px; }
 DropDown::down-arrow { image: none; }
+QToolButton::menu-indicator { image: none; width: 0; }
 QFrame[variant="card"] { background: %11; border: 1px solid %13; border-radius: %17px; }
 QFrame[variant="divider"] { background: %13; border: none; max-height: 1px; min-height: 1px; }
 QScrollBar:vertical { width: 8px; background: transparent; margin: 0; border: none; }

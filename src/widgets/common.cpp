@@ -990,10 +990,12 @@ void DropDown::paintEvent(QPaintEvent* event)
     font.setPixelSize(arrowSize);
     painter.setFont(font);
     painter.setPen(m_arrow.value_or(palette().color(QPalette::Text)));
-    const int inset = m_arrow ? 0 : 12;
-    const QRect box = layoutDirection() == Qt::RightToLeft
-        ? QRect(inset, 0, arrowSize, height())
-        : QRect(width() - inset - arrowSize, 0, arrowSize, height());
+    // Centred where the style keeps the drop-down button, which the style sheet sizes and
+    // places at the end edge inside the border.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect box
+        = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
     painter.drawText(box, Qt::AlignCenter, QString(QChar(Icons::arrowDropDown)));
 }
 
