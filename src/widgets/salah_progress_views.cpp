@@ -479,7 +479,7 @@ SalahGuidance::SalahGuidance(Json items, bool hidden, int index, std::function<v
     const auto rightToLeft = [&](const QString& text, const QString& key) {
         auto* label = plainLabel(text, key);
         label->setLayoutDirection(Qt::RightToLeft);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         setPixelSize(label, 18);
         column->addWidget(label);
     };
