@@ -40,7 +40,7 @@ constexpr int maxLeadMinutes = 120;
 constexpr char16_t audioFileGlyph = 0xEB82;
 constexpr char16_t playGlyph = 0xE037;
 constexpr char16_t expandGlyph = 0xE5CF;
-constexpr char16_t collapseGlyph = 0xE5CE;
+constexpr char16_t collapseGlyph = Icons::expandLess;
 
 std::vector<std::string> allPrayers()
 {

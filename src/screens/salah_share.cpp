@@ -57,6 +57,22 @@ QString translated(const char16_t* english)
     return ::tr(QString::fromUtf16(english));
 }
 
+// The header of a folding group: a text button whose chevron shows whether the group is open.
+QPushButton* foldToggle(const QString& key, const QString& title, QWidget* parent)
+{
+    auto* toggle = new QPushButton(title, parent);
+    toggle->setObjectName(key);
+    toggle->setProperty("variant", QStringLiteral("text"));
+    toggle->setCheckable(true);
+    const auto chevron = [toggle](bool open) {
+        toggle->setIcon(glyphIcon(open ? Icons::expandLess : Icons::expandMore,
+            toggle->palette().color(QPalette::WindowText)));
+    };
+    chevron(false);
+    QObject::connect(toggle, &QPushButton::toggled, toggle, chevron);
+    return toggle;
+}
+
 // "Facebook" is a name and stays as it is.
 QString choiceLabel(const Choice& choice)
 {
@@ -277,11 +293,8 @@ void SalahShare::build()
     m_cardHolder->layout()->setContentsMargins(0, 0, 0, 0);
 
     // Details to include.
-    m_detailsToggle = new QToolButton(m_controls);
-    m_detailsToggle->setObjectName(QStringLiteral("salah-share-details"));
-    m_detailsToggle->setText(translated(u"Details to include"));
-    m_detailsToggle->setCheckable(true);
-    m_detailsToggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_detailsToggle = foldToggle(
+        QStringLiteral("salah-share-details"), translated(u"Details to include"), m_controls);
     m_details = new QWidget(m_controls);
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
@@ -308,7 +321,7 @@ void SalahShare::build()
         &m_switches.time);
     m_captionSwitch = toggle(u"Personal message", QStringLiteral("salah-share-caption-switch"),
         &m_showCaption);
-    connect(m_detailsToggle, &QToolButton::toggled, m_details, &QWidget::setVisible);
+    connect(m_detailsToggle, &QPushButton::toggled, m_details, &QWidget::setVisible);
 
     m_caption = new QPlainTextEdit(m_controls);
     m_caption->setObjectName(QStringLiteral("salah-share-caption"));
@@ -325,10 +338,8 @@ void SalahShare::build()
     m_captionBox = labelled(translated(u"Your own words"), m_caption, m_controls);
 
     // Appearance.
-    m_appearanceToggle = new QToolButton(m_controls);
-    m_appearanceToggle->setObjectName(QStringLiteral("salah-share-appearance"));
-    m_appearanceToggle->setText(translated(u"Appearance"));
-    m_appearanceToggle->setCheckable(true);
+    m_appearanceToggle = foldToggle(
+        QStringLiteral("salah-share-appearance"), translated(u"Appearance"), m_controls);
     m_appearance = new QWidget(m_controls);
     auto* appearance = new QVBoxLayout(m_appearance);
     appearance->setContentsMargins(0, 0, 0, 0);
@@ -381,7 +392,7 @@ void SalahShare::build()
     m_opacityValue->setObjectName(QStringLiteral("salah-share-opacity-value"));
     opacityRow->addWidget(m_opacityValue);
     appearance->addLayout(opacityRow);
-    connect(m_appearanceToggle, &QToolButton::toggled, m_appearance, &QWidget::setVisible);
+    connect(m_appearanceToggle, &QPushButton::toggled, m_appearance, &QWidget::setVisible);
 
     m_exportRow = new QWidget(m_controls);
     auto* exportRow = new QHBoxLayout(m_exportRow);
@@ -494,8 +505,11 @@ void SalahShare::render()
                   << m_appearanceToggle << m_appearance << m_consent << m_privateNote
                   << m_exportRow;
         }
+        // Buttons keep their own width at the start edge; the rest fill the column.
+        const QList<QWidget*> leading{m_dayButton, m_detailsToggle, m_appearanceToggle};
         for (QWidget* widget : order)
-            controls->addWidget(widget, 0, widget == m_dayButton ? Qt::AlignLeft : Qt::Alignment());
+            controls->addWidget(
+                widget, 0, leading.contains(widget) ? Qt::AlignLeading : Qt::Alignment());
         m_exportRow->setVisible(!phone);
     }
 

@@ -146,7 +146,7 @@ private:
     QWidget* m_cardHolder = nullptr;
     QWidget* m_audience = nullptr;
     DropDown* m_audienceMenu = nullptr;
-    QToolButton* m_detailsToggle = nullptr;
+    QPushButton* m_detailsToggle = nullptr;
     QWidget* m_details = nullptr;
     QCheckBox* m_placeSwitch = nullptr;
     QCheckBox* m_mosqueSwitch = nullptr;
@@ -156,7 +156,7 @@ private:
     QCheckBox* m_captionSwitch = nullptr;
     QWidget* m_captionBox = nullptr;
     QPlainTextEdit* m_caption = nullptr;
-    QToolButton* m_appearanceToggle = nullptr;
+    QPushButton* m_appearanceToggle = nullptr;
     QWidget* m_appearance = nullptr;
     DropDown* m_formatMenu = nullptr;
     DropDown* m_styleMenu = nullptr;

@@ -74,6 +74,7 @@ constexpr char16_t cloudOff = 0xE2C1;
 constexpr char16_t devices = 0xE1B1;
 constexpr char16_t explore = 0xE87A;
 constexpr char16_t edit = 0xE3C9;
+constexpr char16_t expandLess = 0xE5CE;
 constexpr char16_t expandMore = 0xE5CF;
 constexpr char16_t gridView = 0xE9B0;
 constexpr char16_t home = 0xE88A;

@@ -59,7 +59,7 @@ void CollapsibleSection::setExpanded(bool expanded)
 void CollapsibleSection::render()
 {
     m_toggle->setText(m_title);
-    m_toggle->setIcon(glyphIcon(m_expanded ? char16_t(0xE5CE) : Icons::expandMore,
+    m_toggle->setIcon(glyphIcon(m_expanded ? Icons::expandLess : Icons::expandMore,
         palette().color(QPalette::WindowText)));
     m_content->setVisible(m_expanded);
 }
