@@ -163,7 +163,7 @@ Json DemoService::prayerProfile() const
         {"asr_method", "hanafi"}, {"high_latitude_rule", "none"}, {"audio_scope", textOf(m_account["id"])},
         {"adhan_enabled", true},
         {"alarm_sounds",
-            {{"fajr", "owner_adhan_1"}, {"dhuhr", "browser"}, {"asr", "ringtone"},
+            {{"fajr", "adhan"}, {"dhuhr", "browser"}, {"asr", "ringtone"},
                 {"maghrib", "adhan"}, {"isha", "browser"}}},
         {"reminder_lead_minutes",
             {{"fajr", 10}, {"dhuhr", 0}, {"asr", 0}, {"maghrib", 5}, {"isha", 0}}},
