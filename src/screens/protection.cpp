@@ -172,7 +172,7 @@ QWidget* makeRuleRow(const RuleRow& row)
         if (row.canExtend) {
             auto* extend = new QPushButton(pc(QStringLiteral("Extend")), widget);
             extend->setObjectName(row.key + QStringLiteral("-extend"));
-            extend->setFlat(true);
+            extend->setProperty("variant", QStringLiteral("text"));
             QObject::connect(extend, &QPushButton::clicked, widget, row.on);
             control->addWidget(extend, 0, Qt::AlignTrailing);
         }
@@ -190,12 +190,13 @@ QWidget* makeRuleRow(const RuleRow& row)
     } else if (!row.hasRule) {
         auto* add = new QPushButton(pc(QStringLiteral("Add list")), widget);
         add->setObjectName(row.key + QStringLiteral("-add"));
+        add->setProperty("variant", QStringLiteral("outlined"));
         QObject::connect(add, &QPushButton::clicked, widget, row.on);
         control->addWidget(add, 0, Qt::AlignTrailing);
     } else {
         auto* off = new QPushButton(row.offLabel, widget);
         off->setObjectName(row.key + QStringLiteral("-off"));
-        off->setFlat(true);
+        off->setProperty("variant", QStringLiteral("text"));
         QObject::connect(off, &QPushButton::clicked, widget, row.off);
         control->addWidget(off, 0, Qt::AlignTrailing);
     }
@@ -463,6 +464,7 @@ QWidget* ProtectionPage::makePrayerSection()
     pausedRow->addWidget(m_pausedChip);
     m_resume = new QPushButton(pc(QStringLiteral("Resume now")));
     m_resume->setObjectName(QStringLiteral("protection-resume"));
+    m_resume->setProperty("variant", QStringLiteral("outlined"));
     connect(m_resume, &QPushButton::clicked, this, [this] {
         savePrayer(m_protection.state().prayer().copyWith({.clearPause = true}));
     });
@@ -477,6 +479,7 @@ QWidget* ProtectionPage::makePrayerSection()
     for (const auto& [days, label] : pauses) {
         auto* button = new QPushButton(pc(QString::fromUtf8(label)));
         button->setObjectName(QStringLiteral("protection-pause-%1").arg(days));
+        button->setProperty("variant", QStringLiteral("outlined"));
         const int count = days;
         connect(button, &QPushButton::clicked, this, [this, count] {
             // From the local midnight that began today, in whole 24-hour days.
