@@ -15,7 +15,8 @@ namespace {
 
 // Bengali keeps a few words in English as its readers use them ("Filter", "browser", "app",
 // "lock", "account"). The Bengali and Arabic texts of "time has begun" carry their own joining
-// characters: the cover writes them straight after the prayer's name.
+// characters: the cover writes them straight after the prayer's name. Arabic texts that open
+// with a Latin name start with a right-to-left mark, so the line reads right to left.
 const ProtectionCopyRow rows[] = {
     {"Protection", "সুরক্ষা", "الحماية"},
     {"Protection is on", "সুরক্ষা চালু আছে", "الحماية مفعّلة"},
@@ -153,11 +154,11 @@ const ProtectionCopyRow rows[] = {
     {"Dating and hookup", "ডেটিং ও অবৈধ সম্পর্ক", "المواعدة والعلاقات العابرة"},
     {"Fortune-telling, horoscopes and magic", "ভাগ্য গণনা, রাশিফল ও জাদু", "الكهانة والأبراج والسحر"},
     {"Drugs, violence and hate", "মাদক, সহিংসতা ও ঘৃণা", "المخدرات والعنف والكراهية"},
-    {"Facebook and Messenger", "Facebook ও Messenger", "Facebook وMessenger"},
+    {"Facebook and Messenger", "Facebook ও Messenger", "\u200FFacebook وMessenger"},
     {"Instagram and Threads", "Instagram ও Threads", "Instagram وThreads"},
     {"TikTok", "TikTok", "TikTok"},
     {"YouTube", "YouTube", "YouTube"},
-    {"Snapchat, X and others", "Snapchat, X ও অন্যান্য", "Snapchat وX وغيرها"},
+    {"Snapchat, X and others", "Snapchat, X ও অন্যান্য", "\u200FSnapchat وX وغيرها"},
     {"Online games", "অনলাইন গেম", "الألعاب الإلكترونية"},
     {"Gossip and rumour sites", "গসিপ ও গুজবের সাইট", "مواقع النميمة والشائعات"},
     {"Music streaming", "মিউজিক স্ট্রিমিং", "بث الموسيقى"},
