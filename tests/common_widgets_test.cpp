@@ -141,6 +141,38 @@ private Q_SLOTS:
         QCOMPARE(button->text(), label);
     }
 
+    // Chips moved from one row to another, as a form does when the window turns narrow, leave no
+    // gap behind in the row they left and start the row they join at its leading edge.
+    void chipsMovedBetweenRowsLeaveNoGap()
+    {
+        QWidget holder;
+        auto* first = new ChipRow(&holder);
+        auto* second = new ChipRow(&holder);
+        first->setGeometry(0, 0, 400, 100);
+        second->setGeometry(0, 100, 400, 100);
+        QList<QPushButton*> chips;
+        for (int i = 0; i < 4; ++i) {
+            chips.append(new QPushButton(QStringLiteral("Chip %1").arg(i)));
+            chips.back()->setFixedWidth(80);
+            first->add(chips.back());
+        }
+        holder.show();
+        for (QPushButton* chip : chips)
+            chip->setParent(nullptr);
+        for (auto [row, chip] : {std::pair{second, chips[2]}, std::pair{first, chips[0]}}) {
+            row->add(chip);
+            chip->show();
+        }
+        QCOMPARE(chips[2]->parentWidget(), second);
+        QCOMPARE(chips[2]->x(), 0);
+        QCOMPARE(chips[0]->x(), 0);
+        QCOMPARE(first->heightForWidth(400), chips[0]->sizeHint().height());
+        delete chips[0];
+        QCOMPARE(first->heightForWidth(400), 0);
+        for (QPushButton* chip : {chips[1], chips[3]})
+            delete chip;
+    }
+
     void initials_data()
     {
         QTest::addColumn<QString>("name");

@@ -1,6 +1,7 @@
 #include "widgets/common.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QImage>
@@ -1078,7 +1079,23 @@ void ChipRow::add(QWidget* chip)
 {
     chip->setParent(this);
     m_chips.append(chip);
+    arrange(width(), true);
     updateGeometry();
+}
+
+void ChipRow::childEvent(QChildEvent* event)
+{
+    ArrangedBox::childEvent(event);
+    // A chip taken into another row, or deleted, no longer takes room in this one. Compared as
+    // objects: a chip being deleted is no longer a widget.
+    if (event->removed()) {
+        const QObject* child = event->child();
+        if (m_chips.removeIf([child](QWidget* chip) { return static_cast<QObject*>(chip) == child; }))
+        {
+            arrange(width(), true);
+            updateGeometry();
+        }
+    }
 }
 
 int ChipRow::arrange(int width, bool place) const

@@ -365,6 +365,7 @@ public:
 
 protected:
     int arrange(int width, bool place) const override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     int m_gap;
