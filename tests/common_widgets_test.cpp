@@ -18,6 +18,7 @@
 #include <QRawFont>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -171,6 +172,30 @@ private Q_SLOTS:
         QCOMPARE(first->heightForWidth(400), 0);
         for (QPushButton* chip : {chips[1], chips[3]})
             delete chip;
+    }
+
+    // Scrolling past a drop-down leaves its choice alone until the box has focus.
+    void aDropDownTakesTheWheelOnlyWhenFocused()
+    {
+        QWidget holder;
+        auto* box = new DropDown(std::nullopt, &holder);
+        box->addItems({QStringLiteral("Everyone"), QStringLiteral("Followers"), QStringLiteral("Only me")});
+        holder.show();
+        const auto wheel = [box] {
+            QWheelEvent event(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(),
+                QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &event);
+            return event.isAccepted();
+        };
+        QVERIFY(!wheel());
+        QCOMPARE(box->currentIndex(), 0);
+        QVERIFY(!box->hasFocus());
+        holder.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&holder));
+        box->setFocus();
+        QVERIFY(box->hasFocus());
+        wheel();
+        QCOMPARE(box->currentIndex(), 1);
     }
 
     void initials_data()

@@ -378,8 +378,9 @@ private Q_SLOTS:
                     {{"id", "n2"}, {"template_key", "x"}, {"read_at", "2025-01-01T00:00:00Z"}}})));
         run.place(new NotificationsPanel(run.controller));
         QTRY_VERIFY(run.shown("notification-n1"));
+        // Led by a left-to-right mark: a name in another script cannot turn the sentence round.
         QCOMPARE(run.shown<QLabel>("notification-n1-title")->text(),
-            QStringLiteral("Yusuf followed you"));
+            QChar(0x200E) + QStringLiteral("Yusuf followed you"));
         QCOMPARE(run.shown<QLabel>("notification-n1-subtitle")->text(),
             QStringLiteral("2025-01-02T03:04:05Z"));
         QTRY_VERIFY(run.shown("notification-n1-unread"));

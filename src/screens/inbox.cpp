@@ -449,8 +449,16 @@ void ConversationPage::render()
         column->addWidget(spinner, 0, Qt::AlignCenter);
     } else {
         for (const Json& message : m_messages) {
+            // A row with a stretch on the other side rather than an aligned item: a box layout
+            // gives an aligned item its unwrapped size, which cuts a long message short.
             const bool mine = valueAt(message, "mine") == Json(true);
-            column->addWidget(bubble(message), 0, mine ? Qt::AlignTrailing : Qt::AlignLeading);
+            auto* row = new QHBoxLayout;
+            if (mine)
+                row->addStretch(1);
+            row->addWidget(bubble(message));
+            if (!mine)
+                row->addStretch(1);
+            column->addLayout(row);
         }
     }
     if (m_error) {
@@ -535,9 +543,12 @@ QWidget* NotificationsPanel::row(const Json& notification)
             mark, &QPushButton::clicked, this, [this, notification] { markRead(notification); });
     }
     const Json& created = valueAt(notification, "created_at");
-    auto* row
-        = new PeopleRow(key, icon, notificationSentence(notification, m_controller.languageCode()),
-            shownText(created), mark, route.has_value());
+    // A sentence that opens with a name in another script still reads in the interface's
+    // direction: the mark sets the paragraph's direction before the name can.
+    const QChar direction(isRightToLeft() ? 0x200F : 0x200E);
+    auto* row = new PeopleRow(key, icon,
+        direction + notificationSentence(notification, m_controller.languageCode()),
+        shownText(created), mark, route.has_value());
     if (route) {
         const QString path = QStringLiteral("/") + m_controller.languageCode() + *route;
         connect(row, &PeopleRow::clicked, this, [this, path] { openAppRoute(this, path); });

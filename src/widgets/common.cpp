@@ -21,6 +21,7 @@
 #include <QTimerEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "core/controller.h"
 #include "core/errors.h"
@@ -953,6 +954,19 @@ DropDown::DropDown(std::optional<QColor> arrow, QWidget* parent)
     , m_arrow(arrow)
 {
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Not focused by the wheel: see wheelEvent.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void DropDown::wheelEvent(QWheelEvent* event)
+{
+    // Scrolling a form past a drop-down moves the form and never the choice (an audience or a
+    // visibility could change unseen); the wheel steps the value only once the box has focus.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 QSize DropDown::sizeHint() const

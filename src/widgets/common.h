@@ -279,6 +279,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Where items carry faces of their own (Qt::FontRole), the measure taken with those faces:
