@@ -510,6 +510,10 @@ void TavrinApp::applyLanguage()
             m_qtTranslator = std::move(translator);
         }
     }
+    // Windows of their own (menus, drop-down lists) take the application's direction. Qt would
+    // take it from its own translation, when it has one; set here, it always follows the
+    // interface language.
+    QGuiApplication::setLayoutDirection(layoutDirection());
 }
 
 void TavrinApp::applyTheme()

@@ -229,6 +229,9 @@ QString AppTheme::styleSheet() const
     };
 
     QString sheet = QStringLiteral(R"(
+/* Centred here rather than by the platform style, which sets the label of a button with an
+   icon at the wrong edge of a wide button when the application runs right to left. */
+QPushButton { text-align: center; }
 QPushButton[variant="filled"] {
     background: %1; color: %2; border: none; border-radius: %3px;
     min-height: %4px; min-width: %4px; padding: 0 24px; font-weight: 600;
