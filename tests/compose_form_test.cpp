@@ -149,6 +149,37 @@ private Q_SLOTS:
         QVERIFY(!p.run.shown("compose-anonymous"));
     }
 
+    // A menu right under a card titled with the same words keeps those words as its name but
+    // does not show them a second time; a menu whose caption differs shows it.
+    void captionsDoNotRepeatTheCardTitle()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        const auto visibleTexts = [&p](const QString& card) {
+            QStringList texts;
+            QWidget* frame = p.run.shown(card);
+            for (const QLabel* label : frame->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(frame) && !label->text().isEmpty())
+                    texts << label->text();
+            }
+            return texts;
+        };
+        QCOMPARE(visibleTexts("compose-kind-card").count(QStringLiteral("What kind of post")), 1);
+        QCOMPARE(p.run.shown<QLabel>("compose-kind-card-title")->text(),
+            QStringLiteral("What kind of post"));
+        QCOMPARE(p.run.shown<QComboBox>("compose-kind")->accessibleName(),
+            QStringLiteral("What kind of post"));
+        QCOMPARE(visibleTexts("compose-visibility-card").count(QStringLiteral("Who can see it")), 1);
+        QCOMPARE(p.run.shown<QComboBox>("compose-visibility")->accessibleName(),
+            QStringLiteral("Who can see it"));
+
+        p.chooseVisibility("circle");
+        QCOMPARE(p.run.shown<QLabel>("compose-circle-label")->text(), QStringLiteral("Which circle"));
+        p.chooseVisibility("mosque");
+        QVERIFY(!p.run.shown("compose-circle-label"));
+        QCOMPARE(p.run.shown<QLabel>("compose-audience-label")->text(), QStringLiteral("Addressed to"));
+    }
+
     void audienceMenuFollowsVisibility()
     {
         Panel p;

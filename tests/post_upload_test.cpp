@@ -454,6 +454,52 @@ private Q_SLOTS:
         QCOMPARE(service.fake.requests("POST", uploadsPath).size(), 1);
     }
 
+    // Before a file is chosen the panel already says what happens to it, not just its heading;
+    // what needs a file (size, storage, another estimate) waits for one.
+    void notesBeforeAFileIsChosen_data()
+    {
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<QStringList>("shownNotes");
+        QTest::addColumn<QStringList>("hiddenNotes");
+        QTest::newRow("photo") << false
+                               << QStringList{"post-upload-intro", "post-upload-metadata-note",
+                                      "post-upload-photo-note"}
+                               << QStringList{"post-upload-video-note", "post-upload-size",
+                                      "post-upload-retry-estimate"};
+        QTest::newRow("video") << true
+                               << QStringList{"post-upload-intro", "post-upload-video-note",
+                                      "post-upload-metadata-note"}
+                               << QStringList{"post-upload-photo-note", "post-upload-size",
+                                      "post-upload-retry-estimate"};
+    }
+
+    void notesBeforeAFileIsChosen()
+    {
+        QFETCH(bool, video);
+        QFETCH(QStringList, shownNotes);
+        QFETCH(QStringList, hiddenNotes);
+        ProfileService service;
+        PostUploadPanel panel(*service.controller, video, {nullptr, nullptr});
+        panel.resize(576, 900);
+        panel.show();
+        const auto widget = [&panel](const QString& name) {
+            QWidget* found = panel.findChild<QWidget*>(name);
+            if (!found)
+                qFatal("no widget %s", qPrintable(name));
+            return found;
+        };
+        for (const QString& name : shownNotes)
+            QVERIFY2(widget(name)->isVisibleTo(&panel), qPrintable(name));
+        for (const QString& name : hiddenNotes)
+            QVERIFY2(!widget(name)->isVisibleTo(&panel), qPrintable(name));
+        QCOMPARE(static_cast<QLabel*>(widget("post-upload-intro"))->text(),
+            QStringLiteral("Before uploading"));
+        const QString texts = messageText(&panel);
+        QVERIFY(texts.contains(QStringLiteral("the location and camera details your phone writes")));
+        QCOMPARE(texts.contains(QStringLiteral("Photos are prepared up to 4096 pixels")), !video);
+        QCOMPARE(texts.contains(QStringLiteral("Choose a video up to 128 MB.")), video);
+    }
+
     // The service's refusals of the file read as one plain sentence for a video.
     void refusedVideoText()
     {

@@ -325,7 +325,6 @@ void ComposeForm::renderUpper()
     if (!shown)
         return;
     m_kindTitle->setText(ft("compose.whatKind"));
-    m_kindLabel->setText(ft("compose.whatKind"));
     const bool none = state.templates().empty();
     if (none && !m_noTemplates->message())
         m_noTemplates->set(QStringLiteral("compose-closed"), nullptr, {}, ft("compose.error.closed"));
@@ -337,7 +336,7 @@ void ComposeForm::renderUpper()
     const Json& chosen = state.chosenTemplate() ? *state.chosenTemplate() : Json();
     compose::fill(m_kindMenu, kinds, textOf(valueAt(chosen, "key")));
     m_kindMenu->setEnabled(!locked);
-    m_kindLabel->setVisible(!none);
+    compose::setCaption(m_kindLabel, m_kindMenu, ft("compose.whatKind"), !none, m_kindTitle);
     m_kindMenu->setVisible(!none);
     const QString guidance = state.chosenTemplate() ? state.label(chosen, "guidance") : QString();
     m_guidance->setText(guidance);
@@ -365,7 +364,8 @@ void ComposeForm::renderUpper()
     m_kindAction->setVisible(!action.isEmpty());
 
     m_visibilityTitle->setText(ft("compose.whoCanSee"));
-    m_visibilityLabel->setText(ft("compose.whoCanSee"));
+    compose::setCaption(
+        m_visibilityLabel, m_visibilityMenu, ft("compose.whoCanSee"), true, m_visibilityTitle);
     std::vector<std::pair<std::string, QString>> keys;
     for (const std::string& key : state.visibilities())
         keys.emplace_back(key, ft("compose.audience." + key));

@@ -37,6 +37,14 @@ DropDown* captionedMenu(const QString& key, QLabel** caption, QVBoxLayout* colum
     return menu;
 }
 
+void setCaption(
+    QLabel* caption, QWidget* field, const QString& text, bool shown, const QLabel* title)
+{
+    caption->setText(text);
+    caption->setVisible(shown && !(title && title->text() == text));
+    field->setAccessibleName(text);
+}
+
 void fill(DropDown* menu, const std::vector<std::pair<std::string, QString>>& entries,
     const std::string& current)
 {

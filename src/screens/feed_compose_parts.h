@@ -22,6 +22,11 @@ QFrame* card(const QString& key, QLabel** title, QVBoxLayout** column, QWidget* 
 // A caption over a drop-down named `key`, both added to `column`.
 DropDown* captionedMenu(const QString& key, QLabel** caption, QVBoxLayout* column);
 
+// Labels `field` with `text` for assistive technology and shows it in `caption` (when `shown`),
+// except where the caption would only repeat `title`, the title of the card right above it.
+void setCaption(QLabel* caption, QWidget* field, const QString& text, bool shown = true,
+    const QLabel* title = nullptr);
+
 // Entries as (value, text); the current value is selected. The menu is filled anew only when its
 // entries changed, so an open menu is not disturbed by a re-render.
 void fill(DropDown* menu, const std::vector<std::pair<std::string, QString>>& entries,

@@ -317,9 +317,10 @@ void PostUploadPanel::render()
         m_keepOriginalHint->setText(ft("media.keepOriginalForThisFileHint"));
     }
 
-    m_metadataNote->setVisible(chosen);
+    // What is done to a file before it is stored is said before one is chosen too: it is what
+    // the panel's heading introduces.
     m_metadataNote->setText(ft("media.metadataNote"));
-    m_photoNote->setVisible(chosen && !m_video);
+    m_photoNote->setVisible(!m_video);
     m_photoNote->setText(::tr(
         QStringLiteral("Photos are prepared up to 4096 pixels with camera metadata removed.")));
     m_uncertainNote->setVisible(uncertain);
