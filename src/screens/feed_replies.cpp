@@ -81,7 +81,7 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     m_title->setFont(bold);
     header->addWidget(m_title);
     header->addStretch();
-    m_sortBox = new QComboBox(this);
+    m_sortBox = new DropDown(std::nullopt, this);
     m_sortBox->setObjectName(QStringLiteral("replies-sort"));
     m_sortBox->addItem(QString(), QStringLiteral("oldest"));
     m_sortBox->addItem(QString(), QStringLiteral("newest"));

@@ -46,7 +46,7 @@ ReportForm::ReportForm(
     column->setSpacing(16);
     m_note = feedLabel(QStringLiteral("report-note"), body);
     column->addWidget(m_note);
-    m_reasons = new QComboBox(body);
+    m_reasons = new DropDown(std::nullopt, body);
     m_reasons->setObjectName(QStringLiteral("report-reason"));
     for (const std::string& reason : reasons())
         m_reasons->addItem(QString(), qstr(reason));

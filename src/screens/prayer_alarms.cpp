@@ -477,7 +477,7 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
             kinds.push_back(offered);
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
         kinds.push_back(kind);
-    auto* sound = new QComboBox(card);
+    auto* sound = new DropDown(std::nullopt, card);
     sound->setObjectName(QStringLiteral("sound-") + key);
     for (const std::string& option : kinds)
         sound->addItem(soundLabel(option), QString::fromStdString(option));
@@ -578,7 +578,7 @@ QWidget* PrayerAlarmsPanel::plansSection(QWidget* parent)
         const Json& chosen = valueAt(alarms.planChoices(), id);
         const std::string value = chosen.is_null() ? "off" : textOf(chosen);
         column->addWidget(text(label, section));
-        auto* choice = new QComboBox(section);
+        auto* choice = new DropDown(std::nullopt, section);
         choice->setObjectName(QStringLiteral("plan-") + QString::fromStdString(id));
         choice->addItem(::tr(QStringLiteral("Off")), QStringLiteral("off"));
         choice->addItem(soundLabel("ringtone"), QStringLiteral("ringtone"));

@@ -400,7 +400,7 @@ QWidget* PrayerFocusPage::choicesPanel()
         const QString name = prayerText(prayer);
         auto* row = new QHBoxLayout;
         row->addWidget(plainLine(name, panel, true), 1);
-        auto* choice = new QComboBox(panel);
+        auto* choice = new DropDown(std::nullopt, panel);
         choice->setObjectName(QStringLiteral("duration-") + QString::fromStdString(prayer));
         choice->setAccessibleName(name);
         for (const int minutes : durations)

@@ -2,6 +2,7 @@
 
 #include "core/dua_reading.h"
 #include "core/feed_copy.h"
+#include "widgets/common.h"
 #include "widgets/governed_text.h"
 
 #include <QComboBox>
@@ -127,7 +128,7 @@ void DuaWords::render()
             QLabel* caption = plainLabel(QStringLiteral("dua-language-label"), label, field);
             caption->setForegroundRole(QPalette::PlaceholderText);
             fieldColumn->addWidget(caption);
-            auto* picker = new QComboBox(field);
+            auto* picker = new DropDown(std::nullopt, field);
             picker->setObjectName(
                 QStringLiteral("dua-language:") + qstr(textOf(valueAt(m_dua, "id"))));
             picker->setAccessibleName(label);
