@@ -287,6 +287,18 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
                         .arg(fieldPadding - 1)
                         .arg(cardRadius)
                         .arg(rgba(scrollHandle), rgba(scrollHandleHover));
+    // A calendar's year field stands in for its year button, inside the header's height: the
+    // padding of other fields would leave no room for its digits, and its arrows would widen it
+    // over the month's name. The month's name keeps clear of the field.
+    sheet += QStringLiteral(R"(
+QCalendarWidget QSpinBox#qt_calendar_yearedit {
+    background: %1; color: %2; border: none; border-radius: 4px; padding: 0 4px;
+}
+QCalendarWidget QSpinBox#qt_calendar_yearedit::up-button,
+QCalendarWidget QSpinBox#qt_calendar_yearedit::down-button { width: 0; border: none; }
+QCalendarWidget QToolButton#qt_calendar_monthbutton { padding: 0 6px; }
+)")
+                 .arg(css(scheme.surface), css(ink));
     if (navigationBar) {
         sheet += QStringLiteral(R"(
 QWidget[variant="navigation-bar"] { background: %1; border: none; }

@@ -6,11 +6,60 @@
 #include "widgets/navigator.h"
 
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Return in the calendar's year field takes the typed year and stays in the calendar. Left to the
+// field, the key would travel on past the calendar once the field is gone, and the keyboard would
+// land outside the calendar; the day is still to be picked.
+class YearReturn : public QObject
+{
+public:
+    YearReturn(QSpinBox* year, QCalendarWidget* calendar)
+        : QObject(year)
+        , m_year(year)
+        , m_calendar(calendar)
+    {
+        year->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_year || event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        m_year->interpretText();
+        // The calendar shows the field's year when its editing finishes; the chosen day follows
+        // it, so that Return on the days then picks a day of that year.
+        Q_EMIT m_year->editingFinished();
+        const QDate page(m_calendar->yearShown(), m_calendar->monthShown(), 1);
+        const QDate day
+            = page.addDays(std::min(m_calendar->selectedDate().day(), page.daysInMonth()) - 1);
+        m_calendar->setSelectedDate(
+            std::clamp(day, m_calendar->minimumDate(), m_calendar->maximumDate()));
+        m_calendar->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
+private:
+    QSpinBox* m_year;
+    QCalendarWidget* m_calendar;
+};
+
+} // namespace
 
 QCoro::Task<std::optional<QDate>> pickBirthDate(
     QWidget* context, std::optional<QDate> chosen, QString key, BirthDateOptions options)
@@ -41,6 +90,13 @@ QCoro::Task<std::optional<QDate>> pickBirthDate(
         if (Navigator* navigator = Navigator::of(picker))
             navigator->close(picker);
     });
+    // Escape cancels the sheet from anywhere in it, the year field too, which would otherwise
+    // take the key to drop its own editing.
+    auto* escape = new QShortcut(QKeySequence::Cancel, picker);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
+    if (auto* year = calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
+        new YearReturn(year, calendar);
     if (options.openOnYears) {
         // The calendar's own year button turns its header into the year field.
         QTimer::singleShot(0, calendar, [calendar] {

@@ -1,0 +1,188 @@
+// The date-of-birth sheet opened on its years: the year being edited shows, Return there takes
+// the typed year without choosing a day, and Escape closes the sheet as Cancel does.
+
+#include "core/assets.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "widgets/birth_date_sheet.h"
+#include "widgets/navigator.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <QCoroTask>
+
+namespace {
+
+// The application's own look: the calendar's header is drawn under its style sheet.
+void applyTheme()
+{
+    const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
+    const Json tokens = text ? object(*parseJson(*text)) : Json::object();
+    const AppTheme theme = AppPalette::from(tokens, QStringLiteral("green")).theme();
+    QApplication::setPalette(theme.palette());
+    qApp->setStyleSheet(theme.styleSheet());
+}
+
+struct Screen
+{
+    explicit Screen(int width = 1000)
+    {
+        page = new QWidget;
+        navigator = new Navigator(page, &window);
+        window.resize(width, 800);
+        navigator->resize(width, 800);
+        window.show();
+    }
+
+    template <typename T = QWidget> T* shown(const QString& name) const
+    {
+        for (T* widget : window.findChildren<T*>(name)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    QWidget window;
+    QWidget* page;
+    Navigator* navigator;
+};
+
+struct Picking
+{
+    bool done = false;
+    std::optional<QDate> day;
+};
+
+QCoro::Task<void> pick(Picking* into, QWidget* context, std::optional<QDate> chosen)
+{
+    BirthDateOptions options;
+    options.openOnYears = true;
+    QCoro::Task<std::optional<QDate>> opened
+        = pickBirthDate(context, chosen, QStringLiteral("dob"), options);
+    into->day = co_await std::move(opened);
+    into->done = true;
+}
+
+} // namespace
+
+class BirthDateSheetTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { applyTheme(); }
+
+    void theYearBeingEditedShows_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+
+    void theYearBeingEditedShows()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        QLocale::setDefault(QLocale(language));
+        Screen screen(600);
+        if (language == QLatin1String("ar"))
+            screen.window.setLayoutDirection(Qt::RightToLeft);
+        Picking picking;
+        pick(&picking, screen.page, QDate(1990, 6, 15));
+        QSpinBox* year = nullptr;
+        QTRY_VERIFY((year = screen.shown<QSpinBox>(QStringLiteral("qt_calendar_yearedit"))));
+        QTRY_VERIFY(year->hasFocus());
+        QCOMPARE(year->value(), 1990);
+        QVERIFY(year->palette().color(QPalette::Text) != year->palette().color(QPalette::Base));
+        // The digits have the height of a line inside the field.
+        auto* digits = year->findChild<QLineEdit*>();
+        QVERIFY(digits);
+        QVERIFY2(digits->height() >= digits->fontMetrics().height(),
+            qPrintable(QStringLiteral("%1 high").arg(digits->height())));
+        // The month's name stays in sight beside the field.
+        auto* month = screen.shown<QToolButton>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QVERIFY(!month->text().isEmpty());
+        QVERIFY(!month->geometry().intersects(year->geometry()));
+
+        screen.navigator->closeAll();
+        QTRY_VERIFY(picking.done);
+        setInterfaceLanguage(QStringLiteral("en"));
+        QLocale::setDefault(QLocale(QStringLiteral("en")));
+    }
+
+    void returnInTheYearShowsItAndPicksNoDay_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+
+    void returnInTheYearShowsItAndPicksNoDay()
+    {
+        QFETCH(int, key);
+        Screen screen;
+        Picking picking;
+        pick(&picking, screen.page, QDate(1990, 6, 15));
+        QSpinBox* year = nullptr;
+        QTRY_VERIFY((year = screen.shown<QSpinBox>(QStringLiteral("qt_calendar_yearedit"))));
+        QTRY_VERIFY(year->hasFocus());
+        QTest::keyClick(year, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(year, QStringLiteral("1985"));
+        QTest::keyClick(year, Qt::Key(key));
+        QCoreApplication::processEvents();
+
+        auto* calendar = screen.shown<QCalendarWidget>(QStringLiteral("dob-calendar"));
+        QVERIFY(calendar);
+        QVERIFY(!picking.done);
+        QVERIFY(screen.shown(QStringLiteral("dob-picker")));
+        QCOMPARE(calendar->yearShown(), 1985);
+        QVERIFY(!year->isVisible());
+        // The keyboard stays in the calendar, where the day is picked next.
+        auto* days = calendar->findChild<QTableView*>();
+        QVERIFY(days);
+        QVERIFY(days->hasFocus());
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_VERIFY(picking.done);
+        QCOMPARE(picking.day, std::optional<QDate>(QDate(1985, 6, 15)));
+    }
+
+    void escapeCancelsTheSheet_data()
+    {
+        QTest::addColumn<bool>("inTheYear");
+        QTest::newRow("in the year field") << true;
+        QTest::newRow("in the days") << false;
+    }
+
+    void escapeCancelsTheSheet()
+    {
+        QFETCH(bool, inTheYear);
+        Screen screen(600);
+        Picking picking;
+        pick(&picking, screen.page, QDate(1990, 6, 15));
+        QSpinBox* year = nullptr;
+        QTRY_VERIFY((year = screen.shown<QSpinBox>(QStringLiteral("qt_calendar_yearedit"))));
+        QTRY_VERIFY(year->hasFocus());
+        QWidget* target = year;
+        if (!inTheYear) {
+            QTest::keyClick(year, Qt::Key_Return);
+            target = QApplication::focusWidget();
+            QVERIFY(target && target != year);
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
+        QTRY_VERIFY(picking.done);
+        QCOMPARE(picking.day, std::nullopt);
+        QTRY_VERIFY(screen.navigator->overlays().isEmpty());
+    }
+};
+
+QTEST_MAIN(BirthDateSheetTest)
+#include "birth_date_sheet_test.moc"
