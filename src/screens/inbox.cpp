@@ -512,6 +512,8 @@ NotificationsPanel::NotificationsPanel(AppController& controller, QWidget* paren
     column->addWidget(m_list);
     m_errorSlot = new MessageSlot(this);
     column->addWidget(m_errorSlot);
+    // A short list keeps to the top rather than spreading down a tall panel.
+    column->addStretch(1);
 
     connect(&controller, &AppController::changed, this, &NotificationsPanel::render);
     render();
@@ -537,8 +539,10 @@ QWidget* NotificationsPanel::row(const Json& notification)
     icon->setObjectName(key + (unread ? QStringLiteral("-unread") : QStringLiteral("-read")));
     QPushButton* mark = nullptr;
     if (unread) {
-        mark = variantButton(::tr(QStringLiteral("Mark read")), key + QStringLiteral("-mark-read"),
-            QStringLiteral("text"));
+        // Cut short rather than pushed past the panel's edge where the label is long.
+        mark = new ElidedButton(::tr(QStringLiteral("Mark read")));
+        mark->setObjectName(key + QStringLiteral("-mark-read"));
+        mark->setProperty("variant", QStringLiteral("text"));
         connect(
             mark, &QPushButton::clicked, this, [this, notification] { markRead(notification); });
     }
