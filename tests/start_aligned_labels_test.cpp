@@ -26,10 +26,12 @@ private Q_SLOTS:
         centred->setAlignment(Qt::AlignCenter);
         auto* trailing = new QLabel(QStringLiteral("12:00"));
         trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        for (QLabel* label : {handle, wrapped, centred, trailing})
+        auto* title = new QLabel(QStringLiteral("Teacher · Leicester"));
+        title->setLayoutDirection(Qt::LeftToRight);
+        for (QLabel* label : {handle, wrapped, centred, trailing, title})
             column->addWidget(label);
         page.ensurePolished();
-        for (QLabel* label : {handle, wrapped, centred, trailing})
+        for (QLabel* label : {handle, wrapped, centred, trailing, title})
             label->ensurePolished();
 
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute;
@@ -38,6 +40,8 @@ private Q_SLOTS:
         QCOMPARE(wrapped->alignment() & Qt::AlignHorizontal_Mask, right);
         QCOMPARE(centred->alignment(), Qt::AlignCenter);
         QCOMPARE(trailing->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        // Laid out in its own direction, placed at the page's start edge.
+        QCOMPARE(title->alignment() & Qt::AlignHorizontal_Mask, right);
 
         // The interface turns left to right: the start edge moves with it, unless the owner has
         // aligned the label otherwise since.

@@ -20,7 +20,10 @@ void alignAtStart(QLabel* label)
             || horizontal == (Qt::AlignRight | Qt::AlignAbsolute));
     if (!leading && !resolved)
         return;
-    const Qt::Alignment side = label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    // The start edge of the column the label stands in: a label may be given its own text's
+    // direction (a Latin title in an Arabic page) and still line up with its neighbours.
+    const QWidget* column = label->parentWidget() ? label->parentWidget() : label;
+    const Qt::Alignment side = column->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
     label->setProperty(resolvedKey, true);
     label->setAlignment((alignment & ~Qt::AlignHorizontal_Mask) | side | Qt::AlignAbsolute);
 }
