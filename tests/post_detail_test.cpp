@@ -4,13 +4,16 @@
 
 #include "screens/post_detail.h"
 
+#include "core/theme.h"
 #include "screens/post_card.h"
 #include "widgets/common.h"
 
 #include "support/signed_in.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -80,6 +83,39 @@ private Q_SLOTS:
         QVERIFY(card->repliesShown());
         QCOMPARE(page->commentsAllowed(), comments);
         QCOMPARE(page->findChild<QLabel*>("page-title")->text(), QStringLiteral("Zezud"));
+    }
+
+    // With the application's style sheet and font, the reply box shows whole lines of its text:
+    // one when empty, growing with what is written up to six, and only then a scroll bar.
+    void theReplyBoxFollowsItsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("empty") << QString() << 1 << false;
+        QTest::newRow("three lines") << "one\ntwo\nthree" << 3 << false;
+        QTest::newRow("one long line wraps") << QString("word ").repeated(200) << 6 << true;
+        QTest::newRow("ten lines") << QString("line\n").repeated(10) << 6 << true;
+    }
+
+    void theReplyBoxFollowsItsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(bool, scrolls);
+        Detail run;
+        const AppTheme theme = AppPalette::from(Json::object(), QStringLiteral("green")).theme();
+        run.window.setStyleSheet(theme.styleSheet());
+        run.window.setFont(theme.font());
+        PostDetailPage* page = run.open();
+        QTRY_VERIFY(page->post());
+        auto* box = run.shown<QPlainTextEdit>("replies-composer");
+        QVERIFY(box);
+        box->setPlainText(text);
+        const int line = box->fontMetrics().lineSpacing();
+        const int inside = lines * line + 2 * int(box->document()->documentMargin()) + 1;
+        QTRY_COMPARE(box->viewport()->height(), inside);
+        QTRY_COMPARE(box->verticalScrollBar()->isVisible(), scrolls);
     }
 
     void aPostThatIsGone()

@@ -146,6 +146,29 @@ private Q_SLOTS:
         QVERIFY(run.message(viewer).contains(ended));
     }
 
+    // A story's picture is held back behind its reveal button, which must have room to be seen
+    // and pressed; pressing it fetches the picture.
+    void aStoryPictureIsShownOnRequest()
+    {
+        Stories run;
+        const QString picture = QStringLiteral("/api/v1/media/demo/palm.jpg");
+        run.serve("s0",
+            {{"story_expires_at", run.at(3600s)},
+                {"media",
+                    Json::array({{{"id", "s-palm"}, {"available", true}, {"media_kind", "image"},
+                        {"feed_url", picture.toStdString()}, {"width", 900}, {"height", 900},
+                        {"alt_text", "A date palm in a tiled courtyard."}}})}});
+        StoryViewer* viewer = run.open(1);
+        QTRY_VERIFY(viewer->post());
+        auto* reveal = run.shown<QPushButton>(QStringLiteral("media-reveal"));
+        QVERIFY(reveal);
+        QTRY_COMPARE(reveal->height(), reveal->sizeHint().height());
+        QVERIFY(run.shown(QStringLiteral("media-carousel"))->height() >= reveal->height());
+        QVERIFY(run.fake.requests("GET", picture).isEmpty());
+        QTest::mouseClick(reveal, Qt::LeftButton);
+        QTRY_COMPARE(run.fake.requests("GET", picture).size(), 1);
+    }
+
     void anEmptyGroupHasEnded()
     {
         Stories run;

@@ -300,8 +300,13 @@ void StoryViewer::render()
         QScrollArea* scroll = plainScrollArea();
         scroll->setObjectName(QStringLiteral("story-scroll"));
         auto* holder = new QWidget;
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* row = new QHBoxLayout;
+        column->addLayout(row);
+        // The card takes the height its width asks for; the stretch below keeps it at the top. An
+        // alignment on the card would give it its plain size hint and squeeze its media away.
+        column->addStretch();
         PostCard::Options options;
         QPointer<StoryViewer> self(this);
         options.onChanged = [self]() -> QCoro::Task<void> {
@@ -322,7 +327,7 @@ void StoryViewer::render()
         options.depth = 0;
         auto* card = new PostCard(m_controller, m_post, options, holder);
         card->setMaximumWidth(680);
-        row->addWidget(card, 0, Qt::AlignTop | Qt::AlignHCenter);
+        row->addWidget(card, 0, Qt::AlignHCenter);
         scroll->setWidget(holder);
         m_shown = scroll;
         m_body->addWidget(m_shown);
