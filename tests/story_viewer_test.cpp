@@ -160,8 +160,9 @@ private Q_SLOTS:
                         {"alt_text", "A date palm in a tiled courtyard."}}})}});
         StoryViewer* viewer = run.open(1);
         QTRY_VERIFY(viewer->post());
-        auto* reveal = run.shown<QPushButton>(QStringLiteral("media-reveal"));
-        QVERIFY(reveal);
+        // The card is placed once the viewer's layout has run.
+        QPushButton* reveal = nullptr;
+        QTRY_VERIFY((reveal = run.shown<QPushButton>(QStringLiteral("media-reveal"))));
         QTRY_COMPARE(reveal->height(), reveal->sizeHint().height());
         QVERIFY(run.shown(QStringLiteral("media-carousel"))->height() >= reveal->height());
         QVERIFY(run.fake.requests("GET", picture).isEmpty());
