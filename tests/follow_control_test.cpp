@@ -95,6 +95,29 @@ private Q_SLOTS:
             QStringLiteral("Seeking knowledge"));
     }
 
+    // A Latin title in an Arabic page reads left to right but stands at the page's start edge,
+    // the right; an Arabic title in an English page stands at the left.
+    void titlesStandAtTheStartEdgeInTheirOwnDirection()
+    {
+        for (const auto& [direction, text] :
+            {std::pair{Qt::RightToLeft, QStringLiteral("Teacher · Leicester")},
+                std::pair{Qt::LeftToRight, QStringLiteral("معلمة في لندن")}}) {
+            QWidget page;
+            page.setLayoutDirection(direction);
+            auto* titles = new ProfileTitles({{"headline", utf8(text)}}, &page);
+            titles->setGeometry(0, 0, 500, 60);
+            page.show();
+            auto* line = titles->findChild<QLabel*>("profile-titles-headline");
+            QTRY_VERIFY(line->width() > 0);
+            QCOMPARE(line->isRightToLeft(), direction == Qt::LeftToRight);
+            if (direction == Qt::RightToLeft)
+                QCOMPARE(line->geometry().right(), titles->width() - 1);
+            else
+                QCOMPARE(line->x(), 0);
+            QVERIFY(line->width() < titles->width());
+        }
+    }
+
     void sideCardsShowTheThreeEarliestEventsAndRefuseForeignLinks()
     {
         SignedIn run;

@@ -2,6 +2,7 @@
 
 #include "core/feed_copy.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -61,7 +62,22 @@ ProfileTitles::ProfileTitles(const Json& person, QWidget* parent)
         m_lines.append({label, line.label});
     }
     setVisible(!m_lines.isEmpty());
+    placeLines();
     render();
+}
+
+void ProfileTitles::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeLines();
+}
+
+void ProfileTitles::placeLines()
+{
+    const Qt::Alignment start = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    for (const auto& [label, key] : m_lines)
+        layout()->setAlignment(label, start);
 }
 
 void ProfileTitles::render()

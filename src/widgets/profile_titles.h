@@ -19,6 +19,13 @@ public:
     // Re-reads the labels' accessible names in the interface language.
     void render();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Stands each line at this column's start edge. A layout aligns an item by the item's own
+    // direction, which is its text's here, so the side is given absolutely.
+    void placeLines();
+
     QList<std::pair<QLabel*, const char*>> m_lines;
 };
