@@ -419,6 +419,30 @@ private Q_SLOTS:
             QStringLiteral("12/7 – 12/13/2026"));
     }
 
+    // The phone strip starts with "Today" at the start edge, the right one in Arabic, where a
+    // right-to-left scroll area shows its content first.
+    void thePhoneStripStartsAtTheStartEdge()
+    {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QWidget holder;
+            holder.setLayoutDirection(direction);
+            SalahProgressCards::Inputs inputs;
+            inputs.phone = true;
+            inputs.today = QDate(2026, 3, 5);
+            auto* cards = new SalahProgressCards(inputs, &holder);
+            cards->resize(360, cards->heightForWidth(360));
+            holder.show();
+            const QWidget* today = cards->findChild<QWidget*>(QStringLiteral("salah-period-Today"));
+            const QWidget* lifetime
+                = cards->findChild<QWidget*>(QStringLiteral("salah-period-Lifetime"));
+            QVERIFY(today && lifetime);
+            QCOMPARE(today->x() > lifetime->x(), direction == Qt::RightToLeft);
+            const QWidget* row = cards->findChild<QWidget*>(QStringLiteral("salah-progress-periods"));
+            const QRect seen(today->mapTo(row, QPoint(0, 0)), today->size());
+            QVERIFY(QRect(QPoint(0, 0), row->size()).contains(seen.center()));
+        }
+    }
+
     void withoutADayThePageMovesOnAtMidnight()
     {
         Page page;

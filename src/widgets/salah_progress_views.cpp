@@ -373,12 +373,16 @@ void SalahProgressCards::arrange()
     const int gap = arrangement.gap;
     if (arrangement.scrolls) {
         m_phoneCardWidth = cardWidth;
+        // A scroll area shows the start edge of its content first: the right edge when it runs
+        // right to left, where the first period must then stand.
+        const int total = int(m_cards.size()) * (cardWidth + gap) - gap;
         int x = 0;
         for (QWidget* each : m_cards) {
-            each->setGeometry(x, 0, cardWidth, cardHeight);
+            const int placed = layoutDirection() == Qt::RightToLeft ? total - x - cardWidth : x;
+            each->setGeometry(placed, 0, cardWidth, cardHeight);
             x += cardWidth + gap;
         }
-        m_grid->resize(x - gap, cardHeight);
+        m_grid->resize(total, cardHeight);
         m_row->setFixedHeight(cardHeight + m_row->horizontalScrollBar()->sizeHint().height());
         m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
