@@ -9,6 +9,7 @@
 #include "screens/protection_duration.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -384,6 +385,10 @@ QWidget* ProtectionPage::makePrayerSection()
         button->setStyleSheet(QStringLiteral(
             "QPushButton { border: 1px solid #9DB8A8; padding: 6px 12px; }"
             "QPushButton:checked { background: #DDF2E3; font-weight: 600; }"));
+        // As wide as the label in its chosen, bolder weight, so choosing it cuts nothing off.
+        QFont bold = button->font();
+        bold.setWeight(QFont::DemiBold);
+        button->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(button->text()) + 2 * 12 + 2 + 4);
         const LockMode chosen = mode;
         connect(button, &QPushButton::clicked, this, [this, chosen] {
             renderPrayer();
