@@ -7,6 +7,8 @@
 #include "widgets/birth_date_sheet.h"
 #include "widgets/navigator.h"
 
+#include "support/navigator_screen.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
@@ -28,37 +30,6 @@ void applyTheme()
     QApplication::setPalette(theme.palette());
     qApp->setStyleSheet(theme.styleSheet());
 }
-
-struct Screen
-{
-    explicit Screen(int width = 1000)
-    {
-        page = new QWidget;
-        navigator = new Navigator(page, &window);
-        window.resize(width, 800);
-        navigator->resize(width, 800);
-        window.show();
-    }
-
-    template <typename T = QWidget> T* shown(const QString& name) const
-    {
-        for (T* widget : window.findChildren<T*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-
-    QWidget window;
-    QWidget* page;
-    Navigator* navigator;
-};
-
-struct Picking
-{
-    bool done = false;
-    std::optional<QDate> day;
-};
 
 QCoro::Task<void> pick(Picking* into, QWidget* context, std::optional<QDate> chosen)
 {
@@ -92,7 +63,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         setInterfaceLanguage(language);
         QLocale::setDefault(QLocale(language));
-        Screen screen(600);
+        NavigatorScreen screen(600);
         if (language == QLatin1String("ar"))
             screen.window.setLayoutDirection(Qt::RightToLeft);
         Picking picking;
@@ -129,7 +100,7 @@ private Q_SLOTS:
     void returnInTheYearShowsItAndPicksNoDay()
     {
         QFETCH(int, key);
-        Screen screen;
+        NavigatorScreen screen;
         Picking picking;
         pick(&picking, screen.page, QDate(1990, 6, 15));
         QSpinBox* year = nullptr;
@@ -165,7 +136,7 @@ private Q_SLOTS:
     void escapeCancelsTheSheet()
     {
         QFETCH(bool, inTheYear);
-        Screen screen(600);
+        NavigatorScreen screen(600);
         Picking picking;
         pick(&picking, screen.page, QDate(1990, 6, 15));
         QSpinBox* year = nullptr;

@@ -9,6 +9,7 @@
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
 
+#include "support/navigator_screen.h"
 #include "support/settle.h"
 
 #include <QCoroSignal>
@@ -59,38 +60,6 @@ Q_SIGNALS:
 private:
     Json m_rows;
     bool m_failure = false;
-};
-
-// A window with a navigator over a plain page.
-struct Screen
-{
-    Screen(int width = 1000, int height = 800)
-    {
-        page = new QWidget;
-        navigator = new Navigator(page, &window);
-        window.resize(width, height);
-        navigator->resize(width, height);
-        window.show();
-    }
-
-    template <typename T = QWidget> T* shown(const QString& name) const
-    {
-        for (T* widget : window.findChildren<T*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-
-    QString text(const QString& name) const
-    {
-        const QLabel* label = shown<QLabel>(name);
-        return label ? label->text() : QStringLiteral("<none>");
-    }
-
-    QWidget window;
-    QWidget* page;
-    Navigator* navigator;
 };
 
 QWidget* rowLabel(const Json& row)
@@ -410,7 +379,7 @@ private Q_SLOTS:
 
     void openAppRouteWithoutAScopeOpensTheUnavailableSheet()
     {
-        Screen screen;
+        NavigatorScreen screen;
         auto opened = openAppRoute(screen.page, QStringLiteral("/en/privacy"));
         QWidget* sheet = screen.shown("native-unavailable");
         QVERIFY(sheet);
@@ -449,7 +418,7 @@ private Q_SLOTS:
 
     void unavailableSheetTakesATitleAndTheLanguage()
     {
-        Screen screen;
+        NavigatorScreen screen;
         setInterfaceLanguage(QStringLiteral("ar"));
         auto opened = nativeUnavailable(screen.page, QStringLiteral("Qibla"));
         QCOMPARE(screen.text("native-unavailable-title"), QStringLiteral("Qibla"));
@@ -463,7 +432,7 @@ private Q_SLOTS:
 
     void sheetSizesToItsContentWithinNineSixteenths()
     {
-        Screen screen(1000, 800);
+        NavigatorScreen screen(1000, 800);
         auto* small = new QWidget;
         small->setFixedHeight(100);
         auto opened = sheet(screen.page, small);
@@ -489,7 +458,7 @@ private Q_SLOTS:
 
     void aSheetFitsAgainWhenItsContentGrows()
     {
-        Screen screen(1000, 720);
+        NavigatorScreen screen(1000, 720);
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
@@ -516,7 +485,7 @@ private Q_SLOTS:
 
     void sheetCanBeDraggedAway()
     {
-        Screen screen(1000, 800);
+        NavigatorScreen screen(1000, 800);
         auto* content = new QWidget;
         content->setFixedHeight(300);
         auto opened = sheet(screen.page, content);

@@ -5,6 +5,8 @@
 #include "widgets/date_picker_sheet.h"
 #include "widgets/navigator.h"
 
+#include "support/navigator_screen.h"
+
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -13,38 +15,6 @@
 #include <QCoroTask>
 
 namespace {
-
-struct Screen
-{
-    Screen()
-    {
-        page = new QWidget;
-        navigator = new Navigator(page, &window);
-        window.resize(1000, 800);
-        navigator->resize(1000, 800);
-        window.show();
-    }
-
-    template <typename T = QWidget> T* shown(const QString& name) const
-    {
-        for (T* widget : window.findChildren<T*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
-    }
-
-    QWidget window;
-    QWidget* page;
-    Navigator* navigator;
-};
-
-// Runs the picker and keeps what it answers.
-struct Picking
-{
-    bool done = false;
-    std::optional<QDate> day;
-};
 
 QCoro::Task<void> pick(Picking* into, QWidget* context, QDate first, QDate last, QDate initial)
 {
@@ -65,7 +35,7 @@ class DatePickerTest : public QObject
 private Q_SLOTS:
     void choosingADayAnswersIt()
     {
-        Screen screen;
+        NavigatorScreen screen;
         Picking picking;
         pick(&picking, screen.page, first, last, QDate(2026, 3, 14));
         auto* calendar = screen.shown<QCalendarWidget>(QStringLiteral("date-picker-calendar"));
@@ -85,7 +55,7 @@ private Q_SLOTS:
 
     void cancellingAnswersNone()
     {
-        Screen screen;
+        NavigatorScreen screen;
         Picking picking;
         pick(&picking, screen.page, first, last, QDate(2026, 3, 14));
         auto* cancel = screen.shown<QPushButton>(QStringLiteral("date-picker-cancel"));
@@ -98,7 +68,7 @@ private Q_SLOTS:
 
     void theBackActionAnswersNone()
     {
-        Screen screen;
+        NavigatorScreen screen;
         Picking picking;
         pick(&picking, screen.page, first, last, QDate(2026, 3, 14));
         QVERIFY(screen.shown(QStringLiteral("date-picker")));
@@ -120,7 +90,7 @@ private Q_SLOTS:
     {
         QFETCH(QDate, initial);
         QFETCH(QDate, shown);
-        Screen screen;
+        NavigatorScreen screen;
         Picking picking;
         pick(&picking, screen.page, first, last, initial);
         auto* calendar = screen.shown<QCalendarWidget>(QStringLiteral("date-picker-calendar"));
@@ -142,7 +112,7 @@ private Q_SLOTS:
     void theTextsFollowTheLanguage()
     {
         setInterfaceLanguage(QStringLiteral("ar"));
-        Screen screen;
+        NavigatorScreen screen;
         Picking picking;
         pick(&picking, screen.page, first, last, first);
         auto* cancel = screen.shown<QPushButton>(QStringLiteral("date-picker-cancel"));
