@@ -101,6 +101,10 @@ private slots:
         QWidget* layer = screen.shown(QStringLiteral("prayer-lock-layer"));
         QVERIFY(layer);
         QCOMPARE(layer->geometry(), screen.host->rect());
+        // The cover is its own dark green all over, nothing of the page or scrim below showing.
+        const QImage shot = screen.host->grab().toImage();
+        for (const QPoint at : {QPoint(5, 5), QPoint(shot.width() - 40, 5)})
+            QCOMPARE(shot.pixelColor(at), QColor(0x07, 0x3B, 0x22));
         // The layer is the topmost child, above the navigator's sheet and panel.
         QWidget* top = screen.host->childAt(screen.host->rect().center());
         QVERIFY(top == layer || layer->isAncestorOf(top));

@@ -118,7 +118,6 @@ Cover::Cover(ProtectionController& protection, QWidget* parent)
     QScrollArea* scroll = plainScrollArea(this);
     outer->addWidget(scroll);
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 32, 24, 32);
     column->setSpacing(20);
@@ -175,6 +174,9 @@ Cover::Cover(ProtectionController& protection, QWidget* parent)
     column->addWidget(m_note);
     column->addStretch(1);
     scroll->setWidget(content);
+    // The scroll area gives what it holds a background of its own; the cover's green must show
+    // through. (Making the content translucent instead clears the green beneath it.)
+    content->setAutoFillBackground(false);
 }
 
 void Cover::render(const PrayerLockWindow& window)
