@@ -57,22 +57,6 @@ QString translated(const char16_t* english)
     return ::tr(QString::fromUtf16(english));
 }
 
-// The header of a folding group: a text button whose chevron shows whether the group is open.
-QPushButton* foldToggle(const QString& key, const QString& title, QWidget* parent)
-{
-    auto* toggle = new QPushButton(title, parent);
-    toggle->setObjectName(key);
-    toggle->setProperty("variant", QStringLiteral("text"));
-    toggle->setCheckable(true);
-    const auto chevron = [toggle](bool open) {
-        toggle->setIcon(glyphIcon(open ? Icons::expandLess : Icons::expandMore,
-            toggle->palette().color(QPalette::WindowText)));
-    };
-    chevron(false);
-    QObject::connect(toggle, &QPushButton::toggled, toggle, chevron);
-    return toggle;
-}
-
 // "Facebook" is a name and stays as it is.
 QString choiceLabel(const Choice& choice)
 {

@@ -21,6 +21,21 @@ QPushButton* choiceChip(const QString& key, QWidget* parent)
     return chip;
 }
 
+QPushButton* foldToggle(const QString& key, const QString& title, QWidget* parent)
+{
+    auto* toggle = new QPushButton(title, parent);
+    toggle->setObjectName(key);
+    toggle->setProperty("variant", QStringLiteral("text"));
+    toggle->setCheckable(true);
+    const auto chevron = [toggle](bool open) {
+        toggle->setIcon(glyphIcon(open ? Icons::expandLess : Icons::expandMore,
+            toggle->palette().color(QPalette::WindowText)));
+    };
+    chevron(false);
+    QObject::connect(toggle, &QPushButton::toggled, toggle, chevron);
+    return toggle;
+}
+
 CollapsibleSection::CollapsibleSection(
     const QString& key, QWidget* content, bool expanded, QWidget* parent)
     : QWidget(parent)
@@ -31,11 +46,9 @@ CollapsibleSection::CollapsibleSection(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_toggle = new QPushButton(this);
-    m_toggle->setObjectName(key + QStringLiteral("-toggle"));
-    m_toggle->setProperty("variant", QStringLiteral("text"));
-    connect(m_toggle, &QPushButton::clicked, this, [this] {
-        setExpanded(!m_expanded);
+    m_toggle = foldToggle(key + QStringLiteral("-toggle"), QString(), this);
+    connect(m_toggle, &QPushButton::clicked, this, [this](bool open) {
+        setExpanded(open);
         Q_EMIT toggled(m_expanded);
     });
     column->addWidget(m_toggle, 0, Qt::AlignLeading);
@@ -59,8 +72,7 @@ void CollapsibleSection::setExpanded(bool expanded)
 void CollapsibleSection::render()
 {
     m_toggle->setText(m_title);
-    m_toggle->setIcon(glyphIcon(m_expanded ? Icons::expandLess : Icons::expandMore,
-        palette().color(QPalette::WindowText)));
+    m_toggle->setChecked(m_expanded);
     m_content->setVisible(m_expanded);
 }
 

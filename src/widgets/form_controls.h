@@ -20,6 +20,10 @@ QPushButton* choiceChip(const QString& key, QWidget* parent = nullptr);
 
 // A title row that opens or closes the content under it. The content stays part of the form (its
 // fields keep their state) while the section is closed.
+// The header of a folding group: a checkable text button whose chevron shows whether the group
+// is open (checked).
+QPushButton* foldToggle(const QString& key, const QString& title, QWidget* parent = nullptr);
+
 class CollapsibleSection : public QWidget
 {
     Q_OBJECT
