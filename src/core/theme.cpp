@@ -149,11 +149,14 @@ QStringList familiesForLanguage(const QString& language, const QString& latin)
 {
     const QString bengali = QStringLiteral("Noto Sans Bengali");
     const QString arabic = QStringLiteral("Noto Sans Arabic");
+    // Last, so that digits and signs keep the text face while emoji (reactions, posts) come in
+    // colour rather than from whichever monochrome symbol face the system falls back to.
+    const QString emoji = QStringLiteral("Noto Color Emoji");
     if (language == QLatin1String("bn"))
-        return {bengali, latin, arabic};
+        return {bengali, latin, arabic, emoji};
     if (language == QLatin1String("ar"))
-        return {arabic, latin, bengali};
-    return {latin, bengali, arabic};
+        return {arabic, latin, bengali, emoji};
+    return {latin, bengali, arabic, emoji};
 }
 
 QStringList familiesForText(const QString& text, const QString& latin)
