@@ -109,8 +109,9 @@ private Q_SLOTS:
         run.window.setFont(theme.font());
         PostDetailPage* page = run.open();
         QTRY_VERIFY(page->post());
-        auto* box = run.shown<QPlainTextEdit>("replies-composer");
-        QVERIFY(box);
+        // The reply box comes with the replies, read after the post.
+        QPlainTextEdit* box = nullptr;
+        QTRY_VERIFY((box = run.shown<QPlainTextEdit>("replies-composer")));
         box->setPlainText(text);
         const int line = box->fontMetrics().lineSpacing();
         const int inside = lines * line + 2 * int(box->document()->documentMargin()) + 1;

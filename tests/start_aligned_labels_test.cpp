@@ -1,4 +1,5 @@
-// Labels left at the leading edge stand at the start edge of the interface whatever their script.
+// Labels left at the leading (or trailing) edge stand at the start (or end) edge of the interface
+// whatever their script.
 
 #include "widgets/start_aligned_labels.h"
 
@@ -39,7 +40,9 @@ private Q_SLOTS:
         QCOMPARE(handle->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
         QCOMPARE(wrapped->alignment() & Qt::AlignHorizontal_Mask, right);
         QCOMPARE(centred->alignment(), Qt::AlignCenter);
-        QCOMPARE(trailing->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        // A count or a time at the trailing edge stands at the end edge, not where its digits'
+        // own direction would put it.
+        QCOMPARE(trailing->alignment(), Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
         // Laid out in its own direction, placed at the page's start edge.
         QCOMPARE(title->alignment() & Qt::AlignHorizontal_Mask, right);
 
@@ -50,6 +53,7 @@ private Q_SLOTS:
         QCOMPARE(handle->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
         QCOMPARE(wrapped->alignment(), Qt::AlignHCenter);
         QCOMPARE(centred->alignment(), Qt::AlignCenter);
+        QCOMPARE(trailing->alignment(), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 };
 

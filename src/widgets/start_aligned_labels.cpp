@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QVariant>
 
 namespace {
 
-// Marks a label whose leading alignment this filter made absolute, so that a later change of
-// direction moves it again and an alignment set since by its owner is respected.
+// Marks a label whose leading or trailing alignment this filter made absolute ("start" or "end"),
+// so that a later change of direction moves it again and an alignment set since by its owner is
+// respected.
 constexpr char resolvedKey[] = "startAligned";
 
 void alignAtStart(QLabel* label)
@@ -15,16 +17,20 @@ void alignAtStart(QLabel* label)
     // The mask holds the absolute flag too: a plain AlignLeft is the leading edge.
     const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
     const bool leading = horizontal == Qt::AlignLeft;
-    const bool resolved = label->property(resolvedKey).toBool()
-        && (horizontal == (Qt::AlignLeft | Qt::AlignAbsolute)
-            || horizontal == (Qt::AlignRight | Qt::AlignAbsolute));
-    if (!leading && !resolved)
+    const bool trailing = horizontal == Qt::AlignRight;
+    const QVariant resolved = label->property(resolvedKey);
+    const bool absolute = horizontal == (Qt::AlignLeft | Qt::AlignAbsolute)
+        || horizontal == (Qt::AlignRight | Qt::AlignAbsolute);
+    if (!leading && !trailing && !(resolved.isValid() && absolute))
         return;
-    // The start edge of the column the label stands in: a label may be given its own text's
-    // direction (a Latin title in an Arabic page) and still line up with its neighbours.
+    const bool atEnd = trailing || (!leading && resolved.toString() == QLatin1String("end"));
+    // The start (or end) edge of the column the label stands in: a label may be given its own
+    // text's direction (a Latin title or a count in an Arabic page) and still line up with its
+    // neighbours.
     const QWidget* column = label->parentWidget() ? label->parentWidget() : label;
-    const Qt::Alignment side = column->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
-    label->setProperty(resolvedKey, true);
+    const bool right = column->isRightToLeft() != atEnd;
+    const Qt::Alignment side = right ? Qt::AlignRight : Qt::AlignLeft;
+    label->setProperty(resolvedKey, atEnd ? QStringLiteral("end") : QStringLiteral("start"));
     label->setAlignment((alignment & ~Qt::AlignHorizontal_Mask) | side | Qt::AlignAbsolute);
 }
 

@@ -6,8 +6,9 @@
 // script of its text. A plain label takes its direction from its own text, so in a right-to-left
 // interface a line of Latin text (a handle, an English name) would otherwise stand at the left
 // edge of a column whose other lines stand at the right; in a left-to-right one an Arabic name
-// would stand at the right. Installed once on the application; labels given another alignment,
-// or an absolute one, are left as they are.
+// would stand at the right. A label at the trailing edge (a count, a time) is likewise placed at
+// the end edge. Installed once on the application; centred labels and labels given an absolute
+// alignment are left as they are.
 class StartAlignedLabels : public QObject
 {
 public:
