@@ -22,6 +22,7 @@
 #include "widgets/start_aligned_labels.h"
 
 #include <QApplication>
+#include <QToolTip>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
@@ -483,6 +484,17 @@ void TavrinApp::wrapInLockHost()
     m_scope->layout()->addWidget(m_lockHost);
 }
 
+void TavrinApp::applyFont()
+{
+    const QFont font = m_theme.font(m_language);
+    setFont(font);
+    // Menus and tool tips are windows of their own and do not inherit the window's font: they
+    // would fall back to a single system face, and draw emoji (the reaction menu) and Bengali or
+    // Arabic from whatever the system picks. Drop-down lists take their box's font.
+    QApplication::setFont(font, "QMenu");
+    QToolTip::setFont(font);
+}
+
 void TavrinApp::applyLanguage()
 {
     const QString code = m_controller.languageCode();
@@ -495,7 +507,7 @@ void TavrinApp::applyLanguage()
     setLocale(QLocale(code));
     setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
     if (m_themed)
-        setFont(m_theme.font(code));
+        applyFont();
 
     // The toolkit's own texts (context menus, dialogs) in the same language, where Qt has them.
     if (m_qtTranslator) {
@@ -527,7 +539,7 @@ void TavrinApp::applyTheme()
     if (!m_themed || paletteChanged) {
         m_theme = palette.theme();
         m_toPalette = m_theme.palette();
-        setFont(m_theme.font(m_language));
+        applyFont();
         setStyleSheet(m_theme.styleSheet());
         if (m_themed) {
             // The first theme is there from the first frame; later ones fade in.

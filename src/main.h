@@ -182,6 +182,7 @@ private:
     Screen chooseScreen() const;
     QWidget* makeScreen(Screen screen);
     void applyTheme();
+    void applyFont();
     void setThemePalette(const QPalette& palette);
     void applyLanguage();
     void wrapInLockHost();

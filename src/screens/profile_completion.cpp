@@ -757,6 +757,8 @@ void CountryPicker::render()
         row->setCheckable(true);
         row->setChecked(selected);
         row->setMinimumHeight(56);
+        // A list row: the name and its code stand at the start edge, not centred as a button's.
+        row->setStyleSheet(QStringLiteral("text-align: left;"));
         row->setText(qstr(textOf(country["display_name"])) + QLatin1Char('\n') + code);
         if (selected)
             row->setIcon(glyphIcon(glyph(u"check"), palette().color(QPalette::Highlight)));
