@@ -1335,6 +1335,9 @@ ElidedButton::ElidedButton(const QString& text, QWidget* parent)
 {
     setToolTip(text);
     setAccessibleName(text);
+    // A push button will not go below its size hint; this one may, down to its minimum, since it
+    // cuts its label short to fit.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
 }
 
 QSize ElidedButton::sizeHint() const
