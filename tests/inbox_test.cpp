@@ -223,6 +223,21 @@ private Q_SLOTS:
         QVERIFY(run.sendEnabled(page));
     }
 
+    void sendArrowPointsTheWayOfReading()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        run.type(page, QStringLiteral("salam"));
+        auto* send = page->findChild<QToolButton*>("conversation-send");
+        const QImage leftToRight = send->grab().toImage();
+        // The arrow is no mirror image of itself, or the comparison below would prove nothing.
+        QVERIFY(leftToRight != leftToRight.mirrored(true, false));
+        run.window.setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(send->isRightToLeft());
+        QCOMPARE(send->grab().toImage(), leftToRight.mirrored(true, false));
+    }
+
     void sendPostsTrimmedTextEmptiesTheFieldAndReloads()
     {
         Inbox run;
