@@ -223,6 +223,21 @@ private Q_SLOTS:
         QVERIFY(run.sendEnabled(page));
     }
 
+    void sendArrowPointsTheWayOfReading()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        run.type(page, QStringLiteral("salam"));
+        auto* send = page->findChild<QToolButton*>("conversation-send");
+        const QImage leftToRight = send->grab().toImage();
+        // The arrow is no mirror image of itself, or the comparison below would prove nothing.
+        QVERIFY(leftToRight != leftToRight.mirrored(true, false));
+        run.window.setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(send->isRightToLeft());
+        QCOMPARE(send->grab().toImage(), leftToRight.mirrored(true, false));
+    }
+
     void sendPostsTrimmedTextEmptiesTheFieldAndReloads()
     {
         Inbox run;
@@ -387,6 +402,40 @@ private Q_SLOTS:
         QTRY_VERIFY(run.shown("notification-n1-mark-read"));
         QTRY_VERIFY(run.shown("notification-n2-read"));
         QVERIFY(!run.shown("notification-n2-mark-read"));
+    }
+
+    void narrowBengaliPanelKeepsEveryRowInside()
+    {
+        // The width of the desktop's notifications side panel.
+        constexpr int panelWidth = 336;
+        SignedIn run(Json{{"id", 42}, {"handle", "amina"}}, QSize(panelWidth, 800));
+        setInterfaceLanguage(QStringLiteral("bn"));
+        run.controller.chooseLocale(QStringLiteral("bn"));
+        run.fake.on("GET", "/api/v1/notifications/inbox",
+            FakeReply::json(200,
+                Json::array({{{"id", "n1"}, {"template_key", "social.mention.created"},
+                                 {"parameters", {{"actor_name", "আব্দুল্লাহ আল-মামুন"}}},
+                                 {"created_at", "2025-01-02T03:04:05Z"}},
+                    {{"id", "n2"}, {"template_key", "account.export.ready"}}})));
+        auto* panel = run.place(new NotificationsPanel(run.controller));
+        QTRY_VERIFY(run.shown("notification-n2-mark-read"));
+        QCoreApplication::processEvents();
+
+        QVERIFY2(panel->width() <= panelWidth, qPrintable(QString::number(panel->width())));
+        for (QWidget* child : panel->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(panel))
+                continue;
+            const QRect box(child->mapTo(panel, QPoint(0, 0)), child->size());
+            QVERIFY2(box.left() >= 0 && box.right() < panel->width(),
+                qPrintable(child->objectName() + QLatin1Char(' ') + QString::number(box.left())
+                    + QLatin1Char('-') + QString::number(box.right())));
+        }
+        // The button is cut short, yet still tells its whole label.
+        auto* mark = run.shown<ElidedButton>("notification-n1-mark-read");
+        QVERIFY(mark);
+        QCOMPARE(mark->fullText(), ::tr(QStringLiteral("Mark read")));
+        QVERIFY2(mark->text().endsWith(QChar(0x2026)), qPrintable(mark->text()));
+        QCOMPARE(mark->toolTip(), mark->fullText());
     }
 
     void emptyNotifications()

@@ -6,6 +6,7 @@
 #include "screens/saved_posts.h"
 
 #include "core/controller.h"
+#include "core/feed_copy.h"
 #include "core/public_profile.h"
 #include "core/strings.h"
 #include "screens/people_copy.h"
@@ -237,6 +238,31 @@ private Q_SLOTS:
         run.click("person-scholar-open");
         QCOMPARE(routes, (QStringList{"/en/mosques/baitul%2Faman", "/en/scholars/yusuf"}));
         QTRY_VERIFY(run.shown("person-save"));
+    }
+
+    void countsInTheLanguagesDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, followers);
+        QFETCH(QString, following);
+        Person run;
+        setInterfaceLanguage(language);
+        run.controller.chooseLocale(language);
+        run.fake.on("GET", "/api/v1/social/people/yusuf", FakeReply::json(200, fullPerson));
+        run.open(QStringLiteral("yusuf"));
+        QCOMPARE(run.text("person-count-followers"),
+            followers + QLatin1Char(' ') + ft("people.followers"));
+        QCOMPARE(run.text("person-count-following"),
+            following + QLatin1Char(' ') + ft("people.following"));
+    }
+    void countsInTheLanguagesDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("followers");
+        QTest::addColumn<QString>("following");
+        QTest::newRow("en") << "en" << "12" << "3";
+        QTest::newRow("bn") << "bn" << QStringLiteral("১২") << QStringLiteral("৩");
+        QTest::newRow("ar") << "ar" << QStringLiteral("١٢") << QStringLiteral("٣");
     }
 
     void scholarWithoutCountriesIsNotVerified()

@@ -303,7 +303,7 @@ ConversationPage::ConversationPage(AppController& controller, Json thread, QWidg
         render();
     });
     writing->addWidget(m_messageText, 1);
-    m_send = iconButton(PeopleIcons::send, QStringLiteral("conversation-send"), footer);
+    m_send = readingWayIconButton(PeopleIcons::send, QStringLiteral("conversation-send"), footer);
     connect(m_send, &QToolButton::clicked, this, [this] { send(); });
     writing->addWidget(m_send, 0, Qt::AlignBottom);
     footerColumn->addLayout(writing);

@@ -144,6 +144,9 @@ PeopleRow::PeopleRow(const QString& key, QWidget* leading, const QString& title,
     setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(live ? Qt::TabFocus : Qt::NoFocus);
     setEnabled(true);
+    // A narrow list wraps the texts and cuts a trailing button short rather than keeping the
+    // row's natural width, which a button's size policy would hold as its least.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(16);

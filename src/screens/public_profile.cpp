@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "core/profile_media.h"
 #include "core/public_profile.h"
 #include "core/strings.h"
@@ -24,6 +25,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 
@@ -322,8 +325,17 @@ QWidget* PersonProfilePage::personCard(const Json& person)
 
 QWidget* PersonProfilePage::graphCount(const Json& person, const QString& direction)
 {
-    const QString text = qstr(textOf(valueAt(person, utf8(direction + QStringLiteral("_count")))))
-        + QLatin1Char(' ') + ft(utf8(QStringLiteral("people.") + direction));
+    // The projection keeps only whole counts of 0 or more; one past what a signed 64-bit number
+    // holds is shown as the service wrote it.
+    const Json& count = valueAt(person, utf8(direction + QStringLiteral("_count")));
+    const bool fits = count.is_number_integer()
+        && (!count.is_number_unsigned()
+            || count.get<std::uint64_t>()
+                <= std::uint64_t(std::numeric_limits<std::int64_t>::max()));
+    const QString number = fits
+        ? formatInteger(count.get<std::int64_t>(), m_controller.languageCode())
+        : qstr(textOf(count));
+    const QString text = number + QLatin1Char(' ') + ft(utf8(QStringLiteral("people.") + direction));
     const QString key = QStringLiteral("person-count-") + direction;
     if (valueAt(person, "is_self") != Json(true))
         return plainLabel(text, key, nullptr);

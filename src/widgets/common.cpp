@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionToolButton>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTimerEvent>
@@ -1014,9 +1015,41 @@ void DropDown::paintEvent(QPaintEvent* event)
     painter.drawText(box, Qt::AlignCenter, QString(QChar(Icons::arrowDropDown)));
 }
 
-QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* parent, int size)
+namespace {
+
+// Draws what the tool button would draw, turned round, while its layout runs right to left.
+class MirroredToolButton : public QToolButton
 {
-    auto* button = new QToolButton(parent);
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!isRightToLeft()) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        const qreal scale = devicePixelRatioF();
+        QPixmap drawn(size() * scale);
+        drawn.setDevicePixelRatio(scale);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            QStyleOptionToolButton option;
+            initStyleOption(&option);
+            style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
+        }
+        QPainter painter(this);
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+        painter.drawPixmap(0, 0, drawn);
+    }
+};
+
+QToolButton* dressIconButton(
+    QToolButton* button, char16_t glyph, const QString& objectName, int size)
+{
     button->setObjectName(objectName);
     button->setText(QString(QChar(glyph)));
     QFont iconFont(QStringLiteral("Material Icons"));
@@ -1026,6 +1059,19 @@ QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* pare
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+} // namespace
+
+QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* parent, int size)
+{
+    return dressIconButton(new QToolButton(parent), glyph, objectName, size);
+}
+
+QToolButton* readingWayIconButton(
+    char16_t glyph, const QString& objectName, QWidget* parent, int size)
+{
+    return dressIconButton(new MirroredToolButton(parent), glyph, objectName, size);
 }
 
 ArrangedBox::ArrangedBox(QWidget* parent)
@@ -1335,6 +1381,9 @@ ElidedButton::ElidedButton(const QString& text, QWidget* parent)
 {
     setToolTip(text);
     setAccessibleName(text);
+    // A push button will not go below its size hint; this one may, down to its minimum, since it
+    // cuts its label short to fit.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
 }
 
 QSize ElidedButton::sizeHint() const

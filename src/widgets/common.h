@@ -294,6 +294,11 @@ private:
 QToolButton* iconButton(
     char16_t glyph, const QString& objectName, QWidget* parent = nullptr, int size = 24);
 
+// An `iconButton` whose glyph points the way of reading and has no turned-round twin in the icon
+// font (send): in a right-to-left layout it is drawn mirrored.
+QToolButton* readingWayIconButton(
+    char16_t glyph, const QString& objectName, QWidget* parent = nullptr, int size = 24);
+
 // A button drawn by its subclass that repaints as the pointer comes and goes; its child views
 // (glyphs, labels) pass every click to it.
 class SurfaceButton : public QAbstractButton
