@@ -54,6 +54,16 @@ Json renderings(Json order, Json lead)
         {"lead", std::move(lead)}};
 }
 
+// A post citing 2:255 as the composer sends it.
+Json ayatAlKursi(Json chosen)
+{
+    return {{"kind", "quran_ayah"}, {"body", "Ayat al-Kursi"}, {"visibility", "global"},
+        {"category_key", nullptr}, {"tags", Json::array()}, {"posted_anonymously", false},
+        {"amount_hidden", true},
+        {"quran_reference", {{"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255}}},
+        {"quran_renderings", std::move(chosen)}, {"references", Json::array()}};
+}
+
 struct Demo
 {
     Demo()
@@ -64,8 +74,11 @@ struct Demo
     {
     }
 
+    // Signs in, publishes the post and reads it back.
     Json publish(const Json& post)
     {
+        if (!settle(controller.login("amina@example.org", "pw", "")).ok())
+            return Json();
         Settled<Json> created = settle(api.request("POST", "/social/posts", ApiRequest::json(post)));
         if (!created.ok())
             return Json();
@@ -92,13 +105,8 @@ private Q_SLOTS:
     void publishedQuranPostShowsItsPassage()
     {
         Demo d;
-        QVERIFY(settle(d.controller.login("amina@example.org", "pw", "")).ok());
-        const Json post = d.publish({{"kind", "quran_ayah"}, {"body", "Ayat al-Kursi"},
-            {"visibility", "global"}, {"category_key", nullptr}, {"tags", Json::array()},
-            {"posted_anonymously", false}, {"amount_hidden", true},
-            {"quran_reference", {{"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255}}},
-            {"quran_renderings", renderings({"en.pickthall", "arabic"}, "en.pickthall")},
-            {"references", Json::array()}});
+        const Json post
+            = d.publish(ayatAlKursi(renderings({"en.pickthall", "arabic"}, "en.pickthall")));
         const Json& quran = valueAt(post, "quran");
         QVERIFY2(quran.is_object(), dumpJson(post).c_str());
         QCOMPARE(dumpJson(valueAt(quran, "rendition_order")),
@@ -118,7 +126,6 @@ private Q_SLOTS:
     void publishedQuranReferencesCarryTheirPassage()
     {
         Demo d;
-        QVERIFY(settle(d.controller.login("amina@example.org", "pw", "")).ok());
         const Json post = d.publish({{"kind", "text"}, {"body", "Read these tonight"},
             {"visibility", "global"}, {"category_key", nullptr}, {"tags", Json::array()},
             {"posted_anonymously", false}, {"amount_hidden", true},
@@ -153,13 +160,7 @@ private Q_SLOTS:
     void anEditedOrderReachesThePassage()
     {
         Demo d;
-        QVERIFY(settle(d.controller.login("amina@example.org", "pw", "")).ok());
-        const Json post = d.publish({{"kind", "quran_ayah"}, {"body", "Ayat al-Kursi"},
-            {"visibility", "global"}, {"category_key", nullptr}, {"tags", Json::array()},
-            {"posted_anonymously", false}, {"amount_hidden", true},
-            {"quran_reference", {{"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255}}},
-            {"quran_renderings", renderings({"arabic", "en.pickthall"}, "arabic")},
-            {"references", Json::array()}});
+        const Json post = d.publish(ayatAlKursi(renderings({"arabic", "en.pickthall"}, "arabic")));
         const std::string id = textOf(valueAt(post, "id"));
         QVERIFY(settle(d.api.request("PATCH", "/social/posts/" + id,
                            ApiRequest::json({{"body", "Ayat al-Kursi"},
