@@ -1,8 +1,8 @@
 // Posts published to the demo service show their Quran citations: the service puts the passage
 // (surah, Arabic, the chosen translations) on the post and its Quran references.
 
-#include "core/controller.h"
 #include "core/api.h"
+#include "core/controller.h"
 #include "core/preferences.h"
 #include "widgets/governed_text.h"
 #include "widgets/scripture_citation.h"
@@ -71,15 +71,15 @@ struct Demo
         , store(std::make_shared<TestStore>())
         , api(store, fake.apiOptions())
         , controller(api, preferences)
-    {
-    }
+    { }
 
     // Signs in, publishes the post and reads it back.
     Json publish(const Json& post)
     {
         if (!settle(controller.login("amina@example.org", "pw", "")).ok())
             return Json();
-        Settled<Json> created = settle(api.request("POST", "/social/posts", ApiRequest::json(post)));
+        Settled<Json> created
+            = settle(api.request("POST", "/social/posts", ApiRequest::json(post)));
         if (!created.ok())
             return Json();
         const std::string id = textOf(valueAt(created.value(), "id"));
@@ -119,8 +119,9 @@ private Q_SLOTS:
         const QString arabic = demoArabic(2, 255);
         QVERIFY(!arabic.isEmpty());
         QVERIFY(shown.contains(arabic));
-        QVERIFY(std::any_of(shown.begin(), shown.end(),
-            [](const QString& text) { return text.startsWith(QStringLiteral("Allah! There is no God")); }));
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [](const QString& text) {
+            return text.startsWith(QStringLiteral("Allah! There is no God"));
+        }));
     }
 
     void publishedQuranReferencesCarryTheirPassage()
@@ -145,7 +146,8 @@ private Q_SLOTS:
         QCOMPARE(dumpJson(valueAt(found, "note")), dumpJson(Json("Short and whole")));
         QuranPostCitation view(valueAt(found, "quran"), Json::object());
         const QStringList shown = texts(&view);
-        QVERIFY2(shown.contains(QStringLiteral("Al-Ikhlas · 112:1-2")), qPrintable(shown.join('|')));
+        QVERIFY2(
+            shown.contains(QStringLiteral("Al-Ikhlas · 112:1-2")), qPrintable(shown.join('|')));
         QVERIFY(shown.contains(demoArabic(112, 1)));
         QVERIFY(shown.contains(demoArabic(112, 2)));
         QVERIFY(shown.contains(QStringLiteral("112:2")));

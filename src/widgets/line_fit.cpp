@@ -46,7 +46,8 @@ private:
     void fit()
     {
         // The plain-text layout counts its size in lines.
-        const int written = int(std::ceil(m_field->document()->documentLayout()->documentSize().height()));
+        const int written
+            = int(std::ceil(m_field->document()->documentLayout()->documentSize().height()));
         const int lines = std::clamp(written, m_minLines, m_maxLines);
         const QMargins frame = m_field->contentsMargins();
         const double margin = m_field->document()->documentMargin();
