@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -204,6 +206,35 @@ private Q_SLOTS:
         auto* notice = qobject_cast<NativeNoticePage*>(run.navigator()->pages().value(1));
         QVERIFY(notice);
         QCOMPARE(notice->document(), QStringLiteral("about"));
+    }
+
+    void theProfileFormScrollsOnceInItsSheet()
+    {
+        Account run;
+        run.shell()->accountOpen(QStringLiteral("/more/settings"));
+        run.click("settings-edit-profile");
+        QWidget* sheet = run.shown("navigator-sheet");
+        QVERIFY(sheet);
+        QVERIFY(run.shown("profile-form"));
+        QVERIFY(sheet->height() <= 720 * 9 / 16);
+
+        // From the form's last field up to the sheet: the frame's body is the only scroll area,
+        // and it scrolls what the sheet cannot hold.
+        QWidget* field = run.shown("profile-visibility");
+        QVERIFY(field);
+        QList<QScrollArea*> scrolling;
+        for (QWidget* view = field->parentWidget(); view && view != sheet;
+             view = view->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(view))
+                scrolling.append(area);
+        }
+        QCOMPARE(scrolling.size(), 1);
+        QCOMPARE(scrolling.front()->objectName(), QStringLiteral("salah-form-body"));
+        QTRY_VERIFY(scrolling.front()->verticalScrollBar()->isVisible());
+        // The save button stays in view under the scrolling body.
+        QWidget* save = run.shown("profile-save");
+        QVERIFY(save);
+        QVERIFY(sheet->rect().contains(QRect(save->mapTo(sheet, QPoint(0, 0)), save->size())));
     }
 
     void theAccountPanelsLinksComeFromTheRegistry()

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -134,6 +135,48 @@ private Q_SLOTS:
         const auto polls = p.run.fake.requests("POST", "/api/v1/social/posts/post-1/poll");
         QCOMPARE(polls.size(), 1);
         QCOMPARE(dumpJson(polls[0].json()["allow_multiple"]), dumpJson(Json(true)));
+    }
+
+    void textAreasGrowWithTheirLines_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("scrolls");
+        // The words take up to twelve lines, the poll's options up to ten.
+        QTest::newRow("words, seven lines") << "compose-body" << "text" << 7 << false;
+        QTest::newRow("words, twelve lines") << "compose-body" << "text" << 12 << false;
+        QTest::newRow("words, past twelve") << "compose-body" << "text" << 16 << true;
+        QTest::newRow("poll options, ten") << "compose-options" << "poll" << 10 << false;
+    }
+    void textAreasGrowWithTheirLines()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, kind);
+        QFETCH(int, lines);
+        QFETCH(bool, scrolls);
+        Panel p;
+        QVERIFY(p.loaded());
+        if (kind != "text")
+            p.chooseKind(kind.toStdString());
+        auto* area = p.run.shown<QPlainTextEdit>(key);
+        QVERIFY(area);
+        QTest::keyClicks(area, "One");
+        QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
+        const int short_ = area->height();
+        for (int line = 2; line <= lines; ++line) {
+            QTest::keyClick(area, Qt::Key_Return);
+            QTest::keyClicks(area, QStringLiteral("Line %1").arg(line));
+        }
+        QCoreApplication::processEvents();
+        if (scrolls) {
+            // It stops growing at its largest and scrolls the rest.
+            QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+        } else {
+            QTRY_VERIFY(area->height() > short_);
+            QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
+            QVERIFY(!area->verticalScrollBar()->isVisible());
+        }
     }
 
     void storyOffersOnlyWideAudiences()

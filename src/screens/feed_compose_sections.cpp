@@ -17,6 +17,7 @@
 #include "widgets/form_controls.h"
 #include "widgets/form_views.h"
 #include "widgets/glyphs.h"
+#include "widgets/line_fit.h"
 #include "widgets/post_design_editor.h"
 #include "widgets/scripture_citation.h"
 
@@ -44,9 +45,7 @@ QPlainTextEdit* textArea(const QString& key, int lines, int maxLines, QWidget* p
     auto* field = new QPlainTextEdit(parent);
     field->setObjectName(key);
     field->setTabChangesFocus(true);
-    const int line = field->fontMetrics().lineSpacing();
-    field->setMinimumHeight(line * lines + 16);
-    field->setMaximumHeight(line * maxLines + 16);
+    fitLines(field, lines, maxLines);
     return field;
 }
 

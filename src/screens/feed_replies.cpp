@@ -10,11 +10,11 @@
 #include "screens/feed_report.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
+#include "widgets/line_fit.h"
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,65 +35,6 @@ namespace {
 QString authorName(const Json& comment)
 {
     return qstr(stringAt(object(valueAt(comment, "author")), "display_name").value_or(""));
-}
-
-// Keeps a text field as tall as its text, from `minLines` to `maxLines` lines; past that it
-// scrolls. The frame's border and padding come from the style sheet and the font from the window
-// the field ends up in, so both are measured again whenever they may have changed.
-class LineFit : public QObject
-{
-public:
-    LineFit(QPlainTextEdit* field, int minLines, int maxLines)
-        : QObject(field)
-        , m_field(field)
-        , m_minLines(minLines)
-        , m_maxLines(maxLines)
-    {
-        field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        field->installEventFilter(this);
-        // Also fires when the width changes how the text wraps.
-        connect(field->document()->documentLayout(),
-            &QAbstractTextDocumentLayout::documentSizeChanged, this, &LineFit::fit);
-        fit();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::Polish:
-        case QEvent::FontChange:
-        case QEvent::StyleChange:
-            // The frame takes its new width after this filter has seen the event.
-            QMetaObject::invokeMethod(this, &LineFit::fit, Qt::QueuedConnection);
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    void fit()
-    {
-        // The plain-text layout counts its size in lines.
-        const int written = int(std::ceil(m_field->document()->documentLayout()->documentSize().height()));
-        const int lines = std::clamp(written, m_minLines, m_maxLines);
-        const QMargins frame = m_field->contentsMargins();
-        const double margin = m_field->document()->documentMargin();
-        // The field counts a line as visible only with a pixel to spare below the bottom margin.
-        m_field->setFixedHeight(lines * m_field->fontMetrics().lineSpacing()
-            + int(std::ceil(2 * margin)) + 1 + frame.top() + frame.bottom());
-    }
-
-    QPlainTextEdit* m_field;
-    int m_minLines;
-    int m_maxLines;
-};
-
-void fitLines(QPlainTextEdit* field, int minLines, int maxLines)
-{
-    new LineFit(field, minLines, maxLines);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "core/theme.h"
 #include "widgets/app_root.h"
 #include "widgets/navigator.h"
+#include "widgets/salah_workspace.h"
 
 #include <array>
 
@@ -681,12 +682,34 @@ void RemoteList::render()
 // ---------------------------------------------------------------------------------------------
 // Sheets and routes
 
+namespace {
+
+// A form drawn in the panel frame brings its own title bar, padding and scrolling body; wrapping
+// it in the sheet's scroll area as well would scroll it twice.
+bool scrollsItself(QWidget* content)
+{
+    return qobject_cast<SalahFormFrame*>(content)
+        || content->findChild<SalahFormFrame*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
 QCoro::Task<Json> sheet(QWidget* context, QWidget* content)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator) {
         delete content;
         co_return Json();
+    }
+
+    SheetOptions options;
+    options.dismissible = true;
+    options.dragHandle = true;
+    options.maxHeightFactor = 9.0 / 16.0;
+    if (scrollsItself(content)) {
+        QCoro::Task<Json> opened = navigator->openSheet(content, options);
+        Json result = co_await std::move(opened);
+        co_return result;
     }
 
     auto* inset = new QWidget;
@@ -704,10 +727,6 @@ QCoro::Task<Json> sheet(QWidget* context, QWidget* content)
     inset->setAutoFillBackground(false);
     scroll->setMaximumHeight(int(navigator->window()->height() * 0.9));
 
-    SheetOptions options;
-    options.dismissible = true;
-    options.dragHandle = true;
-    options.maxHeightFactor = 9.0 / 16.0;
     QCoro::Task<Json> opened = navigator->openSheet(scroll, options);
     Json result = co_await std::move(opened);
     co_return result;

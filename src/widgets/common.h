@@ -223,7 +223,7 @@ private:
 // Opens `content` in a modal bottom sheet over the page of `context` and completes with the value
 // the sheet closes with, null when it is closed without one (its close button, the handle, a tap
 // outside or the back action). The sheet takes at most 9/16 of the height; its content scrolls
-// inside it.
+// inside it, unless it is a form in the panel frame (SalahFormFrame), whose body scrolls already.
 QCoro::Task<Json> sheet(QWidget* context, QWidget* content);
 
 // Opens the "not available" sheet over the page of `context`; completes when it closes.

@@ -177,6 +177,13 @@ FakeReply ComposeMediaRoutes::quranShare(const FakeRequest& request) const
     if (segments.size() != 2 || !surahOk || !firstOk || !lastOk || surah < 1 || surah > 114
         || first < 1 || last < first || last - first >= 20)
         return invalid("quran_ayah_out_of_range");
+    if (std::optional<Json> span = quranSpan(surah, first, last))
+        return FakeReply::json(200, *span);
+    return FakeReply::json(404, {{"code", "quran_passage_not_found"}});
+}
+
+std::optional<Json> ComposeMediaRoutes::quranSpan(int surah, int first, int last) const
+{
     for (const Json& entry : objects(valueAt(content, "quran"))) {
         if (valueAt(entry, "surah_number") != surah)
             continue;
@@ -195,9 +202,9 @@ FakeReply ComposeMediaRoutes::quranShare(const FakeRequest& request) const
             {"ayah_start", first}, {"ayah_end", last}, {"reference", span},
             {"arabic_available", qsizetype(arabic.size()) == last - first + 1}, {"arabic", arabic},
             {"translations", translations}};
-        return FakeReply::json(200, reply);
+        return reply;
     }
-    return FakeReply::json(404, {{"code", "quran_passage_not_found"}});
+    return std::nullopt;
 }
 
 FakeReply ComposeMediaRoutes::hadith(const FakeRequest& request) const

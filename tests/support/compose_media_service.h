@@ -21,6 +21,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class ComposeMediaRoutes : public QObject
@@ -39,6 +40,9 @@ public:
     // with Arabic and one English translation, two Hadith results (the second not verified) and
     // two duas (the second unavailable).
     static Json sample();
+
+    // The Quran span reply for surah:first-last, none when the content lacks its Arabic.
+    std::optional<Json> quranSpan(int surah, int first, int last) const;
 
     // What the routes serve; tests change it as they go.
     Json content;

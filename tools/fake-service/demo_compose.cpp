@@ -3,11 +3,14 @@
 
 #include "demo_feed.h"
 
+#include "screens/feed_reference.h"
 #include "support/compose_media_service.h"
 
 #include <QDateTime>
 #include <QUrl>
 #include <QUuid>
+
+#include <cmath>
 
 namespace {
 
@@ -38,7 +41,63 @@ bool designed(const Json& kind)
     return kind == Json("text") || kind == Json("quran_ayah") || kind == Json("hadith");
 }
 
+std::optional<int> whole(const Json& map, std::string_view key)
+{
+    const std::optional<double> value = numberAt(map, key);
+    if (!value || *value != std::floor(*value) || *value < 1 || *value > 1000)
+        return std::nullopt;
+    return int(*value);
+}
+
 } // namespace
+
+std::optional<Json> DemoCompose::quranPassage(const Json& span, const Json& renderings) const
+{
+    const std::optional<int> surah = whole(span, "surah");
+    const std::optional<int> first = whole(span, "ayah_start");
+    const std::optional<int> last = whole(span, "ayah_end");
+    if (!surah || !first || !last)
+        return std::nullopt;
+    const std::optional<Json> share = m_media.quranSpan(*surah, *first, *last);
+    if (!share)
+        return std::nullopt;
+    std::vector<std::string> order;
+    for (const Json& key : valueAt(renderings, "order").is_array() ? renderings["order"] : Json()) {
+        if (key.is_string())
+            order.push_back(key.get<std::string>());
+    }
+    return quranSharePreview(*share, order, stringAt(renderings, "lead"));
+}
+
+void DemoCompose::resolveQuran(Json& post) const
+{
+    // The service keeps what the writer chose and shows the passage itself: its surah, its
+    // Arabic and the chosen translations, in the chosen order.
+    if (valueAt(post, "quran_reference").is_object()) {
+        const std::optional<Json> passage
+            = quranPassage(post["quran_reference"], object(valueAt(post, "quran_renderings")));
+        post["quran"] = passage ? *passage : Json();
+    }
+    if (!valueAt(post, "references").is_array())
+        return;
+    for (Json& reference : post["references"]) {
+        if (!reference.is_object() || valueAt(reference, "kind") != Json("quran")
+            || valueAt(reference, "quran").is_object())
+            continue;
+        const std::optional<Json> passage
+            = quranPassage(reference, object(valueAt(reference, "renderings")));
+        Json stored = {{"available", passage.has_value()}, {"kind", "quran"},
+            {"surah_number", valueAt(reference, "surah")},
+            {"ayah_start", valueAt(reference, "ayah_start")},
+            {"ayah_end", valueAt(reference, "ayah_end")}};
+        if (passage)
+            stored["quran"] = *passage;
+        else
+            stored["reason_code"] = "quran_not_imported";
+        stored["note"] = valueAt(reference, "note");
+        reference = std::move(stored);
+    }
+}
 
 DemoCompose::DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& feed,
     ComposeMediaRoutes& media, QObject* parent)
@@ -46,6 +105,7 @@ DemoCompose::DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& fee
     , m_fake(fake)
     , m_authorised(std::move(authorised))
     , m_feed(feed)
+    , m_media(media)
 {
     m_data = readDemo(QStringLiteral("compose.json"));
 
@@ -84,6 +144,7 @@ FakeReply DemoCompose::create(const FakeRequest& request)
     post["reaction_summary"] = {{"total", 0}};
     if (valueAt(post, "as_story") == Json(true))
         post["story_expires_at"] = utf8(instant(now.addDays(1)));
+    resolveQuran(post);
     m_feed.addPost(post);
     serveEditData(id);
     return FakeReply::json(201, {{"id", utf8(id)}});
@@ -148,6 +209,7 @@ FakeReply DemoCompose::edit(const FakeRequest& request)
     if (valueAt(changes, "renderings").is_object()) {
         const bool quran = valueAt(*post, "quran_reference").is_object();
         (*post)[quran ? "quran_renderings" : "hadith_renderings"] = changes["renderings"];
+        resolveQuran(*post);
     }
     (*post)["edited_at"] = utf8(instant(QDateTime::currentDateTimeUtc()));
     return ok({{"id", (*post)["id"]}});

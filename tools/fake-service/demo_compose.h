@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class ComposeMediaRoutes;
 class DemoFeed;
@@ -32,10 +33,16 @@ private:
     // The design data of an own post as the edit reads it.
     Json editData(const Json& post) const;
     void serveEditData(const QString& id);
+    // The Quran passage a citation shows for a span ("surah", "ayah_start", "ayah_end") and its
+    // renderings; none when the demo has no text for it.
+    std::optional<Json> quranPassage(const Json& span, const Json& renderings) const;
+    // Puts the passage on a post's Quran citation and its Quran references.
+    void resolveQuran(Json& post) const;
 
     FakeService& m_fake;
     Authorised m_authorised;
     DemoFeed& m_feed;
+    ComposeMediaRoutes& m_media;
     Json m_data;
     int m_parts = 0;
 };
