@@ -18,6 +18,23 @@
 #include <QScrollBar>
 #include <QTest>
 
+namespace {
+
+// Two scholars, users 7 and 8, neither followed yet.
+void answerTwoScholars(SignedIn& run)
+{
+    run.fake.on("GET", "/api/v1/scholars",
+        FakeReply::json(200,
+            Json::array({{{"user_id", "7"}, {"handle", "mufti.a"}, {"public_name", "A"}},
+                {{"user_id", "8"}, {"handle", "shaykh.b"}, {"public_name", "B"}}})));
+    for (const char* handle : {"mufti.a", "shaykh.b"}) {
+        run.fake.on("GET", QStringLiteral("/api/v1/social/people/") + QLatin1String(handle),
+            FakeReply::json(200, {{"viewer_follow_state", "none"}}));
+    }
+}
+
+} // namespace
+
 class FollowControlTest : public QObject
 {
     Q_OBJECT
@@ -168,14 +185,7 @@ private Q_SLOTS:
     void theSideCardsKeepAFollowThatRuns()
     {
         SignedIn run;
-        run.fake.on("GET", "/api/v1/scholars",
-            FakeReply::json(200,
-                Json::array({{{"user_id", "7"}, {"handle", "mufti.a"}, {"public_name", "A"}},
-                    {{"user_id", "8"}, {"handle", "shaykh.b"}, {"public_name", "B"}}})));
-        for (const char* handle : {"mufti.a", "shaykh.b"}) {
-            run.fake.on("GET", QStringLiteral("/api/v1/social/people/") + QLatin1String(handle),
-                FakeReply::json(200, {{"viewer_follow_state", "none"}}));
-        }
+        answerTwoScholars(run);
         run.fake.on("POST", "/api/v1/social/follows/7",
             FakeReply::json(200, {{"state", "requested"}}).after(std::chrono::milliseconds(300)));
         auto* cards = run.place(new FeedContextCards(run.controller, {}, {}));
@@ -208,14 +218,7 @@ private Q_SLOTS:
     void aFollowKeepsTheSideColumnWhereItWasScrolled()
     {
         SignedIn run;
-        run.fake.on("GET", "/api/v1/scholars",
-            FakeReply::json(200,
-                Json::array({{{"user_id", "7"}, {"handle", "mufti.a"}, {"public_name", "A"}},
-                    {{"user_id", "8"}, {"handle", "shaykh.b"}, {"public_name", "B"}}})));
-        for (const char* handle : {"mufti.a", "shaykh.b"}) {
-            run.fake.on("GET", QStringLiteral("/api/v1/social/people/") + QLatin1String(handle),
-                FakeReply::json(200, {{"viewer_follow_state", "none"}}));
-        }
+        answerTwoScholars(run);
         run.fake.on("POST", "/api/v1/social/follows/8",
             FakeReply::json(200, {{"state", "accepted"}}).after(std::chrono::milliseconds(50)));
         QScrollArea* scroll = run.place(plainScrollArea());
