@@ -4,6 +4,7 @@
 #include "widgets/follow_control.h"
 
 #include "core/feed_copy.h"
+#include "widgets/common.h"
 #include "widgets/feed_context_cards.h"
 #include "widgets/profile_titles.h"
 
@@ -13,7 +14,26 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+
+namespace {
+
+// Two scholars, users 7 and 8, neither followed yet.
+void answerTwoScholars(SignedIn& run)
+{
+    run.fake.on("GET", "/api/v1/scholars",
+        FakeReply::json(200,
+            Json::array({{{"user_id", "7"}, {"handle", "mufti.a"}, {"public_name", "A"}},
+                {{"user_id", "8"}, {"handle", "shaykh.b"}, {"public_name", "B"}}})));
+    for (const char* handle : {"mufti.a", "shaykh.b"}) {
+        run.fake.on("GET", QStringLiteral("/api/v1/social/people/") + QLatin1String(handle),
+            FakeReply::json(200, {{"viewer_follow_state", "none"}}));
+    }
+}
+
+} // namespace
 
 class FollowControlTest : public QObject
 {
@@ -165,14 +185,7 @@ private Q_SLOTS:
     void theSideCardsKeepAFollowThatRuns()
     {
         SignedIn run;
-        run.fake.on("GET", "/api/v1/scholars",
-            FakeReply::json(200,
-                Json::array({{{"user_id", "7"}, {"handle", "mufti.a"}, {"public_name", "A"}},
-                    {{"user_id", "8"}, {"handle", "shaykh.b"}, {"public_name", "B"}}})));
-        for (const char* handle : {"mufti.a", "shaykh.b"}) {
-            run.fake.on("GET", QStringLiteral("/api/v1/social/people/") + QLatin1String(handle),
-                FakeReply::json(200, {{"viewer_follow_state", "none"}}));
-        }
+        answerTwoScholars(run);
         run.fake.on("POST", "/api/v1/social/follows/7",
             FakeReply::json(200, {{"state", "requested"}}).after(std::chrono::milliseconds(300)));
         auto* cards = run.place(new FeedContextCards(run.controller, {}, {}));
@@ -199,6 +212,39 @@ private Q_SLOTS:
         QCOMPARE(control->state(), std::string("requested"));
         QVERIFY(!control->findChild<QLabel*>("follow-failure")->isVisible());
         QCOMPARE(cards->findChildren<FollowControl*>().size(), 2);
+    }
+    // A follow from the side column, and the reload of the cards it asks for, leave the column
+    // scrolled where the reader had it.
+    void aFollowKeepsTheSideColumnWhereItWasScrolled()
+    {
+        SignedIn run;
+        answerTwoScholars(run);
+        run.fake.on("POST", "/api/v1/social/follows/8",
+            FakeReply::json(200, {{"state", "accepted"}}).after(std::chrono::milliseconds(50)));
+        QScrollArea* scroll = run.place(plainScrollArea());
+        auto* cards = new FeedContextCards(run.controller, {}, {});
+        scroll->setWidget(cards);
+        scroll->setFixedHeight(240);
+        QTRY_VERIFY(!cards->loading() && run.shown("follow:8"));
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 100);
+        const QPointer<FollowControl> control = run.shown<FollowControl>("follow:8");
+        // The clicked button holds the focus, as it would on a desktop.
+        run.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&run.window));
+        const int scrolled = bar->maximum() / 2;
+        bar->setValue(scrolled);
+
+        QTest::mouseClick(control->findChild<QPushButton*>("follow-button"), Qt::LeftButton);
+        QVERIFY(control->busy());
+        QTRY_VERIFY(!control->busy());
+        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/scholars").size(), 2);
+        QTRY_VERIFY(!cards->loading());
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(control->state(), std::string("accepted"));
+        QCOMPARE(bar->value(), scrolled);
+        QVERIFY(control->findChild<QPushButton*>("follow-button")->hasFocus());
     }
 };
 

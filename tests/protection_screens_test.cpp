@@ -138,6 +138,24 @@ private slots:
         QVERIFY(screen.shown(QStringLiteral("sheet-body")));
     }
 
+    // With the adhan silent, "To the corner" stands alone in the middle of the cover.
+    void theCornerButtonIsCentredWhileTheAdhanIsSilent()
+    {
+        ProtectionRun run(false);
+        startCoveringWindow(run);
+        Screen screen(*run.protection, new QWidget);
+        run.tickFor(seconds(11));
+        QTRY_VERIFY(screen.shown(QStringLiteral("prayer-lock-cover")));
+        QVERIFY(!run.protection->adhanPlaying());
+        QVERIFY(!screen.shown(QStringLiteral("prayer-lock-stop-adhan")));
+        QWidget* cover = screen.shown(QStringLiteral("prayer-lock-cover"));
+        QPushButton* corner = screen.shown<QPushButton>(QStringLiteral("prayer-lock-mini"));
+        QVERIFY(corner);
+        const int middle = corner->mapTo(cover, corner->rect().center()).x();
+        QVERIFY2(std::abs(middle - cover->width() / 2) <= 1,
+            qPrintable(QStringLiteral("%1 in %2").arg(middle).arg(cover->width())));
+    }
+
     void aSiteThatIsNoAddressIsRefusedOnThePage()
     {
         ProtectionRun run(false);
@@ -153,6 +171,23 @@ private slots:
         QVERIFY(!screen.shown(QStringLiteral("duration-sheet")));
         QVERIFY(run.protection->state().sites().empty());
         QCOMPARE(input->text(), QStringLiteral("example"));
+    }
+
+    // No button of the page is left with the platform's own look: each takes a variant of the
+    // theme or a style of its own.
+    void everyButtonOfThePageIsThemed()
+    {
+        ProtectionRun run(false);
+        run.load();
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        QVERIFY(screen.shown(QStringLiteral("protection-site-add")));
+        const QList<QPushButton*> buttons = page->findChildren<QPushButton*>();
+        QVERIFY(!buttons.isEmpty());
+        for (const QPushButton* button : buttons) {
+            QVERIFY2(button->property("variant").isValid() || !button->styleSheet().isEmpty(),
+                qPrintable(button->objectName() + QLatin1Char(' ') + button->text()));
+        }
     }
 
     void fewerMinutesForTheRunningWindowAreRefused()

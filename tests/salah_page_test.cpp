@@ -7,6 +7,7 @@
 #include "support/salah_service.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "widgets/common.h"
 #include "widgets/salah_dashboard.h"
 
 #include <QAbstractButton>
@@ -440,6 +441,12 @@ private Q_SLOTS:
             const QWidget* row = cards->findChild<QWidget*>(QStringLiteral("salah-progress-periods"));
             const QRect seen(today->mapTo(row, QPoint(0, 0)), today->size());
             QVERIFY(QRect(QPoint(0, 0), row->size()).contains(seen.center()));
+            // The chevrons point the way their periods lie: turned round right to left.
+            const bool mirrored = direction == Qt::RightToLeft;
+            QCOMPARE(cards->findChild<QToolButton*>("salah-progress-previous")->text(),
+                QString(QChar(mirrored ? Icons::chevronRight : Icons::chevronLeft)));
+            QCOMPARE(cards->findChild<QToolButton*>("salah-progress-next")->text(),
+                QString(QChar(mirrored ? Icons::chevronLeft : Icons::chevronRight)));
         }
     }
 

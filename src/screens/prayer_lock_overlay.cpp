@@ -160,11 +160,10 @@ Cover::Cover(ProtectionController& protection, QWidget* parent)
                                              " padding: 10px 20px; font-weight: 600; }"));
     connect(m_toCorner, &QPushButton::clicked, this, [this] { m_protection.setMini(true); });
     buttons->add(m_toCorner);
-    auto* centred = new QHBoxLayout;
-    centred->addStretch(1);
-    centred->addWidget(buttons);
-    centred->addStretch(1);
-    column->addLayout(centred);
+    // Centred by the row itself, on every line and whichever buttons are shown: the row is
+    // wider than the buttons it holds.
+    buttons->setCentred(true);
+    column->addWidget(buttons);
 
     m_note = new QLabel(content);
     m_note->setObjectName(QStringLiteral("prayer-lock-note"));

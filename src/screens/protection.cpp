@@ -270,6 +270,7 @@ ProtectionPage::ProtectionPage(ProtectionController& protection, QWidget* parent
     inputRow->addWidget(m_siteInput, 1);
     m_siteAdd = new QPushButton(pc(QStringLiteral("Add")));
     m_siteAdd->setObjectName(QStringLiteral("protection-site-add"));
+    m_siteAdd->setProperty("variant", QStringLiteral("outlined"));
     connect(m_siteAdd, &QPushButton::clicked, this, [this] { addSite(); });
     inputRow->addWidget(m_siteAdd);
     sitesColumn->addLayout(inputRow);

@@ -1154,6 +1154,12 @@ ChipRow::ChipRow(QWidget* parent, int gap)
 {
 }
 
+void ChipRow::setCentred(bool centred)
+{
+    m_centred = centred;
+    arrange(width(), true);
+}
+
 void ChipRow::add(QWidget* chip)
 {
     chip->setParent(this);
@@ -1177,26 +1183,50 @@ void ChipRow::childEvent(QChildEvent* event)
     }
 }
 
+bool ChipRow::event(QEvent* event)
+{
+    // Asked for when a chip is shown, hidden or changes its size: the others move up to it.
+    if (event->type() == QEvent::LayoutRequest) {
+        arrange(width(), true);
+        updateGeometry();
+    }
+    return ArrangedBox::event(event);
+}
+
 int ChipRow::arrange(int width, bool place) const
 {
     int x = 0;
     int y = 0;
     int line = 0;
+    QList<std::pair<QWidget*, int>> onLine;
+    // A full line goes into place: from the leading edge, or centred in the row.
+    const auto placeLine = [&] {
+        if (!place)
+            return;
+        const int shift = m_centred ? std::max(0, (width - (x - m_gap)) / 2) : 0;
+        for (const auto& [chip, start] : onLine) {
+            const QRect box(QPoint(start + shift, y), chip->sizeHint());
+            chip->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+        }
+    };
     for (QWidget* chip : m_chips) {
         if (chip->isHidden())
             continue;
         const QSize size = chip->sizeHint();
         if (x > 0 && x + size.width() > width) {
+            placeLine();
+            onLine.clear();
             x = 0;
             y += line + m_gap;
             line = 0;
         }
+        // Placed once its line is full, when the line's shift is known.
         if (place)
-            chip->setGeometry(
-                QStyle::visualRect(layoutDirection(), rect(), QRect(QPoint(x, y), size)));
+            onLine.append({chip, x});
         x += size.width() + m_gap;
         line = std::max(line, size.height());
     }
+    placeLine();
     return y + line;
 }
 

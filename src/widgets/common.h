@@ -358,7 +358,7 @@ protected:
 };
 
 // Chips (or any small views) side by side, wrapping onto a new line when the row is full; the
-// first one stands at the leading edge.
+// first one stands at the leading edge, or each line is centred in the row.
 class ChipRow : public ArrangedBox
 {
     Q_OBJECT
@@ -368,13 +368,16 @@ public:
 
     // Takes the chip as a child and places it after the others.
     void add(QWidget* chip);
+    void setCentred(bool centred);
 
 protected:
     int arrange(int width, bool place) const override;
     void childEvent(QChildEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     int m_gap;
+    bool m_centred = false;
     QList<QWidget*> m_chips;
 };
 

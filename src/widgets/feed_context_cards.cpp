@@ -19,6 +19,7 @@
 #include "widgets/follow_control.h"
 #include "widgets/profile_image.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -311,6 +312,14 @@ QWidget* FeedContextCards::card(
 
 void FeedContextCards::render()
 {
+    // Focus inside the cards is let go of first: hiding the focus widget hands the focus on,
+    // and the scrolling list around the column would scroll to wherever it lands. A follow
+    // control is kept, and gets it back at the end.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && (m_before->isAncestorOf(focused) || m_after->isAncestorOf(focused)))
+        focused->clearFocus();
+    else
+        focused = nullptr;
     // The follow controls step out before the cards they stand in go.
     for (auto& [userId, control] : m_follows) {
         if (control) {
@@ -330,12 +339,17 @@ void FeedContextCards::render()
             old->deleteLater();
         }
     }
+    // Shown now rather than on the next turn (as a layout would): in between, the column would
+    // lay itself out without any card, and the scrolling list around it would clamp its
+    // position to that short column and so jump back to the top.
+    const auto place = [](QWidget* slot, QWidget* made) {
+        slot->layout()->addWidget(made);
+        made->setVisible(true);
+    };
     if (QWidget* sponsor = sponsorCard())
-        m_before->layout()->addWidget(sponsor);
-    m_after->layout()->addWidget(hijriCard());
-    m_after->layout()->addWidget(upcomingCard());
-    m_after->layout()->addWidget(scholarsCard());
-    m_after->layout()->addWidget(rulesCard());
+        place(m_before, sponsor);
+    for (QWidget* made : {hijriCard(), upcomingCard(), scholarsCard(), rulesCard()})
+        place(m_after, made);
     for (auto entry = m_follows.begin(); entry != m_follows.end();) {
         if (m_followsShown.count(entry->first)) {
             ++entry;
@@ -345,6 +359,8 @@ void FeedContextCards::render()
             entry->second->deleteLater();
         entry = m_follows.erase(entry);
     }
+    if (focused && focused->isVisible() && isAncestorOf(focused))
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* FeedContextCards::sponsorCard()

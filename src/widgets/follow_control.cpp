@@ -8,6 +8,7 @@
 #include "widgets/feed_bits.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -187,6 +188,10 @@ void FollowControl::render()
     setVisible(shown);
     if (!shown)
         return;
+    // The control holds the focus itself while its buttons are disabled or hidden: handing it
+    // on would make the scrolling list around it scroll to the next widget.
+    if (isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     if (m_busy)
         m_button->setText(ft("common.saving"));
     else if (m_state == "accepted")
@@ -213,4 +218,9 @@ void FollowControl::render()
     m_retry->setText(ft("common.retry"));
     m_retry->setVisible(failed);
     m_retry->setEnabled(!m_busy);
+    if (hasFocus()) {
+        QPushButton* next = m_retry->isVisibleTo(this) && m_retry->isEnabled() ? m_retry : m_button;
+        if (next->isEnabled())
+            next->setFocus(Qt::OtherFocusReason);
+    }
 }
