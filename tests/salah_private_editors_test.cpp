@@ -197,6 +197,34 @@ private Q_SLOTS:
         QCOMPARE(settle(vault.decrypt(body)).value().value_or(""), QStringLiteral("my private reason"));
     }
 
+    void consentWrapsWithinTheEditor()
+    {
+        SalahPanelBench bench;
+        auto* editor = new NotRequiredEditor(*bench.run.controller, QDate(2025, 3, 10));
+        QCoro::Task<Json> opened = bench.open(editor);
+        SalahPanelBench::turn();
+        const int hinted = editor->sizeHint().width();
+        const int least = editor->minimumSizeHint().width();
+        bench.find<QPlainTextEdit>("not-required-reason")->setPlainText("x");
+        SalahPanelBench::turn();
+        QVERIFY(bench.find("not-required-acknowledge")->isVisible());
+        QVERIFY(editor->sizeHint().width() <= hinted);
+        QVERIFY(editor->minimumSizeHint().width() <= least);
+        for (QWidget* child : editor->findChildren<QWidget*>()) {
+            if (!child->isVisible())
+                continue;
+            const QRect placed(child->mapTo(editor, QPoint(0, 0)), child->size());
+            QVERIFY2(placed.left() >= 0 && placed.right() <= editor->width(),
+                qPrintable(child->objectName() + QStringLiteral(" ")
+                    + QString::fromLatin1(child->metaObject()->className())));
+        }
+        // The text is part of the box: pressing it ticks the box.
+        auto* text = bench.find<QLabel>("not-required-acknowledge-text");
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+        QVERIFY(bench.find<QCheckBox>("not-required-acknowledge")->isChecked());
+        QVERIFY(bench.find("not-required-confirm")->isEnabled());
+    }
+
     void startAfterTheEndClearsTheEnd()
     {
         SalahPanelBench bench;
