@@ -77,6 +77,18 @@ class SalahHistoryTest : public QObject
 private Q_SLOTS:
     void initTestCase() { registerApplicationFonts(); }
 
+    void ledgerCountsInBengaliDigits()
+    {
+        HistoryBench bench;
+        bench.run.controller->chooseLocale(QStringLiteral("bn"));
+        bench.openHistory();
+        const QString counts = bench.find<QLabel>("history-ledger-asr-counts")->text();
+        bench.run.controller->chooseLocale(QStringLiteral("en"));
+        QVERIFY2(counts.contains(QStringLiteral("৪")) && counts.contains(QStringLiteral("১"))
+                && !counts.contains(QLatin1Char('4')),
+            qPrintable(counts));
+    }
+
     void reads()
     {
         HistoryBench bench;

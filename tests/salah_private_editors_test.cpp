@@ -30,6 +30,31 @@ class SalahPrivateEditorsTest : public QObject
 private Q_SLOTS:
     void initTestCase() { registerApplicationFonts(); }
 
+    void qadaCountsInTheLanguagesDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("seven");
+        QTest::addColumn<QString>("three");
+        QTest::newRow("en") << "en" << "7" << "3";
+        QTest::newRow("bn") << "bn" << QStringLiteral("৭") << QStringLiteral("৩");
+        QTest::newRow("ar") << "ar" << QStringLiteral("٧") << QStringLiteral("٣");
+    }
+    void qadaCountsInTheLanguagesDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, seven);
+        QFETCH(QString, three);
+        SalahPanelBench bench;
+        bench.run.controller->chooseLocale(language);
+        QCoro::Task<Json> opened
+            = bench.open(new QadaEditor(*bench.run.controller, fajrRow, false));
+        const QString counts = bench.find<QLabel>("qada-editor-counts")->text();
+        bench.run.controller->chooseLocale(QStringLiteral("en"));
+        QVERIFY2(counts.contains(seven) && counts.contains(three), qPrintable(counts));
+        if (language != QLatin1String("en"))
+            QVERIFY2(!counts.contains(QLatin1Char('7')), qPrintable(counts));
+    }
+
     void qadaCompletedInBengaliDigits()
     {
         SalahPanelBench bench;

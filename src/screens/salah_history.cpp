@@ -403,11 +403,7 @@ QWidget* SalahHistory::ledgerBlock(bool phone)
         card->setObjectName(QStringLiteral("history-ledger-") + type);
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->addWidget(heading(::tr(salahPrayerLabel(type)), std::nullopt, 18, card));
-        auto* counts = plainLabel(::tr(QStringLiteral("Outstanding")) + QStringLiteral(": ")
-                + qstr(textOf(valueAt(row, "outstanding_count"))) + QStringLiteral(" · ")
-                + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
-                + qstr(textOf(valueAt(row, "completed_count"))),
-            card);
+        auto* counts = plainLabel(qadaCountsText(row, m_controller.languageCode()), card);
         counts->setObjectName(QStringLiteral("history-ledger-") + type + QStringLiteral("-counts"));
         cardColumn->addWidget(counts);
         auto* actions = new QHBoxLayout;
