@@ -89,6 +89,34 @@ private Q_SLOTS:
             qPrintable(counts));
     }
 
+    void weekdayNamesFitTheirColumns_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("bn") << "bn";
+        QTest::newRow("ar") << "ar";
+    }
+    void weekdayNamesFitTheirColumns()
+    {
+        QFETCH(QString, language);
+        HistoryBench bench;
+        bench.window.resize(1280, 800);
+        bench.run.controller->chooseLocale(language);
+        bench.openHistory();
+        SalahPanelBench::turn();
+        QStringList shown;
+        for (int i = 0; i < 7; ++i) {
+            auto* name = bench.find<QLabel>(QStringLiteral("history-weekday-") + QString::number(i));
+            QVERIFY(name);
+            shown << name->text();
+            QVERIFY2(name->fontMetrics().horizontalAdvance(name->text()) <= name->width(),
+                qPrintable(name->text()));
+        }
+        bench.run.controller->chooseLocale(QStringLiteral("en"));
+        if (language == QLatin1String("en"))
+            QCOMPARE(shown.first(), QStringLiteral("Sun"));
+    }
+
     void reads()
     {
         HistoryBench bench;
