@@ -101,6 +101,9 @@ private Q_SLOTS:
         QFETCH(QString, language);
         HistoryBench bench;
         bench.window.resize(1280, 800);
+        const AppTheme theme = AppPalette::from(Json::object(), QStringLiteral("green")).theme();
+        bench.window.setStyleSheet(theme.styleSheet());
+        bench.window.setFont(theme.font(language));
         bench.run.controller->chooseLocale(language);
         bench.openHistory();
         SalahPanelBench::turn();
@@ -109,7 +112,8 @@ private Q_SLOTS:
             auto* name = bench.find<QLabel>(QStringLiteral("history-weekday-") + QString::number(i));
             QVERIFY(name);
             shown << name->text();
-            QVERIFY2(name->fontMetrics().horizontalAdvance(name->text()) <= name->width(),
+            // Room to spare on both sides, so that neighbouring names do not run together.
+            QVERIFY2(name->fontMetrics().horizontalAdvance(name->text()) + 4 <= name->width(),
                 qPrintable(name->text()));
         }
         bench.run.controller->chooseLocale(QStringLiteral("en"));

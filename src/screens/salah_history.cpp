@@ -69,15 +69,19 @@ public:
     QSize sizeHint() const override { return minimumSizeHint(); }
     QSize minimumSizeHint() const override
     {
-        return QSize(fontMetrics().horizontalAdvance(m_shortest), fontMetrics().height());
+        return QSize(fontMetrics().horizontalAdvance(m_shortest)
+                + 2 * fontMetrics().averageCharWidth(),
+            fontMetrics().height());
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
-        setText(fontMetrics().horizontalAdvance(m_abbreviated) <= width() ? m_abbreviated
-                                                                          : m_shortest);
+        // A name that fills its column to the edge reads as one word with its neighbour.
+        const int room = width() - 2 * fontMetrics().averageCharWidth();
+        setText(fontMetrics().horizontalAdvance(m_abbreviated) <= room ? m_abbreviated
+                                                                       : m_shortest);
     }
 
 private:
