@@ -203,6 +203,39 @@ private Q_SLOTS:
         QCOMPARE(bench.saves().first().json().dump(), expected.dump());
     }
 
+    void phoneStatusChipsDoNotOverlap_data()
+    {
+        QTest::addColumn<int>("openedAt");
+        QTest::newRow("opened on a phone") << 600;
+        QTest::newRow("narrowed after opening") << 1100;
+    }
+    void phoneStatusChipsDoNotOverlap()
+    {
+        QFETCH(int, openedAt);
+        RecordBench bench(openedAt);
+        bench.form();
+        // The chips move into the phone rows on the next rendering at the narrow width.
+        bench.window.resize(600, 800);
+        bench.click("prayer-record-state-missed");
+        bench.turn();
+        QList<QPushButton*> shown;
+        for (QPushButton* chip : bench.window.findChildren<QPushButton*>()) {
+            if (chip->objectName().startsWith(QStringLiteral("prayer-record-state-"))
+                && chip->isVisible())
+                shown.append(chip);
+        }
+        QVERIFY(shown.size() >= 4);
+        const auto placed = [&](QWidget* chip) {
+            return QRect(chip->mapTo(&bench.window, QPoint(0, 0)), chip->size());
+        };
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            for (qsizetype j = i + 1; j < shown.size(); ++j) {
+                QVERIFY2(!placed(shown[i]).intersects(placed(shown[j])),
+                    qPrintable(shown[i]->objectName() + " / " + shown[j]->objectName()));
+            }
+        }
+    }
+
     void pastDayOpensOnNotTracked()
     {
         RecordBench bench;

@@ -77,6 +77,50 @@ class SalahHistoryTest : public QObject
 private Q_SLOTS:
     void initTestCase() { registerApplicationFonts(); }
 
+    void ledgerCountsInBengaliDigits()
+    {
+        HistoryBench bench;
+        bench.run.controller->chooseLocale(QStringLiteral("bn"));
+        bench.openHistory();
+        const QString counts = bench.find<QLabel>("history-ledger-asr-counts")->text();
+        bench.run.controller->chooseLocale(QStringLiteral("en"));
+        QVERIFY2(counts.contains(QStringLiteral("৪")) && counts.contains(QStringLiteral("১"))
+                && !counts.contains(QLatin1Char('4')),
+            qPrintable(counts));
+    }
+
+    void weekdayNamesFitTheirColumns_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("bn") << "bn";
+        QTest::newRow("ar") << "ar";
+    }
+    void weekdayNamesFitTheirColumns()
+    {
+        QFETCH(QString, language);
+        HistoryBench bench;
+        bench.window.resize(1280, 800);
+        const AppTheme theme = AppPalette::from(Json::object(), QStringLiteral("green")).theme();
+        bench.window.setStyleSheet(theme.styleSheet());
+        bench.window.setFont(theme.font(language));
+        bench.run.controller->chooseLocale(language);
+        bench.openHistory();
+        SalahPanelBench::turn();
+        QStringList shown;
+        for (int i = 0; i < 7; ++i) {
+            auto* name = bench.find<QLabel>(QStringLiteral("history-weekday-") + QString::number(i));
+            QVERIFY(name);
+            shown << name->text();
+            // Room to spare on both sides, so that neighbouring names do not run together.
+            QVERIFY2(name->fontMetrics().horizontalAdvance(name->text()) + 4 <= name->width(),
+                qPrintable(name->text()));
+        }
+        bench.run.controller->chooseLocale(QStringLiteral("en"));
+        if (language == QLatin1String("en"))
+            QCOMPARE(shown.first(), QStringLiteral("Sun"));
+    }
+
     void reads()
     {
         HistoryBench bench;

@@ -30,6 +30,31 @@ class SalahPrivateEditorsTest : public QObject
 private Q_SLOTS:
     void initTestCase() { registerApplicationFonts(); }
 
+    void qadaCountsInTheLanguagesDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("seven");
+        QTest::addColumn<QString>("three");
+        QTest::newRow("en") << "en" << "7" << "3";
+        QTest::newRow("bn") << "bn" << QStringLiteral("৭") << QStringLiteral("৩");
+        QTest::newRow("ar") << "ar" << QStringLiteral("٧") << QStringLiteral("٣");
+    }
+    void qadaCountsInTheLanguagesDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, seven);
+        QFETCH(QString, three);
+        SalahPanelBench bench;
+        bench.run.controller->chooseLocale(language);
+        QCoro::Task<Json> opened
+            = bench.open(new QadaEditor(*bench.run.controller, fajrRow, false));
+        const QString counts = bench.find<QLabel>("qada-editor-counts")->text();
+        bench.run.controller->chooseLocale(QStringLiteral("en"));
+        QVERIFY2(counts.contains(seven) && counts.contains(three), qPrintable(counts));
+        if (language != QLatin1String("en"))
+            QVERIFY2(!counts.contains(QLatin1Char('7')), qPrintable(counts));
+    }
+
     void qadaCompletedInBengaliDigits()
     {
         SalahPanelBench bench;
@@ -195,6 +220,34 @@ private Q_SLOTS:
         // Only this account's key on this device opens it, trimmed.
         const DeviceVault vault(bench.run.api->store(), "42");
         QCOMPARE(settle(vault.decrypt(body)).value().value_or(""), QStringLiteral("my private reason"));
+    }
+
+    void consentWrapsWithinTheEditor()
+    {
+        SalahPanelBench bench;
+        auto* editor = new NotRequiredEditor(*bench.run.controller, QDate(2025, 3, 10));
+        QCoro::Task<Json> opened = bench.open(editor);
+        SalahPanelBench::turn();
+        const int hinted = editor->sizeHint().width();
+        const int least = editor->minimumSizeHint().width();
+        bench.find<QPlainTextEdit>("not-required-reason")->setPlainText("x");
+        SalahPanelBench::turn();
+        QVERIFY(bench.find("not-required-acknowledge")->isVisible());
+        QVERIFY(editor->sizeHint().width() <= hinted);
+        QVERIFY(editor->minimumSizeHint().width() <= least);
+        for (QWidget* child : editor->findChildren<QWidget*>()) {
+            if (!child->isVisible())
+                continue;
+            const QRect placed(child->mapTo(editor, QPoint(0, 0)), child->size());
+            QVERIFY2(placed.left() >= 0 && placed.right() <= editor->width(),
+                qPrintable(child->objectName() + QStringLiteral(" ")
+                    + QString::fromLatin1(child->metaObject()->className())));
+        }
+        // The text is part of the box: pressing it ticks the box.
+        auto* text = bench.find<QLabel>("not-required-acknowledge-text");
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+        QVERIFY(bench.find<QCheckBox>("not-required-acknowledge")->isChecked());
+        QVERIFY(bench.find("not-required-confirm")->isEnabled());
     }
 
     void startAfterTheEndClearsTheEnd()

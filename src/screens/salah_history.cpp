@@ -52,6 +52,43 @@ QPushButton* textButton(const QString& key, const QString& text, QWidget* parent
     return button;
 }
 
+// A weekday over a column of the month grid: the abbreviated name where it fits the column, the
+// short one where it does not (some languages abbreviate to the whole name).
+class WeekdayLabel : public QLabel
+{
+public:
+    WeekdayLabel(QString abbreviated, QString shortest)
+        : m_abbreviated(std::move(abbreviated))
+        , m_shortest(std::move(shortest))
+    {
+        setAlignment(Qt::AlignCenter);
+        setToolTip(m_abbreviated);
+        setText(m_shortest);
+    }
+
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(m_shortest)
+                + 2 * fontMetrics().averageCharWidth(),
+            fontMetrics().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        // A name that fills its column to the edge reads as one word with its neighbour.
+        const int room = width() - 2 * fontMetrics().averageCharWidth();
+        setText(fontMetrics().horizontalAdvance(m_abbreviated) <= room ? m_abbreviated
+                                                                       : m_shortest);
+    }
+
+private:
+    QString m_abbreviated;
+    QString m_shortest;
+};
+
 QString stateOf(const Json& record)
 {
     return qstr(textOf(valueAt(record, "state")));
@@ -214,11 +251,13 @@ QWidget* SalahHistory::calendarBlock()
     grid->setSpacing(0);
     for (int i = 0; i < 7; ++i) {
         // 1 January 2023 was a Sunday.
-        auto* name = new QLabel(calendarDateText(yearMonthDay(QDate(2023, 1, 1 + i)), "E", language));
+        const auto weekday = yearMonthDay(QDate(2023, 1, 1 + i));
+        auto* name = new WeekdayLabel(calendarDateText(weekday, "E", language),
+            calendarDateText(weekday, "EEEEEE", language));
+        name->setObjectName(QStringLiteral("history-weekday-") + QString::number(i));
         QFont font = name->font();
         font.setPointSize(10);
         name->setFont(font);
-        name->setAlignment(Qt::AlignCenter);
         grid->addWidget(name, 0, i);
         grid->setColumnStretch(i, 1);
     }
@@ -403,11 +442,7 @@ QWidget* SalahHistory::ledgerBlock(bool phone)
         card->setObjectName(QStringLiteral("history-ledger-") + type);
         auto* cardColumn = new QVBoxLayout(card);
         cardColumn->addWidget(heading(::tr(salahPrayerLabel(type)), std::nullopt, 18, card));
-        auto* counts = plainLabel(::tr(QStringLiteral("Outstanding")) + QStringLiteral(": ")
-                + qstr(textOf(valueAt(row, "outstanding_count"))) + QStringLiteral(" · ")
-                + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
-                + qstr(textOf(valueAt(row, "completed_count"))),
-            card);
+        auto* counts = plainLabel(qadaCountsText(row, m_controller.languageCode()), card);
         counts->setObjectName(QStringLiteral("history-ledger-") + type + QStringLiteral("-counts"));
         cardColumn->addWidget(counts);
         auto* actions = new QHBoxLayout;

@@ -1107,6 +1107,15 @@ void ArrangedBox::resizeEvent(QResizeEvent* event)
     arrange(width(), true);
 }
 
+bool ArrangedBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        arrange(width(), true);
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
 MessageSlot::MessageSlot(QWidget* parent)
     : QWidget(parent)
     , m_layout(new QVBoxLayout(this))

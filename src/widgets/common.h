@@ -355,6 +355,8 @@ protected:
     // The height that the children need at `width`; places them there too when `place` is set.
     virtual int arrange(int width, bool place) const = 0;
     void resizeEvent(QResizeEvent* event) override;
+    // A child shown or hidden after it was placed asks for this: the others move up or aside.
+    bool event(QEvent* event) override;
 };
 
 // Chips (or any small views) side by side, wrapping onto a new line when the row is full; the

@@ -5,8 +5,10 @@
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -96,6 +98,41 @@ LabelledField::LabelledField(const QString& key, QWidget* parent)
         QStringLiteral("color: %1;").arg(currentTheme(this).scheme.error.name()));
     m_error->hide();
     column->addWidget(m_error);
+}
+
+WrappedCheck::WrappedCheck(const QString& key, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_box = new QCheckBox(this);
+    m_box->setObjectName(key);
+    row->addWidget(m_box, 0, Qt::AlignTop);
+    m_text = new QLabel(this);
+    m_text->setObjectName(key + QStringLiteral("-text"));
+    m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setCursor(Qt::PointingHandCursor);
+    m_text->installEventFilter(this);
+    row->addWidget(m_text, 1);
+}
+
+void WrappedCheck::setText(const QString& text)
+{
+    m_text->setText(text);
+    m_box->setAccessibleName(text);
+}
+
+bool WrappedCheck::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_text && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_box->isEnabled()
+        && m_text->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        m_box->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LabelledField::setLabel(const QString& label)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class DropDown;
+class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 
@@ -70,6 +71,28 @@ private:
     QLabel* m_label;
     QLineEdit* m_edit;
     QLabel* m_error;
+};
+
+// A check box whose text wraps over as many lines as it needs (a QCheckBox keeps its text on
+// one line, however long). Pressing the text toggles the box too.
+class WrappedCheck : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The box is named `key`, the text `key` + "-text".
+    explicit WrappedCheck(const QString& key, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QCheckBox* box() const { return m_box; }
+    QLabel* label() const { return m_text; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCheckBox* m_box;
+    QLabel* m_text;
 };
 
 struct TimeOfDay

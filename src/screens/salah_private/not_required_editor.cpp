@@ -9,6 +9,7 @@
 #include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
+#include "widgets/form_controls.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 
@@ -78,9 +79,8 @@ NotRequiredEditor::NotRequiredEditor(AppController& controller, QDate day, QWidg
         render();
     });
     column->addWidget(m_reason);
-    m_acknowledge = new QCheckBox(body);
-    m_acknowledge->setObjectName(QStringLiteral("not-required-acknowledge"));
-    connect(m_acknowledge, &QCheckBox::toggled, this, [this](bool on) {
+    m_acknowledge = new WrappedCheck(QStringLiteral("not-required-acknowledge"), body);
+    connect(m_acknowledge->box(), &QCheckBox::toggled, this, [this](bool on) {
         m_acknowledged = on;
         render();
     });

@@ -12,7 +12,7 @@
 #include <optional>
 
 class AppController;
-class QCheckBox;
+class WrappedCheck;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -60,7 +60,7 @@ private:
     QLabel* m_reasonIntro;
     QLabel* m_reasonLabel;
     QPlainTextEdit* m_reason;
-    QCheckBox* m_acknowledge;
+    WrappedCheck* m_acknowledge;
     QLabel* m_failureText;
     QLabel* m_unconfirmedText;
     QPushButton* m_confirm;

@@ -1,6 +1,7 @@
 #include "screens/salah_private/qada_editor.h"
 
 #include "core/controller.h"
+#include "core/date_text.h"
 #include "core/qada.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -16,6 +17,18 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+QString qadaCountsText(const Json& row, const QString& language)
+{
+    const auto count = [&](const char* key) {
+        const Json& value = valueAt(row, key);
+        return value.is_number_integer() ? decimalText(value.get<long long>(), language)
+                                         : qstr(textOf(value));
+    };
+    return ::tr(QStringLiteral("Outstanding")) + QStringLiteral(": ") + count("outstanding_count")
+        + QStringLiteral(" · ") + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
+        + count("completed_count");
+}
 
 QadaEditor::QadaEditor(AppController& controller, Json row, bool opening, QWidget* parent)
     : QWidget(parent)
@@ -80,10 +93,7 @@ void QadaEditor::render()
         type = type.mid(6);
     m_frame->setSubtitle(::tr(salahPrayerLabel(type)));
     m_frame->setClosable(!m_saving);
-    m_counts->setText(::tr(QStringLiteral("Outstanding")) + QStringLiteral(": ")
-        + qstr(textOf(valueAt(m_row, "outstanding_count"))) + QStringLiteral(" · ")
-        + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
-        + qstr(textOf(valueAt(m_row, "completed_count"))));
+    m_counts->setText(qadaCountsText(m_row, m_controller.languageCode()));
     m_explanation->setText(m_opening
             ? ::tr(QStringLiteral("This replaces your outstanding count with your estimate. "
                                   "Completed prayers stay unchanged."))

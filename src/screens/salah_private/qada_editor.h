@@ -18,6 +18,9 @@ class QLabel;
 class QPushButton;
 class SalahFormFrame;
 
+// "Outstanding: 12 · Completed: 4" of a ledger row, the counts in the digits of `language`.
+QString qadaCountsText(const Json& row, const QString& language);
+
 class QadaEditor : public QWidget
 {
     Q_OBJECT
