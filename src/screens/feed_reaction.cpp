@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "core/errors.h"
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
@@ -351,8 +352,11 @@ void ReactionPeople::render()
     for (const Json& item : objects(valueAt(m_reply, "breakdown"))) {
         const std::string kind = textOf(valueAt(item, "kind"));
         const Json& count = valueAt(item, "count");
-        const QString countText = count.is_string() ? qstr(count.get<std::string>())
-                                                    : qstr(count.is_null() ? "" : dumpJson(count));
+        // A whole number in the interface's digits, as the "All" chip writes its total.
+        const QString countText = count.is_number_integer()
+            ? formatInteger(count.get<std::int64_t>(), interfaceLanguage())
+            : count.is_string() ? qstr(count.get<std::string>())
+                                : qstr(count.is_null() ? "" : dumpJson(count));
         auto* chip = new QPushButton(reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind)
             + QStringLiteral(" · ") + countText);
         chip->setObjectName(QStringLiteral("reaction-chip-") + qstr(kind));
