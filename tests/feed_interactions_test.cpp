@@ -132,6 +132,42 @@ private Q_SLOTS:
             QString::fromUtf16(u"\U0001F932  Ameen"));
     }
 
+    void theReactionMenuOpensOverTheButtonLowInTheWindow_data()
+    {
+        QTest::addColumn<int>("buttonTop");
+        QTest::addColumn<bool>("over");
+        QTest::newRow("near the top") << 10 << false;
+        QTest::newRow("near the bottom") << 340 << true;
+    }
+
+    void theReactionMenuOpensOverTheButtonLowInTheWindow()
+    {
+        QFETCH(int, buttonTop);
+        QFETCH(bool, over);
+        SignedIn run;
+        // The window is far smaller than the screen, so the menu would fit on the screen below.
+        QWidget window;
+        window.resize(400, 400);
+        auto* reaction = new FeedReaction(run.controller,
+            sharedPost({{"id", "p1"}, {"reaction_choices", {"ameen", "dua", "love", "wow"}}}), {},
+            &window);
+        reaction->move(10, buttonTop);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* button = reaction->findChild<QPushButton*>("post-reaction-button");
+        button->click();
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = reaction->findChild<QMenu*>("post-reaction-menu")) && menu->isVisible());
+        const QRect shown = menu->geometry();
+        const QPoint buttonTopLeft = button->mapToGlobal(QPoint(0, 0));
+        if (over) {
+            QCOMPARE(shown.bottom() + 1, buttonTopLeft.y());
+        } else {
+            QCOMPARE(shown.top(), buttonTopLeft.y() + button->height());
+        }
+        menu->close();
+    }
+
     void reactionPeopleFilterAndLimit()
     {
         SignedIn run;

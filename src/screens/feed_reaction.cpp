@@ -202,8 +202,16 @@ void FeedReaction::openMenu()
         item->setChecked(mine == kind);
         connect(item, &QAction::triggered, this, [this, kind] { react(kind); });
     }
-    // Opened without a nested event loop; it closes by itself on a choice or a click outside.
-    menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    // Under the button, or over it when the window has no room below and more above: the menu
+    // is kept on the screen by itself, not in the window. Opened without a nested event loop; it
+    // closes by itself on a choice or a click outside.
+    const QRect window(m_button->window()->mapToGlobal(QPoint(0, 0)), m_button->window()->size());
+    const QPoint below = m_button->mapToGlobal(QPoint(0, m_button->height()));
+    const QPoint top = m_button->mapToGlobal(QPoint(0, 0));
+    const int height = menu->sizeHint().height();
+    const bool over = below.y() + height > window.bottom() + 1
+        && top.y() - window.top() > window.bottom() + 1 - below.y();
+    menu->popup(over ? QPoint(top.x(), top.y() - height) : below);
 }
 
 QCoro::Task<void> FeedReaction::react(std::string kind)
