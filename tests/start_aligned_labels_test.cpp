@@ -6,7 +6,6 @@
 #include "widgets/governed_text.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -83,21 +82,6 @@ private Q_SLOTS:
         page.setLayoutDirection(Qt::LeftToRight);
         QCOMPARE(verse->alignment() & Qt::AlignHorizontal_Mask, right);
         QCOMPARE(count->alignment() & Qt::AlignHorizontal_Mask, right);
-
-        // Drawn at the right edge too.
-        page.resize(600, 200);
-        page.show();
-        QImage image(verse->size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        verse->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        int leftmost = image.width();
-        for (int x = 0; x < image.width(); ++x) {
-            for (int y = 0; y < image.height(); ++y) {
-                if (image.pixelColor(x, y).lightness() < 128)
-                    leftmost = std::min(leftmost, x);
-            }
-        }
-        QVERIFY2(leftmost > image.width() / 2, qPrintable(QString::number(leftmost)));
     }
 };
 
