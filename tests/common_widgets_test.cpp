@@ -12,7 +12,10 @@
 #include "support/navigator_screen.h"
 #include "support/settle.h"
 
+#include <cmath>
+
 #include <QCoroSignal>
+#include <QImage>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -600,10 +603,35 @@ private Q_SLOTS:
         const Qt::Alignment horizontal = view->alignment() & Qt::AlignHorizontal_Mask;
         QCOMPARE(horizontal, (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
         QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
-        QVERIFY(view->text().contains(QStringLiteral("line-height:185%")));
         // The passage is text, never markup.
         QVERIFY(view->text().contains(QStringLiteral("a &lt; b &amp; c")));
         QCOMPARE(view->passage(), QStringLiteral("a < b & c"));
+    }
+
+    void quotationLinesStandAMultipleOfTheSizeApart_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("lead");
+        QTest::newRow("Arabic") << "ar" << false;
+        QTest::newRow("Arabic lead") << "ar" << true;
+        QTest::newRow("Bengali") << "bn" << false;
+        QTest::newRow("English lead") << "en" << true;
+    }
+    void quotationLinesStandAMultipleOfTheSizeApart()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, lead);
+        // 1.85 times the type size, not the face's own line spacing times 1.85: the Arabic face's
+        // spacing is twice its size, which would leave a blank line between the lines.
+        std::unique_ptr<Quotation> one(
+            quotation(QStringLiteral("بسم الله"), language, std::nullopt, lead));
+        std::unique_ptr<Quotation> two(
+            quotation(QStringLiteral("بسم الله\nالرحمن الرحيم"), language, std::nullopt, lead));
+        const double expected = 1.85 * one->font().pixelSize();
+        QVERIFY2(std::abs(one->heightForWidth(1000) - expected) <= 1.5,
+            qPrintable(QString::number(one->heightForWidth(1000))));
+        QVERIFY2(std::abs(two->heightForWidth(1000) - 2 * expected) <= 1.5,
+            qPrintable(QString::number(two->heightForWidth(1000))));
     }
 
     void quotationTakesTheAlignmentItIsGiven()

@@ -5,6 +5,7 @@
 #include "screens/feed_report.h"
 
 #include "core/feed_copy.h"
+#include "core/strings.h"
 #include "core/web_origin.h"
 #include "widgets/failure_text.h"
 #include "widgets/qr_code.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -130,6 +132,42 @@ private Q_SLOTS:
             QString::fromUtf16(u"\U0001F932  Ameen"));
     }
 
+    void theReactionMenuOpensOverTheButtonLowInTheWindow_data()
+    {
+        QTest::addColumn<int>("buttonTop");
+        QTest::addColumn<bool>("over");
+        QTest::newRow("near the top") << 10 << false;
+        QTest::newRow("near the bottom") << 340 << true;
+    }
+
+    void theReactionMenuOpensOverTheButtonLowInTheWindow()
+    {
+        QFETCH(int, buttonTop);
+        QFETCH(bool, over);
+        SignedIn run;
+        // The window is far smaller than the screen, so the menu would fit on the screen below.
+        QWidget window;
+        window.resize(400, 400);
+        auto* reaction = new FeedReaction(run.controller,
+            sharedPost({{"id", "p1"}, {"reaction_choices", {"ameen", "dua", "love", "wow"}}}), {},
+            &window);
+        reaction->move(10, buttonTop);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* button = reaction->findChild<QPushButton*>("post-reaction-button");
+        button->click();
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = reaction->findChild<QMenu*>("post-reaction-menu")) && menu->isVisible());
+        const QRect shown = menu->geometry();
+        const QPoint buttonTopLeft = button->mapToGlobal(QPoint(0, 0));
+        if (over) {
+            QCOMPARE(shown.bottom() + 1, buttonTopLeft.y());
+        } else {
+            QCOMPARE(shown.top(), buttonTopLeft.y() + button->height());
+        }
+        menu->close();
+    }
+
     void reactionPeopleFilterAndLimit()
     {
         SignedIn run;
@@ -150,6 +188,34 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->loading());
         QCOMPARE(run.fake.requests("GET", post1 + "/reactions")[1].query,
             QStringLiteral("limit=100&kind=ameen"));
+    }
+
+    void reactionChipCountsInTheInterfaceDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("English") << "en" << "11";
+        QTest::newRow("Bengali") << "bn" << QString::fromUtf8("১১");
+        QTest::newRow("Arabic") << "ar" << QString::fromUtf8("١١");
+    }
+
+    void reactionChipCountsInTheInterfaceDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, count);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        SignedIn run;
+        run.fake.on("GET", post1 + "/reactions",
+            FakeReply::json(200, {{"total", 24}, {"breakdown", {{{"kind", "mashallah"}, {"count", 11}},
+                                                      {{"kind", "ameen"}, {"count", "7+"}}}},
+                                     {"people", Json::array()}}));
+        auto* panel = run.place(new ReactionPeople(run.controller, "p1"));
+        QTRY_VERIFY(!panel->loading() && run.shown("reaction-chip-mashallah"));
+        const QString chip = run.shown<QPushButton>("reaction-chip-mashallah")->text();
+        QVERIFY2(chip.endsWith(QStringLiteral(" · ") + count), qPrintable(chip));
+        // A count the service sends as text is shown as it came.
+        QVERIFY(run.shown<QPushButton>("reaction-chip-ameen")->text().endsWith(QStringLiteral(" · 7+")));
     }
 
     void pollSelection_data()

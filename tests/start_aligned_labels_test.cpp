@@ -3,6 +3,8 @@
 
 #include "widgets/start_aligned_labels.h"
 
+#include "widgets/governed_text.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -54,6 +56,32 @@ private Q_SLOTS:
         QCOMPARE(wrapped->alignment(), Qt::AlignHCenter);
         QCOMPARE(centred->alignment(), Qt::AlignCenter);
         QCOMPARE(trailing->alignment(), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+
+    void absoluteAlignmentsOfTheOwnerAreKept()
+    {
+        QWidget page;
+        page.setLayoutDirection(Qt::LeftToRight);
+        auto* column = new QVBoxLayout(&page);
+        // A passage set up in its own direction before it is placed: an Arabic verse stays at
+        // the right edge of a left-to-right page.
+        auto* verse = quotation(QStringLiteral("بسم الله"), QStringLiteral("ar"));
+        column->addWidget(verse);
+        // Aligned at the start first, then placed at the right edge by its owner.
+        auto* count = new QLabel(QStringLiteral("24"));
+        column->addWidget(count);
+        count->ensurePolished();
+        QCOMPARE(count->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
+        count->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        page.ensurePolished();
+        verse->ensurePolished();
+
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute;
+        QCOMPARE(verse->alignment() & Qt::AlignHorizontal_Mask, right);
+        page.setLayoutDirection(Qt::RightToLeft);
+        page.setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(verse->alignment() & Qt::AlignHorizontal_Mask, right);
+        QCOMPARE(count->alignment() & Qt::AlignHorizontal_Mask, right);
     }
 };
 

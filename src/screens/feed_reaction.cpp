@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "core/errors.h"
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
@@ -201,8 +202,16 @@ void FeedReaction::openMenu()
         item->setChecked(mine == kind);
         connect(item, &QAction::triggered, this, [this, kind] { react(kind); });
     }
-    // Opened without a nested event loop; it closes by itself on a choice or a click outside.
-    menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+    // Under the button, or over it when the window has no room below and more above: the menu
+    // is kept on the screen by itself, not in the window. Opened without a nested event loop; it
+    // closes by itself on a choice or a click outside.
+    const QRect window(m_button->window()->mapToGlobal(QPoint(0, 0)), m_button->window()->size());
+    const QPoint below = m_button->mapToGlobal(QPoint(0, m_button->height()));
+    const QPoint top = m_button->mapToGlobal(QPoint(0, 0));
+    const int height = menu->sizeHint().height();
+    const bool over = below.y() + height > window.bottom() + 1
+        && top.y() - window.top() > window.bottom() + 1 - below.y();
+    menu->popup(over ? QPoint(top.x(), top.y() - height) : below);
 }
 
 QCoro::Task<void> FeedReaction::react(std::string kind)
@@ -351,8 +360,11 @@ void ReactionPeople::render()
     for (const Json& item : objects(valueAt(m_reply, "breakdown"))) {
         const std::string kind = textOf(valueAt(item, "kind"));
         const Json& count = valueAt(item, "count");
-        const QString countText = count.is_string() ? qstr(count.get<std::string>())
-                                                    : qstr(count.is_null() ? "" : dumpJson(count));
+        // A whole number in the interface's digits, as the "All" chip writes its total.
+        const QString countText = count.is_number_integer()
+            ? formatInteger(count.get<std::int64_t>(), interfaceLanguage())
+            : count.is_string() ? qstr(count.get<std::string>())
+                                : qstr(count.is_null() ? "" : dumpJson(count));
         auto* chip = new QPushButton(reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind)
             + QStringLiteral(" · ") + countText);
         chip->setObjectName(QStringLiteral("reaction-chip-") + qstr(kind));

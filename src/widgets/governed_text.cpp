@@ -19,6 +19,9 @@ Setting settingFor(const QString& language)
     return {"Noto Sans", 16, 19, false};
 }
 
+// Lines stand this many times the type size apart.
+constexpr double lineHeight = 1.85;
+
 } // namespace
 
 Quotation::Quotation(const QString& passage, const QString& language,
@@ -43,10 +46,15 @@ Quotation::Quotation(const QString& passage, const QString& language,
     setWordWrap(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    // Rich text only for the line height; the passage itself is escaped, never markup.
+    // Rich text only for the line height; the passage itself is escaped, never markup. The height
+    // is a fixed multiple of the type size: a proportional one would multiply the face's own line
+    // spacing, which for the Arabic face is already twice its size.
     setTextFormat(Qt::RichText);
     QString html = passage.toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:185%; margin:0\">%2</p>")
-                .arg(setting.rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"), html));
+    setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "
+                           "margin:0\">%3</p>")
+                .arg(setting.rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+                .arg(font.pixelSize() * lineHeight, 0, 'f', 1)
+                .arg(html));
 }

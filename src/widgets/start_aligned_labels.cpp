@@ -10,6 +10,9 @@ namespace {
 // so that a later change of direction moves it again and an alignment set since by its owner is
 // respected.
 constexpr char resolvedKey[] = "startAligned";
+// The horizontal alignment this filter gave it: an absolute alignment other than that one was set
+// by the owner (an Arabic passage kept at the right edge in any interface) and is the owner's.
+constexpr char placedKey[] = "startAlignedTo";
 
 void alignAtStart(QLabel* label)
 {
@@ -18,10 +21,14 @@ void alignAtStart(QLabel* label)
     const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
     const bool leading = horizontal == Qt::AlignLeft;
     const bool trailing = horizontal == Qt::AlignRight;
-    const QVariant resolved = label->property(resolvedKey);
-    const bool absolute = horizontal == (Qt::AlignLeft | Qt::AlignAbsolute)
-        || horizontal == (Qt::AlignRight | Qt::AlignAbsolute);
-    if (!leading && !trailing && !(resolved.isValid() && absolute))
+    QVariant resolved = label->property(resolvedKey);
+    if (resolved.isValid() && !leading && !trailing
+        && label->property(placedKey).toInt() != int(horizontal)) {
+        label->setProperty(resolvedKey, QVariant());
+        label->setProperty(placedKey, QVariant());
+        resolved = QVariant();
+    }
+    if (!leading && !trailing && !resolved.isValid())
         return;
     const bool atEnd = trailing || (!leading && resolved.toString() == QLatin1String("end"));
     // The start (or end) edge of the column the label stands in: a label may be given its own
@@ -31,6 +38,7 @@ void alignAtStart(QLabel* label)
     const bool right = column->isRightToLeft() != atEnd;
     const Qt::Alignment side = right ? Qt::AlignRight : Qt::AlignLeft;
     label->setProperty(resolvedKey, atEnd ? QStringLiteral("end") : QStringLiteral("start"));
+    label->setProperty(placedKey, int(side | Qt::AlignAbsolute));
     label->setAlignment((alignment & ~Qt::AlignHorizontal_Mask) | side | Qt::AlignAbsolute);
 }
 
@@ -44,8 +52,11 @@ StartAlignedLabels::StartAlignedLabels(QObject* parent)
 bool StartAlignedLabels::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // A change of direction before the label is polished is left to the polish: the owner may
+    // still be setting the label up, and its own alignment is not known yet.
     if (type == QEvent::Polish || type == QEvent::LayoutDirectionChange) {
-        if (auto* label = qobject_cast<QLabel*>(watched))
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (label && (type == QEvent::Polish || label->testAttribute(Qt::WA_WState_Polished)))
             alignAtStart(label);
     }
     return false;
