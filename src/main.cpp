@@ -488,10 +488,11 @@ void TavrinApp::applyFont()
 {
     const QFont font = m_theme.font(m_language);
     setFont(font);
-    // Menus and tool tips are windows of their own and do not inherit the window's font: they
-    // would fall back to a single system face, and draw emoji (the reaction menu) and Bengali or
-    // Arabic from whatever the system picks. Drop-down lists take their box's font.
-    QApplication::setFont(font, "QMenu");
+    // The application's default too: menus and tool tips are windows of their own and do not
+    // inherit the window's font, and a styled view polished before it joins the window keeps the
+    // default's faces. Either would draw emoji (the reactions) and Bengali or Arabic from a single
+    // system face.
+    QApplication::setFont(font);
     QToolTip::setFont(font);
 }
 

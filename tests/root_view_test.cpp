@@ -17,6 +17,7 @@
 #include "support/settle.h"
 #include "support/test_store.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QMenu>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -271,6 +273,27 @@ private Q_SLOTS:
         run.app->controller().chooseLocale(QStringLiteral("en"));
         QCOMPARE(interfaceLanguage(), QStringLiteral("en"));
         QCOMPARE(run.root()->layoutDirection(), Qt::LeftToRight);
+    }
+
+    void viewsOutsideTheWindowTakeTheInterfaceFaces()
+    {
+        Run run;
+        run.preferences->setString("tq.locale", "bn");
+        QVERIFY(run.start());
+        // A menu is a window of its own, and a styled view polished before it joins the window
+        // resolves its font against the application's: both must find the Bengali and emoji
+        // faces, not a single system one.
+        const QStringList faces = QApplication::font().families();
+        QCOMPARE(faces.first(), QStringLiteral("Noto Sans Bengali"));
+        QVERIFY(faces.contains(QStringLiteral("Noto Color Emoji")));
+        QMenu menu;
+        QCOMPARE(menu.font().families(), faces);
+        QLabel detached;
+        detached.setStyleSheet(QStringLiteral("QLabel { font-weight: 600; }"));
+        detached.ensurePolished();
+        QCOMPARE(detached.font().families(), faces);
+        run.app->controller().chooseLocale(QStringLiteral("ar"));
+        QCOMPARE(QMenu().font().families().first(), QStringLiteral("Noto Sans Arabic"));
     }
 
     void routesGoThroughTheScope()

@@ -199,6 +199,8 @@ protected:
         painter.setBrush(avatarFill);
         painter.drawEllipse(rect());
         QFont letters = font();
+        // Initials in the name's own script, from a face that has it.
+        letters.setFamilies(familiesForText(m_initials, QStringLiteral("Noto Sans")));
         letters.setPixelSize(std::max(8, int(std::lround(height() * 16.0 / 44.0))));
         letters.setWeight(QFont::DemiBold);
         painter.setFont(letters);
@@ -1190,16 +1192,6 @@ void ChipRow::childEvent(QChildEvent* event)
             updateGeometry();
         }
     }
-}
-
-bool ChipRow::event(QEvent* event)
-{
-    // Asked for when a chip is shown, hidden or changes its size: the others move up to it.
-    if (event->type() == QEvent::LayoutRequest) {
-        arrange(width(), true);
-        updateGeometry();
-    }
-    return ArrangedBox::event(event);
 }
 
 int ChipRow::arrange(int width, bool place) const

@@ -375,7 +375,6 @@ public:
 protected:
     int arrange(int width, bool place) const override;
     void childEvent(QChildEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     int m_gap;
