@@ -10,6 +10,7 @@
 
 #include "support/signed_in.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -206,6 +207,47 @@ private Q_SLOTS:
         QCOMPARE(viewer->index(), 2);
         previous->click();
         QCOMPARE(viewer->index(), 1);
+    }
+
+    // Wherever the focus is inside the page (here a control of the card), the keys step through
+    // the stories and close the page, right to left mirrored; clicking a step button, even the
+    // one disabled by the step, leaves the focus in the page.
+    void keysWorkWhereverTheFocusIsInThePage()
+    {
+        Stories run;
+        for (const char* id : {"s0", "s1", "s2"})
+            run.serve(id, {{"story_expires_at", run.at(3600s)}});
+        Json posts = Json::array({{{"id", "s0"}}, {{"id", "s1"}}, {{"id", "s2"}}});
+        Json group{{"author", {{"display_name", "Omar"}}}, {"posts", posts}};
+        auto* viewer = new StoryViewer(
+            run.controller, group, [] { return nothing(); }, &run.lifecycle, &run.clock);
+        run.navigator->push(viewer);
+        QVERIFY(QTest::qWaitForWindowActive(&run.window));
+        QTRY_VERIFY(viewer->post());
+        auto* next = viewer->findChild<QPushButton*>("story-next");
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(viewer->index(), 1);
+        QTRY_VERIFY(viewer->post());
+        QPushButton* inCard = nullptr;
+        QTRY_VERIFY((inCard = run.shown<QPushButton>(QStringLiteral("post-reply"))));
+        inCard->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), inCard);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(viewer->index(), 2);
+        QTRY_VERIFY(viewer->post());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QVERIFY(!next->isEnabled());
+        QVERIFY(viewer->isAncestorOf(QApplication::focusWidget())
+            || QApplication::focusWidget() == viewer);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(viewer->index(), 1);
+        viewer->setLayoutDirection(Qt::RightToLeft);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(viewer->index(), 2);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(run.navigator->pages().size(), 0);
     }
 
     void escapeCloses()
