@@ -305,8 +305,7 @@ void StoryViewer::render()
         column->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout;
         column->addLayout(row);
-        // The card takes the height its width asks for; the stretch below keeps it at the top. An
-        // alignment on the card would give it its plain size hint and squeeze its media away.
+        // The card takes the height its width asks for; the stretch below keeps it at the top.
         column->addStretch();
         PostCard::Options options;
         QPointer<StoryViewer> self(this);
@@ -327,8 +326,9 @@ void StoryViewer::render()
         options.canReply = true;
         options.depth = 0;
         auto* card = new PostCard(m_controller, m_post, options, holder);
+        // One width for every story, whatever it holds.
         card->setMaximumWidth(680);
-        row->addWidget(card, 0, Qt::AlignHCenter);
+        addCentred(row, card);
         scroll->setWidget(holder);
         m_shown = scroll;
         m_body->addWidget(m_shown);

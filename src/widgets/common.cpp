@@ -969,6 +969,15 @@ QScrollArea* plainScrollArea(QWidget* parent)
     return scroll;
 }
 
+void addCentred(QHBoxLayout* row, QWidget* view)
+{
+    // The view alone stretches: it takes the room up to its maximum width, and the two spacers
+    // share what is left.
+    row->addStretch();
+    row->addWidget(view, 1);
+    row->addStretch();
+}
+
 DropDown::DropDown(std::optional<QColor> arrow, QWidget* parent)
     : QComboBox(parent)
     , m_arrow(arrow)
@@ -1433,6 +1442,39 @@ ElidedButton::ElidedButton(const QString& text, QWidget* parent)
     // A push button will not go below its size hint; this one may, down to its minimum, since it
     // cuts its label short to fit.
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+    , m_fullText(text)
+{
+    setToolTip(text);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QSize shown = QLabel::sizeHint();
+    return {shown.width() - fontMetrics().horizontalAdvance(text())
+            + fontMetrics().horizontalAdvance(m_fullText),
+        shown.height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("M…"))),
+        sizeHint().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    const QString shown = width() >= sizeHint().width()
+        ? m_fullText
+        : fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
+    if (shown != text())
+        setText(shown);
 }
 
 QSize ElidedButton::sizeHint() const
