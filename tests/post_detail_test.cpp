@@ -119,6 +119,60 @@ private Q_SLOTS:
         QTRY_COMPARE(box->verticalScrollBar()->isVisible(), scrolls);
     }
 
+    // With the application's style sheet, a pinned answer with a long body shows all its lines,
+    // and each row's Reply and reaction buttons stand on one line, whole, without room to spare
+    // below them.
+    void aLongReplyShowsWhole_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 420;
+    }
+
+    void aLongReplyShowsWhole()
+    {
+        QFETCH(int, windowWidth);
+        Detail run;
+        run.window.resize(windowWidth, 800);
+        const AppTheme theme = AppPalette::from(Json::object(), QStringLiteral("green")).theme();
+        run.window.setStyleSheet(theme.styleSheet());
+        run.window.setFont(theme.font());
+        const Json author{{"user_id", "u-3"}, {"display_name", "Maryam Idris"}};
+        run.fake.on("GET", path + "/comments",
+            FakeReply::json(200,
+                Json::array({{{"id", "c1"}, {"author", author}, {"body", "Who read it first?"}},
+                    {{"id", "c2"}, {"author", author}, {"pinned", true},
+                        {"parent_comment_id", "c1"},
+                        {"body", "A simple one with footnotes. I read a few verses, then they "
+                                 "tell the story back in their own words, and we stop at each "
+                                 "question they ask until the whole class has had a turn. Next week we "
+                                 "read the story of the two gardens and do the same again."}}})));
+        PostDetailPage* page = run.open();
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = run.shown("reply-c2")));
+        QTRY_VERIFY(row->width() > 200);
+        QCoreApplication::processEvents();
+        auto* body = row->findChild<QLabel*>("reply-body");
+        QVERIFY(body->height() >= body->heightForWidth(body->width()));
+        QVERIFY(body->heightForWidth(body->width()) > 2 * body->fontMetrics().lineSpacing());
+        QVERIFY(row->rect().contains(body->geometry()));
+
+        QPushButton* answer = nullptr;
+        QPushButton* react = nullptr;
+        for (auto* button : row->findChildren<QPushButton*>("reply-control")) {
+            (button->property("role") == "answer" ? answer : react) = button;
+        }
+        QVERIFY(answer && react);
+        QCOMPARE(answer->geometry().center().y(), react->geometry().center().y());
+        for (QPushButton* button : {answer, react}) {
+            QVERIFY(button->height() >= button->sizeHint().height());
+            QVERIFY(row->contentsRect().contains(button->geometry()));
+            // The row ends under its buttons: its bottom margin and nothing more.
+            QVERIFY2(row->height() - button->geometry().bottom() - 1 <= 16,
+                qPrintable(QString::number(row->height() - button->geometry().bottom() - 1)));
+        }
+    }
+
     void aPostThatIsGone()
     {
         Detail run;

@@ -10,6 +10,7 @@
 
 #include "support/signed_in.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -206,6 +207,100 @@ private Q_SLOTS:
         QCOMPARE(viewer->index(), 2);
         previous->click();
         QCOMPARE(viewer->index(), 1);
+    }
+
+    // Wherever the focus is inside the page (here a control of the card), the keys step through
+    // the stories and close the page, right to left mirrored; clicking a step button, even the
+    // one disabled by the step, leaves the focus in the page.
+    void keysWorkWhereverTheFocusIsInThePage()
+    {
+        Stories run;
+        for (const char* id : {"s0", "s1", "s2"})
+            run.serve(id, {{"story_expires_at", run.at(3600s)}});
+        Json posts = Json::array({{{"id", "s0"}}, {{"id", "s1"}}, {{"id", "s2"}}});
+        Json group{{"author", {{"display_name", "Omar"}}}, {"posts", posts}};
+        auto* viewer = new StoryViewer(
+            run.controller, group, [] { return nothing(); }, &run.lifecycle, &run.clock);
+        run.navigator->push(viewer);
+        QVERIFY(QTest::qWaitForWindowActive(&run.window));
+        QTRY_VERIFY(viewer->post());
+        auto* next = viewer->findChild<QPushButton*>("story-next");
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(viewer->index(), 1);
+        QTRY_VERIFY(viewer->post());
+        QPushButton* inCard = nullptr;
+        QTRY_VERIFY((inCard = run.shown<QPushButton>(QStringLiteral("post-reply"))));
+        inCard->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(QApplication::focusWidget(), inCard);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(viewer->index(), 2);
+        QTRY_VERIFY(viewer->post());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QVERIFY(!next->isEnabled());
+        QVERIFY(viewer->isAncestorOf(QApplication::focusWidget())
+            || QApplication::focusWidget() == viewer);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(viewer->index(), 1);
+        viewer->setLayoutDirection(Qt::RightToLeft);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(viewer->index(), 2);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(run.navigator->pages().size(), 0);
+    }
+
+    // Every story's card has one width, however short or long its words; in a narrow window the
+    // header keeps the follow label and the date line whole and cuts a long name short.
+    void theCardKeepsOneWidthAndAWholeHeader_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 360;
+    }
+
+    void theCardKeepsOneWidthAndAWholeHeader()
+    {
+        QFETCH(int, windowWidth);
+        Stories run;
+        run.window.resize(windowWidth, 700);
+        const Json author{{"user_id", "u-7"}, {"handle", "omar"},
+            {"display_name", "Omar Farouk ibn Abd al-Rahman al-Ansari"},
+            {"headline", "Volunteer at Baitul Aman"}};
+        const std::string words[] = {"Hi", "Last call for the soup kitchen rota, five "
+            "minutes left to sign up, bring a friend and a ladle"};
+        for (int i = 0; i < 2; ++i) {
+            run.serve("s" + std::to_string(i),
+                {{"story_expires_at", run.at(3600s)}, {"published_at", run.at(-60s)},
+                    {"author", author}, {"viewer_follow_state", "accepted"},
+                    {"visibility", "community"}, {"body", words[i]}});
+        }
+        StoryViewer* viewer = run.open(2);
+        QList<int> widths;
+        for (int i = 0; i < 2; ++i) {
+            if (i)
+                viewer->move(1);
+            QWidget* card = nullptr;
+            QTRY_VERIFY((card = run.shown(QStringLiteral("post-card-s%1").arg(i))));
+            QTRY_VERIFY(card->width() > 100);
+            QCoreApplication::processEvents();
+            widths << card->width();
+
+            auto* follow = card->findChild<QPushButton*>(QStringLiteral("follow-button"));
+            QVERIFY(follow && follow->isVisible());
+            QVERIFY2(follow->width() >= follow->sizeHint().width(),
+                qPrintable(QStringLiteral("%1 < %2").arg(follow->width()).arg(
+                    follow->sizeHint().width())));
+            QCOMPARE(follow->text(), follow->text().trimmed());
+            auto* meta = card->findChild<QLabel*>(QStringLiteral("post-meta"));
+            QVERIFY(meta->height() >= meta->heightForWidth(meta->width()));
+            auto* name = card->findChild<ElidedLabel*>(QStringLiteral("post-name-text"));
+            QVERIFY(name->height() >= name->sizeHint().height());
+            if (windowWidth < 400)
+                QVERIFY(name->text() != name->fullText());
+        }
+        QCOMPARE(widths[0], widths[1]);
+        QCOMPARE(widths[0], std::min(680, viewer->findChild<QWidget*>("story-scroll")->width()));
     }
 
     void escapeCloses()

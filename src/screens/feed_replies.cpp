@@ -475,7 +475,8 @@ QWidget* FeedReplies::commentBox(const Json& comment, QWidget* parent)
     react->setProperty("role", QStringLiteral("react"));
     react->setToolTip(ft("common.post.reaction.chooseExpression"));
     react->setText(reactionText(stringAt(comment, "my_reaction").value_or("dua")));
-    react->setStyleSheet(QStringLiteral("padding: 12px;"));
+    // A text button like Reply beside it (12 pixels each side, the same height), so the two
+    // stand on one line.
     connect(react, &QPushButton::clicked, this,
         [this, comment, react] { openReactions(comment, react); });
     actions->addWidget(react);

@@ -10,12 +10,13 @@
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,6 +74,9 @@ QPushButton* stepButton(char16_t glyph, const QString& key, QWidget* parent)
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("outlined"));
     button->setIcon(glyphIcon(glyph, currentTheme(parent).scheme.primary, 18));
+    // The page keeps the focus, so the arrow keys step on after a click; a focused button would
+    // hand the focus out of the page when it is disabled at either end.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -137,6 +141,19 @@ StoryViewer::StoryViewer(AppController& controller, Json group, Changed onChange
     // The buttons are not mirrored: Previous always goes back in the list.
     connect(m_previous, &QPushButton::clicked, this, [this] { move(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { move(1); });
+    // The keys work wherever the focus is inside the page (a clicked button, a control of the
+    // card); a text field keeps its own arrows, as it claims them before any shortcut.
+    const auto key = [this](Qt::Key pressed, auto action) {
+        auto* shortcut = new QShortcut(QKeySequence(pressed), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(Qt::Key_Escape, [this] {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->close(this);
+    });
+    key(Qt::Key_Left, [this] { move(layoutDirection() == Qt::RightToLeft ? 1 : -1); });
+    key(Qt::Key_Right, [this] { move(layoutDirection() == Qt::RightToLeft ? -1 : 1); });
 
     m_page = new AppPage(content, this);
     m_page->setTitle(qstr(stringAt(object(valueAt(m_group, "author")), "display_name").value_or("")));
@@ -254,25 +271,6 @@ void StoryViewer::move(int step)
     load();
 }
 
-void StoryViewer::keyPressEvent(QKeyEvent* event)
-{
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        if (Navigator* navigator = Navigator::of(this))
-            navigator->close(this);
-        return;
-    case Qt::Key_Left:
-        move(rightToLeft ? 1 : -1);
-        return;
-    case Qt::Key_Right:
-        move(rightToLeft ? -1 : 1);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
 void StoryViewer::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -289,6 +287,9 @@ void StoryViewer::render()
     m_next->setEnabled(m_index + 1 < count);
     m_counter->setText(QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(count));
 
+    // A control of the old story may hold the focus: keep it in the page, where the keys work.
+    if (m_shown && m_shown->isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     delete m_shown;
     if (m_loading) {
         m_shown = new ProgressIndicator;
@@ -304,8 +305,7 @@ void StoryViewer::render()
         column->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout;
         column->addLayout(row);
-        // The card takes the height its width asks for; the stretch below keeps it at the top. An
-        // alignment on the card would give it its plain size hint and squeeze its media away.
+        // The card takes the height its width asks for; the stretch below keeps it at the top.
         column->addStretch();
         PostCard::Options options;
         QPointer<StoryViewer> self(this);
@@ -326,8 +326,9 @@ void StoryViewer::render()
         options.canReply = true;
         options.depth = 0;
         auto* card = new PostCard(m_controller, m_post, options, holder);
+        // One width for every story, whatever it holds.
         card->setMaximumWidth(680);
-        row->addWidget(card, 0, Qt::AlignHCenter);
+        addCentred(row, card);
         scroll->setWidget(holder);
         m_shown = scroll;
         m_body->addWidget(m_shown);

@@ -60,7 +60,6 @@ public:
     bool timerActive() const { return m_timer->isActive(); }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

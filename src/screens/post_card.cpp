@@ -237,13 +237,15 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     texts->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
-    auto* nameLabel = new QLabel(name);
+    // A long name is cut short rather than the follow button beside it.
+    auto* nameLabel = new ElidedLabel(name);
     nameLabel->setObjectName(QStringLiteral("post-name-text"));
     QFont bold = nameLabel->font();
     bold.setWeight(QFont::Bold);
     nameLabel->setFont(bold);
     auto* nameLink = new PersonLink(QStringLiteral("post-name"), nameLabel, link, header);
     nameLink->setText(name);
+    nameLink->setSizePolicy(QSizePolicy::Preferred, nameLink->sizePolicy().verticalPolicy());
     connect(nameLink, &QAbstractButton::clicked, this, &PostCard::openAuthor);
     nameRow->addWidget(nameLink);
 

@@ -57,7 +57,7 @@ PostDetailPage::PostDetailPage(AppController& controller, std::string postId, QW
     m_cardSlot = new QVBoxLayout;
     column->addLayout(m_cardSlot);
     column->addStretch();
-    centre->addWidget(list, 1, Qt::AlignHCenter);
+    addCentred(centre, list);
     scroll->setWidget(holder);
 
     auto* page = new AppPage(body, this);

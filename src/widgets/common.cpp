@@ -971,6 +971,15 @@ QScrollArea* plainScrollArea(QWidget* parent)
     return scroll;
 }
 
+void addCentred(QHBoxLayout* row, QWidget* view)
+{
+    // The view alone stretches: it takes the room up to its maximum width, and the two spacers
+    // share what is left.
+    row->addStretch();
+    row->addWidget(view, 1);
+    row->addStretch();
+}
+
 DropDown::DropDown(std::optional<QColor> arrow, QWidget* parent)
     : QComboBox(parent)
     , m_arrow(arrow)
@@ -1425,24 +1434,50 @@ QString voluntaryName(const Json& kind)
     return qstr(key).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
+namespace {
+
+// A one-line view that shows `whole` cut short as it must: the whole text is its tooltip and
+// accessible name, and it may go below its size hint.
+void holdWholeText(QWidget* view, const QString& whole)
+{
+    view->setToolTip(whole);
+    view->setAccessibleName(whole);
+    view->setSizePolicy(QSizePolicy::Preferred, view->sizePolicy().verticalPolicy());
+}
+
+// The size hint `shownHint` the view has with `shown`, as wide as `whole` asks.
+QSize wholeTextHint(const QWidget* view, QSize shownHint, const QString& shown, const QString& whole)
+{
+    const QFontMetrics metrics = view->fontMetrics();
+    return {shownHint.width() - metrics.horizontalAdvance(shown) + metrics.horizontalAdvance(whole),
+        shownHint.height()};
+}
+
+// What the view shows of `whole` at its width, `wholeWidth` being the width the whole text asks.
+QString fittedText(const QWidget* view, const QString& whole, int wholeWidth)
+{
+    if (view->width() >= wholeWidth)
+        return whole;
+    const int chrome = wholeWidth - view->fontMetrics().horizontalAdvance(whole);
+    return view->fontMetrics().elidedText(
+        whole, Qt::ElideRight, std::max(0, view->width() - chrome));
+}
+
+} // namespace
+
 ElidedButton::ElidedButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
     , m_fullText(text)
 {
-    setToolTip(text);
-    setAccessibleName(text);
     // A push button will not go below its size hint; this one may, down to its minimum, since it
     // cuts its label short to fit.
-    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    holdWholeText(this, text);
 }
 
 QSize ElidedButton::sizeHint() const
 {
     // As wide as the whole label asks, whatever is shown now.
-    const QSize shown = QPushButton::sizeHint();
-    return {shown.width() - fontMetrics().horizontalAdvance(text())
-            + fontMetrics().horizontalAdvance(m_fullText),
-        shown.height()};
+    return wholeTextHint(this, QPushButton::sizeHint(), text(), m_fullText);
 }
 
 QSize ElidedButton::minimumSizeHint() const
@@ -1453,11 +1488,34 @@ QSize ElidedButton::minimumSizeHint() const
 void ElidedButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
-    const int whole = sizeHint().width();
-    const int chrome = whole - fontMetrics().horizontalAdvance(m_fullText);
-    const QString shown = width() >= whole
-        ? m_fullText
-        : fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, width() - chrome));
+    const QString shown = fittedText(this, m_fullText, sizeHint().width());
+    if (shown != text())
+        setText(shown);
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+    , m_fullText(text)
+{
+    holdWholeText(this, text);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return wholeTextHint(this, QLabel::sizeHint(), text(), m_fullText);
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    // Room for a letter and the ellipsis.
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("M…"))),
+        sizeHint().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    const QString shown = fittedText(this, m_fullText, sizeHint().width());
     if (shown != text())
         setText(shown);
 }

@@ -257,6 +257,11 @@ void followDirection(QWidget* glyphView, char16_t glyph);
 // resized to its width. Its scroll bar is the theme's.
 QScrollArea* plainScrollArea(QWidget* parent = nullptr);
 
+// Puts `view` in the middle of `row`, as wide as its maximum width allows, else the whole row,
+// whatever its content. Its height is asked for the width it gets; an alignment would give it
+// its size hint's width and the height of the row's whole width, cutting wrapped text short.
+void addCentred(QHBoxLayout* row, QWidget* view);
+
 // Arrows and chevrons drawn for left-to-right reading, turned round for right-to-left: "back"
 // points against the reading direction, "forward" with it.
 char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
@@ -325,6 +330,26 @@ class ElidedButton : public QPushButton
 
 public:
     explicit ElidedButton(const QString& text, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return m_fullText; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_fullText;
+};
+
+// A one-line label cut short with an ellipsis when it is narrower than its text; the whole text
+// stays its tooltip and accessible name.
+class ElidedLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 
     const QString& fullText() const { return m_fullText; }
     QSize sizeHint() const override;

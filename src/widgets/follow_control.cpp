@@ -34,6 +34,17 @@ QString followFailureText(const std::exception_ptr& failure)
     return ft("common.requestFailed");
 }
 
+// A button at least 44 pixels square, and never narrower than its label: a fixed minimum would
+// let a crowded row squeeze the label away.
+class TargetButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo({44, 44}); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 } // namespace
 
 FollowControl::FollowControl(AppController& controller, std::string userId, std::string state,
@@ -50,10 +61,9 @@ FollowControl::FollowControl(AppController& controller, std::string userId, std:
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_button = new QPushButton(this);
+    m_button = new TargetButton(this);
     m_button->setObjectName(QStringLiteral("follow-button"));
     m_button->setProperty("variant", QStringLiteral("text"));
-    m_button->setMinimumSize(44, 44);
     const int inner = compact ? 6 : 12;
     m_button->setStyleSheet(
         QStringLiteral("padding-left: %1px; padding-right: %1px;").arg(inner));
