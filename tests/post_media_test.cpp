@@ -13,8 +13,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -80,6 +82,48 @@ private Q_SLOTS:
         media->setMedia(parse(R"([{"id":1,"available":true,"media_kind":"image","url":"/x"}])"));
         QCOMPARE(media->index(), 0);
         QVERIFY(!media->findChild<QWidget*>("media-pager")->isVisibleTo(&run.window));
+    }
+
+    // The picture area keeps the item's shape at the width the carousel is given, also down in a
+    // scroll area, where only the height asked for the width gives the picture any room.
+    void thePictureTakesItsShape_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("on a page") << false;
+        QTest::newRow("in a scroll area") << true;
+    }
+
+    void thePictureTakesItsShape()
+    {
+        QFETCH(bool, scrolled);
+        Media run;
+        auto* media = new FeedMedia(run.controller, parse(R"([{"id":1,"available":true,
+            "media_kind":"image","url":"/api/v1/media/a.jpg","width":1800,"height":900},
+            {"id":2,"available":true,"media_kind":"image","url":"/api/v1/media/a.jpg",
+            "width":1000,"height":1000}])"),
+            false);
+        media->setFixedWidth(500);
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->addWidget(media);
+        column->addStretch();
+        if (scrolled) {
+            QScrollArea* scroll = plainScrollArea();
+            scroll->setWidget(holder);
+            run.place(scroll);
+        } else {
+            run.place(holder);
+        }
+        auto* carousel = media->findChild<QWidget*>("media-carousel");
+        auto* picture = media->findChild<NetworkImage*>();
+        QTRY_VERIFY(picture->loaded());
+        QTRY_COMPARE(carousel->height(), 250);
+        QCOMPARE(picture->height(), 250);
+        QVERIFY(picture->isVisible());
+
+        media->findChild<QToolButton*>("media-next")->click();
+        QTRY_COMPARE(carousel->height(), 500);
+        QTRY_COMPARE(media->findChild<NetworkImage*>()->height(), 500);
     }
 
     void waitingLines_data()

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,13 +96,13 @@ QWidget* fittedPicture(AppController& controller, const QUrl& address, const QSt
 
 } // namespace
 
-// Keeps the carousel at the shown item's proportions.
+// Keeps the carousel at the shown item's proportions, and never lower than its page needs. It has
+// no layout of its own: a layout would answer for its height in its place, with the page's.
 class AspectBox : public QWidget
 {
 public:
     explicit AspectBox(QWidget* parent)
         : QWidget(parent)
-        , m_layout(bare(this))
     {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -113,14 +114,43 @@ public:
         m_ratio = ratio;
         updateGeometry();
     }
-    void setPage(QWidget* page) { m_layout->addWidget(page); }
+    void setPage(QWidget* page)
+    {
+        m_page = page;
+        page->setParent(this);
+        page->setGeometry(rect());
+        page->show();
+        updateGeometry();
+    }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(std::lround(width / m_ratio)); }
+    int heightForWidth(int width) const override
+    {
+        const int shaped = int(std::lround(width / m_ratio));
+        if (!m_page)
+            return shaped;
+        const int needed = m_page->hasHeightForWidth() ? m_page->heightForWidth(width) : 0;
+        return std::max({shaped, needed, m_page->minimumSizeHint().height()});
+    }
     QSize sizeHint() const override { return {480, heightForWidth(480)}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_page)
+            m_page->setGeometry(rect());
+    }
+    bool event(QEvent* event) override
+    {
+        // The page's needs changed (a message in place of a picture that failed).
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::event(event);
+    }
+
 private:
-    QVBoxLayout* m_layout;
+    QPointer<QWidget> m_page;
     double m_ratio = 1.6;
 };
 
@@ -282,6 +312,8 @@ QWidget* FeedMedia::item(const Json& media)
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // The whole page is the button, not the height of a line of text.
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         auto* inside = bare(button);
         inside->addWidget(image(media, *address));
         const QUrl url = *address;
