@@ -13,10 +13,13 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +127,40 @@ private Q_SLOTS:
         media->findChild<QToolButton*>("media-next")->click();
         QTRY_COMPARE(carousel->height(), 500);
         QTRY_COMPARE(media->findChild<NetworkImage*>()->height(), 500);
+    }
+
+    // A video shows its still picture with the play button over its middle; on the desktop the
+    // video page says that it cannot play.
+    void aVideoShowsItsStillAndPlayButton()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Attempting to add QLayout")));
+        Media run;
+        run.fake.on("GET", "/api/v1/media/poster.jpg",
+            FakeReply::raw(200, encoded(solid(640, 360), "JPEG"), {{"content-type", "image/jpeg"}}));
+        run.make(R"([{"id":"v","available":true,"media_kind":"video",
+            "url":"/api/v1/media/v.mp4","poster_url":"/api/v1/media/poster.jpg",
+            "width":1600,"height":900,"alt_text":"Walk"}])");
+        QWidget* poster = run.shown(QStringLiteral("media-poster"));
+        QVERIFY(poster);
+        QTRY_VERIFY(static_cast<NetworkImage*>(poster)->loaded());
+        QTRY_VERIFY(poster->height() > 100);
+        auto* play = run.shown<QPushButton>(QStringLiteral("media-play"));
+        QVERIFY(play);
+        QCOMPARE(play->height(), play->sizeHint().height());
+        const QRect still(poster->mapTo(&run.window, QPoint()), poster->size());
+        const QRect over(play->mapTo(&run.window, QPoint()), play->size());
+        QVERIFY(still.contains(over));
+        QVERIFY(qAbs(over.center().y() - still.center().y()) <= 1);
+
+        play->click();
+        QTRY_COMPARE(run.navigator->pages().size(), 1);
+        QTRY_VERIFY(run.shown(QStringLiteral("video-unsupported")));
+        QVERIFY(run.shown(QStringLiteral("video-unsupported"))->height() > 0);
+        const QList<QLabel*> labels
+            = run.shown(QStringLiteral("video-unsupported"))->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->text() == QStringLiteral("This video cannot be played in your browser.");
+        }));
     }
 
     void waitingLines_data()
