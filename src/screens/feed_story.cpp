@@ -305,7 +305,8 @@ void StoryViewer::render()
         auto* row = new QHBoxLayout;
         column->addLayout(row);
         // The card takes the height its width asks for; the stretch below keeps it at the top. An
-        // alignment on the card would give it its plain size hint and squeeze its media away.
+        // alignment on the card would give it its plain size hint and squeeze its media away, so
+        // empty space on both sides centres it instead.
         column->addStretch();
         PostCard::Options options;
         QPointer<StoryViewer> self(this);
@@ -327,7 +328,9 @@ void StoryViewer::render()
         options.depth = 0;
         auto* card = new PostCard(m_controller, m_post, options, holder);
         card->setMaximumWidth(680);
-        row->addWidget(card, 0, Qt::AlignHCenter);
+        row->addStretch(0);
+        row->addWidget(card, 1);
+        row->addStretch(0);
         scroll->setWidget(holder);
         m_shown = scroll;
         m_body->addWidget(m_shown);
