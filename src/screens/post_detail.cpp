@@ -57,7 +57,11 @@ PostDetailPage::PostDetailPage(AppController& controller, std::string postId, QW
     m_cardSlot = new QVBoxLayout;
     column->addLayout(m_cardSlot);
     column->addStretch();
-    centre->addWidget(list, 1, Qt::AlignHCenter);
+    // Centred by empty space on both sides: an alignment would hold the column at its plain size
+    // hint while its height is asked for the full width, cutting the card's media short.
+    centre->addStretch(0);
+    centre->addWidget(list, 1);
+    centre->addStretch(0);
     scroll->setWidget(holder);
 
     auto* page = new AppPage(body, this);
