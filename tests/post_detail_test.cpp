@@ -57,6 +57,27 @@ class PostDetailTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The card is as wide as the column lets it be and as high as that width asks, so a picture
+    // keeps its shape and nothing below it is cut off or spread out.
+    void theCardTakesTheColumnsWidth()
+    {
+        Detail run;
+        run.fake.on("GET", path,
+            FakeReply::json(200,
+                {{"id", id}, {"kind", "text"}, {"body", "Hello"},
+                    {"media",
+                        Json::array({{{"id", 1}, {"available", true}, {"media_kind", "image"},
+                            {"url", "/api/v1/media/a.jpg"}, {"width", 1000}, {"height", 1000}}})}}));
+        PostDetailPage* page = run.open();
+        QTRY_VERIFY(!page->loading());
+        QWidget* card = nullptr;
+        QTRY_VERIFY((card = run.shown(QStringLiteral("post-card-") + QString::fromStdString(id))));
+        QTRY_COMPARE(card->width(), 720);
+        QTRY_COMPARE(card->height(), card->heightForWidth(card->width()));
+        QWidget* carousel = run.shown(QStringLiteral("media-carousel"));
+        QCOMPARE(carousel->height(), carousel->width());
+    }
+
     void showsThePostWithItsReplies_data()
     {
         QTest::addColumn<QString>("bootstrap");

@@ -13,8 +13,13 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +85,82 @@ private Q_SLOTS:
         media->setMedia(parse(R"([{"id":1,"available":true,"media_kind":"image","url":"/x"}])"));
         QCOMPARE(media->index(), 0);
         QVERIFY(!media->findChild<QWidget*>("media-pager")->isVisibleTo(&run.window));
+    }
+
+    // The picture area keeps the item's shape at the width the carousel is given, also down in a
+    // scroll area, where only the height asked for the width gives the picture any room.
+    void thePictureTakesItsShape_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("on a page") << false;
+        QTest::newRow("in a scroll area") << true;
+    }
+
+    void thePictureTakesItsShape()
+    {
+        QFETCH(bool, scrolled);
+        Media run;
+        auto* media = new FeedMedia(run.controller, parse(R"([{"id":1,"available":true,
+            "media_kind":"image","url":"/api/v1/media/a.jpg","width":1800,"height":900},
+            {"id":2,"available":true,"media_kind":"image","url":"/api/v1/media/a.jpg",
+            "width":1000,"height":1000}])"),
+            false);
+        media->setFixedWidth(500);
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->addWidget(media);
+        column->addStretch();
+        if (scrolled) {
+            QScrollArea* scroll = plainScrollArea();
+            scroll->setWidget(holder);
+            run.place(scroll);
+        } else {
+            run.place(holder);
+        }
+        auto* carousel = media->findChild<QWidget*>("media-carousel");
+        auto* picture = media->findChild<NetworkImage*>();
+        QTRY_VERIFY(picture->loaded());
+        QTRY_COMPARE(carousel->height(), 250);
+        QCOMPARE(picture->height(), 250);
+        QVERIFY(picture->isVisible());
+
+        media->findChild<QToolButton*>("media-next")->click();
+        QTRY_COMPARE(carousel->height(), 500);
+        QTRY_COMPARE(media->findChild<NetworkImage*>()->height(), 500);
+    }
+
+    // A video shows its still picture with the play button over its middle; on the desktop the
+    // video page says that it cannot play.
+    void aVideoShowsItsStillAndPlayButton()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Attempting to add QLayout")));
+        Media run;
+        run.fake.on("GET", "/api/v1/media/poster.jpg",
+            FakeReply::raw(200, encoded(solid(640, 360), "JPEG"), {{"content-type", "image/jpeg"}}));
+        run.make(R"([{"id":"v","available":true,"media_kind":"video",
+            "url":"/api/v1/media/v.mp4","poster_url":"/api/v1/media/poster.jpg",
+            "width":1600,"height":900,"alt_text":"Walk"}])");
+        QWidget* poster = run.shown(QStringLiteral("media-poster"));
+        QVERIFY(poster);
+        QTRY_VERIFY(static_cast<NetworkImage*>(poster)->loaded());
+        QTRY_VERIFY(poster->height() > 100);
+        auto* play = run.shown<QPushButton>(QStringLiteral("media-play"));
+        QVERIFY(play);
+        QCOMPARE(play->height(), play->sizeHint().height());
+        const QRect still(poster->mapTo(&run.window, QPoint()), poster->size());
+        const QRect over(play->mapTo(&run.window, QPoint()), play->size());
+        QVERIFY(still.contains(over));
+        QVERIFY(qAbs(over.center().y() - still.center().y()) <= 1);
+
+        play->click();
+        QTRY_COMPARE(run.navigator->pages().size(), 1);
+        QTRY_VERIFY(run.shown(QStringLiteral("video-unsupported")));
+        QVERIFY(run.shown(QStringLiteral("video-unsupported"))->height() > 0);
+        const QList<QLabel*> labels
+            = run.shown(QStringLiteral("video-unsupported"))->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->text() == QStringLiteral("This video cannot be played in your browser.");
+        }));
     }
 
     void waitingLines_data()

@@ -165,7 +165,13 @@ private Q_SLOTS:
         QPushButton* reveal = nullptr;
         QTRY_VERIFY((reveal = run.shown<QPushButton>(QStringLiteral("media-reveal"))));
         QTRY_COMPARE(reveal->height(), reveal->sizeHint().height());
-        QVERIFY(run.shown(QStringLiteral("media-carousel"))->height() >= reveal->height());
+        QWidget* carousel = run.shown(QStringLiteral("media-carousel"));
+        QTRY_COMPARE(carousel->height(), carousel->heightForWidth(carousel->width()));
+        QVERIFY(carousel->rect().contains(QRect(reveal->mapTo(carousel, QPoint()), reveal->size())));
+        // The card is as wide as it may be and as high as that width asks: nothing spread out.
+        QWidget* card = run.shown(QStringLiteral("post-card-s0"));
+        QCOMPARE(card->width(), 680);
+        QCOMPARE(card->height(), card->heightForWidth(card->width()));
         QVERIFY(run.fake.requests("GET", picture).isEmpty());
         QTest::mouseClick(reveal, Qt::LeftButton);
         QTRY_COMPARE(run.fake.requests("GET", picture).size(), 1);

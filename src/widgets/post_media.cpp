@@ -10,10 +10,12 @@
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,14 +64,23 @@ QVBoxLayout* bare(QWidget* widget)
     return layout;
 }
 
+// `front` stands over `back`, centred on it: both share the one cell of a grid that `back`
+// fills, and `front`, made later, draws on top.
+QWidget* overlaid(QWidget* back, QWidget* front)
+{
+    auto* holder = new QWidget;
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(back, 0, 0);
+    grid->addWidget(front, 0, 0, Qt::AlignCenter);
+    return holder;
+}
+
 // A network picture that fits inside its box, with a progress ring while it loads and a message
 // when it fails.
 QWidget* fittedPicture(AppController& controller, const QUrl& address, const QString& alt,
     std::optional<int> width, bool fallbackMessage)
 {
-    auto* holder = new QWidget;
-    holder->setObjectName(QStringLiteral("media-picture"));
-    auto* layout = bare(holder);
     NetworkImage::Fallback fallback;
     if (fallbackMessage) {
         fallback = [] {
@@ -78,30 +89,29 @@ QWidget* fittedPicture(AppController& controller, const QUrl& address, const QSt
             return message;
         };
     }
-    auto* picture = new NetworkImage(controller, address, fallback, false, holder);
+    auto* picture = new NetworkImage(controller, address, fallback, false);
     picture->setFitInside(true);
     picture->setDecodeWidth(width);
     picture->setAccessibleName(alt);
-    layout->addWidget(picture);
-    if (fallbackMessage) {
-        auto* spinner = new ProgressIndicator(36, picture);
-        spinner->setObjectName(QStringLiteral("media-loading"));
-        auto* centre = new QVBoxLayout(picture);
-        centre->addWidget(spinner, 0, Qt::AlignCenter);
-        QObject::connect(picture, &NetworkImage::settled, spinner, &QWidget::deleteLater);
-    }
+    if (!fallbackMessage)
+        return picture;
+    auto* spinner = new ProgressIndicator(36);
+    spinner->setObjectName(QStringLiteral("media-loading"));
+    QObject::connect(picture, &NetworkImage::settled, spinner, &QWidget::deleteLater);
+    QWidget* holder = overlaid(picture, spinner);
+    holder->setObjectName(QStringLiteral("media-picture"));
     return holder;
 }
 
 } // namespace
 
-// Keeps the carousel at the shown item's proportions.
+// Keeps the carousel at the shown item's proportions, and never lower than its page needs. It has
+// no layout of its own: a layout would answer for its height in its place, with the page's.
 class AspectBox : public QWidget
 {
 public:
     explicit AspectBox(QWidget* parent)
         : QWidget(parent)
-        , m_layout(bare(this))
     {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -113,14 +123,43 @@ public:
         m_ratio = ratio;
         updateGeometry();
     }
-    void setPage(QWidget* page) { m_layout->addWidget(page); }
+    void setPage(QWidget* page)
+    {
+        m_page = page;
+        page->setParent(this);
+        page->setGeometry(rect());
+        page->show();
+        updateGeometry();
+    }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(std::lround(width / m_ratio)); }
+    int heightForWidth(int width) const override
+    {
+        const int shaped = int(std::lround(width / m_ratio));
+        if (!m_page)
+            return shaped;
+        const int needed = m_page->hasHeightForWidth() ? m_page->heightForWidth(width) : 0;
+        return std::max({shaped, needed, m_page->minimumSizeHint().height()});
+    }
     QSize sizeHint() const override { return {480, heightForWidth(480)}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_page)
+            m_page->setGeometry(rect());
+    }
+    bool event(QEvent* event) override
+    {
+        // The page's needs changed (a message in place of a picture that failed).
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::event(event);
+    }
+
 private:
-    QVBoxLayout* m_layout;
+    QPointer<QWidget> m_page;
     double m_ratio = 1.6;
 };
 
@@ -282,6 +321,8 @@ QWidget* FeedMedia::item(const Json& media)
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // The whole page is the button, not the height of a line of text.
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         auto* inside = bare(button);
         inside->addWidget(image(media, *address));
         const QUrl url = *address;
@@ -294,16 +335,7 @@ QWidget* FeedMedia::item(const Json& media)
         return page;
     }
     if (kind == "video") {
-        auto* stage = new QWidget(page);
-        auto* stack = bare(stage);
-        if (const std::optional<QUrl> poster
-            = profileImageUri(m_controller.api(), valueAt(media, "poster_url"))) {
-            QWidget* still = fittedPicture(m_controller, *poster, QString(), carouselWidth, false);
-            still->setObjectName(QStringLiteral("media-poster"));
-            still->setAccessibleName(QString());
-            stack->addWidget(still);
-        }
-        auto* playButton = new QPushButton(ft("media.play"), stage);
+        auto* playButton = new QPushButton(ft("media.play"));
         playButton->setObjectName(QStringLiteral("media-play"));
         playButton->setProperty("variant", QStringLiteral("filled"));
         playButton->setIcon(glyphIcon(play, currentTheme(this).scheme.onPrimary, 20));
@@ -313,14 +345,16 @@ QWidget* FeedMedia::item(const Json& media)
             if (Navigator* navigator = Navigator::of(this))
                 navigator->push(new FeedVideo(url, caption));
         });
-        if (stack->count() > 0) {
+        if (const std::optional<QUrl> poster
+            = profileImageUri(m_controller.api(), valueAt(media, "poster_url"))) {
             // The button stands over the still picture, in its middle.
-            auto* over = new QVBoxLayout(stack->itemAt(0)->widget());
-            over->addWidget(playButton, 0, Qt::AlignCenter);
+            QWidget* still = fittedPicture(m_controller, *poster, QString(), carouselWidth, false);
+            still->setObjectName(QStringLiteral("media-poster"));
+            still->setAccessibleName(QString());
+            layout->addWidget(overlaid(still, playButton));
         } else {
-            stack->addWidget(playButton, 0, Qt::AlignCenter);
+            layout->addWidget(playButton, 0, Qt::AlignCenter);
         }
-        layout->addWidget(stage);
         return page;
     }
     layout->addStretch();
