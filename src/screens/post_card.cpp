@@ -195,10 +195,10 @@ void PostCard::build()
         if (m_poll) {
             previous->layout()->removeWidget(m_poll);
             m_poll->setPoll(valueAt(post, "poll"));
-        }
-        else
+        } else {
             m_poll = new FeedPoll(
                 m_controller, postId(post), valueAt(post, "poll"), m_options.interactive);
+        }
         column->addWidget(m_poll);
         m_poll->show();
     } else {
