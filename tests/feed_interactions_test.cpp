@@ -3,6 +3,7 @@
 
 #include "screens/feed_actions.h"
 #include "screens/feed_report.h"
+#include "screens/post_card.h"
 
 #include "core/feed_copy.h"
 #include "core/strings.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -272,6 +274,54 @@ private Q_SLOTS:
         QVERIFY(settle(open->vote()).ok());
         QVERIFY(!open->voted());
         QVERIFY(run.shown("poll-error"));
+    }
+
+    void aVoteSurvivesTheCardRedrawnByAReaction()
+    {
+        SignedIn run;
+        const auto pollPost = [](int votesForB) {
+            return Json{{"id", "p1"}, {"kind", "poll"}, {"reaction_choices", {"love"}},
+                {"poll", {{"id", "q1"}, {"question", "Which?"},
+                             {"options", {{{"index", 1}, {"label", "A"}, {"votes", 1}},
+                                             {{"index", 2}, {"label", "B"}, {"votes", votesForB}}}}}}};
+        };
+        PostCard* card = nullptr;
+        int rereads = 0;
+        PostCard::Options options;
+        // The owner reads the post again and hands the card a fresh map, as the feed does.
+        options.onChanged = [&]() -> QCoro::Task<void> {
+            ++rereads;
+            Json reread = pollPost(4);
+            reread["my_reaction"] = "love";
+            card->setPost(sharedPost(reread), options);
+            co_return;
+        };
+        card = run.place(new PostCard(run.controller, sharedPost(pollPost(0)), options));
+        const QPointer<FeedPoll> poll = card->findChild<FeedPoll*>();
+        QVERIFY(poll);
+        poll->choose(2);
+        run.fake.on("POST", post1 + "/poll/votes", FakeReply::json(200, pollPost(1)["poll"]));
+        run.click("poll-vote");
+        QTRY_VERIFY(poll->voted());
+        QVERIFY(run.shown<QCheckBox>("poll-option-2")->text().endsWith("1 response"));
+
+        run.fake.on("POST", post1 + "/reactions", FakeReply::json(200, {{"kind", "love"}}));
+        QVERIFY(settle(card->findChild<FeedReaction*>()->react("love")).ok());
+        QCOMPARE(rereads, 1);
+        QTRY_VERIFY(run.shown("post-reaction-button")
+            && run.shown("post-reaction-button")->property("reacted").toBool());
+
+        QCOMPARE(card->findChildren<FeedPoll*>().size(), qsizetype(1));
+        QVERIFY(poll && card->findChild<FeedPoll*>() == poll.data());
+        QVERIFY(poll->voted());
+        QCOMPARE(poll->selection(), std::set<int>{2});
+        auto* chosen = run.shown<QCheckBox>("poll-option-2");
+        QVERIFY(chosen && chosen->isChecked());
+        QVERIFY(!run.shown<QCheckBox>("poll-option-1")->isChecked());
+        // The counts are now the re-read post's.
+        QVERIFY(chosen->text().endsWith("4 responses"));
+        QVERIFY(run.shown<QCheckBox>("poll-option-1")->text().endsWith("1 response"));
+        QVERIFY(run.shown<QPushButton>("poll-vote")->isEnabled());
     }
 
     void repliesPageAndDeduplicate()

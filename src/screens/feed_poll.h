@@ -40,6 +40,8 @@ public:
     QCoro::Task<void> vote();
 
     bool closed() const;
+    const std::string& postId() const { return m_postId; }
+    bool canVote() const { return m_canVote; }
     bool voted() const { return m_voted; }
     bool busy() const { return m_busy; }
     const std::set<int>& selection() const { return m_selection; }

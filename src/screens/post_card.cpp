@@ -173,7 +173,8 @@ void PostCard::openAuthor()
 void PostCard::build()
 {
     m_builtLanguage = m_controller.languageCode();
-    delete m_content;
+    // The old content goes only once the new one is built: the poll moves across.
+    QWidget* const previous = m_content;
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -186,8 +187,22 @@ void PostCard::build()
     if (!media.empty() && (shows("media") || shows("player")))
         column->addWidget(new FeedMedia(m_controller, media, m_options.lowData, m_content));
     if (stringAt(post, "kind") == "poll" && valueAt(post, "poll").is_object() && shows("poll")) {
-        column->addWidget(new FeedPoll(
-            m_controller, postId(post), valueAt(post, "poll"), m_options.interactive, m_content));
+        // The same poll view takes the new map, so the reader's choice and vote (and a vote still
+        // on its way) outlive a re-read of the post caused by another change.
+        if (m_poll
+            && (m_poll->postId() != postId(post) || m_poll->canVote() != m_options.interactive))
+            delete m_poll;
+        if (m_poll) {
+            previous->layout()->removeWidget(m_poll);
+            m_poll->setPoll(valueAt(post, "poll"));
+        } else {
+            m_poll = new FeedPoll(
+                m_controller, postId(post), valueAt(post, "poll"), m_options.interactive);
+        }
+        column->addWidget(m_poll);
+        m_poll->show();
+    } else {
+        delete m_poll;
     }
     if (valueAt(post, "reposted").is_object())
         column->addWidget(makeRepost(m_content));
@@ -210,6 +225,7 @@ void PostCard::build()
         column->addWidget(count, 0, Qt::AlignLeading);
     }
     column->addWidget(makeActions(m_content));
+    delete previous;
     m_layout->insertWidget(0, m_content);
 
     // Open replies stay as they are: they read the post by its id.

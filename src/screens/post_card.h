@@ -24,6 +24,7 @@ class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 class MessageSlot;
+class FeedPoll;
 
 // "#" and the tag, kept together in the tag's own direction.
 QString hashTag(const QString& tag);
@@ -107,6 +108,7 @@ private:
     QWidget* m_content = nullptr;
     QVBoxLayout* m_repliesSlot;
     QPointer<QWidget> m_repliesView;
+    QPointer<FeedPoll> m_poll;
     MessageSlot* m_errorSlot;
     QProgressBar* m_progress;
     QPointer<QToolButton> m_menuButton;
