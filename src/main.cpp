@@ -488,12 +488,14 @@ void TavrinApp::applyFont()
 {
     const QFont font = m_theme.font(m_language);
     setFont(font);
-    // The application's default too: menus and tool tips are windows of their own and do not
-    // inherit the window's font, and a styled view polished before it joins the window keeps the
-    // default's faces. Either would draw emoji (the reactions) and Bengali or Arabic from a single
-    // system face.
-    QApplication::setFont(font);
-    QToolTip::setFont(font);
+    // The application's default takes the same faces (at its own size): menus and tool tips are
+    // windows of their own and do not inherit the window's font, and a styled view polished
+    // before it joins the window keeps the default's faces. Either would draw emoji (the
+    // reactions) and Bengali or Arabic from a single system face.
+    QFont fallback = QApplication::font();
+    fallback.setFamilies(font.families());
+    QApplication::setFont(fallback);
+    QToolTip::setFont(fallback);
 }
 
 void TavrinApp::applyLanguage()

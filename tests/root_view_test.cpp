@@ -277,9 +277,12 @@ private Q_SLOTS:
 
     void viewsOutsideTheWindowTakeTheInterfaceFaces()
     {
+        const qreal defaultSize = QApplication::font().pointSizeF();
         Run run;
         run.preferences->setString("tq.locale", "bn");
         QVERIFY(run.start());
+        // Only the faces: views sized by the default keep their size.
+        QCOMPARE(QApplication::font().pointSizeF(), defaultSize);
         // A menu is a window of its own, and a styled view polished before it joins the window
         // resolves its font against the application's: both must find the Bengali and emoji
         // faces, not a single system one.
