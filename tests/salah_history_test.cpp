@@ -108,14 +108,18 @@ private Q_SLOTS:
         bench.openHistory();
         SalahPanelBench::turn();
         QStringList shown;
+        int abbreviated = 0;
         for (int i = 0; i < 7; ++i) {
             auto* name = bench.find<QLabel>(QStringLiteral("history-weekday-") + QString::number(i));
             QVERIFY(name);
             shown << name->text();
+            abbreviated += name->property("abbreviated").toBool() ? 1 : 0;
             // Room to spare on both sides, so that neighbouring names do not run together.
             QVERIFY2(name->fontMetrics().horizontalAdvance(name->text()) + 4 <= name->width(),
                 qPrintable(name->text()));
         }
+        // One form for the whole week, never "Mo" beside "Tue".
+        QVERIFY2(abbreviated == 0 || abbreviated == 7, qPrintable(shown.join(u' ')));
         bench.run.controller->chooseLocale(QStringLiteral("en"));
         if (language == QLatin1String("en"))
             QCOMPARE(shown.first(), QStringLiteral("Sun"));

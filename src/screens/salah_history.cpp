@@ -52,14 +52,16 @@ QPushButton* textButton(const QString& key, const QString& text, QWidget* parent
     return button;
 }
 
-// A weekday over a column of the month grid: the abbreviated name where it fits the column, the
-// short one where it does not (some languages abbreviate to the whole name).
+// A weekday over a column of the month grid: the abbreviated names where the longest of the week
+// fits the column, the short ones where it does not (some languages abbreviate to the whole
+// name). The week decides together, so that no column reads "Mo" beside "Tue".
 class WeekdayLabel : public QLabel
 {
 public:
-    WeekdayLabel(QString abbreviated, QString shortest)
+    WeekdayLabel(QString abbreviated, QString shortest, QStringList week)
         : m_abbreviated(std::move(abbreviated))
         , m_shortest(std::move(shortest))
+        , m_week(std::move(week))
     {
         setAlignment(Qt::AlignCenter);
         setToolTip(m_abbreviated);
@@ -78,15 +80,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
-        // A name that fills its column to the edge reads as one word with its neighbour.
-        const int room = width() - 2 * fontMetrics().averageCharWidth();
-        setText(fontMetrics().horizontalAdvance(m_abbreviated) <= room ? m_abbreviated
-                                                                       : m_shortest);
+        // A name that fills its column to the edge reads as one word with its neighbour; the
+        // columns differ by a pixel at most.
+        const int room = width() - 1 - fontMetrics().averageCharWidth();
+        int longest = 0;
+        for (const QString& name : m_week)
+            longest = std::max(longest, fontMetrics().horizontalAdvance(name));
+        setProperty("abbreviated", longest <= room);
+        setText(longest <= room ? m_abbreviated                                                                       : m_shortest);
     }
 
 private:
     QString m_abbreviated;
     QString m_shortest;
+    QStringList m_week;
 };
 
 QString stateOf(const Json& record)
@@ -249,11 +256,15 @@ QWidget* SalahHistory::calendarBlock()
 
     auto* grid = new QGridLayout;
     grid->setSpacing(0);
+    QStringList week;
     for (int i = 0; i < 7; ++i) {
         // 1 January 2023 was a Sunday.
+        week.append(calendarDateText(yearMonthDay(QDate(2023, 1, 1 + i)), "E", language));
+    }
+    for (int i = 0; i < 7; ++i) {
         const auto weekday = yearMonthDay(QDate(2023, 1, 1 + i));
-        auto* name = new WeekdayLabel(calendarDateText(weekday, "E", language),
-            calendarDateText(weekday, "EEEEEE", language));
+        auto* name = new WeekdayLabel(
+            week[i], calendarDateText(weekday, "EEEEEE", language), week);
         name->setObjectName(QStringLiteral("history-weekday-") + QString::number(i));
         QFont font = name->font();
         font.setPointSize(10);
