@@ -488,14 +488,15 @@ void TavrinApp::applyFont()
 {
     const QFont font = m_theme.font(m_language);
     setFont(font);
-    // The application's default takes the same faces (at its own size): menus and tool tips are
-    // windows of their own and do not inherit the window's font, and a styled view polished
-    // before it joins the window keeps the default's faces. Either would draw emoji (the
-    // reactions) and Bengali or Arabic from a single system face.
-    QFont fallback = QApplication::font();
-    fallback.setFamilies(font.families());
-    QApplication::setFont(fallback);
-    QToolTip::setFont(fallback);
+    // Menus and tool tips are windows of their own and do not inherit the window's font: they take
+    // its faces (at their own size), or they would draw emoji (the reaction menu) and Bengali or
+    // Arabic from a single system face.
+    QFont faces = QApplication::font("QMenu");
+    faces.setFamilies(font.families());
+    QApplication::setFont(faces, "QMenu");
+    QFont tips = QToolTip::font();
+    tips.setFamilies(font.families());
+    QToolTip::setFont(tips);
 }
 
 void TavrinApp::applyLanguage()

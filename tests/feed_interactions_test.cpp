@@ -66,6 +66,11 @@ private Q_SLOTS:
         QCOMPARE(reaction->offered(), (std::vector<std::string>{"dua", "love"}));
         QCOMPARE(run.shown<QLabel>("post-reaction-label")->text(),
             QString::fromUtf16(u"\U0001F932  Dua"));
+        // Drawn from the colour emoji face, whatever face the label was styled with.
+        QVERIFY(run.shown<QLabel>("post-reaction-label")
+                    ->font()
+                    .families()
+                    .contains(QStringLiteral("Noto Color Emoji")));
         QVERIFY(!run.shown("post-reaction-button")->property("reacted").toBool());
 
         run.fake.once("POST", post1 + "/reactions", FakeReply::json(200, {{"kind", "dua"}}));

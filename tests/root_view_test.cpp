@@ -275,28 +275,26 @@ private Q_SLOTS:
         QCOMPARE(run.root()->layoutDirection(), Qt::LeftToRight);
     }
 
-    void viewsOutsideTheWindowTakeTheInterfaceFaces()
+    void menusTakeTheInterfaceFaces()
     {
-        const qreal defaultSize = QApplication::font().pointSizeF();
+        const qreal defaultSize = QApplication::font("QMenu").pointSizeF();
         Run run;
         run.preferences->setString("tq.locale", "bn");
         QVERIFY(run.start());
-        // Only the faces: views sized by the default keep their size.
-        QCOMPARE(QApplication::font().pointSizeF(), defaultSize);
-        // A menu is a window of its own, and a styled view polished before it joins the window
-        // resolves its font against the application's: both must find the Bengali and emoji
-        // faces, not a single system one.
-        const QStringList faces = QApplication::font().families();
+        // A menu is a window of its own: it must find the Bengali and emoji faces, not a single
+        // system one, and keep its own size.
+        // (A view takes its class's font when it is polished, as a menu is when it opens.)
+        const auto menuFont = [] {
+            QMenu menu;
+            menu.ensurePolished();
+            return menu.font();
+        };
+        const QStringList faces = menuFont().families();
         QCOMPARE(faces.first(), QStringLiteral("Noto Sans Bengali"));
         QVERIFY(faces.contains(QStringLiteral("Noto Color Emoji")));
-        QMenu menu;
-        QCOMPARE(menu.font().families(), faces);
-        QLabel detached;
-        detached.setStyleSheet(QStringLiteral("QLabel { font-weight: 600; }"));
-        detached.ensurePolished();
-        QCOMPARE(detached.font().families(), faces);
+        QCOMPARE(menuFont().pointSizeF(), defaultSize);
         run.app->controller().chooseLocale(QStringLiteral("ar"));
-        QCOMPARE(QMenu().font().families().first(), QStringLiteral("Noto Sans Arabic"));
+        QCOMPARE(menuFont().families().first(), QStringLiteral("Noto Sans Arabic"));
     }
 
     void routesGoThroughTheScope()

@@ -83,6 +83,17 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
+// Shows `text`, which leads with an emoji, from the interface's faces with the colour emoji one
+// among them. A view styled before it joins the window keeps the application's single system
+// face, which draws some emoji (a star, a heart) in plain black.
+template <typename View> void showWithEmoji(View* view, const QString& text)
+{
+    QFont faces;
+    faces.setFamilies(familiesForText(text, QStringLiteral("Noto Sans")));
+    view->setFont(faces);
+    view->setText(text);
+}
+
 } // namespace
 
 const std::vector<std::string_view>& reactionKinds()
@@ -167,7 +178,7 @@ void FeedReaction::render()
         shownKind = *mine;
     else if (std::find(kinds.begin(), kinds.end(), "ameen") != kinds.end())
         shownKind = "ameen";
-    m_label->setText(labelOf(shownKind));
+    showWithEmoji(m_label, labelOf(shownKind));
     m_chevron->setVisible(!m_busy);
     m_spinner->setVisible(m_busy);
     m_button->setEnabled(!m_busy);
@@ -365,8 +376,10 @@ void ReactionPeople::render()
             ? formatInteger(count.get<std::int64_t>(), interfaceLanguage())
             : count.is_string() ? qstr(count.get<std::string>())
                                 : qstr(count.is_null() ? "" : dumpJson(count));
-        auto* chip = new QPushButton(reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind)
-            + QStringLiteral(" · ") + countText);
+        auto* chip = new QPushButton;
+        showWithEmoji(chip,
+            reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind) + QStringLiteral(" · ")
+                + countText);
         chip->setObjectName(QStringLiteral("reaction-chip-") + qstr(kind));
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setCheckable(true);
@@ -401,8 +414,8 @@ void ReactionPeople::render()
         name->setObjectName(QStringLiteral("reaction-person-name"));
         texts->addWidget(name);
         const std::string kind = textOf(valueAt(person, "kind"));
-        auto* expression
-            = new QLabel(reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind), row);
+        auto* expression = new QLabel(row);
+        showWithEmoji(expression, reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind));
         expression->setObjectName(QStringLiteral("reaction-person-kind"));
         expression->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(expression);
