@@ -483,6 +483,8 @@ FeedPicturePage::FeedPicturePage(
     if (!altText.isEmpty()) {
         auto* alt = new QLabel(altText, body);
         alt->setObjectName(QStringLiteral("picture-alt"));
+        // The picture runs to the page's edges; its text keeps off them.
+        alt->setContentsMargins(16, 8, 16, 12);
         alt->setWordWrap(true);
         alt->setTextFormat(Qt::PlainText);
         column->addWidget(alt);
