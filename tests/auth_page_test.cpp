@@ -14,6 +14,7 @@
 #include "support/fake_service.h"
 #include "support/app_run.h"
 #include "support/settle.h"
+#include "support/shown.h"
 #include "support/test_store.h"
 
 #include <QAction>
@@ -94,11 +95,7 @@ struct Run
 
     template <typename T = QWidget> T* shown(const QString& name) const
     {
-        for (T* widget : window.findChildren<T*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
+        return firstShown<T>(window, name);
     }
 
     QString text(const QString& name) const

@@ -12,6 +12,7 @@
 #include "core/preferences.h"
 
 #include "support/fake_service.h"
+#include "support/shown.h"
 #include "support/test_store.h"
 
 #include <QMainWindow>
@@ -42,11 +43,7 @@ public:
     // The first visible widget of that name (and type).
     template <typename T = QWidget> T* shown(const QString& name) const
     {
-        for (T* widget : window.findChildren<T*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
+        return firstShown<T>(window, name);
     }
     // The text of the visible label of that name; "<none>" without one.
     QString text(const QString& name) const;

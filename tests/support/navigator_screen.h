@@ -4,6 +4,8 @@
 
 #include "widgets/navigator.h"
 
+#include "support/shown.h"
+
 #include <QDate>
 #include <QLabel>
 #include <QWidget>
@@ -23,11 +25,7 @@ struct NavigatorScreen
 
     template <typename T = QWidget> T* shown(const QString& name) const
     {
-        for (T* widget : window.findChildren<T*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
+        return firstShown<T>(window, name);
     }
 
     QString text(const QString& name) const

@@ -14,6 +14,7 @@
 #include "widgets/navigator.h"
 
 #include "support/fake_service.h"
+#include "support/shown.h"
 #include "support/test_store.h"
 
 #include <QString>
@@ -43,11 +44,7 @@ public:
     // The first visible widget of that name (and type) in the window.
     template <typename T = QWidget> T* shown(const QString& name) const
     {
-        for (T* widget : window.findChildren<T*>(name)) {
-            if (widget->isVisible())
-                return widget;
-        }
-        return nullptr;
+        return firstShown<T>(window, name);
     }
     // Clicks the visible button of that name; fails the test without one.
     void click(const QString& name);
