@@ -143,22 +143,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("buttonTop");
         QTest::addColumn<bool>("over");
-        QTest::newRow("near the top") << 10 << false;
-        QTest::newRow("near the bottom") << 340 << true;
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("near the top") << 10 << false << false;
+        QTest::newRow("near the bottom") << 340 << true << false;
+        QTest::newRow("right to left") << 10 << false << true;
     }
 
     void theReactionMenuOpensOverTheButtonLowInTheWindow()
     {
         QFETCH(int, buttonTop);
         QFETCH(bool, over);
+        QFETCH(bool, rightToLeft);
         SignedIn run;
         // The window is far smaller than the screen, so the menu would fit on the screen below.
         QWidget window;
         window.resize(400, 400);
+        window.move(300, 100);
+        window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         auto* reaction = new FeedReaction(run.controller,
             sharedPost({{"id", "p1"}, {"reaction_choices", {"ameen", "dua", "love", "wow"}}}), {},
             &window);
-        reaction->move(10, buttonTop);
+        reaction->move(150, buttonTop);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* button = reaction->findChild<QPushButton*>("post-reaction-button");
@@ -172,6 +177,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(shown.top(), buttonTopLeft.y() + button->height());
         }
+        // Its start edge on the button's.
+        if (rightToLeft)
+            QCOMPARE(shown.right(), buttonTopLeft.x() + button->width() - 1);
+        else
+            QCOMPARE(shown.left(), buttonTopLeft.x());
         menu->close();
     }
 

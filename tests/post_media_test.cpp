@@ -5,6 +5,7 @@
 #include "widgets/post_media.h"
 
 #include "core/photo.h"
+#include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/profile_image.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +60,15 @@ class PostMediaTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void theCounterIsInTheInterfaceDigits()
+    {
+        setInterfaceLanguage(QStringLiteral("bn"));
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Media run;
+        FeedMedia* media = run.make(twoAndWaiting);
+        QCOMPARE(run.text(media, "media-counter"), QString::fromUtf16(u"\u09E7 / \u09E8"));
+    }
+
     void theCarouselAndItsWaitingLine()
     {
         Media run;

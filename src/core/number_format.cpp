@@ -15,3 +15,8 @@ QString formatInteger(std::int64_t number, const QString& language, int minimumD
         return QStringLiteral("%1").arg(number, minimumDigits, 10, QLatin1Char('0'));
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
+
+QString formatPosition(int position, int count, const QString& language)
+{
+    return formatInteger(position, language) + QStringLiteral(" / ") + formatInteger(count, language);
+}

@@ -8,3 +8,6 @@
 
 // `number` with at least `minimumDigits` integer digits, zero-filled ("05" for 5 and 2).
 QString formatInteger(std::int64_t number, const QString& language, int minimumDigits = 1);
+
+// A place in a run, "2 / 5", in the language's digits (a carousel's or the stories' counter).
+QString formatPosition(int position, int count, const QString& language);

@@ -216,9 +216,11 @@ void FeedReaction::openMenu()
     // Under the button, or over it when the window has no room below and more above: the menu
     // is kept on the screen by itself, not in the window. Opened without a nested event loop; it
     // closes by itself on a choice or a click outside.
+    // Its start edge on the button's: the right one in a right-to-left interface.
     const QRect window(m_button->window()->mapToGlobal(QPoint(0, 0)), m_button->window()->size());
-    const QPoint below = m_button->mapToGlobal(QPoint(0, m_button->height()));
-    const QPoint top = m_button->mapToGlobal(QPoint(0, 0));
+    const int start = isRightToLeft() ? m_button->width() - menu->sizeHint().width() : 0;
+    const QPoint below = m_button->mapToGlobal(QPoint(start, m_button->height()));
+    const QPoint top = m_button->mapToGlobal(QPoint(start, 0));
     const int height = menu->sizeHint().height();
     const bool over = below.y() + height > window.bottom() + 1
         && top.y() - window.top() > window.bottom() + 1 - below.y();

@@ -5,6 +5,8 @@
 #include "core/clock.h"
 #include "core/controller.h"
 #include "core/feed_copy.h"
+#include "core/number_format.h"
+#include "core/strings.h"
 #include "core/theme.h"
 #include "screens/post_card.h"
 #include "widgets/common.h"
@@ -285,7 +287,7 @@ void StoryViewer::render()
     m_next->setText(ft("common.next"));
     m_previous->setEnabled(m_index >= 1);
     m_next->setEnabled(m_index + 1 < count);
-    m_counter->setText(QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(count));
+    m_counter->setText(formatPosition(m_index + 1, count, interfaceLanguage()));
 
     // A control of the old story may hold the focus: keep it in the page, where the keys work.
     if (m_shown && m_shown->isAncestorOf(QApplication::focusWidget()))

@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "core/post_record.h"
 #include "core/profile_media.h"
 #include "core/strings.h"
@@ -271,7 +272,7 @@ void FeedMedia::render()
     m_next->setEnabled(m_index + 1 < count);
     m_previous->setToolTip(ft("media.previousImage"));
     m_next->setToolTip(ft("media.nextImage"));
-    m_counter->setText(QString::number(m_index + 1) + QStringLiteral(" / ") + QString::number(count));
+    m_counter->setText(formatPosition(m_index + 1, count, interfaceLanguage()));
     const QString alt = count > 0 ? altText(m_shown[size_t(m_index)]) : QString();
     m_alt->setText(alt);
     m_alt->setVisible(!alt.isEmpty());
