@@ -5,5 +5,6 @@ set(TAVRIN_SERVICE_CA_FILE "" CACHE FILEPATH
     "PEM certificate the application trusts for the service origin (local stand-ins only)")
 if(TAVRIN_SERVICE_CA_FILE)
     message(STATUS "Trusting ${TAVRIN_SERVICE_CA_FILE} for ${TAVRIN_SERVICE_ORIGIN}")
-    target_compile_definitions(app PRIVATE TAVRIN_SERVICE_CA_FILE="${TAVRIN_SERVICE_CA_FILE}")
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/main.cpp PROPERTIES
+        COMPILE_DEFINITIONS "TAVRIN_SERVICE_CA_FILE=\"${TAVRIN_SERVICE_CA_FILE}\"")
 endif()
