@@ -43,6 +43,26 @@ using namespace std::chrono;
 
 namespace {
 
+// A clock that the test moves while the filter's thread reads it.
+class MovedClock final : public Clock
+{
+public:
+    Instant now() const override { return m_now.load(std::memory_order_relaxed); }
+    std::chrono::microseconds monotonic() const override
+    {
+        return m_monotonic.load(std::memory_order_relaxed);
+    }
+    void advance(std::chrono::microseconds step)
+    {
+        m_now.store(now() + step, std::memory_order_relaxed);
+        m_monotonic.store(monotonic() + step, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<Instant> m_now{Instant(std::chrono::seconds(1'700'000'000))};
+    std::atomic<std::chrono::microseconds> m_monotonic{std::chrono::microseconds(0)};
+};
+
 constexpr milliseconds testTimeout{300};
 
 sockaddr_in loopback(std::uint16_t port)
@@ -270,7 +290,7 @@ private:
         return filter;
     }
 
-    FakeClock m_clock;
+    MovedClock m_clock;
 
 private Q_SLOTS:
     void answersBlockedNamesLocally()

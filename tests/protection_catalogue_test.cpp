@@ -311,6 +311,9 @@ private Q_SLOTS:
         std::atomic<bool> done = false;
         std::atomic<int> wrong = 0;
         std::atomic<int> reads = 0;
+        // One of the two is in place before the reader starts: the built-in "music" that stood
+        // before has seven hosts, and a reader that ran ahead of the first change read it.
+        useCatalogue({versions[1]});
         std::thread reader([&] {
             while (!done.load()) {
                 const auto set = domainSetFor("music");

@@ -295,7 +295,9 @@ void useCatalogue(const std::vector<Category>& categories)
     };
     for (const auto& category : categories)
         put(category, true);
-    for (const auto& category : snapshot()->categories())
+    // Held while its categories are read: a range over a temporary's member would outlive it.
+    const std::shared_ptr<const CatalogueSnapshot> present = snapshot();
+    for (const auto& category : present->categories())
         put(category, false);
     replaceSnapshot(std::move(merged));
 }
