@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include "core/strings.h"
 #include "screens/protection_copy.h"
 
@@ -28,6 +31,35 @@ private slots:
         QCOMPARE(QString::fromUtf8(protectionCopyRows()[0].english), QStringLiteral("Protection"));
         QCOMPARE(QString::fromUtf8(protectionCopyRows()[108].english),
             QStringLiteral("Verify news before acting on it."));
+    }
+
+    // Bengali keeps the five English words its readers use; beyond those, only names stay in
+    // Latin letters.
+    void theRenderingsLeaveNoOtherEnglishWord()
+    {
+        const QSet<QString> names{QStringLiteral("Tavrin"), QStringLiteral("Windows"),
+            QStringLiteral("Facebook"), QStringLiteral("Messenger"), QStringLiteral("Instagram"),
+            QStringLiteral("Threads"), QStringLiteral("TikTok"), QStringLiteral("YouTube"),
+            QStringLiteral("Snapchat"), QStringLiteral("X")};
+        const QSet<QString> bengaliKeeps{QStringLiteral("Filter"), QStringLiteral("browser"),
+            QStringLiteral("app"), QStringLiteral("lock"), QStringLiteral("account")};
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+        for (int i = 0; i < protectionCopyRowCount(); ++i) {
+            const ProtectionCopyRow& row = protectionCopyRows()[i];
+            const std::pair<const char*, const QSet<QString>> renderings[] = {
+                {row.bengali, names + bengaliKeeps}, {row.arabic, names}};
+            for (const auto& [rendering, allowed] : renderings) {
+                const QString text = QString::fromUtf8(rendering);
+                for (const auto& match : word.globalMatch(text)) {
+                    // "example.com" in the site hint is the example a user types.
+                    if (text.contains(QStringLiteral("example.com"))
+                        && QStringLiteral("example.com").contains(match.captured()))
+                        continue;
+                    QVERIFY2(allowed.contains(match.captured()),
+                        qPrintable(match.captured() + QStringLiteral(" in ") + text));
+                }
+            }
+        }
     }
 
     void givenRows_data()

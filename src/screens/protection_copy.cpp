@@ -14,8 +14,8 @@
 namespace {
 
 // Bengali keeps a few words in English as its readers use them ("Filter", "browser", "app",
-// "lock", "account"). The Bengali and Arabic texts of "time has begun" carry their own joining
-// characters: the cover writes them straight after the prayer's name. Arabic texts that open
+// "lock", "account"), and no others but names. The Bengali and Arabic texts of "time has begun"
+// carry their own joining characters: the cover writes them straight after the prayer's name. Arabic texts that open
 // with a Latin name start with a right-to-left mark, so the line reads right to left.
 const ProtectionCopyRow rows[] = {
     {"Protection", "সুরক্ষা", "الحماية"},
@@ -31,9 +31,9 @@ const ProtectionCopyRow rows[] = {
     {"Blocked since start", "চালুর পর থেকে আটকানো হয়েছে", "المحظور منذ التشغيل"},
     {"Covering every browser and app needs the Windows installer to point this computer at the "
      "filter (administrator approval). Until then it answers only programs that ask it directly.",
-        "প্রতিটি browser ও app-কে আওতায় আনতে Windows installer দিয়ে এই কম্পিউটারকে Filter-এর "
-        "দিকে নির্দেশ করতে হবে (administrator-এর অনুমোদন লাগবে)। ততক্ষণ এটি কেবল সেই "
-        "প্রোগ্রামগুলোকেই উত্তর দেয়, যেগুলো সরাসরি একে জিজ্ঞেস করে।",
+        "প্রতিটি browser ও app-কে আওতায় আনতে Windows-এর ইনস্টলার দিয়ে এই কম্পিউটারকে "
+        "Filter-এর দিকে নির্দেশ করতে হবে (অ্যাডমিনিস্ট্রেটরের অনুমোদন লাগবে)। ততক্ষণ এটি "
+        "কেবল সেই প্রোগ্রামগুলোকেই উত্তর দেয়, যেগুলো সরাসরি একে জিজ্ঞেস করে।",
         "لتشمل الحماية كل متصفح وتطبيق، يجب أن يوجّه مُثبِّت Windows هذا الحاسوب إلى المرشِّح "
         "(بموافقة المسؤول). وحتى ذلك الحين لا يجيب إلا البرامج التي تسأله مباشرة."},
     {"Nothing about the sites you open is recorded or sent anywhere.",
@@ -59,7 +59,7 @@ const ProtectionCopyRow rows[] = {
     {"left", "বাকি", "متبقية"},
     {"Why?", "কেন?", "لماذا؟"},
     {"Seed list for testing — the licensed full list comes from the Admin.",
-        "পরীক্ষার জন্য প্রাথমিক তালিকা — লাইসেন্সকৃত পূর্ণ তালিকা আসে Admin থেকে।",
+        "পরীক্ষার জন্য প্রাথমিক তালিকা — লাইসেন্সকৃত পূর্ণ তালিকা আসে অ্যাডমিনের কাছ থেকে।",
         "قائمة أولية للتجربة — القائمة الكاملة المرخّصة تأتي من الإدارة."},
     {"Scholars differ on this; it is only ever your choice.",
         "এ বিষয়ে আলেমদের মতভেদ আছে; সিদ্ধান্ত সবসময় কেবল আপনার।",
@@ -88,10 +88,10 @@ const ProtectionCopyRow rows[] = {
         "يمكن تمديد القفل، ولا يمكن تقصيره أبدًا."},
     {"Prayer-time lock", "নামাজের সময়ের lock", "قفل وقت الصلاة"},
     {"At each prayer you choose, browsing stops for the minutes you set.",
-        "আপনার বেছে নেওয়া প্রতিটি নামাজে, ঠিক করে দেওয়া মিনিটগুলোতে browsing বন্ধ থাকে।",
+        "আপনার বেছে নেওয়া প্রতিটি নামাজে, ঠিক করে দেওয়া মিনিটগুলোতে ব্রাউজিং বন্ধ থাকে।",
         "عند كل صلاة تختارها، يتوقف التصفح للدقائق التي تحددها."},
     {"Mode", "ধরন", "الوضع"},
-    {"Browsing only", "শুধু browsing", "التصفح فقط"},
+    {"Browsing only", "শুধু ব্রাউজিং", "التصفح فقط"},
     {"Cover the screen", "স্ক্রিন ঢেকে দিন", "تغطية الشاشة"},
     {"Lock Windows", "Windows lock করুন", "قفل Windows"},
     {"Jumu'ah", "জুমুআ", "الجمعة"},
@@ -123,14 +123,14 @@ const ProtectionCopyRow rows[] = {
     {"Allowed: an educational, medical or religious question",
         "অনুমোদিত: শিক্ষা, চিকিৎসা বা ধর্ম বিষয়ক প্রশ্ন", "مسموح: سؤال تعليمي أو طبي أو ديني"},
     {"Not on the word list (the AI check decides these)",
-        "শব্দ তালিকায় নেই (এগুলোর সিদ্ধান্ত নেয় AI যাচাই)",
+        "শব্দ তালিকায় নেই (এগুলোর সিদ্ধান্ত নেয় এআই যাচাই)",
         "ليس في قائمة الكلمات (يحسمها فحص الذكاء الاصطناعي)"},
     {"Search words are checked in the browser extension; the computer filter cannot see what is "
      "typed.",
-        "সার্চের শব্দ যাচাই হয় browser extension-এ; কম্পিউটারের Filter লেখা শব্দ দেখতে পায় না।",
+        "সার্চের শব্দ যাচাই হয় browser এক্সটেনশনে; কম্পিউটারের Filter লেখা শব্দ দেখতে পায় না।",
         "تُفحص كلمات البحث في إضافة المتصفح؛ فمرشِّح الحاسوب لا يرى ما يُكتب."},
     {"Prayer time", "নামাজের সময়", "وقت الصلاة"},
-    {"Browsing is closed for", "browsing বন্ধ থাকবে আরও", "التصفح مغلق لمدة"},
+    {"Browsing is closed for", "ব্রাউজিং বন্ধ থাকবে আরও", "التصفح مغلق لمدة"},
     {"Stop adhan", "আযান থামান", "إيقاف الأذان"},
     {"To the corner", "কোণে সরান", "إلى الزاوية"},
     {"Full screen", "পূর্ণ স্ক্রিন", "ملء الشاشة"},
@@ -155,7 +155,7 @@ const ProtectionCopyRow rows[] = {
     {"Fortune-telling, horoscopes and magic", "ভাগ্য গণনা, রাশিফল ও জাদু", "الكهانة والأبراج والسحر"},
     {"Drugs, violence and hate", "মাদক, সহিংসতা ও ঘৃণা", "المخدرات والعنف والكراهية"},
     {"Facebook and Messenger", "Facebook ও Messenger", "\u200FFacebook وMessenger"},
-    {"Instagram and Threads", "Instagram ও Threads", "Instagram وThreads"},
+    {"Instagram and Threads", "Instagram ও Threads", "\u200FInstagram وThreads"},
     {"TikTok", "TikTok", "TikTok"},
     {"YouTube", "YouTube", "YouTube"},
     {"Snapchat, X and others", "Snapchat, X ও অন্যান্য", "\u200FSnapchat وX وغيرها"},
