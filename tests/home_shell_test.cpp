@@ -213,6 +213,16 @@ private Q_SLOTS:
         QVERIFY(run.shown("native-unavailable"));
     }
 
+    // The Apps grid's "Settings" opens the account settings, the phone layout's only way to them.
+    void theAppsSettingsOpenTheAccountSettings()
+    {
+        Shell run;
+        HomeShell* shell = run.shell();
+        shell->openApp(QStringLiteral("/more/settings"));
+        QTRY_VERIFY(run.shown("account-settings"));
+        QVERIFY(!run.shown("native-unavailable"));
+    }
+
     void contentWidths_data()
     {
         QTest::addColumn<int>("width");

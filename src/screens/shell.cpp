@@ -227,6 +227,13 @@ void HomeShell::openApp(const QString& path)
         return select(reelsTab);
     if (path == QLatin1String("/more/profile"))
         return select(profileTab);
+    // The Apps grid's "Settings": the only way there (and on to Protection) in the phone layout,
+    // which has no account panel.
+    if (path == QLatin1String("/more/settings") || path == QLatin1String("/more/account")) {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->push(new NativeAccountSettings(m_controller));
+        return;
+    }
     // The route handler strips the language again.
     openAppRoute(this, QStringLiteral("/") + m_controller.languageCode() + path);
 }
