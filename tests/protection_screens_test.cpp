@@ -6,6 +6,7 @@
 
 #ifndef Q_MOC_RUN
 #include "core/protection/protection_controller.h"
+#include "core/strings.h"
 #include "screens/prayer_lock_overlay.h"
 #include "screens/protection.h"
 #include "screens/protection_duration.h"
@@ -14,7 +15,12 @@
 #include "support/protection_run.h"
 #include "support/settle.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -209,6 +215,216 @@ private slots:
         QCOMPARE(screen.text(QStringLiteral("snack-bar")),
             QStringLiteral("It cannot be shortened while a lock is running."));
         QCOMPARE(run.protection->state().prayer().minutesFor("maghrib", false), 10);
+    }
+
+    void leavingTheAccountDuringAWindowKeepsItToItsEnd_data()
+    {
+        QTest::addColumn<QString>("leaving");
+        QTest::newRow("signing out") << QStringLiteral("sign out");
+        QTest::newRow("a revoked session") << QStringLiteral("revoke");
+        QTest::newRow("another account without times yet") << QStringLiteral("switch");
+    }
+
+    // The cover and the filter's blocking hold until the window's own end, whatever becomes of the
+    // session that fetched the day's prayer times.
+    void leavingTheAccountDuringAWindowKeepsItToItsEnd()
+    {
+        QFETCH(QString, leaving);
+        ProtectionRun run;
+        // As the application's source: no times while signed out; the other account's do not
+        // come.
+        run.accountTimes[""] = std::nullopt;
+        run.accountTimes["77"] = std::nullopt;
+        startCoveringWindow(run);
+        run.followAccount();
+        Screen screen(*run.protection, new QWidget);
+        run.tickFor(seconds(11)); // 12:00:01
+        QTRY_VERIFY(screen.shown(QStringLiteral("prayer-lock-cover")));
+        run.channel->clearCalls();
+
+        if (leaving == QStringLiteral("sign out")) {
+            run.account.signOut();
+        } else if (leaving == QStringLiteral("revoke")) {
+            run.account.fake.on("GET", "/api/v1/account/me",
+                FakeReply::json(401, {{"code", "token_expired"}}));
+            run.account.fake.on("POST", "/api/v1/auth/refresh",
+                FakeReply::json(401, {{"code", "session_revoked"}}));
+            settle(run.account.controller->get("/account/me"));
+        } else {
+            run.account.signOut();
+            run.account.signIn(Json{{"id", 77}, {"display_name", "Another"}});
+        }
+        QVERIFY(run.account.controller->accountId() != std::optional<std::string>("42"));
+
+        run.tickFor(minutes(9)); // 12:09:01
+        QVERIFY(screen.shown(QStringLiteral("prayer-lock-cover")));
+        QCOMPARE(screen.text(QStringLiteral("prayer-lock-remaining")), QStringLiteral("00:59"));
+        QVERIFY(run.protection->decide("example.org").reason == std::optional(BlockReason::prayer));
+        for (const Json& presented : run.channel->argumentsOf("present"))
+            QVERIFY(presented != Json({{"mode", "normal"}}));
+
+        run.tickFor(minutes(1)); // 12:10:01: the window's own end
+        QTRY_VERIFY(!screen.shown(QStringLiteral("prayer-lock-layer")));
+        QVERIFY(run.protection->decide("example.org") == Decision::allow());
+    }
+
+    // Another account's own prayer times take over once they have come.
+    void anotherAccountsTimesReplaceTheDaysWhenTheyArrive()
+    {
+        ProtectionRun run;
+        run.accountTimes["77"] = PrayerInstants{{"maghrib", run.at(18, 0)}};
+        startCoveringWindow(run);
+        run.followAccount();
+        QCOMPARE(run.protection->upcomingWindow()->start(), run.at(12, 0));
+        run.account.signOut();
+        run.account.signIn(Json{{"id", 77}, {"display_name", "Another"}});
+        run.tick();
+        QCOMPARE(run.protection->upcomingWindow()->start(), run.at(18, 0));
+        // Signing back in as the first account asks for its times again.
+        const int fetches = run.fetches;
+        run.account.signOut();
+        run.account.signIn();
+        run.tick();
+        QCOMPARE(run.fetches, fetches + 1);
+        QCOMPARE(run.protection->upcomingWindow()->start(), run.at(12, 0));
+    }
+
+    void aChangeThatCannotBeStoredIsNotMadeAndSaysSo()
+    {
+        ProtectionRun run(false);
+        run.load();
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        // A folder where the state file's temporary copy goes: the file cannot be written.
+        const QString blocker = run.statePath() + QStringLiteral(".tmp");
+        QVERIFY(QDir().mkpath(blocker));
+        const auto addSite = [&] {
+            screen.shown<QLineEdit>(QStringLiteral("protection-site-input"))
+                ->setText(QStringLiteral("example.com"));
+            screen.shown<QPushButton>(QStringLiteral("protection-site-add"))->click();
+            QTRY_VERIFY(screen.shown(QStringLiteral("duration-confirm")));
+            screen.shown<QPushButton>(QStringLiteral("duration-confirm"))->click();
+        };
+
+        addSite();
+        QTRY_VERIFY(screen.shown(QStringLiteral("snack-bar")));
+        QCOMPARE(screen.text(QStringLiteral("snack-bar")),
+            QStringLiteral("That could not be saved. Your choice has not changed."));
+        QVERIFY(run.protection->state().sites().empty());
+        QVERIFY(run.protection->decide("example.com") == Decision::allow());
+        QVERIFY(!QFile::exists(run.statePath()));
+        QVERIFY(!screen.shown(QStringLiteral("protection-site-example.com")));
+        QCOMPARE(screen.shown<QLineEdit>(QStringLiteral("protection-site-input"))->text(),
+            QStringLiteral("example.com"));
+
+        // Once the file can be written the same change is made, and kept.
+        QVERIFY(QDir(blocker).removeRecursively());
+        addSite();
+        QTRY_VERIFY(screen.shown(QStringLiteral("protection-site-example.com")));
+        QVERIFY(run.stateFile()["sites"].contains("example.com"));
+        QVERIFY(screen.shown<QLineEdit>(QStringLiteral("protection-site-input"))->text().isEmpty());
+    }
+
+    // The remaining time ticks on the row as it stands: an open "Why?" stays open and a click on
+    // "Extend" reaches its button.
+    void aRunningLockCountsDownOnItsRowAsItStands()
+    {
+        ProtectionRun run(false);
+        run.load();
+        QVERIFY(settle(run.protection->apply([](const ProtectionState& state, Instant at) {
+            return state.enableCategory("gossip", LockDuration::hours24, at);
+        })).value() == std::nullopt);
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        const QString key = QStringLiteral("protection-category-gossip");
+        run.tick();
+        QCOMPARE(screen.text(key + QStringLiteral("-remaining")), QStringLiteral("23:59:59 left"));
+        const QPointer<QWidget> row = screen.shown(key);
+        const QPointer<QLabel> remaining = screen.shown<QLabel>(key + QStringLiteral("-remaining"));
+        QPointer<QPushButton> why = screen.shown<QPushButton>(key + QStringLiteral("-why"));
+        QVERIFY(row && remaining && why);
+        why->click();
+        QVERIFY(screen.shown(key + QStringLiteral("-evidence")));
+
+        for (const char* expected : {"23:59:58 left", "23:59:57 left"}) {
+            run.tick();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(screen.text(key + QStringLiteral("-remaining")), QString::fromUtf8(expected));
+            QVERIFY(row && remaining && why);
+            QCOMPARE(screen.shown(key), row.data());
+            QVERIFY(screen.shown(key + QStringLiteral("-evidence")));
+        }
+
+        // Extending the lock keeps the row too; only its texts change.
+        screen.shown<QPushButton>(key + QStringLiteral("-extend"))->click();
+        QTRY_VERIFY(screen.shown(QStringLiteral("duration-sheet")));
+        screen.shown<QPushButton>(QStringLiteral("duration-week"))->click();
+        screen.shown<QPushButton>(QStringLiteral("duration-confirm"))->click();
+        QTRY_COMPARE(run.protection->state().categories().find("gossip")->lock.duration(),
+            LockDuration::week);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(row && remaining && why);
+        QCOMPARE(screen.text(key + QStringLiteral("-remaining")), QStringLiteral("7 days left"));
+        QVERIFY(screen.shown(key + QStringLiteral("-evidence")));
+    }
+
+    void theLengthSheetFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("1280x800") << QSize(1280, 800) << QStringLiteral("en");
+        QTest::newRow("600 px") << QSize(600, 800) << QStringLiteral("en");
+        QTest::newRow("600 px, Bengali") << QSize(600, 800) << QStringLiteral("bn");
+        QTest::newRow("600 px, Arabic") << QSize(600, 800) << QStringLiteral("ar");
+    }
+
+    // The whole sheet shows with its buttons, and every chip, chosen or not, shows its whole label.
+    void theLengthSheetFitsTheWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        ProtectionRun run(false);
+        run.load();
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        screen.window.resize(size);
+        QTRY_COMPARE(screen.navigator->size(), size);
+        QCoro::Task<std::optional<LockDuration>> asked
+            = chooseDuration(page, true, run.protection->trusted());
+        QTRY_VERIFY(screen.shown(QStringLiteral("duration-confirm")));
+        QCoreApplication::processEvents();
+
+        const QRect area = screen.navigator->rect();
+        const auto placed = [&](const QWidget* widget) {
+            return QRect(widget->mapTo(screen.navigator, QPoint(0, 0)), widget->size());
+        };
+        for (const char* name : {"duration-confirm", "duration-cancel"}) {
+            const QWidget* button = screen.shown(QString::fromLatin1(name));
+            QVERIFY2(area.contains(placed(button)), name);
+        }
+        const auto* scroll = screen.shown<QScrollArea>(QStringLiteral("duration-scroll"));
+        QVERIFY(scroll);
+        QVERIFY2(!scroll->verticalScrollBar()->isVisible(),
+            qPrintable(QStringLiteral("%1 of %2 at %3").arg(scroll->viewport()->height())
+                    .arg(scroll->widget()->height()).arg(scroll->widget()->width())));
+
+        for (const char* name : {"duration-hours24", "duration-hours72", "duration-week",
+                 "duration-month", "duration-year", "duration-open"}) {
+            auto* chip = screen.shown<QPushButton>(QString::fromLatin1(name));
+            QVERIFY2(chip, name);
+            chip->click();
+            QCoreApplication::processEvents();
+            QFont bold = chip->font();
+            bold.setWeight(QFont::DemiBold);
+            // The chip's padding is 14 px on either side.
+            QVERIFY2(chip->width() >= QFontMetrics(bold).horizontalAdvance(chip->text()) + 28,
+                name);
+            QVERIFY2(area.contains(placed(chip)), name);
+        }
+        screen.shown<QPushButton>(QStringLiteral("duration-cancel"))->click();
+        QTRY_VERIFY(!screen.shown(QStringLiteral("duration-sheet")));
     }
 
     void theLengthSheetCannotShortenARunningLock_data()

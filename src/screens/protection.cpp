@@ -9,8 +9,10 @@
 #include "screens/protection_duration.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,19 +106,23 @@ struct RuleRow
     std::function<void()> on;
     std::function<void()> off;
 
+    // What the row is made of; the lock's end and remaining time are not part of it, since they
+    // are updated on the row as it stands.
     QString signature() const
     {
         return QStringList{key, QString(glyph), title, notes.join(u'\n'), evidence.join(u'\n'),
             QString::number(managed), QString::number(hasRule), QString::number(holds),
-            QString::number(canExtend), lockedUntil, remaining, offLabel}
+            QString::number(canExtend), offLabel}
             .join(u'\x1f');
     }
+    QString remainingText() const { return remaining + QLatin1Char(' ') + pc(QStringLiteral("left")); }
 };
 
 QWidget* makeRuleRow(const RuleRow& row)
 {
     auto* widget = new QWidget;
     widget->setObjectName(row.key);
+    widget->setProperty("signature", row.signature());
     auto* outer = new QVBoxLayout(widget);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(8);
@@ -166,7 +172,7 @@ QWidget* makeRuleRow(const RuleRow& row)
     if (row.holds) {
         auto* remaining = new QHBoxLayout;
         remaining->addWidget(iconLabel(Icons::lock, 16, QColor(0xFF8A5A00), widget));
-        QLabel* text = new QLabel(row.remaining + QLatin1Char(' ') + pc(QStringLiteral("left")), widget);
+        QLabel* text = new QLabel(row.remainingText(), widget);
         text->setObjectName(row.key + QStringLiteral("-remaining"));
         remaining->addWidget(text);
         control->addLayout(remaining);
@@ -206,16 +212,53 @@ QWidget* makeRuleRow(const RuleRow& row)
     return widget;
 }
 
-void replaceRows(QWidget* container, const std::vector<RuleRow>& rows)
+void setTextOf(QWidget* row, const QString& name, const QString& text)
+{
+    if (auto* label = row->findChild<QLabel*>(name); label && label->text() != text)
+        label->setText(text);
+}
+
+// Brings the rows of a container to `rows`: a row that is made the same way stays as it is, with
+// only its lock texts updated, so its open "Why?", its focus and a click on its way keep their
+// widgets; a row made another way is made again, keeping "Why?" open when it was.
+void updateRows(QWidget* container, const std::vector<RuleRow>& rows)
 {
     auto* layout = static_cast<QVBoxLayout*>(container->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
+    QHash<QString, QWidget*> shown;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* widget = layout->itemAt(i)->widget())
+            shown.insert(widget->objectName(), widget);
     }
-    for (const RuleRow& row : rows)
-        layout->addWidget(makeRuleRow(row));
+    const auto discard = [layout](QWidget* widget) {
+        layout->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
+    };
+    for (int at = 0; at < int(rows.size()); ++at) {
+        const RuleRow& row = rows[size_t(at)];
+        QWidget* widget = shown.take(row.key);
+        if (widget && widget->property("signature").toString() != row.signature()) {
+            const auto* why = widget->findChild<QPushButton*>(row.key + QStringLiteral("-why"));
+            const bool whyOpen = why && why->isChecked();
+            discard(widget);
+            widget = makeRuleRow(row);
+            if (auto* again = widget->findChild<QPushButton*>(row.key + QStringLiteral("-why")))
+                again->setChecked(whyOpen);
+        } else if (!widget) {
+            widget = makeRuleRow(row);
+        } else {
+            if (row.holds)
+                setTextOf(widget, row.key + QStringLiteral("-remaining"), row.remainingText());
+            if (!row.lockedUntil.isEmpty())
+                setTextOf(widget, row.key + QStringLiteral("-until"), row.lockedUntil);
+        }
+        if (layout->indexOf(widget) != at) {
+            layout->removeWidget(widget);
+            layout->insertWidget(at, widget);
+        }
+    }
+    for (QWidget* gone : std::as_const(shown))
+        discard(gone);
 }
 
 QWidget* rowsContainer(const QString& name)
@@ -295,6 +338,11 @@ ProtectionPage::ProtectionPage(ProtectionController& protection, QWidget* parent
     setBody(m_body);
 
     connect(&m_protection, &ProtectionController::changed, this, &ProtectionPage::render);
+    // The remaining time of each running lock counts down on its row.
+    connect(&m_protection, &ProtectionController::ticked, this, [this] {
+        if (m_protection.loaded() && isVisible())
+            renderRules();
+    });
     render();
 }
 
@@ -638,18 +686,9 @@ void ProtectionPage::renderRules()
         sites.push_back(std::move(row));
     }
 
-    QString shown;
-    for (const auto* rows : {&managed, &suggested, &sites}) {
-        for (const RuleRow& row : *rows)
-            shown += row.signature() + u'\x1e';
-        shown += u'\x1d';
-    }
-    if (shown == m_rulesShown)
-        return;
-    m_rulesShown = shown;
-    replaceRows(m_managedRows, managed);
-    replaceRows(m_suggestedRows, suggested);
-    replaceRows(m_siteRows, sites);
+    updateRows(m_managedRows, managed);
+    updateRows(m_suggestedRows, suggested);
+    updateRows(m_siteRows, sites);
 }
 
 void ProtectionPage::renderPrayer()
@@ -739,10 +778,8 @@ QCoro::Task<void> ProtectionPage::toggleCategory(std::string key)
             return state.disableCategory(key, at);
         };
     }
-    QCoro::Task<std::optional<Refusal>> applied = m_protection.apply(std::move(mutation));
-    const std::optional<Refusal> refusal = co_await std::move(applied);
-    if (self)
-        report(refusal);
+    QCoro::Task<bool> applied = applyChange(std::move(mutation));
+    co_await std::move(applied);
 }
 
 QCoro::Task<void> ProtectionPage::addSite()
@@ -761,40 +798,55 @@ QCoro::Task<void> ProtectionPage::addSite()
         co_return;
     const LockDuration duration = *chosen;
     const std::string site = utf8(text);
-    QCoro::Task<std::optional<Refusal>> applied = m_protection.apply(
+    QCoro::Task<bool> applied = applyChange(
         [site, duration](const ProtectionState& state, Instant at) {
             return state.addSite(site, duration, at);
         });
-    const std::optional<Refusal> refusal = co_await std::move(applied);
-    if (!self)
+    const bool added = co_await std::move(applied);
+    if (!self || !added)
         co_return;
-    if (!refusal) {
-        m_siteInput->clear();
-        m_siteError->clear();
-        m_siteError->hide();
-    }
-    report(refusal);
+    m_siteInput->clear();
+    m_siteError->clear();
+    m_siteError->hide();
 }
 
 QCoro::Task<void> ProtectionPage::removeSite(std::string host)
 {
-    QPointer<ProtectionPage> self = this;
-    QCoro::Task<std::optional<Refusal>> applied = m_protection.apply(
+    QCoro::Task<bool> applied = applyChange(
         [host](const ProtectionState& state, Instant at) { return state.removeSite(host, at); });
-    const std::optional<Refusal> refusal = co_await std::move(applied);
-    if (self)
-        report(refusal);
+    co_await std::move(applied);
 }
 
 QCoro::Task<void> ProtectionPage::savePrayer(PrayerLockSettings settings)
 {
-    QPointer<ProtectionPage> self = this;
     const std::optional<PrayerLockWindow> window = m_protection.currentWindow();
-    QCoro::Task<std::optional<Refusal>> applied = m_protection.apply(
+    QCoro::Task<bool> applied = applyChange(
         [settings, window](const ProtectionState& state, Instant) {
             return state.updatePrayer(settings, window);
         });
-    const std::optional<Refusal> refusal = co_await std::move(applied);
-    if (self)
-        report(refusal);
+    co_await std::move(applied);
+}
+
+QCoro::Task<bool> ProtectionPage::applyChange(ProtectionMutation mutation)
+{
+    QPointer<ProtectionPage> self = this;
+    std::optional<Refusal> refusal;
+    bool stored = true;
+    try {
+        QCoro::Task<std::optional<Refusal>> applied = m_protection.apply(std::move(mutation));
+        refusal = co_await std::move(applied);
+    } catch (const std::exception& error) {
+        // The state file could not be written, so the change was not made: the user hears it
+        // rather than seeing a change that the next start would not have.
+        qWarning() << "protection: a change was not stored:" << error.what();
+        stored = false;
+    }
+    if (!self)
+        co_return false;
+    if (!stored) {
+        showSnackBar(this, pc(QStringLiteral("That could not be saved. Your choice has not changed.")));
+        co_return false;
+    }
+    report(refusal);
+    co_return !refusal;
 }

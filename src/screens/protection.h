@@ -7,6 +7,7 @@
 #include "widgets/common.h"
 
 #include "core/protection/policy.h"
+#include "core/protection/protection_controller.h"
 
 #include <QCoroTask>
 
@@ -46,6 +47,9 @@ private:
     void renderPrayer();
     void renderSearch();
     void report(const std::optional<Refusal>& refusal);
+    // Applies a change through the controller and reports a refusal or a change that could not be
+    // stored; true when the change was made.
+    QCoro::Task<bool> applyChange(ProtectionMutation mutation);
 
     ProtectionController& m_protection;
     QStackedWidget* m_body;
@@ -61,7 +65,6 @@ private:
     QWidget* m_managedRows;
     QWidget* m_suggestedRows;
     QWidget* m_siteRows;
-    QString m_rulesShown;
     QLineEdit* m_siteInput;
     QLabel* m_siteError;
     QPushButton* m_siteAdd;

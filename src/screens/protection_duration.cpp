@@ -5,10 +5,15 @@
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +42,64 @@ QLabel* wrapped(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
+// A chip as wide as its label in the bolder weight it takes when chosen, so choosing it cuts
+// nothing off either end.
+class DurationChip : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override
+    {
+        QSize size = QPushButton::sizeHint();
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        const int wider = QFontMetrics(bold).horizontalAdvance(text())
+            - fontMetrics().horizontalAdvance(text());
+        size.rwidth() += std::max(0, wider) + 2;
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// A scroll area as tall as what it holds, and able to give up height: the sheet asks it for its
+// content's height, and the window's height decides how much of it shows.
+class ContentScroll : public QScrollArea
+{
+public:
+    explicit ContentScroll(QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        // Enough for the narrower width beside a scroll bar as well: a bar shown once, before
+        // the sheet had its height, then has no reason to stay.
+        const int bar = verticalScrollBar()->sizeHint().width();
+        return widget() ? widget()->heightForWidth(std::max(0, width - bar)) : 0;
+    }
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return QSize(0, 48); }
+};
+
+// The sheet's margins around the content and the buttons.
+constexpr int sideMargin = 24;
+constexpr int topMargin = 8;
+constexpr int bottomMargin = 20;
+
 } // namespace
 
 DurationChooser::DurationChooser(
@@ -47,19 +110,31 @@ DurationChooser::DurationChooser(
     , m_current(std::move(current))
 {
     setObjectName(QStringLiteral("duration-sheet"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The choices scroll when the window is too low for the whole sheet; the buttons below them
+    // stay in view.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+    m_scroll = new ContentScroll(this);
+    m_scroll->setObjectName(QStringLiteral("duration-scroll"));
+    m_body = new QWidget;
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(sideMargin, topMargin, sideMargin, 0);
     column->setSpacing(12);
+    m_scroll->setWidget(m_body);
+    // The scroll area fills what it holds; the sheet's surface must show through.
+    m_body->setAutoFillBackground(false);
+    outer->addWidget(m_scroll, 1);
     column->addWidget(heading(pc(QStringLiteral("How long should it stay closed?")), std::nullopt, 22));
     column->addWidget(wrapped(pc(QStringLiteral("Whatever you choose, it cannot be opened before "
                                                "then — not from the app, the website or support.")),
-        QString(), this));
+        QString(), m_body));
 
-    auto* chips = new ChipRow(this);
+    auto* chips = new ChipRow(m_body);
     for (const Choice& choice : choices) {
         if (choice.duration == LockDuration::open && !m_allowOpen)
             continue;
-        auto* chip = new QPushButton(pc(QString::fromUtf8(choice.label)));
+        auto* chip = new DurationChip(pc(QString::fromUtf8(choice.label)));
         chip->setObjectName(QStringLiteral("duration-") + qstr(nameOf(choice.duration)));
         chip->setCheckable(true);
         chip->setProperty("duration", int(choice.duration));
@@ -74,7 +149,7 @@ DurationChooser::DurationChooser(
     }
     column->addWidget(chips);
 
-    m_notice = new QWidget(this);
+    m_notice = new QWidget(m_body);
     m_notice->setObjectName(QStringLiteral("duration-notice"));
     m_notice->setAttribute(Qt::WA_StyledBackground);
     m_notice->setStyleSheet(QStringLiteral(
@@ -89,9 +164,12 @@ DurationChooser::DurationChooser(
     column->addWidget(wrapped(pc(QStringLiteral("This is a commitment you make to yourself, not a "
                                                "vow (nadhr): ending it later carries no "
                                                "expiation.")),
-        QStringLiteral("font-size: 12px; color: #5A6B62;"), this));
+        QStringLiteral("font-size: 12px; color: #5A6B62;"), m_body));
 
-    auto* buttons = new QHBoxLayout;
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("duration-buttons"));
+    auto* buttons = new QHBoxLayout(m_footer);
+    buttons->setContentsMargins(sideMargin, 0, sideMargin, bottomMargin);
     buttons->addStretch(1);
     auto* cancel = new QPushButton(pc(QStringLiteral("Cancel")), this);
     cancel->setObjectName(QStringLiteral("duration-cancel"));
@@ -114,7 +192,7 @@ DurationChooser::DurationChooser(
             navigator->close(this, Json(std::string(nameOf(m_selection))));
     });
     buttons->addWidget(m_confirm);
-    column->addLayout(buttons);
+    outer->addWidget(m_footer);
     render();
 }
 
@@ -152,7 +230,14 @@ void DurationChooser::render()
 QCoro::Task<std::optional<LockDuration>> chooseDuration(
     QWidget* context, bool allowOpen, Instant now, std::optional<DurationLock> current)
 {
-    QCoro::Task<Json> answer = sheet(context, new DurationChooser(allowOpen, now, std::move(current)));
+    Navigator* navigator = Navigator::of(context);
+    if (!navigator)
+        co_return std::nullopt;
+    // As tall as the window allows, so the whole sheet shows on a laptop's screen.
+    SheetOptions options;
+    options.maxHeightFactor = 0.92;
+    QCoro::Task<Json> answer = navigator->openSheet(
+        new DurationChooser(allowOpen, now, std::move(current)), options);
     const Json chosen = co_await std::move(answer);
     if (!chosen.is_string())
         co_return std::nullopt;

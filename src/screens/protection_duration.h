@@ -14,6 +14,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 // The sheet's content; it closes its sheet with the chosen length's stored name.
 class DurationChooser : public QWidget
@@ -39,6 +40,9 @@ private:
     QWidget* m_notice;
     QLabel* m_noticeText;
     QPushButton* m_confirm;
+    QScrollArea* m_scroll;
+    QWidget* m_body;
+    QWidget* m_footer;
 };
 
 // Opens the sheet over the page of `context`; the chosen length, or none when the sheet was

@@ -41,7 +41,10 @@ void ProtectionRun::restart()
     ports.remote = std::make_shared<ApiProtectionRemote>(*account.controller);
     ports.prayerTimesFor = [this](year_month_day) -> QCoro::Task<std::optional<PrayerInstants>> {
         ++fetches;
-        co_return times;
+        const auto found = accountTimes.find(account.controller->accountId().value_or(""));
+        // A copy: the task takes what it is given by moving from it, and the script answers again.
+        std::optional<PrayerInstants> answer = found != accountTimes.end() ? found->second : times;
+        co_return answer;
     };
     ports.clock = &clock;
     ports.localZone = ZoneDb::zone("UTC");
@@ -114,4 +117,11 @@ void ProtectionRun::serveSettings(Json state, qint64 revision)
                                         {"revision", body["expected_revision"].get<qint64>() + 1},
                                         {"server_time", "2030-01-07T11:59:50.000Z"}});
     });
+}
+
+void ProtectionRun::followAccount()
+{
+    QObject::connect(account.controller.get(), &AppController::changed, protection.get(),
+        [this] { protection->accountChanged(); });
+    protection->accountChanged();
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,8 @@ public:
     Json syncFile() const;
     // The settings routes of the service, as a service with no settings yet (revision 0).
     void serveSettings(Json state = Json::object(), qint64 revision = 0);
+    // The controller follows the account controller's sign-ins and sign-outs, as at start-up.
+    void followAccount();
 
     ControllerRun account;
     QTemporaryDir folder;
@@ -51,6 +54,9 @@ public:
         = std::make_shared<RecordingPlatformChannel>("tavrinapp/windows_protection");
     // Scripted prayer times: none answers a failed fetch; counts every fetch.
     std::optional<PrayerInstants> times = PrayerInstants{};
+    // The times of the account signed in at the fetch, by its id ("" while signed out), ahead of
+    // `times`; the application's source answers none while signed out.
+    std::map<std::string, std::optional<PrayerInstants>> accountTimes;
     int fetches = 0;
     QList<DnsUpstream> upstreams;
     std::unique_ptr<ProtectionController> protection;

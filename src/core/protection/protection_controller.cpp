@@ -121,13 +121,11 @@ QCoro::Task<std::optional<Refusal>> ProtectionController::apply(ProtectionMutati
     if (change.refused())
         co_return change.refusal();
 
-    setState(change.state()->observed(now));
-    try {
-        writeState();
-    } catch (const std::exception& error) {
-        // The change holds on this computer all the same; the next write tries again.
-        qWarning() << "protection: the state file was not written:" << error.what();
-    }
+    // Stored first: a change that the file does not hold would be gone at the next start while
+    // the page showed it made, so it is not made at all and the caller hears why.
+    ProtectionState next = change.state()->observed(now);
+    m_ports.store->write(dumpJson(next.toJson()));
+    setState(std::move(next));
     Q_EMIT changed();
     QCoro::Task<void> ticked = tick();
     co_await std::move(ticked);
@@ -150,11 +148,21 @@ void ProtectionController::startTicker()
     tick();
 }
 
+void ProtectionController::wantPrayerTimes()
+{
+    // An answer still on its way was asked for another day or another account.
+    ++m_timesGeneration;
+    m_timesWanted = true;
+    m_timesFailures = 0;
+    m_timesRetryAt = microseconds::min();
+}
+
 QCoro::Task<void> ProtectionController::fetchPrayerTimes(year_month_day date)
 {
     QPointer<ProtectionController> self = this;
     const std::uint64_t generation = m_timesGeneration;
     m_fetchingTimes = true;
+    m_timesAccount = m_ports.remote ? m_ports.remote->ownerId() : std::nullopt;
     std::optional<PrayerInstants> times;
     try {
         if (m_ports.prayerTimesFor) {
@@ -172,7 +180,7 @@ QCoro::Task<void> ProtectionController::fetchPrayerTimes(year_month_day date)
         co_return;
     if (times) {
         m_prayerTimes = std::move(*times);
-        m_timesMissing = false;
+        m_timesWanted = false;
         m_timesFailures = 0;
     } else {
         ++m_timesFailures;
@@ -190,13 +198,10 @@ QCoro::Task<void> ProtectionController::tick()
     year_month_day date = localNow().date();
     if (m_today != date) {
         m_today = date;
-        ++m_timesGeneration;
         m_prayerTimes.clear();
-        m_timesMissing = true;
-        m_timesFailures = 0;
-        m_timesRetryAt = microseconds::min();
+        wantPrayerTimes();
     }
-    if (m_timesMissing && !m_fetchingTimes && m_clock->monotonic() >= m_timesRetryAt) {
+    if (m_timesWanted && !m_fetchingTimes && m_clock->monotonic() >= m_timesRetryAt) {
         QCoro::Task<void> fetch = fetchPrayerTimes(date);
         co_await std::move(fetch);
         if (!self)
@@ -262,6 +267,7 @@ QCoro::Task<void> ProtectionController::tick()
     }
     if (m_currentWindow)
         Q_EMIT changed();
+    Q_EMIT ticked();
 }
 
 QCoro::Task<void> ProtectionController::begin()
@@ -418,9 +424,11 @@ void ProtectionController::accountChanged()
     if (id == m_ownerId)
         return;
     m_ownerId = id;
-    // The prayer times were the previous account's.
-    m_today.reset();
-    ++m_timesGeneration;
+    // The day's prayer times, and with them a running window, outlive the session: signing out,
+    // a revoked session or another account is no way out of a lock. Another account's own times
+    // replace them once they have arrived.
+    if (m_ownerId && m_ownerId != m_timesAccount)
+        wantPrayerTimes();
     if (m_ownerId)
         sync();
 }

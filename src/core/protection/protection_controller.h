@@ -61,7 +61,8 @@ public:
     // Starts the one-second tick once, and ticks at once.
     void startTicker();
     QCoro::Task<void> tick();
-    // The refusal, or none when the change was applied (and written, and sent).
+    // The refusal, or none when the change was applied (and written, and sent). Fails with
+    // PlatformFailure "write_failed", the state unchanged, when the state file cannot be written.
     QCoro::Task<std::optional<Refusal>> apply(ProtectionMutation mutation);
     // Starts a synchronisation with the service, or joins the running one.
     QCoro::Task<void> sync();
@@ -107,6 +108,8 @@ public:
 Q_SIGNALS:
     void changed();
     void syncEnded();
+    // After every tick of the one-second ticker: views that count a lock down follow it.
+    void ticked();
 
 private:
     struct Snapshot
@@ -118,6 +121,7 @@ private:
     void setState(ProtectionState state);
     void publish();
     void writeState();
+    void wantPrayerTimes();
     QCoro::Task<void> fetchPrayerTimes(std::chrono::year_month_day date);
     QCoro::Task<void> begin();
     QCoro::Task<void> end();
@@ -135,9 +139,11 @@ private:
     bool m_trustedStarted = false;
     PrayerInstants m_prayerTimes;
     std::optional<std::chrono::year_month_day> m_today;
-    // The day's prayer times could not be had: when (monotonic) to ask again, and how often it
-    // failed already.
-    bool m_timesMissing = false;
+    // The day's prayer times are to be asked for (a new day, another account, or the last ask
+    // failed): when (monotonic) to ask again, and how often it failed already.
+    bool m_timesWanted = false;
+    // The account whose times are held or on their way.
+    std::optional<std::string> m_timesAccount;
     bool m_fetchingTimes = false;
     std::chrono::microseconds m_timesRetryAt{0};
     int m_timesFailures = 0;
