@@ -253,6 +253,7 @@ int main(int argc, char** argv)
     const double splash = watch.at(QStringLiteral("splash-page")).value_or(0.0);
     const double signInPage = *watch.at(QStringLiteral("auth-page"));
     const double atSignIn = residentMegabytes();
+    if (qEnvironmentVariableIsSet("STOP_AT_SIGN_IN")) std::exit(0);
 
     AppController& controller = app.controller();
     auto* root = qobject_cast<TavrinApp*>(window.centralWidget());
