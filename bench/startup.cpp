@@ -1,6 +1,6 @@
 // How fast the application puts its first screens up and how much memory it holds, beside a bare
 // Qt Widgets window of the same size started in a process of its own, offscreen:
-//   startup [--sign-ins 5]
+//   startup [--sign-ins 5] [--until-sign-in-page]
 // The application runs its real start-up against a local stand-in of the service with an
 // in-memory store; the figures are times from the process's entry to a screen's first paint and
 // the resident memory at the sign-in page, after signing in, and after signing out and in again.
@@ -216,6 +216,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     int signIns = 5;
+    // Ends at the sign-in page's first paint, so that a profiler sees start-up alone.
+    bool untilSignInPage = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--bare"))
             return bare(argc, argv);
@@ -223,6 +225,8 @@ int main(int argc, char** argv)
             return restored(argc, argv);
         if (!std::strcmp(argv[i], "--sign-ins") && i + 1 < argc)
             signIns = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--until-sign-in-page"))
+            untilSignInPage = true;
     }
 
     QApplication application(argc, argv);
@@ -253,7 +257,8 @@ int main(int argc, char** argv)
     const double splash = watch.at(QStringLiteral("splash-page")).value_or(0.0);
     const double signInPage = *watch.at(QStringLiteral("auth-page"));
     const double atSignIn = residentMegabytes();
-    if (qEnvironmentVariableIsSet("STOP_AT_SIGN_IN")) std::exit(0);
+    if (untilSignInPage)
+        return 0;
 
     AppController& controller = app.controller();
     auto* root = qobject_cast<TavrinApp*>(window.centralWidget());
