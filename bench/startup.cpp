@@ -1,9 +1,12 @@
 // How fast the application puts its first screens up and how much memory it holds, beside a bare
 // Qt Widgets window of the same size started in a process of its own, offscreen:
-//   startup [--sign-ins 5]
+//   startup [--sign-ins 5] [--until-sign-in-page]
 // The application runs its real start-up against a local stand-in of the service with an
 // in-memory store; the figures are times from the process's entry to a screen's first paint and
 // the resident memory at the sign-in page, after signing in, and after signing out and in again.
+// A third process starts with a stored session, as a returning user does, and times the home
+// shell's first paint and the feed's first post painted. Every figure is also given as a ratio to
+// the bare window of the same run.
 
 #include "main.h"
 
@@ -20,6 +23,7 @@
 #include <QMainWindow>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -63,9 +67,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_names.contains(watched->objectName())
-            && !m_times.contains(watched->objectName())) {
-            m_times[watched->objectName()] = sinceEntry().nsecsElapsed() / 1e6;
+        if (event->type() != QEvent::Paint)
+            return false;
+        const QString name = watched->objectName();
+        for (const QString& watchedName : m_names) {
+            // A name ending in "-" stands for every name it begins.
+            const bool match = watchedName.endsWith(QLatin1Char('-'))
+                ? name.startsWith(watchedName)
+                : name == watchedName;
+            if (match && !m_times.contains(watchedName))
+                m_times[watchedName] = sinceEntry().nsecsElapsed() / 1e6;
         }
         return false;
     }
@@ -121,6 +132,80 @@ Json tokens(int n)
         {"expires_at", "2999-01-01T00:00:00Z"}};
 }
 
+const Json account = {{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}};
+
+// The application's services against the stand-in, with protection's files in `folder` and its
+// filter on no fixed port and no resolver but loopback's.
+AppServices benchServices(FakeService& fake, const QTemporaryDir& folder)
+{
+    AppServices services;
+    services.store = std::make_shared<TestStore>();
+    services.preferences = std::make_shared<MemoryPreferences>();
+    services.api = fake.apiOptions();
+    services.protection.folder = folder.filePath(QStringLiteral("support"));
+    services.protection.adhanFolder = folder.filePath(QStringLiteral("adhan"));
+    services.protection.filterPort = 0;
+    services.protection.upstreams = QList<DnsUpstream>{{QHostAddress(QHostAddress::LocalHost), 9}};
+    return services;
+}
+
+// A returning user: a stored session, the account, and a feed of twenty posts. Prints the home
+// shell's first paint, the first post's and the resident memory there, one figure a line.
+int restored(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    FakeService fake;
+    fake.on("GET", QStringLiteral("/api/v1/account/me"), FakeReply::json(200, account));
+    fake.on("GET", QStringLiteral("/api/v1/policy/countries"), FakeReply::json(200, Json::array()));
+    fake.on("GET", QStringLiteral("/api/v1/policy/bootstrap"),
+        FakeReply::json(200, {{"capabilities", {{"social.global_feed", {{"enabled", true}}}}}}));
+    Json posts = Json::array();
+    for (int i = 0; i < 20; ++i) {
+        posts.push_back({{"id", "p" + std::to_string(i)},
+            {"author", {{"id", 7}, {"display_name", "Yusuf Karim"}}},
+            {"body", "Post " + std::to_string(i) + ": a few words of the day."}});
+    }
+    fake.on("GET", QStringLiteral("/api/v1/social/feed"), FakeReply::json(200, posts));
+    fake.on("GET", QStringLiteral("/api/v1/social/stories"), FakeReply::json(200, Json::array()));
+
+    QTemporaryDir folder;
+    AppServices services = benchServices(fake, folder);
+    auto store = std::static_pointer_cast<TestStore>(services.store);
+    store->entries["tq.mobile.session"] = dumpJson(tokens(1));
+    store->entries["tq.mobile.account"] = dumpJson(account);
+
+    PaintWatch watch({QStringLiteral("home-shell"), QStringLiteral("post-card-")});
+    application.installEventFilter(&watch);
+    Application app(services);
+    QMainWindow window;
+    window.resize(1280, 720);
+    app.show(&window);
+    window.show();
+    app.start();
+    if (!waitFor([&] { return watch.at(QStringLiteral("post-card-")).has_value(); }))
+        return 1;
+    std::printf("%.1f\n%.1f\n%.1f\n", watch.at(QStringLiteral("home-shell")).value_or(0.0),
+        *watch.at(QStringLiteral("post-card-")), residentMegabytes());
+    return 0;
+}
+
+// The figures another mode of this program prints, one a line.
+QList<double> figuresOf(const char* mode)
+{
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
+    process.waitForFinished(30000);
+    QList<double> figures;
+    for (const QByteArray& line : process.readAllStandardOutput().trimmed().split('\n'))
+        figures.push_back(line.toDouble());
+    return figures;
+}
+
+double ratio(double figure, double bare)
+{
+    return bare > 0 ? figure / bare : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,11 +216,17 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     int signIns = 5;
+    // Ends at the sign-in page's first paint, so that a profiler sees start-up alone.
+    bool untilSignInPage = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--bare"))
             return bare(argc, argv);
+        if (!std::strcmp(argv[i], "--restored"))
+            return restored(argc, argv);
         if (!std::strcmp(argv[i], "--sign-ins") && i + 1 < argc)
             signIns = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--until-sign-in-page"))
+            untilSignInPage = true;
     }
 
     QApplication application(argc, argv);
@@ -144,14 +235,11 @@ int main(int argc, char** argv)
     fake.on("POST", QStringLiteral("/api/v1/auth/login"),
         [&issued](const FakeRequest&) { return FakeReply::json(200, tokens(++issued)); });
     fake.on("POST", QStringLiteral("/api/v1/auth/logout"), FakeReply::empty(204));
-    fake.on("GET", QStringLiteral("/api/v1/account/me"),
-        FakeReply::json(200, {{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}}));
+    fake.on("GET", QStringLiteral("/api/v1/account/me"), FakeReply::json(200, account));
     fake.on("GET", QStringLiteral("/api/v1/policy/countries"), FakeReply::json(200, Json::array()));
 
-    AppServices services;
-    services.store = std::make_shared<TestStore>();
-    services.preferences = std::make_shared<MemoryPreferences>();
-    services.api = fake.apiOptions();
+    QTemporaryDir folder;
+    AppServices services = benchServices(fake, folder);
     PaintWatch watch({QStringLiteral("splash-page"), QStringLiteral("auth-page"),
         QStringLiteral("home-shell")});
     application.installEventFilter(&watch);
@@ -169,6 +257,8 @@ int main(int argc, char** argv)
     const double splash = watch.at(QStringLiteral("splash-page")).value_or(0.0);
     const double signInPage = *watch.at(QStringLiteral("auth-page"));
     const double atSignIn = residentMegabytes();
+    if (untilSignInPage)
+        return 0;
 
     AppController& controller = app.controller();
     auto* root = qobject_cast<TavrinApp*>(window.centralWidget());
@@ -197,25 +287,34 @@ int main(int argc, char** argv)
     }
     const double afterCycles = residentMegabytes();
 
-    QProcess baseline;
-    baseline.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")});
-    baseline.waitForFinished(20000);
-    const QList<QByteArray> lines = baseline.readAllStandardOutput().trimmed().split('\n');
-    const double barePaint = lines.size() > 0 ? lines[0].toDouble() : 0;
-    const double bareMemory = lines.size() > 1 ? lines[1].toDouble() : 0;
+    const QList<double> bareFigures = figuresOf("--bare");
+    const double barePaint = bareFigures.value(0);
+    const double bareMemory = bareFigures.value(1);
+    const QList<double> restoredFigures = figuresOf("--restored");
 
     std::printf("bare window: first paint %.0f ms, %.1f MB resident\n", barePaint, bareMemory);
     if (splash > 0) {
         std::printf("splash first paint: %.0f ms (%.1fx the bare window)\n", splash,
-            barePaint > 0 ? splash / barePaint : 0);
+            ratio(splash, barePaint));
     } else {
         std::printf("splash first paint: none (start-up ended before the first frame)\n");
     }
     std::printf("sign-in page first paint: %.0f ms (%.1fx the bare window)\n", signInPage,
-        barePaint > 0 ? signInPage / barePaint : 0);
+        ratio(signInPage, barePaint));
     std::printf("resident at the sign-in page: %.1f MB (bare + %.1f MB)\n", atSignIn,
         atSignIn - bareMemory);
-    std::printf("resident after signing in: %.1f MB; after %d sign-ins and sign-outs: %.1f MB\n",
-        afterSignIn, signIns, afterCycles);
+    std::printf("resident after signing in: %.1f MB (bare + %.1f MB); after %d sign-ins and "
+                "sign-outs: %.1f MB (bare + %.1f MB)\n",
+        afterSignIn, afterSignIn - bareMemory, signIns, afterCycles, afterCycles - bareMemory);
+    if (restoredFigures.size() == 3) {
+        std::printf("restored session, home shell first paint: %.0f ms (%.1fx the bare window)\n",
+            restoredFigures[0], ratio(restoredFigures[0], barePaint));
+        std::printf("restored session, first post painted: %.0f ms (%.1fx the bare window)\n",
+            restoredFigures[1], ratio(restoredFigures[1], barePaint));
+        std::printf("resident at the restored home: %.1f MB (bare + %.1f MB)\n",
+            restoredFigures[2], restoredFigures[2] - bareMemory);
+    } else {
+        std::printf("restored session: the feed's first post never painted\n");
+    }
     return 0;
 }

@@ -273,7 +273,7 @@ SplashPage::SplashPage(QWidget* parent)
     // The scroll area fills what it holds; the arch and its shade must show through.
     column->setAutoFillBackground(false);
     // The green is there at once; the arch follows when decoded, and goes with the splash.
-    loadPicture(this, QStringLiteral(":/assets/images/arch.png"), [this](QImage picture) {
+    loadPicture(this, QStringLiteral(":/assets/images/arch.jpg"), [this](QImage picture) {
         m_arch = std::move(picture);
         update();
     });

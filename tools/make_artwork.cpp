@@ -1,5 +1,5 @@
 // Draws the application's pictures:
-//   arch.png   the splash picture: a pointed Islamic arch with a lantern and a crescent, lit from
+//   arch.jpg   the splash picture: a pointed Islamic arch with a lantern and a crescent, lit from
 //              within, over a deep green night with a faint eight-point star lattice; the arch
 //              stands in the right half so the splash text on the left stays readable.
 //   brand.png  the brand mark: a crescent and a star on a green tile with rounded corners.
@@ -961,7 +961,11 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     if (!out.exists() && !QDir().mkpath(out.path()))
         return 1;
-    const bool written = drawArch().save(out.filePath(QStringLiteral("arch.png")), "PNG", 9)
+    // The arch is decoded before the sign-in page's first paint. It is all soft gradients, so a
+    // JPEG at three quarters of the drawing's size (enough to cover a 1440 x 960 panel without
+    // enlarging) looks the same as the full PNG and decodes in a small part of its time and memory.
+    const QImage arch = drawArch().scaledToWidth(1440, Qt::SmoothTransformation);
+    const bool written = arch.save(out.filePath(QStringLiteral("arch.jpg")), "JPG", 90)
         && drawBrand().save(out.filePath(QStringLiteral("brand.png")), "PNG", 9)
         && writeWebp(duaPicture(QColor(0xFB, 0xEC, 0xDC), QColor(0xF5, 0xD3, 0xB4), paintDawn), out,
             "dua-feed-dawn-v1.webp")

@@ -1,6 +1,5 @@
 #include "core/theme.h"
 
-#include <QDirIterator>
 #include <QFontDatabase>
 #include <QLoggingCategory>
 
@@ -330,9 +329,42 @@ void registerApplicationFonts()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        QDirIterator files(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf")});
-        while (files.hasNext()) {
-            const QString path = files.next();
+        // The bundled faces, each with the family and weight it brings.
+        struct Face
+        {
+            const char* file;
+            const char* family;
+            bool bold;
+        };
+        static constexpr Face faces[] = {
+            {"NotoSans-Regular.ttf", "Noto Sans", false},
+            {"NotoSans-Bold.ttf", "Noto Sans", true},
+            {"NotoSansBengali-Regular.ttf", "Noto Sans Bengali", false},
+            {"NotoSansBengali-Bold.ttf", "Noto Sans Bengali", true},
+            {"NotoSansArabic-Regular.ttf", "Noto Sans Arabic", false},
+            {"NotoSansArabic-Bold.ttf", "Noto Sans Arabic", true},
+            {"NotoSerif-Regular.ttf", "Noto Serif", false},
+            {"NotoSerif-Bold.ttf", "Noto Serif", true},
+            {"MaterialIcons-Regular.ttf", "Material Icons", false},
+        };
+#ifndef Q_OS_WIN
+        // The list, not hasFamily: that resolves each name through the system's aliases.
+        const QStringList installed = QFontDatabase::families();
+#endif
+        for (const Face& face : faces) {
+#ifndef Q_OS_WIN
+            // A desktop that has the face already (Linux with Noto installed) draws it from its
+            // own copy: reading and registering ours again costs the first paint several faces'
+            // worth of parsing and memory. Windows has none of them and always takes ours.
+            const QString family = QString::fromLatin1(face.family);
+            if (installed.contains(family)
+                && QFontDatabase::weight(family, face.bold ? QStringLiteral("Bold")
+                                                           : QStringLiteral("Regular"))
+                    == (face.bold ? QFont::Bold : QFont::Normal)) {
+                continue;
+            }
+#endif
+            const QString path = QStringLiteral(":/assets/fonts/") + QLatin1String(face.file);
             if (QFontDatabase::addApplicationFont(path) < 0)
                 qCWarning(lcTheme) << "could not register the font" << path;
         }

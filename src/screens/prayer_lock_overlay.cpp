@@ -277,10 +277,8 @@ PrayerLockHost::PrayerLockHost(ProtectionController& protection, QWidget* child,
     m_layer->setFocusPolicy(Qt::StrongFocus);
     auto* stack = new QStackedLayout(m_layer);
     stack->setContentsMargins(0, 0, 0, 0);
-    m_cover = new Cover(protection, m_layer);
-    m_mini = new MiniTimer(protection, m_layer);
-    stack->addWidget(m_cover);
-    stack->addWidget(m_mini);
+    // The cover and the mini timer are made when a window first needs them: most starts never
+    // show them, and they are not worth building before the first page is painted.
     m_layer->hide();
 
     connect(&protection, &ProtectionController::changed, this, &PrayerLockHost::render);
@@ -308,6 +306,12 @@ void PrayerLockHost::render()
     }
     const PrayerLockWindow& window = *m_protection.currentWindow();
     auto* stack = static_cast<QStackedLayout*>(m_layer->layout());
+    if (!m_cover) {
+        m_cover = new Cover(m_protection, m_layer);
+        m_mini = new MiniTimer(m_protection, m_layer);
+        stack->addWidget(m_cover);
+        stack->addWidget(m_mini);
+    }
     if (m_protection.mini()) {
         m_mini->render(window);
         stack->setCurrentWidget(m_mini);

@@ -114,6 +114,6 @@ private:
     ProtectionController& m_protection;
     QWidget* m_child;
     QWidget* m_layer;
-    prayer_lock_views::Cover* m_cover;
-    prayer_lock_views::MiniTimer* m_mini;
+    prayer_lock_views::Cover* m_cover = nullptr;
+    prayer_lock_views::MiniTimer* m_mini = nullptr;
 };

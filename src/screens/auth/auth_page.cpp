@@ -166,7 +166,7 @@ class AuthPage::ArtPanel : public QWidget
 public:
     explicit ArtPanel(QWidget* parent = nullptr)
         : QWidget(parent)
-        , m_picture(QStringLiteral(":/assets/images/arch.png"))
+        , m_picture(QStringLiteral(":/assets/images/arch.jpg"))
     {
         setObjectName(QStringLiteral("auth-art"));
         m_layout = new QVBoxLayout(this);
