@@ -53,14 +53,20 @@ int main(int argc, char** argv)
     // Prayer reminders show as desktop notifications while the application runs; opening one
     // brings the window forward.
     auto notifier = std::make_shared<LinuxDesktopNotifier>();
-    QObject::connect(notifier.get(), &DesktopNotifier::actionInvoked, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
+    QObject::connect(notifier.get(), &DesktopNotifier::actionInvoked, &window,
+        [&window](quint32, const QString& action) {
+            // Stopping a reminder's sound is not a wish to see the window.
+            if (action == QLatin1String(DesktopReminderService::stopAction))
+                return;
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        });
     channels.notifier = notifier;
-    channels.prayerAudio = makePrayerAudioChannel(std::make_shared<LinuxPrayerAudio>(
-        LinuxPrayerAudio::defaultFolder(), std::make_unique<LinuxAudioPort>()));
+    auto prayerAudio = std::make_shared<LinuxPrayerAudio>(LinuxPrayerAudio::defaultFolder(),
+        std::make_unique<LinuxAudioPort>(), std::make_unique<LinuxAudioPort>());
+    channels.prayerAudio = makePrayerAudioChannel(prayerAudio);
+    channels.reminderAudio = makeReminderAudioChannel(prayerAudio);
 #endif
     return runHost(std::move(channels), [&entryArguments](HostChannels started) {
         runApp(entryArguments.count(), entryArguments.values(), std::move(started));

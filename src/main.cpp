@@ -161,15 +161,33 @@ Application::Application(AppServices services, QObject* parent)
     if (!alarms.audioChannel)
         alarms.audioChannel = services.prayerAudio;
     if (!alarms.notifications && services.notifier) {
-        // A due reminder plays its sound through the one player the reminder sounds share.
-        auto store = std::make_shared<NativePrayerSoundStore>(alarms.audioChannel);
+        // A due reminder sounds through a player of its own, never the panel's preview player
+        // that a refresh, a change of settings or the window coming forward stops.
+        auto store = std::make_shared<NativePrayerSoundStore>(
+            services.reminderAudio ? services.reminderAudio : alarms.audioChannel);
+        auto player = std::make_shared<PrayerAudioPlayback>(store);
         m_reminders = std::make_shared<DesktopReminderService>(
             services.notifier,
-            [store, player = std::make_shared<std::shared_ptr<PrayerAudioPlayback>>()](
-                std::string name) {
-                if (!*player)
-                    *player = PrayerAudioPlayback::shared(store);
-                (*player)->play(std::move(name), [] { return true; });
+            [player](std::string name) {
+                // One sound at a time: a later reminder's sound replaces the one that plays.
+                [](std::shared_ptr<PrayerAudioPlayback> player,
+                    std::string name) -> QCoro::Task<void> {
+                    try {
+                        QCoro::Task<void> stopping = player->stop();
+                        co_await std::move(stopping);
+                        QCoro::Task<bool> playing
+                            = player->play(std::move(name), [] { return true; });
+                        co_await std::move(playing);
+                    } catch (...) { }
+                }(player, std::move(name));
+            },
+            [player] {
+                [](std::shared_ptr<PrayerAudioPlayback> player) -> QCoro::Task<void> {
+                    try {
+                        QCoro::Task<void> stopping = player->stop();
+                        co_await std::move(stopping);
+                    } catch (...) { }
+                }(player);
             },
             alarms.clock ? *alarms.clock : systemClock());
         alarms.notifications = m_reminders;
@@ -220,6 +238,7 @@ void runApp(int argc, char** argv, HostChannels channels)
     services.windowsProtection = channels.windowsProtection;
     services.notifier = channels.notifier;
     services.prayerAudio = channels.prayerAudio;
+    services.reminderAudio = channels.reminderAudio;
     services.store = channels.store;
     // Lives as long as the application; the window (and the root view in it) goes first.
     auto* application = new Application(std::move(services), qApp);

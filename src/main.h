@@ -50,6 +50,10 @@ struct HostChannels
     std::shared_ptr<DesktopNotifier> notifier;
     // "tavrinapp/prayer_audio", the host's store and player of reminder sounds.
     std::shared_ptr<PlatformChannel> prayerAudio;
+    // The same store's second player, for the sound of a due reminder alone ("play" and "stop"),
+    // so that nothing that stops the panel's preview cuts a reminder off. None: reminders sound
+    // through a player of their own over `prayerAudio`.
+    std::shared_ptr<PlatformChannel> reminderAudio;
     // The platform's protected store, which the host chooses: the DPAPI-sealed file on Windows,
     // the keyring-sealed one on Linux.
     std::shared_ptr<ProtectedStore> store;
@@ -78,6 +82,7 @@ struct AppServices
     // reminder device of tests go in `alarms`.
     std::shared_ptr<DesktopNotifier> notifier;
     std::shared_ptr<PlatformChannel> prayerAudio;
+    std::shared_ptr<PlatformChannel> reminderAudio;
     AlarmDevice alarms;
 };
 

@@ -1,14 +1,19 @@
 // The reminders panel where the device has no background scheduling: what the device card says,
 // the minute choices read from the profile, the validation of typed minutes, the one PATCH of the
-// prayer profile and the checks of its reply.
+// prayer profile and the checks of its reply. And the device card of a Linux desktop, whose
+// reminders the application shows itself.
 
+#include "core/desktop_reminders.h"
 #include "core/errors.h"
+#include "core/platform_channel.h"
 #include "core/strings.h"
 #include "screens/prayer_alarms.h"
 #include "widgets/failure_text.h"
 #include "widgets/salah_workspace.h"
 
+#include "support/prayer_fixtures.h"
 #include "support/prayer_profile_service.h"
+#include "support/settle.h"
 #include "support/signed_in.h"
 
 #include <QCheckBox>
@@ -18,12 +23,27 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace std::chrono;
+
 namespace {
+
+// A desktop notification service that is there and shows everything.
+class ShowingNotifier final : public DesktopNotifier
+{
+public:
+    QCoro::Task<bool> available() override { co_return true; }
+    QCoro::Task<quint32> show(Notice) override { co_return ++m_shown; }
+
+private:
+    quint32 m_shown = 0;
+};
 
 struct PanelRun
 {
-    explicit PanelRun(Json profile = Json::object())
-        : stored(std::make_shared<Json>(profile))
+    explicit PanelRun(Json profile = Json::object(), AlarmDevice device = AlarmDevice())
+        : run(Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}},
+            QSize(1280, 800), std::move(device))
+        , stored(std::make_shared<Json>(profile))
     {
         servePrayerProfile(run.fake, stored);
         run.fake.clearRequests();
@@ -130,6 +150,46 @@ private Q_SLOTS:
         }
         QVERIFY(panel.find<QCheckBox>(QStringLiteral("adhan-enabled"))->isChecked());
         QVERIFY(!panel.find(QStringLiteral("preview-asr")));
+    }
+
+    void linuxDeviceCardShowsTheScheduledWeek()
+    {
+        // Midnight in Dhaka; the desktop shows the reminders itself.
+        FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
+        auto reminders = std::make_shared<DesktopReminderService>(
+            std::make_shared<ShowingNotifier>(), [](std::string) {}, [] {}, clock);
+        AlarmDevice device;
+        device.notifications = reminders;
+        device.clock = &clock;
+        device.audioChannel = std::make_shared<LocalPlatformChannel>("tavrinapp/prayer_audio",
+            [](std::string, Json) -> QCoro::Task<Json> { co_return true; });
+        const Json profile = reminderProfile("42");
+        PanelRun panel(profile, std::move(device));
+        panel.run.fake.on(
+            "GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
+        panel.run.fake.on(
+            "GET", "/api/v1/prayer/alarm-sounds", FakeReply::json(200, Json::array()));
+        QVERIFY(settle(panel.run.controller.refreshAlarms(true)).ok());
+        QCOMPARE(panel.run.controller.alarms().scheduledCount(), 35);
+        QTRY_COMPARE(panel.text(QStringLiteral("prayer-device-status-line")),
+            QStringLiteral("Device reminders scheduled"));
+
+        // The last reminder is Isha of 7 March, read on Dhaka's clock (UTC+6), on every redraw.
+        const Instant isha = prayerInstant(profile, "2025-03-07", "isha");
+        const auto local = duration_cast<minutes>(isha.time_since_epoch() + hours(6)) % days(1);
+        const QString clockText = QStringLiteral("%1:%2")
+                                      .arg(local.count() / 60 - 12)
+                                      .arg(local.count() % 60, 2, 10, QLatin1Char('0'));
+        for (int redraw = 0; redraw < 3; ++redraw) {
+            Q_EMIT panel.run.controller.alarms().changed();
+            QStringList lines;
+            for (const QLabel* label : panel.panel->findChildren<QLabel*>())
+                if (label->isVisibleTo(panel.panel) && label->text().startsWith(u"Scheduled until"))
+                    lines << label->text();
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines[0].contains(u"Mar 7, 2025") && lines[0].contains(clockText),
+                qPrintable(lines[0]));
+        }
     }
 
     void mixedMinutesSelectNoCommonChip()

@@ -67,7 +67,8 @@ public:
 
 struct Harness
 {
-    explicit Harness(bool supported = true, bool reachable = true)
+    explicit Harness(bool supported = true, bool reachable = true,
+        std::chrono::milliseconds replanLook = std::chrono::minutes(1))
     {
         ApiOptions options = fake.apiOptions();
         if (!reachable)
@@ -95,6 +96,7 @@ struct Harness
                 co_return co_await std::move(answer);
             });
         device.clock = &clock;
+        device.replanLook = replanLook;
         alarms = std::make_unique<PrayerAlarms>(
             *api, [this] { ++refreshes; },
             [this](const PrayerAlarmRoute& route) { opened.push_back(route); }, device);
@@ -368,6 +370,105 @@ private Q_SLOTS:
         refused.sync();
         QCOMPARE(refused.lastErrorCode(), "not_found/404");
         QVERIFY(!refused.alarms->retryDelay());
+    }
+
+    void aReminderDueWithinTheMarginSurvivesARefresh()
+    {
+        Harness h;
+        h.serve();
+        QVERIFY(h.activate("42"));
+        h.sync();
+        QCOMPARE(h.alarms->scheduledCount(), 35);
+        const Instant fajr = prayerInstant(reminderProfile("42"), "2025-03-01", "fajr");
+        const auto fajrReminder
+            = std::find_if(h.notifications->scheduled.begin(), h.notifications->scheduled.end(),
+                [&](const auto& entry) { return entry.second.at == fajr; });
+        QVERIFY(fajrReminder != h.notifications->scheduled.end());
+        const std::int32_t id = fajrReminder->first;
+
+        // A refresh one second before Fajr neither drops Fajr's reminder nor schedules it anew.
+        h.clock.setNow(fajr - 1s);
+        h.notifications->cancelled.clear();
+        h.sync();
+        QCOMPARE(h.lastErrorCode(), "none");
+        QVERIFY(h.notifications->scheduled.contains(id));
+        QCOMPARE(h.notifications->scheduled.at(id).at, fajr);
+        QVERIFY(std::find(h.notifications->cancelled.begin(), h.notifications->cancelled.end(), id)
+            == h.notifications->cancelled.end());
+        QCOMPARE(h.alarms->scheduledCount(), 35);
+        const Json registered = h.registryIds();
+        QVERIFY(std::find(registered.begin(), registered.end(), Json(id)) != registered.end());
+
+        // One that was never scheduled is still not scheduled that close to its time.
+        Harness fresh;
+        fresh.serve();
+        fresh.clock.setNow(fajr - 1s);
+        QVERIFY(fresh.activate("42"));
+        fresh.sync();
+        QCOMPARE(fresh.alarms->scheduledCount(), 34);
+        QVERIFY(!fresh.notifications->scheduled.contains(id));
+    }
+
+    void anOvertakenRefreshLeavesTheStateAlone_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("plans refused") << false;
+        QTest::newRow("service gone") << true;
+    }
+
+    void anOvertakenRefreshLeavesTheStateAlone()
+    {
+        QFETCH(bool, offline);
+        Harness h;
+        h.serve();
+        QVERIFY(h.activate("42"));
+        h.sync();
+        QCOMPARE(h.alarms->scheduledCount(), 35);
+
+        // The refresh is quieted while its request is on the way; what the request then finds
+        // (a refusal that would add a notice, no service so that the stored copy would be used)
+        // must not show.
+        h.fake.on("GET", offline ? profilePath : plansPath, [&h, offline](const FakeRequest&) {
+            h.alarms->quiesce();
+            if (offline)
+                h.fake.goAway();
+            return offline ? FakeReply::silence() : FakeReply::json(403, {{"code", "forbidden"}});
+        });
+        QVERIFY(settle(h.alarms->sync()).ok());
+        QVERIFY(!h.alarms->refreshing());
+        QVERIFY(!h.alarms->offline());
+        QVERIFY(h.alarms->notices().empty());
+        QCOMPARE(h.lastErrorCode(), "none");
+    }
+
+    void aSessionLeftRunningPlansAgainBeforeThePlanEnds()
+    {
+        Harness h(true, true, 1ms);
+        h.serve();
+        QVERIFY(h.activate("42"));
+        h.sync();
+        QCOMPARE(h.refreshes, 0);
+        QVERIFY(h.alarms->replanAt());
+        QCOMPARE(*h.alarms->replanAt(), *h.alarms->lastRefreshed() + 24h);
+        QVERIFY(*h.alarms->replanAt() < *h.alarms->scheduledUntil() - 24h);
+
+        // Two weeks without touching the window, the timer asking for each refresh (as the
+        // account controller's refresh would run it): the reminders never run out.
+        for (int day = 1; day <= 14; ++day) {
+            const int before = h.refreshes;
+            h.clock.setNow(*h.alarms->replanAt());
+            QTRY_COMPARE(h.refreshes, before + 1);
+            QVERIFY(!h.alarms->replanAt());
+            h.sync();
+            QCOMPARE(h.alarms->scheduledCount(), 35);
+            QVERIFY(*h.alarms->scheduledUntil() > h.clock.now() + 6 * 24h);
+        }
+
+        // Quieting drops the waiting re-plan; the next refresh plans one again.
+        QVERIFY(settle(h.alarms->quiesce()).ok());
+        QVERIFY(!h.alarms->replanAt());
+        h.sync();
+        QVERIFY(h.alarms->replanAt());
     }
 
     void offlineUsesTheStoredCopies()

@@ -240,6 +240,23 @@ private Q_SLOTS:
         QCOMPARE(run.model.remaining(), microseconds(0));
     }
 
+    void aSuspendCountsTowardTheRun()
+    {
+        FocusRun run;
+        QVERIFY(run.load());
+        run.model.choose("asr", 5);
+        QVERIFY(run.model.start(*run.model.request("asr")));
+        // The lid closed for four minutes: the run does not pause over it.
+        run.clock.suspend(minutes(4));
+        run.model.tick();
+        QCOMPARE(run.model.phase(), FocusPhase::running);
+        QCOMPARE(run.model.remaining(), microseconds(minutes(1)));
+        run.clock.suspend(minutes(2));
+        run.model.tick();
+        QCOMPARE(run.model.phase(), FocusPhase::finished);
+        QCOMPARE(run.model.remaining(), microseconds(0));
+    }
+
     void leavingTheForegroundInterrupts()
     {
         FocusRun run;

@@ -177,15 +177,21 @@ private Q_SLOTS:
         QCOMPARE(windowText(prayerWindowForProfile(
                      london(), dateOf("2024-03-15"), "fajr", Json::object())),
             QStringLiteral("none"));
+    }
 
-        // Fajr moved into the hour that New York's clock skips on 10 March 2024.
-        Json skipped = place(40.7128, -74.006, "America/New_York", "isna");
-        const auto day = prayerForProfile(skipped, dateOf("2024-03-10"), shippedMethods());
+    void aTimeBeforeTheSpringChangeKeepsItsOwnOffset()
+    {
+        // Fajr moved to 02:30 by the day's noon offset (daylight time), a reading New York's clock
+        // skips on 10 March 2024: the instant is 06:30 UTC, before the change, which the clock
+        // shows as 01:30 standard time; the window opens then.
+        Json moved = place(40.7128, -74.006, "America/New_York", "isna");
+        const auto day = prayerForProfile(moved, dateOf("2024-03-10"), shippedMethods());
         const auto fajr = *day->time("fajr");
-        skipped["offsets"] = {{"fajr", -(fajr.hour() * 60 + fajr.minute() - 150)}};
-        QCOMPARE(*prayerForProfile(skipped, dateOf("2024-03-10"), shippedMethods())->clock("fajr"),
-            std::string("02:30"));
-        QCOMPARE(windowOf(skipped, "2024-03-10", "fajr"), QStringLiteral("none"));
+        moved["offsets"] = {{"fajr", -(fajr.hour() * 60 + fajr.minute() - 150)}};
+        QCOMPARE(*prayerForProfile(moved, dateOf("2024-03-10"), shippedMethods())->clock("fajr"),
+            std::string("01:30"));
+        QCOMPARE(windowOf(moved, "2024-03-10", "fajr").left(24),
+            QStringLiteral("2024-03-10T06:30:00.000Z"));
     }
 
     void classify_data()

@@ -8,7 +8,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <QDBusArgument>
+#include <QDBusMetaType>
+
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,10 +33,41 @@ LinuxDesktopNotifier::LinuxDesktopNotifier(QDBusConnection bus, QObject* parent)
         SLOT(onClosed(QDBusMessage)));
 }
 
-bool LinuxDesktopNotifier::available() const
+namespace {
+
+// The reply of one call to the bus itself; none when it failed.
+QCoro::Task<std::optional<QDBusMessage>> askTheBus(
+    QDBusConnection bus, QString method, QVariantList arguments)
 {
-    const QDBusConnectionInterface* names = m_bus.interface();
-    return m_bus.isConnected() && names && names->isServiceRegistered(service).value();
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), method);
+    call.setArguments(arguments);
+    auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(call));
+    if (!watcher->isFinished())
+        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    const QDBusMessage reply = watcher->reply();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return std::nullopt;
+    co_return reply;
+}
+
+} // namespace
+
+QCoro::Task<bool> LinuxDesktopNotifier::available()
+{
+    const QDBusConnection bus = m_bus;
+    if (!bus.isConnected())
+        co_return false;
+    QCoro::Task<std::optional<QDBusMessage>> owning
+        = askTheBus(bus, QStringLiteral("NameHasOwner"), {service});
+    const std::optional<QDBusMessage> owned = co_await std::move(owning);
+    if (owned && owned->arguments().first().toBool())
+        co_return true;
+    QCoro::Task<std::optional<QDBusMessage>> listing
+        = askTheBus(bus, QStringLiteral("ListActivatableNames"), {});
+    const std::optional<QDBusMessage> activatable = co_await std::move(listing);
+    co_return activatable&& qdbus_cast<QStringList>(activatable->arguments().first())
+        .contains(service);
 }
 
 QCoro::Task<quint32> LinuxDesktopNotifier::show(Notice notice)
@@ -78,5 +113,5 @@ void LinuxDesktopNotifier::onClosed(const QDBusMessage& message)
     if (shown == m_shown.end() || shown->second != message.service())
         return;
     m_shown.erase(shown);
-    Q_EMIT closed(id);
+    Q_EMIT closed(id, arguments.size() > 1 ? arguments.at(1).toUInt() : 0);
 }

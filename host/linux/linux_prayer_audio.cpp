@@ -36,9 +36,11 @@ QString textArgument(const Json& arguments, const char* key)
 
 } // namespace
 
-LinuxPrayerAudio::LinuxPrayerAudio(QString folder, std::unique_ptr<AudioPort> audio)
+LinuxPrayerAudio::LinuxPrayerAudio(
+    QString folder, std::unique_ptr<AudioPort> audio, std::unique_ptr<AudioPort> reminderAudio)
     : m_folder(std::move(folder))
     , m_audio(std::move(audio))
+    , m_reminderAudio(std::move(reminderAudio))
 {
 }
 
@@ -78,19 +80,8 @@ QCoro::Task<Json> LinuxPrayerAudio::handleCall(std::string method, Json argument
             && privateFileSize(m_folder, name).has_value();
     }
     if (method == "play") {
-        const QString name = checkedName(arguments);
-        if (!privateFileSize(m_folder, name))
-            throw PlatformFailure("audio_unavailable", "The sound is no longer stored");
-        const std::string path = QFile::encodeName(QDir(m_folder).filePath(name)).toStdString();
-        AudioPort& audio = *m_audio;
-        if (!audio.open(path))
-            throw PlatformFailure("audio_unavailable", "The sound cannot be opened");
-        QCoro::Task<bool> answered
-            = awaitAnswer([&audio](PortAnswer answer) { audio.play(std::move(answer)); });
-        const bool started = co_await std::move(answered);
-        if (!started)
-            throw PlatformFailure("audio_unavailable", "The sound did not start");
-        co_return Json();
+        QCoro::Task<Json> playing = play(*m_audio, arguments);
+        co_return co_await std::move(playing);
     }
     if (method == "stop") {
         m_audio->stop();
@@ -103,6 +94,8 @@ QCoro::Task<Json> LinuxPrayerAudio::handleCall(std::string method, Json argument
     }
     if (method == "clear") {
         m_audio->close();
+        if (m_reminderAudio)
+            m_reminderAudio->close();
         const QDir folder(m_folder);
         for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             if (namePattern.match(name).hasMatch())
@@ -116,10 +109,49 @@ QCoro::Task<Json> LinuxPrayerAudio::handleCall(std::string method, Json argument
     throw NotImplementedFailure(method);
 }
 
+QCoro::Task<Json> LinuxPrayerAudio::play(AudioPort& audio, const Json& arguments)
+{
+    const QString name = checkedName(arguments);
+    if (!privateFileSize(m_folder, name))
+        throw PlatformFailure("audio_unavailable", "The sound is no longer stored");
+    const std::string path = QFile::encodeName(QDir(m_folder).filePath(name)).toStdString();
+    if (!audio.open(path))
+        throw PlatformFailure("audio_unavailable", "The sound cannot be opened");
+    QCoro::Task<bool> answered
+        = awaitAnswer([&audio](PortAnswer answer) { audio.play(std::move(answer)); });
+    const bool started = co_await std::move(answered);
+    if (!started)
+        throw PlatformFailure("audio_unavailable", "The sound did not start");
+    co_return Json();
+}
+
+QCoro::Task<Json> LinuxPrayerAudio::handleReminderCall(std::string method, Json arguments)
+{
+    if (!m_reminderAudio)
+        throw NotImplementedFailure(method);
+    if (method == "play") {
+        QCoro::Task<Json> playing = play(*m_reminderAudio, arguments);
+        co_return co_await std::move(playing);
+    }
+    if (method == "stop") {
+        m_reminderAudio->stop();
+        co_return Json();
+    }
+    throw NotImplementedFailure(method);
+}
+
 std::shared_ptr<PlatformChannel> makePrayerAudioChannel(std::shared_ptr<LinuxPrayerAudio> audio)
 {
     return std::make_shared<LocalPlatformChannel>(prayerAudioChannelName,
         [audio](std::string method, Json arguments) {
             return audio->handleCall(std::move(method), std::move(arguments));
+        });
+}
+
+std::shared_ptr<PlatformChannel> makeReminderAudioChannel(std::shared_ptr<LinuxPrayerAudio> audio)
+{
+    return std::make_shared<LocalPlatformChannel>(
+        prayerAudioChannelName, [audio](std::string method, Json arguments) {
+            return audio->handleReminderCall(std::move(method), std::move(arguments));
         });
 }

@@ -1,5 +1,9 @@
 #include "core/clock.h"
 
+#if defined(__linux__)
+#include <time.h>
+#endif
+
 using namespace std::chrono;
 
 Instant SystemClock::now() const
@@ -9,6 +13,19 @@ Instant SystemClock::now() const
 
 microseconds SystemClock::monotonic() const
 {
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch());
+}
+
+microseconds SystemClock::sinceBoot() const
+{
+#if defined(__linux__)
+    // CLOCK_MONOTONIC stops while the system is suspended; CLOCK_BOOTTIME does not.
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) == 0)
+        return seconds(now.tv_sec) + duration_cast<microseconds>(nanoseconds(now.tv_nsec));
+#endif
+    // Elsewhere the steady clock of the standard library already counts a suspend (Windows'
+    // performance counter does).
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch());
 }
 

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace std::chrono;
 
 namespace {
@@ -13,10 +15,12 @@ constexpr milliseconds longestWait = minutes(1);
 } // namespace
 
 DesktopReminderService::DesktopReminderService(std::shared_ptr<DesktopNotifier> notifier,
-    SoundPlayer playSound, const Clock& clock, minutes lateLimit, QObject* parent)
+    SoundPlayer playSound, SoundStopper stopSound, const Clock& clock, minutes lateLimit,
+    QObject* parent)
     : QObject(parent)
     , m_notifier(std::move(notifier))
     , m_playSound(std::move(playSound))
+    , m_stopSound(std::move(stopSound))
     , m_clock(clock)
     , m_lateLimit(lateLimit)
     , m_timer(new QTimer(this))
@@ -26,8 +30,7 @@ DesktopReminderService::DesktopReminderService(std::shared_ptr<DesktopNotifier> 
     connect(m_timer, &QTimer::timeout, this, &DesktopReminderService::poll);
     connect(m_notifier.get(), &DesktopNotifier::actionInvoked, this,
         &DesktopReminderService::actionInvoked);
-    connect(m_notifier.get(), &DesktopNotifier::closed, this,
-        [this](quint32 id) { m_shown.erase(id); });
+    connect(m_notifier.get(), &DesktopNotifier::closed, this, &DesktopReminderService::closed);
 }
 
 DesktopReminderService::~DesktopReminderService() = default;
@@ -45,8 +48,12 @@ QCoro::Task<AlarmPermission> DesktopReminderService::permission(
     Q_UNUSED(request);
     Q_UNUSED(requestAlarms);
     Q_UNUSED(requestExact);
+    // Held for the wait: the service may go while the bus answers.
+    std::shared_ptr<DesktopNotifier> notifier = m_notifier;
+    QCoro::Task<bool> asking = notifier->available();
+    const bool available = co_await std::move(asking);
     AlarmPermission permission;
-    permission.notificationsAllowed = m_notifier->available();
+    permission.notificationsAllowed = available;
     permission.soundAllowed = permission.notificationsAllowed;
     // The application keeps the time itself, to the second.
     permission.exactAllowed = true;
@@ -106,6 +113,9 @@ QCoro::Task<void> DesktopReminderService::present(LocalNotification notification
     DesktopNotifier::Notice notice;
     notice.title = notification.title;
     notice.actions = {QStringLiteral("default"), notification.openLabel};
+    const bool sounding = !notification.silent && notification.sound && m_playSound;
+    if (sounding)
+        notice.actions << QString::fromLatin1(stopAction) << notification.stopLabel;
     // Our own sound replaces the service's.
     notice.suppressSound = notification.silent || notification.sound.has_value();
     QPointer<DesktopReminderService> self(this);
@@ -119,8 +129,34 @@ QCoro::Task<void> DesktopReminderService::present(LocalNotification notification
     if (!self)
         co_return;
     m_shown.insert_or_assign(shown, notification.payload);
-    if (!notification.silent && notification.sound && m_playSound)
+    if (sounding) {
+        m_sounding = shown;
+        m_soundingOpened = false;
         m_playSound(*notification.sound);
+    }
+}
+
+QCoro::Task<void> DesktopReminderService::stopSounds()
+{
+    stopSound();
+    co_return;
+}
+
+void DesktopReminderService::stopSound()
+{
+    m_sounding.reset();
+    if (m_stopSound)
+        m_stopSound();
+}
+
+void DesktopReminderService::closed(quint32 id, uint reason)
+{
+    m_shown.erase(id);
+    // Servers close a notification after its action too; only a dismissal of one the user did not
+    // open is a wish to silence it.
+    constexpr uint dismissed = 2;
+    if (reason == dismissed && m_sounding == id && !m_soundingOpened)
+        stopSound();
 }
 
 void DesktopReminderService::rearm()
@@ -138,9 +174,17 @@ void DesktopReminderService::rearm()
 
 void DesktopReminderService::actionInvoked(quint32 id, const QString& action)
 {
-    Q_UNUSED(action);
     const auto shown = m_shown.find(id);
-    if (shown == m_shown.end() || !m_opened)
+    if (shown == m_shown.end())
+        return;
+    if (action == QLatin1String(stopAction)) {
+        if (m_sounding == id)
+            stopSound();
+        return;
+    }
+    if (m_sounding == id)
+        m_soundingOpened = true;
+    if (!m_opened)
         return;
     const std::string payload = shown->second;
     m_opened(payload);

@@ -84,13 +84,9 @@ std::optional<FajrWakeWindow> fajrWakeWindow(
             = prayerForProfile(profile, parsed->civil.date(), methods);
         if (!times)
             return std::nullopt;
-        const auto fajr = times->clock("fajr");
-        const auto sunrise = times->clock("sunrise");
-        if (!fajr || !sunrise)
-            return std::nullopt;
-        const std::string zone = textOf(valueAt(profile, "timezone"));
-        const auto fajrAt = alarmLocalInstant(day, *fajr, zone);
-        const auto sunriseAt = alarmLocalInstant(day, *sunrise, zone);
+        // The computed instants: a time in an hour the clock shows twice keeps its occurrence.
+        const auto fajrAt = times->at("fajr");
+        const auto sunriseAt = times->at("sunrise");
         if (!fajrAt || !sunriseAt || *fajrAt >= *sunriseAt)
             return std::nullopt;
         return FajrWakeWindow{*fajrAt - minutes(fajrLead(profile)), *sunriseAt};

@@ -294,11 +294,21 @@ std::optional<CivilDateTime> PrayerDay::time(std::string_view name) const
     return m_times[size_t(index)];
 }
 
+std::optional<Instant> PrayerDay::at(std::string_view name) const
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        return std::nullopt;
+    return m_instants[size_t(index)];
+}
+
 std::optional<ZonedDateTime> PrayerDay::instant(std::string_view name, const Zone& zone) const
 {
     const auto entry = time(name);
     if (!entry)
         return std::nullopt;
+    if (!m_zone.empty() && zone.name() == m_zone)
+        return ZonedDateTime{*at(name), zone};
     return ZonedDateTime{zone.resolve(*entry), zone};
 }
 
@@ -484,6 +494,27 @@ PrayerDay PrayerComputation::day(year_month_day date, double zoneHours) const
         }
         const auto secondsIntoDay = static_cast<long long>(floored(60 * minutes + 0.5));
         day.m_times[i] = dayStart.plus(seconds(secondsIntoDay));
+        day.m_instants[i] = Instant(day.m_times[i]->time().time_since_epoch())
+            - seconds(std::llround(zoneHours * 3600));
+    }
+    return day;
+}
+
+PrayerDay PrayerComputation::day(year_month_day date, const Zone& zone) const
+{
+    const seconds noonOffset = zone.offsetAtLocal(CivilDateTime(date, hours(12)));
+    // Whole minutes, truncated toward zero, carry the day's arithmetic.
+    PrayerDay day = this->day(date, double(noonOffset.count() / 60) / 60);
+    day.m_zone = zone.name();
+    for (size_t i = 0; i < PrayerDay::names.size(); ++i) {
+        if (!day.m_times[i])
+            continue;
+        const Instant at = Instant(day.m_times[i]->time().time_since_epoch()) - noonOffset;
+        day.m_instants[i] = at;
+        // Only a time on the far side of a change of clock reads differently from the noon
+        // rule: every other time keeps its wall-clock reading to the second.
+        if (zone.offsetAt(at) != noonOffset)
+            day.m_times[i] = zone.toCivil(at);
     }
     return day;
 }

@@ -30,8 +30,12 @@ public:
     std::optional<CivilDateTime> time(std::string_view name) const;
     // The names without a finite time that day, in the order of names.
     const std::vector<std::string>& missing() const { return m_missing; }
-    // The name's time as a zoned date-time of the zone (a skipped or repeated wall-clock reading
-    // resolved as the zone database resolves it); none when the name has no time.
+    // The instant the name's time stands for; none when the name has no time.
+    std::optional<Instant> at(std::string_view name) const;
+    // The name's time as a zoned date-time of the zone. In the zone the day was computed for, the
+    // computed instant itself (so a reading that the clock shows twice keeps the right one);
+    // in any other zone the wall-clock reading resolved as the zone database resolves it. None
+    // when the name has no time.
     std::optional<ZonedDateTime> instant(std::string_view name, const Zone& zone) const;
 
 private:
@@ -39,6 +43,9 @@ private:
     friend class PrayerComputation;
 
     std::array<std::optional<CivilDateTime>, names.size()> m_times;
+    std::array<std::optional<Instant>, names.size()> m_instants;
+    // The zone the day was computed for; empty for a fixed offset.
+    std::string m_zone;
     std::vector<std::string> m_missing;
 };
 
@@ -64,6 +71,10 @@ public:
         double longitude);
 
     PrayerDay day(std::chrono::year_month_day date, double zoneHours) const;
+    // The day in a zone: the arithmetic of the day uses the offset in force at 12:00 local time,
+    // and each time is then shown with the offset in force at its own instant, so that a time on
+    // the far side of a change of clock reads as the clock shows it then.
+    PrayerDay day(std::chrono::year_month_day date, const Zone& zone) const;
 
 private:
     enum class HighLatitudeRule { none, angleBased, oneSeventh, middleOfTheNight };

@@ -287,10 +287,9 @@ PrayerAlarmPlan planPrayerAlarms(const std::string& owner, int horizon, const Js
                 const std::string prayer(prayerView);
                 if (covered.contains({day, prayer}))
                     continue;
-                const std::optional<std::string> clock
-                    = times ? times->clock(prayer) : std::nullopt;
-                const std::optional<Instant> at
-                    = clock ? alarmLocalInstant(day, *clock, zoneName) : std::nullopt;
+                // The computed instant itself: a time past midnight keeps its own date, and one
+                // in an hour the clock shows twice keeps its own occurrence.
+                const std::optional<Instant> at = times ? times->at(prayer) : std::nullopt;
                 if (!at) {
                     ++skipped;
                     continue;
@@ -408,10 +407,7 @@ ProfilePrayerTimes::ProfilePrayerTimes(PrayerComputation computation, Zone zone)
 
 PrayerDay ProfilePrayerTimes::day(year_month_day date) const
 {
-    // The offset in force at noon serves the whole day, in whole minutes.
-    const long long offsetMinutes
-        = m_zone.offsetAtLocal(CivilDateTime(date, hours(12))).count() / 60;
-    return m_computation.day(date, double(offsetMinutes) / 60);
+    return m_computation.day(date, m_zone);
 }
 
 std::optional<Instant> alarmLocalInstant(

@@ -88,6 +88,7 @@ QCoro::Task<void> OsPrayerAlarmPort::schedule(PrayerAlarmEvent event, bool alarm
     notification.silent = event.silent;
     notification.sound = event.silent ? std::nullopt : soundName;
     notification.openLabel = firstTableText(QStringLiteral("Open Salah"), locale);
+    notification.stopLabel = firstTableText(QStringLiteral("Stop"), locale);
     QCoro::Task<void> scheduled = m_service->schedule(std::move(notification));
     co_await std::move(scheduled);
 }
@@ -106,4 +107,12 @@ QCoro::Task<std::map<std::int32_t, std::optional<std::string>>> OsPrayerAlarmPor
         co_return std::map<std::int32_t, std::optional<std::string>>();
     QCoro::Task<std::map<std::int32_t, std::optional<std::string>>> listed = m_service->pending();
     co_return co_await std::move(listed);
+}
+
+QCoro::Task<void> OsPrayerAlarmPort::stopSounds()
+{
+    if (!m_service)
+        co_return;
+    QCoro::Task<void> stopping = m_service->stopSounds();
+    co_await std::move(stopping);
 }

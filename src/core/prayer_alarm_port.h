@@ -46,6 +46,8 @@ struct LocalNotification
     std::optional<std::string> sound;
     // The label of the action that opens the reminder's prayer.
     QString openLabel;
+    // The label of the action that stops the reminder's sound.
+    QString stopLabel;
 };
 
 // The device's local-notification service.
@@ -65,6 +67,8 @@ public:
     virtual QCoro::Task<void> cancel(std::int32_t id) = 0;
     // Id → payload of every notification still to come.
     virtual QCoro::Task<std::map<std::int32_t, std::optional<std::string>>> pending() = 0;
+    // Stops a reminder's sound that plays, where the application plays them itself.
+    virtual QCoro::Task<void> stopSounds() { co_return; }
 };
 
 class OsPrayerAlarmPort
@@ -87,6 +91,8 @@ public:
         std::optional<std::string> soundName, QString title);
     QCoro::Task<void> cancel(std::int32_t id);
     QCoro::Task<std::map<std::int32_t, std::optional<std::string>>> pending();
+    // Stops a reminder's sound that plays; nothing where reminders are not supported.
+    QCoro::Task<void> stopSounds();
 
 private:
     std::shared_ptr<LocalNotificationService> m_service;

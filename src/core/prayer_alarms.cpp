@@ -127,7 +127,11 @@ PrayerAlarms::PrayerAlarms(Api& api, RefreshCallback refresh, OpenRouteCallback 
     , m_wakeSupported(device.wakeSupported)
     , m_retryUnit(device.retryUnit)
     , m_retryTimer(new QTimer(this))
+    , m_replanLook(device.replanLook)
+    , m_replanTimer(new QTimer(this))
 {
+    m_replanTimer->setSingleShot(true);
+    connect(m_replanTimer, &QTimer::timeout, this, &PrayerAlarms::lookForReplan);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, [this] {
         if (m_onRefresh)
@@ -161,6 +165,11 @@ QCoro::Task<void> PrayerAlarms::stopPlayback()
 
 QCoro::Task<void> PrayerAlarms::stopSound()
 {
+    // The user's stop silences a reminder that sounds as well as the preview.
+    if (m_portReady) {
+        QCoro::Task<void> silencing = m_port.stopSounds();
+        co_await std::move(silencing);
+    }
     QCoro::Task<void> stopping = stopPlayback();
     co_await std::move(stopping);
 }
@@ -174,6 +183,11 @@ QCoro::Task<void> PrayerAlarms::openSoundSettings()
 
 QCoro::Task<void> PrayerAlarms::clearSounds()
 {
+    // The files go: a reminder that sounds one of them ends with them.
+    if (m_portReady) {
+        QCoro::Task<void> silencing = m_port.stopSounds();
+        co_await std::move(silencing);
+    }
     std::shared_ptr<NativePrayerSoundStore> store = m_store;
     QCoro::Task<void> clearing = playback()->run([store] { return store->clear(); });
     co_await std::move(clearing);
@@ -194,6 +208,8 @@ void PrayerAlarms::resetState()
     m_scheduledCount = 0;
     m_scheduledUntil.reset();
     m_lastRefreshed.reset();
+    m_replanAt.reset();
+    m_replanTimer->stop();
     m_paused = false;
     m_alarmKit = false;
     m_offline = false;
@@ -301,7 +317,7 @@ QCoro::Task<void> PrayerAlarms::activationStep(
     }
 }
 
-QCoro::Task<void> PrayerAlarms::cancelOwned()
+QCoro::Task<void> PrayerAlarms::cancelOwned(std::set<std::int32_t> keep)
 {
     SecureSessionStore& store = m_api.store();
     QCoro::Task<std::optional<std::string>> reading = store.read("alarm.registry");
@@ -322,6 +338,8 @@ QCoro::Task<void> PrayerAlarms::cancelOwned()
         }
         std::exception_ptr failure;
         for (const std::int32_t id : ids) {
+            if (keep.contains(id))
+                continue;
             try {
                 QCoro::Task<void> cancelling = m_port.cancel(id);
                 co_await std::move(cancelling);
@@ -361,6 +379,8 @@ QCoro::Task<void> PrayerAlarms::sync(QString locale)
     }
     const int generation = ++m_generation;
     cancelRetry();
+    m_replanTimer->stop();
+    m_replanAt.reset();
     m_refreshing = true;
     m_lastError = nullptr;
     m_offline = false;
@@ -385,8 +405,10 @@ QCoro::Task<void> PrayerAlarms::sync(QString locale)
     }
     if (m_generation != generation)
         co_return;
-    if (!failure)
+    if (!failure) {
         m_retries = 0;
+        planReplan();
+    }
     m_refreshing = false;
     Q_EMIT changed();
 }
@@ -423,18 +445,31 @@ QCoro::Task<void> PrayerAlarms::refresh(int generation)
     if (moved())
         co_return;
 
-    QCoro::Task<Json> loadingProfile = loadProfile(owner);
-    Json profile = co_await std::move(loadingProfile);
+    // An overtaken refresh ends without a trace: what it learns reaches the state only while it
+    // is the newest.
+    Findings findings;
+    Json profile;
+    Json plans;
+    Json catalogue;
+    try {
+        QCoro::Task<Json> loadingProfile = loadProfile(owner, findings);
+        profile = co_await std::move(loadingProfile);
+        if (moved())
+            co_return;
+        QCoro::Task<Json> loadingPlans = loadPlans(owner, findings);
+        plans = co_await std::move(loadingPlans);
+        if (moved())
+            co_return;
+        QCoro::Task<Json> loadingCatalogue = loadCatalogue(findings);
+        catalogue = co_await std::move(loadingCatalogue);
+    } catch (...) {
+        if (!moved())
+            apply(findings);
+        throw;
+    }
     if (moved())
         co_return;
-    QCoro::Task<Json> loadingPlans = loadPlans(owner);
-    Json plans = co_await std::move(loadingPlans);
-    if (moved())
-        co_return;
-    QCoro::Task<Json> loadingCatalogue = loadCatalogue();
-    Json catalogue = co_await std::move(loadingCatalogue);
-    if (moved())
-        co_return;
+    apply(findings);
     m_profile = profile;
     m_plans = plans;
     m_soundCatalogue = catalogue;
@@ -514,7 +549,15 @@ QCoro::Task<void> PrayerAlarms::readDeviceRecords(const std::string& owner)
     m_fajrProgress = FajrWakeProgress::read(valueAt(fajr, "progress"));
 }
 
-QCoro::Task<Json> PrayerAlarms::loadProfile(const std::string& owner)
+void PrayerAlarms::apply(const Findings& findings)
+{
+    if (findings.offline)
+        m_offline = true;
+    for (const QString& notice : findings.notices)
+        addNotice(notice);
+}
+
+QCoro::Task<Json> PrayerAlarms::loadProfile(const std::string& owner, Findings& findings)
 {
     SecureSessionStore& store = m_api.store();
     std::optional<ApiFailure> offline;
@@ -528,7 +571,7 @@ QCoro::Task<Json> PrayerAlarms::loadProfile(const std::string& owner)
         offline = failure;
     }
     if (offline) {
-        m_offline = true;
+        findings.offline = true;
         QCoro::Task<Json> reading = readRecord(store, "alarm.profile." + owner);
         Json stored = object(co_await std::move(reading));
         if (valueAt(stored, "audio_scope") != Json(owner))
@@ -542,7 +585,7 @@ QCoro::Task<Json> PrayerAlarms::loadProfile(const std::string& owner)
     co_return profile;
 }
 
-QCoro::Task<Json> PrayerAlarms::loadPlans(const std::string& owner)
+QCoro::Task<Json> PrayerAlarms::loadPlans(const std::string& owner, Findings& findings)
 {
     SecureSessionStore& store = m_api.store();
     const std::string record = "alarm.plans." + owner;
@@ -562,17 +605,17 @@ QCoro::Task<Json> PrayerAlarms::loadPlans(const std::string& owner)
         refused = failure;
     }
     if (refused->code() == "offline") {
-        m_offline = true;
+        findings.offline = true;
         QCoro::Task<Json> reading = readRecord(store, record);
         co_return objects(co_await std::move(reading));
     }
-    addNotice(plansNotice);
+    findings.notices.push_back(plansNotice);
     QCoro::Task<void> removing = store.remove(record);
     co_await std::move(removing);
     co_return Json::array();
 }
 
-QCoro::Task<Json> PrayerAlarms::loadCatalogue()
+QCoro::Task<Json> PrayerAlarms::loadCatalogue(Findings& findings)
 {
     try {
         QCoro::Task<Json> fetching = m_api.request("GET", "/prayer/alarm-sounds");
@@ -584,9 +627,9 @@ QCoro::Task<Json> PrayerAlarms::loadCatalogue()
         if (failure.status() == 401)
             throw;
         if (failure.code() == "offline")
-            m_offline = true;
+            findings.offline = true;
     }
-    addNotice(catalogueNotice);
+    findings.notices.push_back(catalogueNotice);
     co_return Json::array();
 }
 
@@ -640,7 +683,24 @@ QCoro::Task<void> PrayerAlarms::scheduleStep(int generation, std::vector<PrayerA
 {
     if (m_generation != generation)
         co_return;
-    QCoro::Task<void> cancelling = cancelOwned();
+    // A reminder already scheduled and due within the margin stays as it is: cancelled now, it
+    // could not be scheduled again in time.
+    const Instant threshold = now() + seconds(2);
+    std::set<std::int32_t> kept;
+    if (!m_paused && m_portReady) {
+        QCoro::Task<std::map<std::int32_t, std::optional<std::string>>> listing = m_port.pending();
+        const auto pending = co_await std::move(listing);
+        if (m_generation != generation)
+            co_return;
+        for (const PrayerAlarmEvent& event : events) {
+            if (event.at > threshold || event.at <= now())
+                continue;
+            const auto found = pending.find(event.id);
+            if (found != pending.end() && found->second == event.payload())
+                kept.insert(event.id);
+        }
+    }
+    QCoro::Task<void> cancelling = cancelOwned(kept);
     co_await std::move(cancelling);
     QCoro::Task<void> stopping = stopPlayback();
     co_await std::move(stopping);
@@ -672,9 +732,8 @@ QCoro::Task<void> PrayerAlarms::scheduleStep(int generation, std::vector<PrayerA
     const bool alarmKitOn = m_alarmKit && m_permission.alarmKitAllowed;
     std::vector<PrayerAlarmEvent> chosen;
     if (!m_paused) {
-        const Instant threshold = now() + seconds(2);
         for (const PrayerAlarmEvent& event : events) {
-            if (event.at > threshold
+            if ((event.at > threshold || kept.contains(event.id))
                 && (m_permission.notificationsAllowed || (alarmKitOn && !event.silent)))
                 chosen.push_back(event);
         }
@@ -688,7 +747,7 @@ QCoro::Task<void> PrayerAlarms::scheduleStep(int generation, std::vector<PrayerA
 
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> scheduling = scheduleEvents(generation, chosen, *prepared);
+        QCoro::Task<void> scheduling = scheduleEvents(generation, chosen, *prepared, kept);
         co_await std::move(scheduling);
     } catch (...) {
         failure = std::current_exception();
@@ -700,8 +759,9 @@ QCoro::Task<void> PrayerAlarms::scheduleStep(int generation, std::vector<PrayerA
     }
 }
 
-QCoro::Task<void> PrayerAlarms::scheduleEvents(
-    int generation, const std::vector<PrayerAlarmEvent>& events, const Json& prepared)
+QCoro::Task<void> PrayerAlarms::scheduleEvents(int generation,
+    const std::vector<PrayerAlarmEvent>& events, const Json& prepared,
+    const std::set<std::int32_t>& kept)
 {
     const QString title = secondTableText(reminderTitle, m_locale);
     const bool alarmKitOn = m_alarmKit && m_permission.alarmKitAllowed;
@@ -709,6 +769,10 @@ QCoro::Task<void> PrayerAlarms::scheduleEvents(
     for (const PrayerAlarmEvent& event : events) {
         if (m_generation != generation)
             co_return;
+        if (kept.contains(event.id)) {
+            scheduled.push_back(&event);
+            continue;
+        }
         const Json& name = valueAt(prepared, soundKeyOf(event));
         std::optional<std::string> soundName;
         if (name.is_string())
@@ -749,6 +813,8 @@ QCoro::Task<void> PrayerAlarms::quiesce()
     ++m_generation;
     m_refreshing = false;
     cancelRetry();
+    m_replanTimer->stop();
+    m_replanAt.reset();
     if (m_portReady) {
         QPointer<PrayerAlarms> self(this);
         try {
@@ -821,6 +887,35 @@ void PrayerAlarms::planRetry(std::exception_ptr failure)
 void PrayerAlarms::cancelRetry()
 {
     m_retryTimer->stop();
+}
+
+void PrayerAlarms::planReplan()
+{
+    if (!m_lastRefreshed)
+        return;
+    // Half the time that the plan still covers, at least an hour and at most a day: the week's
+    // plan never runs out, and the day it starts from moves on with the calendar.
+    const microseconds covered = m_scheduledUntil && *m_scheduledUntil > *m_lastRefreshed
+        ? *m_scheduledUntil - *m_lastRefreshed
+        : microseconds(hours(48));
+    m_replanAt = *m_lastRefreshed + std::clamp<microseconds>(covered / 2, hours(1), hours(24));
+    lookForReplan();
+}
+
+void PrayerAlarms::lookForReplan()
+{
+    if (!m_replanAt || m_disposed)
+        return;
+    // The wall clock decides, looked at often: a timer alone would sleep through a suspend.
+    const microseconds left = *m_replanAt - now();
+    if (left <= microseconds(0)) {
+        m_replanAt.reset();
+        if (m_onRefresh)
+            m_onRefresh();
+        return;
+    }
+    m_replanTimer->start(
+        std::min(duration_cast<milliseconds>(left) + milliseconds(1), m_replanLook));
 }
 
 std::optional<milliseconds> PrayerAlarms::retryDelay() const
@@ -973,4 +1068,5 @@ void PrayerAlarms::dispose()
     if (m_lifecycle)
         disconnect(m_lifecycle, nullptr, this, nullptr);
     m_retryTimer->stop();
+    m_replanTimer->stop();
 }

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct AlarmDevice
     // Refreshes that failed for want of the service or the device are asked again after 1, 5 and
     // then every 15 of these.
     std::chrono::milliseconds retryUnit = std::chrono::minutes(1);
+    // The longest wait between two looks at the clock for the next re-plan: a wall clock moved,
+    // or a suspend, is noticed within it.
+    std::chrono::milliseconds replanLook = std::chrono::minutes(1);
 };
 
 class PrayerAlarms : public QObject
@@ -126,30 +130,42 @@ public:
     const QString& locale() const { return m_locale; }
     // The delay of the next retry of a failed refresh; none when none is waiting.
     std::optional<std::chrono::milliseconds> retryDelay() const;
+    // When a session left running plans its reminders again, well before the last planned one;
+    // none until a refresh has scheduled.
+    const std::optional<Instant>& replanAt() const { return m_replanAt; }
 
 Q_SIGNALS:
     void changed();
 
 private:
     struct Prepared;
+    // What a refresh learns on its way (offline copies used, notices), kept apart from the state
+    // until the refresh is known to be the newest.
+    struct Findings
+    {
+        bool offline = false;
+        std::vector<QString> notices;
+    };
 
     QCoro::Task<void> activationStep(std::optional<std::string> account,
         std::optional<std::string> previous, int generation);
-    QCoro::Task<void> cancelOwned();
+    // Cancels the owned reminders but those in `keep`.
+    QCoro::Task<void> cancelOwned(std::set<std::int32_t> keep = {});
     QCoro::Task<void> saveDevice();
     // Saves the device record, then quiets the reminders or refreshes them.
     QCoro::Task<void> saveDeviceThen(bool quiet);
     QCoro::Task<void> refresh(int generation);
     QCoro::Task<void> readDeviceRecords(const std::string& owner);
-    QCoro::Task<Json> loadProfile(const std::string& owner);
-    QCoro::Task<Json> loadPlans(const std::string& owner);
-    QCoro::Task<Json> loadCatalogue();
+    QCoro::Task<Json> loadProfile(const std::string& owner, Findings& findings);
+    QCoro::Task<Json> loadPlans(const std::string& owner, Findings& findings);
+    QCoro::Task<Json> loadCatalogue(Findings& findings);
+    void apply(const Findings& findings);
     QCoro::Task<std::string> prepareSound(const PrayerAlarmEvent& event, const std::string& key,
         const std::string& owner, int generation);
     QCoro::Task<void> scheduleStep(int generation, std::vector<PrayerAlarmEvent> events,
         std::shared_ptr<Json> prepared, Json previous);
     QCoro::Task<void> scheduleEvents(int generation, const std::vector<PrayerAlarmEvent>& events,
-        const Json& prepared);
+        const Json& prepared, const std::set<std::int32_t>& kept);
     QCoro::Task<void> failRefresh(int generation, std::exception_ptr failure);
     QCoro::Task<void> clearSounds();
     QCoro::Task<void> stopPlayback();
@@ -159,6 +175,8 @@ private:
     void addNotice(const QString& notice);
     void planRetry(std::exception_ptr failure);
     void cancelRetry();
+    void planReplan();
+    void lookForReplan();
     Instant now() const { return m_clock.now(); }
 
     Api& m_api;
@@ -174,6 +192,9 @@ private:
     std::chrono::milliseconds m_retryUnit;
     QTimer* m_retryTimer;
     int m_retries = 0;
+    std::chrono::milliseconds m_replanLook;
+    QTimer* m_replanTimer;
+    std::optional<Instant> m_replanAt;
     SerialChain m_serial;
 
     std::optional<std::string> m_owner;

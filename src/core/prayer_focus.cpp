@@ -154,7 +154,7 @@ PrayerFocus::PrayerFocus(std::string owner, OwnerTest ownerTest, SecureSessionSt
         throw ArgumentError("Owner required");
     m_key = focusRecordKey(origin, m_owner);
     m_chain = focusQueues()->chainOf(&m_store, m_key);
-    m_stopwatchStart = m_clock.monotonic();
+    m_stopwatchStart = m_clock.sinceBoot();
 }
 
 PrayerFocus::~PrayerFocus()
@@ -181,7 +181,7 @@ bool PrayerFocus::ticking() const
 
 std::chrono::microseconds PrayerFocus::elapsed() const
 {
-    return (m_stoppedAt ? *m_stoppedAt : m_clock.monotonic()) - m_stopwatchStart;
+    return (m_stoppedAt ? *m_stoppedAt : m_clock.sinceBoot()) - m_stopwatchStart;
 }
 
 std::chrono::microseconds PrayerFocus::remaining() const
@@ -448,7 +448,7 @@ void PrayerFocus::dispose()
         return;
     m_disposed = true;
     forget();
-    m_stoppedAt = m_clock.monotonic();
+    m_stoppedAt = m_clock.sinceBoot();
     disconnect(this, &PrayerFocus::modelChanged, nullptr, nullptr);
 }
 

@@ -2,8 +2,9 @@
 // Prayer focus: a timer length for each of the five prayers, kept on this device for one owner in
 // the protected store, and an in-app timer of that length for one prayer. The timer only counts:
 // it locks nothing, records nothing, and ends when the application leaves the foreground, the
-// page closes or the owner changes. Time is read from the monotonic stopwatch only, so changing
-// the system clock can neither lengthen nor shorten a run.
+// page closes or the owner changes. Time is read from a stopwatch only, so changing the system
+// clock can neither lengthen nor shorten a run; the stopwatch runs on while the system is
+// suspended, so a run that spans a suspend ends on time instead of pausing.
 
 #include "core/clock.h"
 #include "core/json.h"

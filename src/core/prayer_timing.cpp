@@ -117,17 +117,11 @@ std::optional<PrayerWindow> prayerWindowForProfile(
             if (!following)
                 return std::nullopt;
         }
-        // Each end keeps the date of its own computed time: an Isha or a Fajr that the clock shows
-        // past midnight belongs to the next or the previous date, not to the day asked for.
-        const auto startTime = today->time(prayer);
-        const auto endTime = (nextDay ? *following : *today).time(endName);
-        if (!startTime || !endTime)
-            return std::nullopt;
-        const std::string zone = textOf(valueAt(profile, "timezone"));
-        const auto startInstant
-            = alarmLocalInstant(prayerDate(*startTime), *today->clock(prayer), zone);
-        const auto endInstant = alarmLocalInstant(
-            prayerDate(*endTime), *(nextDay ? *following : *today).clock(endName), zone);
+        // Each end is the computed instant itself: an Isha or a Fajr that the clock shows past
+        // midnight keeps its own date, and a time in an hour the clock shows twice its own
+        // occurrence.
+        const auto startInstant = today->at(prayer);
+        const auto endInstant = (nextDay ? *following : *today).at(endName);
         if (!startInstant || !endInstant || !(*endInstant > *startInstant))
             return std::nullopt;
         return PrayerWindow(*startInstant, *endInstant);

@@ -285,9 +285,11 @@ QWidget* PrayerAlarmsPanel::deviceCard(QWidget* parent)
     if (!alarms.lastError() && alarms.scheduledUntil()) {
         // Left out when the profile names no zone the database knows: a time in another zone
         // would read as the wrong hour.
-        const Json& zoneName = valueAt(alarms.profile().value_or(Json()), "timezone");
-        const auto zone
-            = zoneName.is_string() ? ZoneDb::find(zoneName.get<std::string>()) : std::nullopt;
+        const std::optional<Json>& profile = alarms.profile();
+        const Json* zoneName = profile ? &valueAt(*profile, "timezone") : nullptr;
+        const auto zone = zoneName && zoneName->is_string()
+            ? ZoneDb::find(zoneName->get<std::string>())
+            : std::nullopt;
         if (zone)
             details << ::tr(QStringLiteral("Scheduled until")) + QStringLiteral(": ")
                     + formatCivil(zone->toCivil(*alarms.scheduledUntil()), language,

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-SignedIn::SignedIn(Json account, QSize size)
+SignedIn::SignedIn(Json account, QSize size, AlarmDevice alarms)
     : api(store, fake.apiOptions())
-    , controller(api, preferences)
+    , controller(api, preferences, std::move(alarms))
 {
     m_page = new QWidget;
     auto* column = new QVBoxLayout(m_page);

@@ -25,9 +25,10 @@
 class SignedIn
 {
 public:
+    // `alarms` is the reminder device of the controller (none by default).
     explicit SignedIn(
         Json account = Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}},
-        QSize size = {1280, 800});
+        QSize size = {1280, 800}, AlarmDevice alarms = AlarmDevice());
     ~SignedIn();
 
     // Signs in as `account` (a new session: the epoch moves on); false when it failed. The
