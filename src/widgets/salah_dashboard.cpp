@@ -2,6 +2,8 @@
 
 #include "core/date_format.h"
 #include "core/date_text.h"
+#include "core/layout.h"
+#include "core/number_format.h"
 #include "core/salah_record_display.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -307,6 +310,52 @@ void SalahPrayerCard::paintEvent(QPaintEvent* event)
     painter.drawPath(path);
 }
 
+NameAndTime::NameAndTime(QLabel* name, QLabel* time, QWidget* parent)
+    : QWidget(parent)
+    , m_name(name)
+    , m_time(time)
+{
+    setObjectName(QStringLiteral("prayer-header"));
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(name);
+    m_layout->addStretch();
+    m_layout->addWidget(time);
+    // Only the width it is given decides: it must not ask for the width of the side-by-side row.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    arrange(width());
+}
+
+bool NameAndTime::sideBySide(int width)
+{
+    return width >= 175 && textScaleFactor() * 14 <= 19;
+}
+
+void NameAndTime::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+void NameAndTime::arrange(int width)
+{
+    const bool beside = sideBySide(width);
+    const QBoxLayout::Direction direction
+        = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() == direction)
+        return;
+    m_layout->setDirection(direction);
+    m_layout->setSpacing(beside ? 0 : 2);
+    m_layout->setAlignment(m_time, beside ? Qt::Alignment() : Qt::AlignLeading);
+    updateGeometry();
+    // The card's tappable area holds this header and is kept as tall as what it holds.
+    if (QWidget* holder = parentWidget(); holder && holder->layout()) {
+        holder->layout()->invalidate();
+        holder->setMinimumHeight(holder->layout()->sizeHint().height());
+    }
+}
+
 QToolButton* SalahPrayerCard::moreMenu(bool compact)
 {
     auto* button = iconButton(compact ? glyph(u"more_horiz") : glyph(u"more_vert"),
@@ -560,7 +609,7 @@ void SalahPrayerCard::buildFull(const Derived& d)
         QString text = tt("Planned") + QStringLiteral(" · ")
             + stringOf(member(plan, "start_date")).value_or(QString());
         if (const std::optional<QString> at = stringOf(member(plan, "local_time")))
-            text += QStringLiteral(" · ") + *at;
+            text += QStringLiteral(" · ") + withLanguageDigits(*at, m_inputs.locale);
         column->addWidget(planButton(plan, text, m_inputs.onPlanOpen, this));
     }
     column->addStretch();
@@ -599,17 +648,13 @@ void SalahPrayerCard::buildCompact(const Derived& d)
     tapRow->addWidget(tile, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    auto* header = new QHBoxLayout;
     auto* name = plainLabel(tt(salahName(m_inputs.prayer.toStdString()).c_str()));
     name->setObjectName(QStringLiteral("prayer-name-") + m_inputs.prayer);
     setPixelSize(name, 15, 700);
     auto* time = plainLabel(d.shownTime, QStringLiteral("prayer-time-") + m_inputs.prayer);
     time->setLayoutDirection(Qt::LeftToRight);
     setPixelSize(time, 15, 600);
-    header->addWidget(name);
-    header->addStretch();
-    header->addWidget(time);
-    text->addLayout(header);
+    text->addWidget(new NameAndTime(name, time));
     auto* statusLine = new QHBoxLayout;
     statusLine->setSpacing(4);
     auto* statusGlyph = iconLabel(d.statusGlyph, 12, d.statusColour);
@@ -670,7 +715,7 @@ void SalahPrayerCard::buildCompact(const Derived& d)
                   "yMMMd", m_inputs.locale)
             : start;
         if (const std::optional<QString> at = stringOf(member(plan, "local_time")))
-            label += QStringLiteral(" · ") + *at;
+            label += QStringLiteral(" · ") + withLanguageDigits(*at, m_inputs.locale);
         if (const std::optional<QString> planLabel = stringOf(member(plan, "label")))
             label += QStringLiteral(" · ") + *planLabel;
         QPushButton* button = planButton(plan, label, m_inputs.onPlanOpen, this);
