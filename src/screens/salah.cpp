@@ -670,7 +670,9 @@ int SalahPage::gridColumns(int width, double textScale, bool anyMissed)
 
 void SalahPage::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    // Not every language brings a toolkit translation, and so a language change event: the
+    // locale change that comes with each one counts too.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
         render();
     QWidget::changeEvent(event);
 }

@@ -1,7 +1,5 @@
 #include "widgets/qibla_compass.h"
 
-#include "core/number_format.h"
-#include "core/strings.h"
 #include "widgets/common.h"
 
 #include <QBoxLayout>
@@ -334,21 +332,18 @@ void QiblaCompassView::render(
     m_bearing->setVisible(showDial);
     m_bearingNote->setVisible(showDial);
     if (showDial) {
-        const QString degrees
-            = withLanguageDigits(QString::number(*bearing, 'f', 1), interfaceLanguage())
-            + QStringLiteral("°");
+        const QString degrees = QString::number(*bearing, 'f', 1) + QStringLiteral("°");
         m_dial->setReading(*bearing, usable ? reading.heading() : std::nullopt, reading.aligned());
         m_dial->setScheme(currentTheme(this).scheme);
         m_dial->setAccessibleName(copy("Qibla") + QLatin1Char(' ')
-            + degrees + QStringLiteral(". ") + status);
+            + QString::number(*bearing, 'f', 1) + QStringLiteral("°. ") + status);
         m_bearing->setText(degrees);
         m_bearingNote->setText(copy("Clockwise from true north"));
     }
     const bool showTurn = showDial && turn && !reading.aligned();
     m_turn->setVisible(showTurn);
     if (showTurn)
-        m_turn->setText(status + QStringLiteral(" · ")
-            + withLanguageDigits(QString::number(std::abs(*turn), 'f', 0), interfaceLanguage())
+        m_turn->setText(status + QStringLiteral(" · ") + QString::number(std::abs(*turn), 'f', 0)
             + QStringLiteral("°"));
 
     m_timedOutHint->setVisible(mode == QiblaMode::timedOut);

@@ -117,7 +117,33 @@ class CardCarousel final : public QScrollArea
 public:
     using QScrollArea::QScrollArea;
 
+    // Keeps the row as tall as its tallest card, with room for the sideways bar, as the cards
+    // take their final sizes (once styled and laid out).
+    void follow(QWidget* strip)
+    {
+        strip->installEventFilter(this);
+        fit(strip);
+    }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Polish
+            || event->type() == QEvent::Show)
+            fit(static_cast<QWidget*>(watched));
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void fit(QWidget* strip)
+    {
+        if (!strip->layout())
+            return;
+        const int height = strip->layout()->sizeHint().height()
+            + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2 * frameWidth();
+        if (height > this->height() || minimumHeight() != maximumHeight())
+            setFixedHeight(std::max(height, minimumHeight() == maximumHeight() ? this->height() : 0));
+    }
+
     void wheelEvent(QWheelEvent* event) override
     {
         const QPoint turn = event->angleDelta();
@@ -358,6 +384,8 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     row->addStretch();
     scroller->setWidget(strip);
     // As tall as the tallest card at its width, with room for the sideways bar: nothing is cut.
+    // The cards are measured with the style's padding, which they take only when polished.
+    strip->ensurePolished();
     int tallest = 0;
     for (QWidget* made : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const int height = made->hasHeightForWidth() ? made->heightForWidth(width)
@@ -367,6 +395,7 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     scroller->setFixedHeight(tallest + 16
         + scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
         + 2 * scroller->frameWidth());
+    scroller->follow(strip);
     m_carousel = scroller;
     const int offset = m_carouselOffset;
     QScrollBar* bar = scroller->horizontalScrollBar();
