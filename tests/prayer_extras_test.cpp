@@ -179,6 +179,31 @@ private Q_SLOTS:
             QStringLiteral("Jan 2, 2026 · No time selected\n— rak’ah · Home · Daily"));
     }
 
+    void planTitlesWithoutTheirKind_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("obligatory") << "isha" << "Isha";
+        QTest::newRow("a known voluntary prayer") << "duha" << "Duha";
+        QTest::newRow("two words") << "qiyam_ul_layl" << "Qiyam al-Layl";
+        QTest::newRow("unknown") << "night_vigil" << "night vigil";
+    }
+
+    // The page's kinds may lack a plan's prayer (an inactive kind, an extras failure): the plan is
+    // still named, never by its stored key.
+    void planTitlesWithoutTheirKind()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, title);
+        Extras run;
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.plans = Json::array({{{"id", "p4"}, {"prayer_key", key.toStdString()},
+            {"start_date", "2026-03-14"}, {"recurrence", "daily"}}});
+        inputs.section = PrayerExtrasSection::plans;
+        run.open(inputs);
+        QCOMPARE(run.text(QStringLiteral("prayer-plan-p4-title")), title);
+    }
+
     void withoutPlans()
     {
         Extras run;

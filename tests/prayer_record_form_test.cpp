@@ -236,6 +236,55 @@ private Q_SLOTS:
         }
     }
 
+    void eachWidthCarriesItsOwnCounts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("desktop") << 1100 << false;
+        QTest::newRow("phone") << 600 << true;
+    }
+
+    // The phone records the Sunnah through its own panel and the Nafl through the chooser; the
+    // desktop has the Fard and Nafl fields and no Sunnah control, its Sunnah being recorded in the
+    // page's Other Salah list.
+    void eachWidthCarriesItsOwnCounts()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, phone);
+        RecordBench bench(width);
+        PrayerRecordForm::Inputs inputs;
+        inputs.prayer = QStringLiteral("fajr");
+        inputs.forDay = day;
+        inputs.profile = profile;
+        inputs.methods = shippedPrayerMethods();
+        inputs.clock = &bench.clock;
+        inputs.sunnahCount = 4;
+        int asked = 0;
+        inputs.onSunnah = [&asked]() -> QCoro::Task<std::optional<int>> {
+            ++asked;
+            co_return 6;
+        };
+        bench.made = new PrayerRecordForm(*bench.run.controller, inputs);
+        bench.opened.emplace(bench.open(bench.made));
+        QTRY_VERIFY(bench.find("prayer-record-place-mosque"));
+        const auto visible = [&bench](const char* name) {
+            const QWidget* view = bench.find(QString::fromLatin1(name));
+            return view && view->isVisible();
+        };
+        QCOMPARE(visible("prayer-record-sunnah"), phone);
+        QCOMPARE(visible("prayer-record-nafl"), phone);
+        QCOMPARE(visible("prayer-record-nafl-field"), !phone);
+        if (!phone) {
+            QVERIFY(visible("prayer-record-fard"));
+            return;
+        }
+        auto* sunnah = bench.find<QPushButton>(QStringLiteral("prayer-record-sunnah"));
+        QCOMPARE(sunnah->text(), QStringLiteral("Sunnah\n4 rak’ah"));
+        bench.click("prayer-record-sunnah");
+        QTRY_COMPARE(sunnah->text(), QStringLiteral("Sunnah\n6 rak’ah"));
+        QCOMPARE(asked, 1);
+    }
+
     void pastDayOpensOnNotTracked()
     {
         RecordBench bench;

@@ -18,7 +18,13 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <limits>
+#include <optional>
+
+Q_DECLARE_METATYPE(Json)
 
 namespace {
 
@@ -477,6 +483,206 @@ private Q_SLOTS:
     {
         Page page(std::nullopt, QStringLiteral("isha"));
         QTRY_VERIFY(page.run.shown(QStringLiteral("prayer-record-form")));
+    }
+
+    void theCardPanelShowsAReloadUnderWay()
+    {
+        Page page(std::nullopt, std::nullopt, true, true, {600, 800});
+        QTRY_VERIFY(page.loaded());
+        auto* more = page.run.shown<QToolButton>(QStringLiteral("prayer-more-fajr"));
+        QVERIFY(more && more->menu());
+        more->menu()->actions().front()->trigger();
+        QWidget* frame = nullptr;
+        QTRY_VERIFY((frame = page.run.shown(QStringLiteral("salah-form-frame"))));
+        QTRY_VERIFY(firstShown<QWidget>(*frame, QStringLiteral("prayer-card-fajr")));
+        // A reload held up at its first request.
+        page.run.fake.once("GET", SalahServiceDay::path("/prayer/profile"), FakeReply::silence());
+        page.page->load();
+        QVERIFY(page.page->loading());
+        const auto indicatorShown = [frame] {
+            const auto indicators = frame->findChildren<ProgressIndicator*>();
+            return std::any_of(indicators.begin(), indicators.end(),
+                [](const ProgressIndicator* indicator) { return indicator->isVisible(); });
+        };
+        QTRY_VERIFY(indicatorShown());
+        QTRY_VERIFY(!firstShown<QWidget>(*frame, QStringLiteral("prayer-card-fajr")));
+        QVERIFY(page.page->loading());
+        // The next reload is answered: the panel shows the new card.
+        page.page->load();
+        QTRY_VERIFY(page.loaded());
+        QTRY_VERIFY(firstShown<QWidget>(*frame, QStringLiteral("prayer-card-fajr")));
+        QTRY_VERIFY(!indicatorShown());
+    }
+
+    void theCompactHeaderPutsTheTimeUnderTheName_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("300") << 300 << true;
+        QTest::newRow("175") << 175 << true;
+        QTest::newRow("174") << 174 << false;
+        QTest::newRow("120") << 120 << false;
+    }
+
+    void theCompactHeaderPutsTheTimeUnderTheName()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, beside);
+        QWidget holder;
+        auto* name = new QLabel(QStringLiteral("Maghrib"));
+        auto* time = new QLabel(QStringLiteral("18:05"));
+        auto* header = new NameAndTime(name, time, &holder);
+        header->resize(width, header->sizeHint().height());
+        holder.show();
+        QTRY_COMPARE(header->width(), width);
+        // The arrangement is applied with the layout's next pass.
+        QTRY_COMPARE(time->y() >= name->y() + name->height(), !beside);
+        QCOMPARE(time->y() == name->y(), beside);
+        // Under the name, the time starts where the name starts.
+        if (!beside)
+            QCOMPARE(time->x(), name->x());
+    }
+
+    void numbersInTheInterfacesDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("hijriYear");
+        QTest::newRow("en") << "en" << "1447";
+        QTest::newRow("bn") << "bn" << "১৪৪৭";
+        QTest::newRow("ar") << "ar" << "١٤٤٧";
+    }
+
+    void numbersInTheInterfacesDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, hijriYear);
+        setInterfaceLanguage(language);
+        Page page(QDate(2026, 3, 14));
+        page.run.controller.chooseLocale(language);
+        QTRY_VERIFY(page.loaded());
+        page.page->render();
+        const QString hijri = page.text(QStringLiteral("salah-hijri"));
+        const QString date = hijri.section(QStringLiteral(" · "), 0, 0);
+        QVERIFY2(date.contains(hijriYear), qPrintable(hijri));
+        const bool ascii = language == u"en";
+        static const QRegularExpression asciiDigit(QStringLiteral("[0-9]"));
+        QCOMPARE(date.contains(asciiDigit), ascii);
+        const auto rings = page.page->findChildren<QWidget*>(QStringLiteral("salah-period-ring"));
+        QVERIFY(!rings.isEmpty());
+        for (const QWidget* ring : rings) {
+            const QString centre = ring->property("centre").toString();
+            if (centre != u"—")
+                QVERIFY2(centre.contains(asciiDigit) == ascii, qPrintable(centre));
+        }
+        setInterfaceLanguage(QStringLiteral("en"));
+    }
+
+    void sunnahTotals_data()
+    {
+        QTest::addColumn<Json>("voluntary");
+        QTest::addColumn<qlonglong>("known");
+        const auto sunnah = [](Json rakat, Json times = Json()) {
+            Json record = {{"prayer_key", "sunnah_fajr"}, {"rakat", rakat}};
+            if (!times.is_null())
+                record["times"] = times;
+            return record;
+        };
+        // -1 stands for no total.
+        const qlonglong none = -1;
+        const long long big = 1LL << 40;
+        const long long intMax = std::numeric_limits<int>::max();
+        QTest::newRow("none") << Json::array() << none;
+        QTest::newRow("once") << Json::array({sunnah(2)}) << qlonglong(2);
+        QTest::newRow("three times") << Json::array({sunnah(2, 3)}) << qlonglong(6);
+        QTest::newRow("two records") << Json::array({sunnah(2), sunnah(4, 2)})
+                                     << qlonglong(10);
+        QTest::newRow("rakat as text") << Json::array({sunnah("2")}) << none;
+        QTest::newRow("product past 64 bits")
+            << Json::array({sunnah(big, big)}) << none;
+        QTest::newRow("negative product past 64 bits")
+            << Json::array({sunnah(big, -big)}) << none;
+        QTest::newRow("sum past 64 bits")
+            << Json::array({sunnah(std::numeric_limits<long long>::max()), sunnah(1)})
+            << none;
+        QTest::newRow("product past a count") << Json::array({sunnah(65536, 65536)})
+                                              << none;
+        QTest::newRow("sum past a count") << Json::array({sunnah(intMax), sunnah(1)})
+                                          << none;
+        QTest::newRow("largest count") << Json::array({sunnah(intMax)})
+                                       << qlonglong(intMax);
+    }
+
+    void sunnahTotals()
+    {
+        QFETCH(Json, voluntary);
+        QFETCH(qlonglong, known);
+        const std::optional<long long> total
+            = known < 0 ? std::nullopt : std::optional<long long>(known);
+        Page page(std::nullopt, std::nullopt, false, true, {600, 800});
+        page.service.voluntary = voluntary;
+        page.service.serve(page.run.fake);
+        page.page->load();
+        QTRY_VERIFY(page.loaded());
+        QCOMPARE(page.page->sunnahCount(QStringLiteral("fajr")), total);
+        // The record form shows the same total, or "Not recorded" for one it cannot hold.
+        page.page->record(QStringLiteral("fajr"));
+        QTRY_VERIFY(page.run.shown(QStringLiteral("prayer-record-sunnah")));
+        const QString line
+            = page.run.shown<QPushButton>(QStringLiteral("prayer-record-sunnah"))->text().section(u'\n', 1);
+        QCOMPARE(QString(line).remove(u',').startsWith(QString::number(total.value_or(0))) && total,
+            bool(total));
+        if (!total)
+            QCOMPARE(line, QStringLiteral("Not recorded"));
+    }
+
+    void aRecordFormGoneUnderItsSunnahPanelIsLeftAlone()
+    {
+        Page page(std::nullopt, std::nullopt, true, true, {600, 800});
+        QTRY_VERIFY(page.loaded());
+        QVERIFY(page.page->canSunnah(QStringLiteral("fajr")));
+        page.page->record(QStringLiteral("fajr"));
+        QTRY_VERIFY(page.run.shown(QStringLiteral("prayer-record-sunnah")));
+        QPointer<QWidget> form = page.run.shown(QStringLiteral("prayer-record-form"));
+        QVERIFY(form);
+        page.run.click(QStringLiteral("prayer-record-sunnah"));
+        QTRY_VERIFY(page.run.window.findChild<QObject*>(QStringLiteral("salah-panel-body")));
+        // As when a sign-out takes the form away first: the closure that opened the panel goes
+        // with it, while the panel's wait is still running.
+        delete form;
+        QVERIFY(page.run.navigator->back());
+        QTRY_VERIFY(!page.run.window.findChild<QObject*>(QStringLiteral("salah-panel-body")));
+        QTRY_VERIFY(!page.run.shown(QStringLiteral("salah-form-frame")));
+        QVERIFY(page.page);
+        QVERIFY(page.page->canRecord());
+        // The page goes on working: the form opens again and its Sunnah button still answers.
+        page.page->record(QStringLiteral("fajr"));
+        QTRY_VERIFY(page.run.shown(QStringLiteral("prayer-record-sunnah")));
+        QVERIFY(page.run.shown(QStringLiteral("prayer-record-sunnah"))->isEnabled());
+    }
+
+    void aPanelsBodyGoesWithThePanel_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Other Salah") << QStringLiteral("mobile-other-salah");
+        QTest::newRow("Plans") << QStringLiteral("mobile-salah-plans");
+        QTest::newRow("Sunnah") << QStringLiteral("sunnah-fajr");
+    }
+
+    void aPanelsBodyGoesWithThePanel()
+    {
+        QFETCH(QString, button);
+        Page page(std::nullopt, std::nullopt, true, true, {600, 800});
+        page.service.records = Json::array({{{"prayer", "fajr"}, {"state", "completed"},
+            {"prayer_date", "2026-03-14"}, {"context", "home"}, {"rakat", 2}}});
+        page.service.serve(page.run.fake);
+        page.page->load();
+        QTRY_VERIFY(page.loaded());
+        page.run.click(button);
+        QTRY_VERIFY(page.run.window.findChild<QObject*>(QStringLiteral("salah-panel-body")));
+        QPointer<QObject> body = page.run.window.findChild<QObject*>(QStringLiteral("salah-panel-body"));
+        QVERIFY(page.run.shown(QStringLiteral("prayer-extras")));
+        QVERIFY(page.run.navigator->back());
+        QTRY_VERIFY(!body);
     }
 
     void changeDayStaysInTheRange()

@@ -120,7 +120,41 @@ private Q_SLOTS:
         QTest::keyClicks(field, QStringLiteral("1a-2 +"));
         field->insert(QStringLiteral("৩x"));
         field->insert(QStringLiteral("٤"));
-        QCOMPARE(field->text(), QStringLiteral("12٤"));
+        QCOMPARE(field->text(), QStringLiteral("12৩٤"));
+    }
+
+    void aPasteKeepsOnlyItsDigits_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("cursorAfter");
+        QTest::newRow("one stray letter") << "" << 0 << "12a3" << "123" << 3;
+        QTest::newRow("grouped") << "" << 0 << "1,200" << "1200" << 4;
+        QTest::newRow("surrounding blanks") << "" << 0 << " 45 " << "45" << 2;
+        QTest::newRow("Bengali with a sign") << "" << 0 << "-১২" << "১২" << 2;
+        QTest::newRow("Extended Arabic-Indic") << "" << 0 << "۱۲۳." << "۱۲۳" << 3;
+        QTest::newRow("in the middle") << "19" << 1 << "x0" << "109" << 2;
+        QTest::newRow("nothing usable") << "7" << 1 << "abc" << "7" << 1;
+    }
+
+    void aPasteKeepsOnlyItsDigits()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QFETCH(int, cursorAfter);
+        SalahPanelBench bench;
+        QCoro::Task<Json> opened = bench.open(new QadaEditor(*bench.run.controller, fajrRow, true));
+        auto* field = bench.find<QLineEdit>("qada-editor-count");
+        field->setText(before);
+        field->setCursorPosition(cursor);
+        // A paste goes through the same insertion as this.
+        field->insert(pasted);
+        QCOMPARE(field->text(), after);
+        QCOMPARE(field->cursorPosition(), cursorAfter);
     }
 
     void obligationTypeIsEncoded()

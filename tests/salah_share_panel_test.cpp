@@ -383,6 +383,77 @@ private Q_SLOTS:
         QVERIFY(run.share.shares().empty());
     }
 
+    void withoutAShareServiceNothingIsUploaded_data()
+    {
+        QTest::addColumn<bool>("goneAfterOpening");
+        QTest::newRow("none from the start") << false;
+        QTest::newRow("gone after opening") << true;
+    }
+
+    void withoutAShareServiceNothingIsUploaded()
+    {
+        QFETCH(bool, goneAfterOpening);
+        Panel run(true);
+        if (!goneAfterOpening)
+            run.share.makeUnavailable();
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        QVERIFY(run.shown(QStringLiteral("salah-share-save")));
+        QCOMPARE(bool(run.shown(QStringLiteral("salah-share-facebook"))), goneAfterOpening);
+        QCOMPARE(bool(run.shown(QStringLiteral("salah-share-apps"))), goneAfterOpening);
+        if (goneAfterOpening)
+            run.share.makeUnavailable();
+
+        settle(panel->facebook());
+        QVERIFY(!run.shown(QStringLiteral("confirm-dialog")));
+        settle(panel->exportPicture(false, nullptr));
+        QVERIFY(!panel->busy());
+        QVERIFY(!panel->unconfirmed());
+        QVERIFY(panel->failure());
+        try {
+            std::rethrow_exception(panel->failure());
+        } catch (const PlatformFailure& failure) {
+            QCOMPARE(QString::fromStdString(failure.code()), QStringLiteral("share_unavailable"));
+        }
+        QVERIFY(run.sent("POST", "/api/v1/worship/salah-share-images").isEmpty());
+        QVERIFY(run.share.shares().empty());
+        // Only the targets that can work stay on offer.
+        QVERIFY(!run.shown(QStringLiteral("salah-share-facebook")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-apps")));
+        QVERIFY(run.enabled(QStringLiteral("salah-share-save")));
+    }
+
+    void aPanelHiddenDuringTheUploadIsNotLeftBusy()
+    {
+        Panel run(true);
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        QPointer<SalahShare> watched(panel);
+        run.fake.on("POST", "/api/v1/worship/salah-share-images", [watched](const FakeRequest&) {
+            if (watched)
+                watched->hide();
+            return FakeReply::json(201, {{"id", pictureId}, {"width", 2400}, {"height", 3000}});
+        });
+        run.click(QStringLiteral("salah-share-facebook"));
+        QTRY_VERIFY(run.shown(QStringLiteral("confirm-dialog")));
+        run.answerDialog(true);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !run.sent("POST", "/api/v1/worship/salah-share-images").isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy(), 20000);
+        QVERIFY(!panel->unconfirmed());
+        QVERIFY(run.share.shares().empty());
+        // Shown again, the panel shares the stored link without a second upload.
+        panel->show();
+        run.click(QStringLiteral("salah-share-facebook"));
+        QTRY_VERIFY(run.shown(QStringLiteral("confirm-dialog")));
+        run.answerDialog(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.share.shares().empty(), 20000);
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(run.sent("POST", "/api/v1/worship/salah-share-images").size(), 1);
+        QCOMPARE(*run.share.shares().back().text,
+            salahShareLink(QStringLiteral("en"), QString::fromLatin1(pictureId)));
+    }
+
     void pictureIdForm_data()
     {
         QTest::addColumn<QString>("id");
@@ -392,6 +463,12 @@ private Q_SLOTS:
         QTest::newRow("third group not 4") << "0f8fad5b-d9cb-369f-a165-70867728950e" << false;
         QTest::newRow("fourth group c") << "0f8fad5b-d9cb-469f-c165-70867728950e" << false;
         QTest::newRow("short") << "0f8fad5b-d9cb-469f-a165-7086772895" << false;
+        QTest::newRow("trailing newline") << QString::fromLatin1(pictureId) + QLatin1Char('\n')
+                                          << false;
+        QTest::newRow("leading newline") << QLatin1Char('\n') + QString::fromLatin1(pictureId)
+                                         << false;
+        QTest::newRow("trailing space") << QString::fromLatin1(pictureId) + QLatin1Char(' ')
+                                        << false;
     }
 
     void pictureIdForm()

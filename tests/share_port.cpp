@@ -130,6 +130,13 @@ private Q_SLOTS:
         QCOMPARE(m_portal->options.value(QStringLiteral("ask")).toBool(), true);
     }
 
+    void aRunningPortalMakesSharingAvailable()
+    {
+        if (!m_portal)
+            QSKIP("needs the stand-in portal");
+        QVERIFY(PortalSharePort().available());
+    }
+
     void aNameCannotLeaveTheShareFolder()
     {
         if (!m_portal)
@@ -176,6 +183,7 @@ private Q_SLOTS:
         if (m_portal)
             QSKIP("runs without a portal");
         PortalSharePort port;
+        QVERIFY(!port.available());
         const auto shared = settle(port.shareText(QStringLiteral("https://tavrin.app/en"), QRect()));
         QVERIFY(shared.ok());
         QCOMPARE(shared.value(), ShareOutcome::Unavailable);

@@ -16,6 +16,24 @@ QString formatInteger(std::int64_t number, const QString& language, int minimumD
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+QString withLanguageDigits(const QString& text, const QString& language)
+{
+    QString digits[10];
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            result.append(c);
+            continue;
+        }
+        QString& digit = digits[c.unicode() - u'0'];
+        if (digit.isEmpty())
+            digit = formatInteger(c.unicode() - u'0', language);
+        result.append(digit);
+    }
+    return result;
+}
+
 QString formatPosition(int position, int count, const QString& language)
 {
     return formatInteger(position, language) + QStringLiteral(" / ") + formatInteger(count, language);

@@ -104,8 +104,9 @@ QCoro::Task<void> shareSalahFile(SharePort& port, QByteArray bytes, QString name
 
 bool isSalahPictureId(const QString& id)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-4[0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}$"));
+    // The whole text must have the form: "$" alone would let a trailing newline through.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-4[0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}")));
     return form.match(id).hasMatch();
 }
 

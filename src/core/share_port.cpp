@@ -194,6 +194,11 @@ PortalSharePort::PortalSharePort(QWidget* context)
 {
 }
 
+bool PortalSharePort::available() const
+{
+    return portalPresent(QDBusConnection::sessionBus());
+}
+
 QString PortalSharePort::parentWindow() const
 {
     if (!m_context || QGuiApplication::platformName() != QStringLiteral("xcb"))

@@ -27,6 +27,9 @@ class SharePort
 {
 public:
     virtual ~SharePort() = default;
+    // Whether this system can share at all; asked before anything is prepared or sent for a
+    // share, so that nothing leaves the device for a share that cannot happen.
+    virtual bool available() const = 0;
     virtual QCoro::Task<ShareOutcome> shareFile(ShareFile file, QRect anchor) = 0;
     virtual QCoro::Task<ShareOutcome> shareText(QString text, QRect anchor) = 0;
 };
@@ -39,6 +42,7 @@ class PortalSharePort final : public SharePort
 {
 public:
     explicit PortalSharePort(QWidget* context = nullptr);
+    bool available() const override;
     QCoro::Task<ShareOutcome> shareFile(ShareFile file, QRect anchor) override;
     QCoro::Task<ShareOutcome> shareText(QString text, QRect anchor) override;
 

@@ -164,6 +164,7 @@ QCoro::Task<void> SalahPage::load()
     m_exemptionsLoaded = false;
     m_exemptions = Json::array();
     render();
+    Q_EMIT loadingStarted();
 
     QPointer<SalahPage> self(this);
     std::optional<Json> periods;
@@ -580,14 +581,22 @@ std::optional<long long> SalahPage::sunnahCount(const QString& prayer) const
     const Json records = sunnahRecords(prayer);
     if (records.empty())
         return std::nullopt;
+    // The service's numbers are not trusted to stay small: a total that no rak'ah count can reach
+    // is as unreadable as a missing one.
     long long total = 0;
     for (const Json& record : records) {
         const Json& rakat = record.contains("rakat") ? record["rakat"] : Json();
         if (!rakat.is_number_integer())
             return std::nullopt;
         const Json& times = record.contains("times") ? record["times"] : Json();
-        total += rakat.get<long long>() * (times.is_number_integer() ? times.get<long long>() : 1);
+        long long product = 0;
+        if (__builtin_mul_overflow(rakat.get<long long>(),
+                times.is_number_integer() ? times.get<long long>() : 1, &product)
+            || __builtin_add_overflow(total, product, &total))
+            return std::nullopt;
     }
+    if (total < std::numeric_limits<int>::min() || total > std::numeric_limits<int>::max())
+        return std::nullopt;
     return total;
 }
 
@@ -605,6 +614,18 @@ bool SalahPage::canSunnah(const QString& prayer) const
     return false;
 }
 
+QCoro::Task<std::optional<long long>> SalahPage::sunnahThenCount(
+    QPointer<SalahPage> self, QString prayer)
+{
+    if (!self)
+        co_return std::nullopt;
+    QCoro::Task<void> panel = self->sunnahPanel(prayer);
+    co_await std::move(panel);
+    if (!self)
+        co_return std::nullopt;
+    co_return self->sunnahCount(prayer);
+}
+
 QCoro::Task<void> SalahPage::record(QString prayer, RecordOptions options)
 {
     if (!canRecord())
@@ -619,16 +640,11 @@ QCoro::Task<void> SalahPage::record(QString prayer, RecordOptions options)
     inputs.initialState = options.initialState;
     inputs.sunnahCount = sunnahCount(prayer);
     inputs.focusPlace = options.focusPlace;
+    inputs.clock = &m_clock;
     if (phoneLayout(this) && dateText(inputs.forDay) == dateText(*m_shownDay) && canSunnah(prayer)) {
-        inputs.sunnahAction = [self, prayer]() -> QCoro::Task<std::optional<long long>> {
-            if (!self)
-                co_return std::nullopt;
-            QCoro::Task<void> panel = self->sunnahPanel(prayer);
-            co_await std::move(panel);
-            if (!self)
-                co_return std::nullopt;
-            co_return self->sunnahCount(prayer);
-        };
+        // The closure belongs to the record form, which a session change can delete while the
+        // Sunnah panel is open: what the wait needs travels in the coroutine's own frame.
+        inputs.sunnahAction = [self, prayer] { return sunnahThenCount(self, prayer); };
     }
     QCoro::Task<Json> opened = openPrayerRecordForm(this, m_controller, std::move(inputs));
     const Json result = co_await std::move(opened);
@@ -654,7 +670,9 @@ int SalahPage::gridColumns(int width, double textScale, bool anyMissed)
 
 void SalahPage::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    // Not every language brings a toolkit translation, and so a language change event: the
+    // locale change that comes with each one counts too.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
         render();
     QWidget::changeEvent(event);
 }

@@ -108,6 +108,8 @@ public:
 Q_SIGNALS:
     // refreshCount went up: after each finished load, on a session change, at each boundary.
     void refreshed();
+    // A load began: views that follow the page show that it is loading.
+    void loadingStarted();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -150,6 +152,10 @@ private:
     QCoro::Task<void> share(std::optional<QString> prayer);
     QCoro::Task<void> extraPanel(QString section);
     QCoro::Task<void> sunnahPanel(QString prayer);
+    // Opens the Sunnah panel and then answers the prayer's new Sunnah total; none once the page
+    // is gone.
+    static QCoro::Task<std::optional<long long>> sunnahThenCount(
+        QPointer<SalahPage> self, QString prayer);
     QCoro::Task<void> cardPanel(QString prayer);
     void privacy();
     bool hasCoordinates() const;

@@ -6,6 +6,7 @@
 #include "core/controller.h"
 #include "core/date_text.h"
 #include "core/layout.h"
+#include "core/number_format.h"
 #include "core/prayer_timing.h"
 #include "core/salah_progress.h"
 #include "core/salah_record_display.h"
@@ -22,6 +23,7 @@
 #include "widgets/salah_view_bits.h"
 #include "widgets/salah_workspace.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -157,13 +159,64 @@ QWidget* expandable(const QString& key, const QString& title, bool open, QWidget
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 6, 12, 6);
     auto* header = button(title, key + QStringLiteral("-toggle"), "text");
-    header->setIcon(glyphIcon(open ? Icons::expandMore : glyph(u"chevron_right"), QColor(Qt::darkGray)));
+    // Closed, the chevron points the way of reading.
+    header->setIcon(glyphIcon(open ? Icons::expandMore
+                                   : directed(Icons::chevronRight, QGuiApplication::layoutDirection()),
+        QColor(Qt::darkGray)));
     column->addWidget(header, 0, Qt::AlignLeading);
     body->setVisible(open);
     column->addWidget(body);
     QObject::connect(header, &QPushButton::clicked, box, [toggled, open] { toggled(!open); });
     return box;
 }
+
+
+// The body of an Other Salah, Plans or Sunnah panel. Each change that the body reports reloads
+// the page; the body then starts afresh with the page's new data while the panel stays open. A
+// child of the panel's frame, so it goes with the panel.
+class SalahPanelBody final : public QObject
+{
+public:
+    using Changed = std::function<QCoro::Task<void>()>;
+    using Make = std::function<QWidget*(Changed onChanged)>;
+
+    SalahPanelBody(SalahFormFrame* frame, Changed reload, Make make)
+        : QObject(frame)
+        , m_frame(frame)
+        , m_reload(std::move(reload))
+        , m_make(std::move(make))
+    {
+        setObjectName(QStringLiteral("salah-panel-body"));
+    }
+
+    void build()
+    {
+        QPointer<SalahPanelBody> self(this);
+        // The body owns this closure and is replaced at the end of the wait: the wait keeps
+        // what it needs in a frame of its own.
+        if (QWidget* body = m_make([self] { return changed(self); }))
+            m_frame->setBody(body, QString::number(m_version));
+    }
+
+private:
+    static QCoro::Task<void> changed(QPointer<SalahPanelBody> self)
+    {
+        if (!self)
+            co_return;
+        QCoro::Task<void> loaded = self->m_reload();
+        co_await std::move(loaded);
+        if (!self)
+            co_return;
+        ++self->m_version;
+        self->build();
+    }
+
+    SalahFormFrame* m_frame;
+    Changed m_reload;
+    Make m_make;
+    // The identity of the body, raised after each reload that it causes.
+    int m_version = 0;
+};
 
 } // namespace
 
@@ -195,7 +248,8 @@ QLabel* SalahPage::hijriLine() const
     const Json& offset = member(*m_profile, "hijri_day_offset");
     const std::string hijri
         = hijriDate(ymd(*m_shownDay), offset.is_number_integer() ? offset.get<int>() : 0);
-    auto* label = plainLabel(QString::fromStdString(hijri) + QStringLiteral(" · ") + zoneName(),
+    auto* label = plainLabel(
+        withLanguageDigits(QString::fromStdString(hijri), language()) + QStringLiteral(" · ") + zoneName(),
         QStringLiteral("salah-hijri"));
     setPixelSize(label, 12);
     return label;
@@ -879,29 +933,10 @@ QCoro::Task<void> SalahPage::extraPanel(QString section)
     SalahFormFrame::Parts parts;
     parts.title = section == u"records" ? tt("Other Salah") : tt("Plans");
     auto* frame = new SalahFormFrame(parts);
-    QPointer<SalahFormFrame> held(frame);
-    auto version = std::make_shared<int>(0);
-    // The body starts afresh after each reload it causes, with the page's new data.
-    auto rebuild = std::make_shared<std::function<void()>>();
-    *rebuild = [self, held, section, version, rebuild] {
-        if (!self || !held)
-            return;
-        std::weak_ptr<std::function<void()>> again = rebuild;
-        held->setBody(self->extrasView(section, true,
-                          [self, held, version, again]() -> QCoro::Task<void> {
-                              if (!self)
-                                  co_return;
-                              QCoro::Task<void> loaded = self->load();
-                              co_await std::move(loaded);
-                              if (!held)
-                                  co_return;
-                              ++*version;
-                              if (const auto next = again.lock())
-                                  (*next)();
-                          }),
-            QString::number(*version));
-    };
-    (*rebuild)();
+    auto* body = new SalahPanelBody(frame, reloader(), [self, section](auto onChanged) -> QWidget* {
+        return self ? self->extrasView(section, true, std::move(onChanged)) : nullptr;
+    });
+    body->build();
     QCoro::Task<Json> opened = salahPanel(this, frame);
     co_await std::move(opened);
 }
@@ -912,13 +947,9 @@ QCoro::Task<void> SalahPage::sunnahPanel(QString prayer)
     SalahFormFrame::Parts parts;
     parts.title = tt("Sunnah") + QStringLiteral(" · ") + ::tr(QString::fromStdString(salahName(prayer.toStdString())));
     auto* frame = new SalahFormFrame(parts);
-    QPointer<SalahFormFrame> held(frame);
-    auto version = std::make_shared<int>(0);
-    auto rebuild = std::make_shared<std::function<void()>>();
-    *rebuild = [self, held, prayer, version, rebuild] {
-        if (!self || !held)
-            return;
-        std::weak_ptr<std::function<void()>> again = rebuild;
+    auto* body = new SalahPanelBody(frame, reloader(), [self, prayer](auto onChanged) -> QWidget* {
+        if (!self)
+            return nullptr;
         PrayerExtrasInputs inputs;
         inputs.section = PrayerExtrasSection::records;
         inputs.compact = true;
@@ -929,20 +960,10 @@ QCoro::Task<void> SalahPage::sunnahPanel(QString prayer)
         inputs.kinds = self->m_kinds;
         inputs.records = self->m_voluntaryRecords;
         inputs.plans = self->m_plans;
-        inputs.onChanged = [self, held, version, again]() -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            QCoro::Task<void> loaded = self->load();
-            co_await std::move(loaded);
-            if (!held)
-                co_return;
-            ++*version;
-            if (const auto next = again.lock())
-                (*next)();
-        };
-        held->setBody(prayerExtrasView(self->m_controller, std::move(inputs)), QString::number(*version));
-    };
-    (*rebuild)();
+        inputs.onChanged = std::move(onChanged);
+        return prayerExtrasView(self->m_controller, std::move(inputs));
+    });
+    body->build();
     QCoro::Task<Json> opened = salahPanel(this, frame);
     co_await std::move(opened);
 }
@@ -971,10 +992,13 @@ QCoro::Task<void> SalahPage::cardPanel(QString prayer)
     };
     fill();
     const QMetaObject::Connection follow = connect(this, &SalahPage::refreshed, frame, fill);
+    const QMetaObject::Connection loading = connect(this, &SalahPage::loadingStarted, frame, fill);
     QCoro::Task<Json> opened = salahPanel(this, frame);
     co_await std::move(opened);
-    if (self)
+    if (self) {
         disconnect(follow);
+        disconnect(loading);
+    }
 }
 
 void SalahPage::privacy()

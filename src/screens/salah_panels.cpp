@@ -12,6 +12,25 @@
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 
+#include <limits>
+
+namespace {
+
+// A total that does not fit the form's count is shown as not recorded rather than wrapped.
+std::optional<int> rakahCount(std::optional<long long> total)
+{
+    if (!total || *total < std::numeric_limits<int>::min() || *total > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*total);
+}
+
+QCoro::Task<std::optional<int>> asRakahCount(QCoro::Task<std::optional<long long>> asked)
+{
+    co_return rakahCount(co_await std::move(asked));
+}
+
+} // namespace
+
 QCoro::Task<Json> openPrayerRecordForm(
     QWidget* context, AppController& controller, PrayerRecordInputs inputs)
 {
@@ -24,15 +43,13 @@ QCoro::Task<Json> openPrayerRecordForm(
         form.existing = inputs.existing;
     form.initialState = inputs.initialState;
     if (inputs.sunnahAction) {
-        form.onSunnah = [action = inputs.sunnahAction]() -> QCoro::Task<std::optional<int>> {
-            QCoro::Task<std::optional<long long>> asked = action();
-            const std::optional<long long> count = co_await std::move(asked);
-            co_return count ? std::optional<int>(int(*count)) : std::nullopt;
-        };
+        // Not a coroutine itself: the form owns this closure and may be deleted while the wait
+        // runs, so the waiting happens in a frame of its own.
+        form.onSunnah = [action = inputs.sunnahAction] { return asRakahCount(action()); };
     }
-    if (inputs.sunnahCount)
-        form.sunnahCount = int(*inputs.sunnahCount);
+    form.sunnahCount = rakahCount(inputs.sunnahCount);
     form.focusPlace = inputs.focusPlace;
+    form.clock = inputs.clock;
     QCoro::Task<Json> opened = salahPanel(context, new PrayerRecordForm(controller, form));
     co_return co_await std::move(opened);
 }

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include "core/json.h"
+
+class Clock;
 #include "screens/prayer_extras/prayer_extras.h"
 
 #include <QCoroTask>
@@ -31,6 +33,8 @@ struct PrayerRecordInputs
     std::function<QCoro::Task<std::optional<long long>>()> sunnahAction;
     std::optional<long long> sunnahCount;
     bool focusPlace = false;
+    // The page's clock, so that the form and the page agree on today; the system's when none.
+    const Clock* clock = nullptr;
 };
 // True after a save.
 QCoro::Task<Json> openPrayerRecordForm(

@@ -119,6 +119,7 @@ SalahShare::SalahShare(AppController& controller, QString day, std::optional<QSt
     }
     m_share = share;
     m_save = save;
+    m_shareAvailable = m_share->available();
     build();
     render();
     load();
@@ -426,6 +427,8 @@ void SalahShare::build()
     connect(appsAction, &QAction::triggered, this, [this] { exportPicture(false, m_options); });
     connect(facebookAction, &QAction::triggered, this, [this] { facebook(); });
     connect(options, &QMenu::aboutToShow, this, [this, appsAction, facebookAction] {
+        appsAction->setVisible(m_shareAvailable);
+        facebookAction->setVisible(m_shareAvailable);
         appsAction->setEnabled(m_appsButton->isEnabled());
         facebookAction->setEnabled(m_facebookButton->isEnabled());
     });
@@ -618,6 +621,8 @@ void SalahShare::render()
     m_appsButton->setEnabled(appsAllowed);
     m_facebookButton->setEnabled(
         !locked && m_sharingAllowed && m_visibility == QLatin1String("global"));
+    m_appsButton->setVisible(m_shareAvailable);
+    m_facebookButton->setVisible(m_shareAvailable);
 
     m_footerFailure->setVisible(m_failure && !offersEmpty);
     m_footerFailure->setText(m_failure ? failureText(m_failure) : QString());
@@ -867,11 +872,23 @@ QCoro::Task<QByteArray> SalahShare::image()
     co_return co_await std::move(capture);
 }
 
+bool SalahShare::shareStillAvailable()
+{
+    if (m_share->available())
+        return true;
+    m_shareAvailable = false;
+    m_failure = std::make_exception_ptr(PlatformFailure("share_unavailable"));
+    render();
+    return false;
+}
+
 QCoro::Task<void> SalahShare::exportPicture(bool save, QWidget* anchor)
 {
     if (!selected() || m_busy || m_unconfirmed)
         co_return;
     if (!save && (!m_sharingAllowed || m_visibility == QLatin1String("private")))
+        co_return;
+    if (!save && !shareStillAvailable())
         co_return;
     QPointer self = this;
     const QRect rect = anchorRect(anchor);
@@ -909,6 +926,9 @@ QCoro::Task<void> SalahShare::facebook()
     if (!selection || m_busy || m_unconfirmed || !m_sharingAllowed
         || m_visibility != QLatin1String("global"))
         co_return;
+    // The picture becomes public on upload: never send it for a link that cannot be shared.
+    if (!shareStillAvailable())
+        co_return;
     QPointer self = this;
     QCoro::Task<bool> asking = confirmDialog(this, QStringLiteral("Facebook"),
         translated(u"Facebook shares this picture through a public homepage link. Delete it "
@@ -930,6 +950,8 @@ QCoro::Task<void> SalahShare::facebook()
                 co_return;
             const FeedSession guard = session();
             guard.check();
+            if (!m_share->available())
+                throw PlatformFailure("share_unavailable");
             sent = true;
             ApiRequest upload;
             upload.fileBytes = picture;
@@ -954,8 +976,11 @@ QCoro::Task<void> SalahShare::facebook()
             m_linkIds[key] = qstr(id.get<std::string>());
             sent = false;
         }
-        if (!isVisible())
+        if (!isVisible()) {
+            m_busy = false;
+            render();
             co_return;
+        }
         session().check();
         const QString link = salahShareLink(m_controller.languageCode(), m_linkIds[key]);
         QCoro::Task<ShareOutcome> sharing = m_share->shareText(link, anchorRect(this));

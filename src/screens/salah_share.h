@@ -89,6 +89,8 @@ private:
     QRect anchorRect(const QWidget* anchor) const;
     // Runs an action under `busy`; its failure becomes `failure`.
     void fail(std::exception_ptr error, bool lock);
+    // False, with `failure` set, when the share service has gone since the panel was built.
+    bool shareStillAvailable();
 
     AppController& m_controller;
     std::optional<FeedSession> m_session;
@@ -116,6 +118,8 @@ private:
     bool m_showCaption = true;
     bool m_showCustomize = false;
     bool m_loading = true;
+    // Whether this system has a share service; without one, "Apps" and "Facebook" are not offered.
+    bool m_shareAvailable = true;
     bool m_busy = false;
     bool m_unconfirmed = false;
     std::exception_ptr m_failure;

@@ -1,8 +1,11 @@
 #include "widgets/form_controls.h"
 
+#include "core/number_format.h"
+#include "core/qada.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/glyphs.h"
 #include "widgets/navigator.h"
 
 #include <QCheckBox>
@@ -10,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 QPushButton* choiceChip(const QString& key, QWidget* parent)
@@ -146,6 +150,72 @@ void LabelledField::setError(const std::optional<QString>& error)
     m_error->setVisible(error.has_value());
 }
 
+namespace {
+
+// An hour or a minute of the time picker: two digits ("08"), in the interface's digits, and any
+// of those digits accepted when typed.
+class ClockField final : public QSpinBox
+{
+public:
+    explicit ClockField(QWidget* parent)
+        : QSpinBox(parent)
+        , m_language(interfaceLanguage())
+    {
+        // The steps are buttons of their own, drawn above and below (see withSteps).
+        setButtonSymbols(QAbstractSpinBox::NoButtons);
+        setWrapping(true);
+        setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    QString textFromValue(int value) const override
+    {
+        return formatInteger(value, m_language, 2);
+    }
+
+    int valueFromText(const QString& text) const override
+    {
+        return normalizeQadaDigits(text).trimmed().toInt();
+    }
+
+    QValidator::State validate(QString& text, int&) const override
+    {
+        const QString digits = normalizeQadaDigits(text).trimmed();
+        if (digits.isEmpty())
+            return QValidator::Intermediate;
+        bool number = false;
+        const int value = digits.toInt(&number);
+        if (!number || digits.size() > 2)
+            return QValidator::Invalid;
+        return value >= minimum() && value <= maximum() ? QValidator::Acceptable
+                                                        : QValidator::Intermediate;
+    }
+
+private:
+    QString m_language;
+};
+
+// The field between a step up and a step down, each a visible button whatever the style draws.
+QVBoxLayout* withSteps(QSpinBox* field)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    QToolButton* up = iconButton(glyph(u"expand_less"), field->objectName() + QStringLiteral("-up"),
+        field->parentWidget(), 24);
+    QToolButton* down = iconButton(glyph(u"expand_more"),
+        field->objectName() + QStringLiteral("-down"), field->parentWidget(), 24);
+    up->setAutoRepeat(true);
+    down->setAutoRepeat(true);
+    QObject::connect(up, &QToolButton::clicked, field, &QSpinBox::stepUp);
+    QObject::connect(down, &QToolButton::clicked, field, &QSpinBox::stepDown);
+    column->addWidget(up, 0, Qt::AlignHCenter);
+    column->addWidget(field);
+    column->addWidget(down, 0, Qt::AlignHCenter);
+    return column;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<TimeOfDay>> pickTimeOfDay(QWidget* context, TimeOfDay initial)
 {
     auto* content = new QWidget;
@@ -154,22 +224,22 @@ QCoro::Task<std::optional<TimeOfDay>> pickTimeOfDay(QWidget* context, TimeOfDay 
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
     auto* row = new QHBoxLayout;
-    auto* hour = new QSpinBox(content);
-    hour->setObjectName(QStringLiteral("time-picker-hour"));
-    hour->setRange(0, 23);
-    hour->setValue(initial.hour);
-    auto* minute = new QSpinBox(content);
-    minute->setObjectName(QStringLiteral("time-picker-minute"));
-    minute->setRange(0, 59);
-    minute->setValue(initial.minute);
     // Hours and minutes read left to right in every language.
     auto* clock = new QWidget(content);
     clock->setLayoutDirection(Qt::LeftToRight);
     auto* clockRow = new QHBoxLayout(clock);
     clockRow->setContentsMargins(0, 0, 0, 0);
-    clockRow->addWidget(hour);
+    auto* hour = new ClockField(clock);
+    hour->setObjectName(QStringLiteral("time-picker-hour"));
+    hour->setRange(0, 23);
+    hour->setValue(initial.hour);
+    auto* minute = new ClockField(clock);
+    minute->setObjectName(QStringLiteral("time-picker-minute"));
+    minute->setRange(0, 59);
+    minute->setValue(initial.minute);
+    clockRow->addLayout(withSteps(hour));
     clockRow->addWidget(new QLabel(QStringLiteral(":"), clock));
-    clockRow->addWidget(minute);
+    clockRow->addLayout(withSteps(minute));
     row->addStretch();
     row->addWidget(clock);
     row->addStretch();

@@ -2,6 +2,8 @@
 
 #include "core/date_format.h"
 #include "core/date_text.h"
+#include "core/layout.h"
+#include "core/number_format.h"
 #include "core/salah_record_display.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,10 +52,108 @@ void setColour(QWidget* widget, const QColor& colour)
 
 // A plan's outlined button ("prayer-plan-" + its id), cut short with an ellipsis in a narrow
 // card; it opens the plan.
+// A button whose label, made of parts joined by " · ", breaks between its parts onto more lines
+// when the button is narrower than the label, instead of being cut short.
+class PartsButton final : public QPushButton
+{
+public:
+    explicit PartsButton(QStringList parts, QWidget* parent = nullptr)
+        : QPushButton(parts.join(QStringLiteral(" · ")), parent)
+        , m_parts(std::move(parts))
+    {
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = QPushButton::sizeHint();
+        return {padding() + widest(m_parts.join(QStringLiteral(" · "))),
+            heightForWidth(hint.width())};
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        int widestPart = 0;
+        for (const QString& part : m_parts)
+            widestPart = std::max(widestPart, fontMetrics().horizontalAdvance(part));
+        return {padding() + widestPart, QPushButton::minimumSizeHint().height()};
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        const int lines = int(arranged(width).count(QLatin1Char('\n'))) + 1;
+        const int shownLines = int(text().count(QLatin1Char('\n'))) + 1;
+        const int oneLine = QPushButton::sizeHint().height()
+            - (shownLines - 1) * fontMetrics().lineSpacing();
+        // The style may hold buttons at one height whatever their text: the lines and the
+        // button's own vertical padding decide.
+        const int padded = lines * fontMetrics().lineSpacing() + 2 * verticalPadding;
+        return std::max(oneLine + (lines - 1) * fontMetrics().lineSpacing(), padded);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPushButton::resizeEvent(event);
+        const QString shown = arranged(width());
+        if (shown != text()) {
+            setText(shown);
+            // The style gives buttons one line's height; this one is as tall as its lines.
+            setFixedHeight(heightForWidth(width()));
+            updateGeometry();
+        }
+    }
+
+private:
+    int widest(const QString& text) const
+    {
+        int most = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            most = std::max(most, fontMetrics().horizontalAdvance(line));
+        return most;
+    }
+
+    // What the style adds around the label.
+    int padding() const { return QPushButton::sizeHint().width() - widest(text()); }
+
+    QString arranged(int width) const
+    {
+        const int room = width - padding();
+        QStringList lines;
+        QString line;
+        for (const QString& part : m_parts) {
+            const QString longer = line.isEmpty() ? part : line + QStringLiteral(" · ") + part;
+            if (line.isEmpty() || fontMetrics().horizontalAdvance(longer) <= room) {
+                line = longer;
+            } else {
+                lines << line;
+                line = part;
+            }
+        }
+        lines << line;
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    static constexpr int verticalPadding = 10;
+    QStringList m_parts;
+};
+
+QPushButton* planButton(const Json& plan, QPushButton* button,
+    const std::function<void(const Json&)>& open, QObject* receiver);
+
 QPushButton* planButton(const Json& plan, const QString& label,
     const std::function<void(const Json&)>& open, QObject* receiver)
 {
-    auto* button = new ElidedButton(label);
+    return planButton(plan, new ElidedButton(label), open, receiver);
+}
+
+QPushButton* planButton(const Json& plan, QPushButton* button,
+    const std::function<void(const Json&)>& open, QObject* receiver)
+{
     const Json& id = member(plan, "id");
     button->setObjectName(
         QStringLiteral("prayer-plan-") + qs(id.is_string() ? id.get<std::string>() : id.dump()));
@@ -307,6 +408,52 @@ void SalahPrayerCard::paintEvent(QPaintEvent* event)
     painter.drawPath(path);
 }
 
+NameAndTime::NameAndTime(QLabel* name, QLabel* time, QWidget* parent)
+    : QWidget(parent)
+    , m_name(name)
+    , m_time(time)
+{
+    setObjectName(QStringLiteral("prayer-header"));
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addWidget(name);
+    m_layout->addStretch();
+    m_layout->addWidget(time);
+    // Only the width it is given decides: it must not ask for the width of the side-by-side row.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    arrange(width());
+}
+
+bool NameAndTime::sideBySide(int width)
+{
+    return width >= 175 && textScaleFactor() * 14 <= 19;
+}
+
+void NameAndTime::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(event->size().width());
+}
+
+void NameAndTime::arrange(int width)
+{
+    const bool beside = sideBySide(width);
+    const QBoxLayout::Direction direction
+        = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() == direction)
+        return;
+    m_layout->setDirection(direction);
+    m_layout->setSpacing(beside ? 0 : 2);
+    m_layout->setAlignment(m_time, beside ? Qt::Alignment() : Qt::AlignLeading);
+    updateGeometry();
+    // The card's tappable area holds this header and is kept as tall as what it holds.
+    if (QWidget* holder = parentWidget(); holder && holder->layout()) {
+        holder->layout()->invalidate();
+        holder->setMinimumHeight(holder->layout()->sizeHint().height());
+    }
+}
+
 QToolButton* SalahPrayerCard::moreMenu(bool compact)
 {
     auto* button = iconButton(compact ? glyph(u"more_horiz") : glyph(u"more_vert"),
@@ -557,11 +704,10 @@ void SalahPrayerCard::buildFull(const Derived& d)
     column->addLayout(counts);
 
     for (const Json& plan : m_inputs.plans) {
-        QString text = tt("Planned") + QStringLiteral(" · ")
-            + stringOf(member(plan, "start_date")).value_or(QString());
+        QStringList parts{tt("Planned"), stringOf(member(plan, "start_date")).value_or(QString())};
         if (const std::optional<QString> at = stringOf(member(plan, "local_time")))
-            text += QStringLiteral(" · ") + *at;
-        column->addWidget(planButton(plan, text, m_inputs.onPlanOpen, this));
+            parts << withLanguageDigits(*at, m_inputs.locale);
+        column->addWidget(planButton(plan, new PartsButton(parts), m_inputs.onPlanOpen, this));
     }
     column->addStretch();
 }
@@ -599,17 +745,13 @@ void SalahPrayerCard::buildCompact(const Derived& d)
     tapRow->addWidget(tile, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    auto* header = new QHBoxLayout;
     auto* name = plainLabel(tt(salahName(m_inputs.prayer.toStdString()).c_str()));
     name->setObjectName(QStringLiteral("prayer-name-") + m_inputs.prayer);
     setPixelSize(name, 15, 700);
     auto* time = plainLabel(d.shownTime, QStringLiteral("prayer-time-") + m_inputs.prayer);
     time->setLayoutDirection(Qt::LeftToRight);
     setPixelSize(time, 15, 600);
-    header->addWidget(name);
-    header->addStretch();
-    header->addWidget(time);
-    text->addLayout(header);
+    text->addWidget(new NameAndTime(name, time));
     auto* statusLine = new QHBoxLayout;
     statusLine->setSpacing(4);
     auto* statusGlyph = iconLabel(d.statusGlyph, 12, d.statusColour);
@@ -642,13 +784,25 @@ void SalahPrayerCard::buildCompact(const Derived& d)
     tap->setMinimumHeight(tapRow->sizeHint().height());
     row->addWidget(tap, 1);
 
-    auto* end = new QVBoxLayout;
+    auto* endBox = new QWidget;
+    auto* end = new QVBoxLayout(endBox);
+    end->setContentsMargins(0, 0, 0, 0);
     end->setSpacing(0);
     end->addWidget(moreMenu(true), 0, Qt::AlignTrailing);
-    if (d.performed && !narrow)
-        end->addWidget(contextActions(d), 0, Qt::AlignTrailing);
+    QWidget* context = d.performed ? contextActions(d) : nullptr;
+    if (context && !narrow)
+        end->addWidget(context, 0, Qt::AlignTrailing);
     end->addStretch();
-    row->addLayout(end);
+    // Every row of the list keeps the room of the context actions at its end, so that the
+    // prayers' names and times line up from one row to the next.
+    if (!narrow) {
+        QWidget* measure = context ? context : contextActions(d);
+        measure->ensurePolished();
+        endBox->setMinimumWidth(measure->sizeHint().width());
+        if (!context)
+            delete measure;
+    }
+    row->addWidget(endBox);
     column->addLayout(row);
 
     if (d.missedSlot) {
@@ -656,8 +810,8 @@ void SalahPrayerCard::buildCompact(const Derived& d)
         missed->layout()->setContentsMargins(14, 4, 14, 4);
         column->addWidget(missed);
     }
-    if (d.performed && narrow)
-        column->addWidget(contextActions(d), 0, Qt::AlignTrailing);
+    if (context && narrow)
+        column->addWidget(context, 0, Qt::AlignTrailing);
 
     for (const Json& plan : m_inputs.plans) {
         QString label = tt("Planned") + QStringLiteral(" · ");
@@ -670,7 +824,7 @@ void SalahPrayerCard::buildCompact(const Derived& d)
                   "yMMMd", m_inputs.locale)
             : start;
         if (const std::optional<QString> at = stringOf(member(plan, "local_time")))
-            label += QStringLiteral(" · ") + *at;
+            label += QStringLiteral(" · ") + withLanguageDigits(*at, m_inputs.locale);
         if (const std::optional<QString> planLabel = stringOf(member(plan, "label")))
             label += QStringLiteral(" · ") + *planLabel;
         QPushButton* button = planButton(plan, label, m_inputs.onPlanOpen, this);

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
@@ -31,6 +32,25 @@ std::string salahName(std::string_view key);
 QString countText(std::optional<long long> count, const QString& language);
 
 // What the page hands one prayer card. An action left empty disables its control.
+// The compact card's header: the prayer's name and its time side by side when the column is at
+// least 175 wide and the text is not scaled past 19 points for 14, else the time under the name.
+class NameAndTime final : public QWidget
+{
+public:
+    NameAndTime(QLabel* name, QLabel* time, QWidget* parent = nullptr);
+    static bool sideBySide(int width);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(int width);
+
+    QLabel* m_name;
+    QLabel* m_time;
+    QBoxLayout* m_layout;
+};
+
 struct SalahPrayerCardInputs
 {
     SalahPrayerCardInputs() { }

@@ -3,6 +3,7 @@
 
 #include "widgets/salah_dashboard.h"
 
+#include "core/number_format.h"
 #include "core/date_text.h"
 #include "core/salah_progress.h"
 #include "core/salah_record_display.h"
@@ -79,18 +80,19 @@ private:
 class ProgressRing : public QWidget
 {
 public:
-    ProgressRing(std::optional<double> percent, QWidget* parent = nullptr)
+    ProgressRing(std::optional<double> percent, const QString& language, QWidget* parent = nullptr)
         : QWidget(parent)
         , m_percent(percent)
+        , m_language(language)
     {
         setFixedSize(48, 48);
-        setAccessibleName(percent ? QString::number(std::lround(*percent)) + u'%'
-                                  : tt("Not recorded"));
+        setAccessibleName(percent ? centre() : tt("Not recorded"));
     }
 
     QString centre() const
     {
-        return m_percent ? QString::number(std::lround(*m_percent)) + u'%' : QStringLiteral("—");
+        return m_percent ? formatInteger(std::lround(*m_percent), m_language) + u'%'
+                         : QStringLiteral("—");
     }
 
 protected:
@@ -115,6 +117,7 @@ protected:
 
 private:
     std::optional<double> m_percent;
+    QString m_language;
 };
 
 } // namespace
@@ -313,7 +316,7 @@ QWidget* SalahProgressCards::card(const QString& period, bool phone)
     column->addWidget(bar);
     row->addLayout(column, 1);
     if (!phone) {
-        auto* ring = new ProgressRing(percent);
+        auto* ring = new ProgressRing(percent, m_inputs.language);
         ring->setObjectName(QStringLiteral("salah-period-ring"));
         ring->setProperty("centre", ring->centre());
         row->addWidget(ring, 0, Qt::AlignVCenter);

@@ -23,10 +23,13 @@ public:
         QRect anchor;
     };
 
+    bool available() const override { return m_available; }
     QCoro::Task<ShareOutcome> shareFile(ShareFile file, QRect anchor) override;
     QCoro::Task<ShareOutcome> shareText(QString text, QRect anchor) override;
 
     void answer(ShareOutcome outcome) { m_outcomes.push_back(outcome); }
+    // As a system without any share service.
+    void makeUnavailable() { m_available = false; }
     const std::vector<Share>& shares() const { return m_shares; }
 
 private:
@@ -34,4 +37,5 @@ private:
 
     std::deque<ShareOutcome> m_outcomes;
     std::vector<Share> m_shares;
+    bool m_available = true;
 };

@@ -1,5 +1,6 @@
 #include "screens/prayer_extras/prayer_extras.h"
 
+#include "core/number_format.h"
 #include "core/controller.h"
 #include "core/date_text.h"
 #include "core/prayer_timing.h"
@@ -27,11 +28,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -104,6 +108,52 @@ QWidget* inCard(QWidget* row, QWidget* parent)
     layout->addWidget(row);
     return frame;
 }
+
+
+// The sideways row of cards: the wheel's vertical turns belong to the page around it, so only a
+// sideways turn moves the row.
+class CardCarousel final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    // Keeps the row as tall as its tallest card, with room for the sideways bar, as the cards
+    // take their final sizes (once styled and laid out).
+    void follow(QWidget* strip)
+    {
+        strip->installEventFilter(this);
+        fit(strip);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Polish
+            || event->type() == QEvent::Show)
+            fit(static_cast<QWidget*>(watched));
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void fit(QWidget* strip)
+    {
+        if (!strip->layout())
+            return;
+        const int height = strip->layout()->sizeHint().height()
+            + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2 * frameWidth();
+        if (height > this->height() || minimumHeight() != maximumHeight())
+            setFixedHeight(std::max(height, minimumHeight() == maximumHeight() ? this->height() : 0));
+    }
+
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint turn = event->angleDelta();
+        if (std::abs(turn.y()) > std::abs(turn.x())) {
+            event->ignore();
+            return;
+        }
+        QScrollArea::wheelEvent(event);
+    }
+};
 
 } // namespace
 
@@ -312,7 +362,7 @@ QWidget* PrayerExtras::header(bool anyVisible)
 
 QWidget* PrayerExtras::cardRow(const Json& visible)
 {
-    auto* scroller = new QScrollArea(m_content);
+    auto* scroller = new CardCarousel(m_content);
     scroller->setObjectName(QStringLiteral("other-salah-carousel"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
@@ -333,7 +383,19 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     }
     row->addStretch();
     scroller->setWidget(strip);
-    scroller->setMinimumHeight(strip->sizeHint().height() + 16);
+    // As tall as the tallest card at its width, with room for the sideways bar: nothing is cut.
+    // The cards are measured with the style's padding, which they take only when polished.
+    strip->ensurePolished();
+    int tallest = 0;
+    for (QWidget* made : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const int height = made->hasHeightForWidth() ? made->heightForWidth(width)
+                                                     : made->sizeHint().height();
+        tallest = std::max({tallest, height, made->minimumSizeHint().height()});
+    }
+    scroller->setFixedHeight(tallest + 16
+        + scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
+        + 2 * scroller->frameWidth());
+    scroller->follow(strip);
     m_carousel = scroller;
     const int offset = m_carouselOffset;
     QScrollBar* bar = scroller->horizontalScrollBar();
@@ -526,8 +588,12 @@ QWidget* PrayerExtras::planTile(const Json& plan)
             break;
         }
     }
-    if (kind.is_null())
+    // Without its kind, an obligatory prayer takes its own name; any other key is named from the
+    // built-in table of voluntary prayers rather than shown as it is stored.
+    if (kind.is_null() && salahName(prayerKey) != prayerKey)
         kind = {{"key", prayerKey}, {"labels", {{"en", salahName(prayerKey)}}}};
+    else if (kind.is_null())
+        kind = {{"key", prayerKey}};
 
     const Json& start = valueAt(plan, "start_date");
     const QDate startDate = start.is_string()
@@ -540,7 +606,7 @@ QWidget* PrayerExtras::planTile(const Json& plan)
     subtitle += QStringLiteral(" · ");
     const Json& localTime = valueAt(plan, "local_time");
     if (!localTime.is_null()) {
-        subtitle += qstr(textOf(localTime));
+        subtitle += withLanguageDigits(qstr(textOf(localTime)), language);
     } else {
         const Json& anchor = valueAt(plan, "anchor");
         subtitle += ::tr(prayerAnchorLabel(

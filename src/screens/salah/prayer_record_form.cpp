@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -643,8 +645,23 @@ void PrayerRecordForm::renderCounts()
     renderButton(m_naflButton, ::tr(QStringLiteral("Nafl")), integerOf(m_nafl->text()), !m_saving);
 }
 
+void PrayerRecordForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_renderedPhone && *m_renderedPhone != phoneLayout(this))
+        render();
+}
+
+void PrayerRecordForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_renderedPhone && *m_renderedPhone != phoneLayout(this))
+        render();
+}
+
 void PrayerRecordForm::render()
 {
+    m_renderedPhone = phoneLayout(this);
     m_frame->setTitle(::tr(QStringLiteral("Edit")) + QStringLiteral(" · ")
         + ::tr(salahPrayerLabel(m_inputs.prayer)));
     m_frame->setSubtitle(calendarDateText(yearMonthDay(m_inputs.forDay), "yMMMd", language())

@@ -79,7 +79,15 @@ public:
 
     void render();
 
+protected:
+    // The phone and desktop arrangements differ: crossing the line, or being placed in a window
+    // of the other kind, arranges the form again.
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The arrangement last rendered: true for the phone's.
+    std::optional<bool> m_renderedPhone;
     void build();
     void start();
     QCoro::Task<void> fillDefaultRakah();

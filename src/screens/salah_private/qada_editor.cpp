@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QVBoxLayout>
 
 QString qadaCountsText(const Json& row, const QString& language)
@@ -29,6 +29,41 @@ QString qadaCountsText(const Json& row, const QString& language)
         + QStringLiteral(" · ") + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
         + count("completed_count");
 }
+
+namespace {
+
+// ASCII, Bengali, Arabic-Indic and Extended Arabic-Indic digits only: anything else typed or
+// pasted is dropped, so a pasted "1,200" keeps its digits.
+class CountDigits final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    static bool allowed(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= 0x09E6 && u <= 0x09EF)
+            || (u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9);
+    }
+
+    State validate(QString& input, int& position) const override
+    {
+        QString kept;
+        kept.reserve(input.size());
+        int cursor = position;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (allowed(input[i]))
+                kept.append(input[i]);
+            else if (i < position)
+                --cursor;
+        }
+        input = kept;
+        position = cursor;
+        return Acceptable;
+    }
+};
+
+} // namespace
 
 QadaEditor::QadaEditor(AppController& controller, Json row, bool opening, QWidget* parent)
     : QWidget(parent)
@@ -50,12 +85,7 @@ QadaEditor::QadaEditor(AppController& controller, Json row, bool opening, QWidge
     column->addWidget(m_explanation);
     column->addSpacing(20);
     m_count = new LabelledField(QStringLiteral("qada-editor-count"), body);
-    // ASCII, Bengali, Arabic-Indic and Extended Arabic-Indic digits only; anything else typed or
-    // pasted is dropped.
-    m_count->edit()->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9\\x{09E6}-\\x{09EF}\\x{0660}-\\x{0669}"
-                                          "\\x{06F0}-\\x{06F9}]*")),
-        m_count->edit()));
+    m_count->edit()->setValidator(new CountDigits(m_count->edit()));
     const Json& balance = valueAt(m_row, "opening_balance");
     m_count->edit()->setText(!m_opening ? QStringLiteral("1")
             : balance.is_null()         ? QStringLiteral("0")
