@@ -5,8 +5,8 @@
 #include "core/api.h"
 #include "core/assets.h"
 #include "core/controller.h"
-#include "core/preferences.h"
 #include "core/prayer_timing.h"
+#include "core/preferences.h"
 
 #include "demo_service.h"
 #include "support/app_run.h"
@@ -43,8 +43,8 @@ struct Demo
 
     Json get(const std::string& path, Json query = Json())
     {
-        Settled<Json> read = settle(api.request("GET", path,
-            query.is_null() ? ApiRequest() : ApiRequest::withQuery(std::move(query))));
+        Settled<Json> read = settle(api.request(
+            "GET", path, query.is_null() ? ApiRequest() : ApiRequest::withQuery(std::move(query))));
         if (!read.ok())
             qWarning("GET %s failed", path.c_str());
         return read.ok() ? read.value() : Json();
@@ -65,8 +65,8 @@ struct Demo
             request.query = std::move(query);
         Settled<Json> sent = settle(api.request(method, path, request));
         if (!sent.ok())
-            qWarning("%s %s failed: %s", method.c_str(), path.c_str(),
-                qPrintable(sent.failureCode()));
+            qWarning(
+                "%s %s failed: %s", method.c_str(), path.c_str(), qPrintable(sent.failureCode()));
         return sent.ok() ? sent.value() : Json();
     }
 
@@ -94,7 +94,7 @@ struct Demo
 
     FakeService fake;
     DemoService demo;
-    std::shared_ptr<TestStore> store;
+    SecureSessionStore store;
     MemoryPreferences preferences;
     Api api;
     AppController controller;
@@ -104,8 +104,8 @@ struct Demo
 bool holdsId(const Json& list, const std::string& id)
 {
     const Json rows = objects(list);
-    return std::any_of(rows.begin(), rows.end(),
-        [&](const Json& row) { return stringAt(row, "id") == id; });
+    return std::any_of(
+        rows.begin(), rows.end(), [&](const Json& row) { return stringAt(row, "id") == id; });
 }
 
 std::string userIdOf(Demo& d, const std::string& handle)
@@ -176,7 +176,8 @@ private Q_SLOTS:
             QVERIFY(!valueAt(attached, "id").is_null());
 
             // Only the writer sees it while it waits; a moment later it has passed.
-            const auto media = [&] { return objects(valueAt(d.get("/social/posts/" + id), "media")); };
+            const auto media
+                = [&] { return objects(valueAt(d.get("/social/posts/" + id), "media")); };
             QCOMPARE(media().size(), size_t(1));
             if (checked)
                 QTRY_COMPARE(dumpJson(valueAt(media()[0], "available")), dumpJson(Json(true)));
@@ -232,8 +233,8 @@ private Q_SLOTS:
     void anOwnStoryCarriesItsAuthorAndTakesReactions()
     {
         Demo d;
-        const std::string id = d.publish(
-            {{"kind", "text"}, {"body", "After Asr"}, {"visibility", "global"}, {"as_story", true}});
+        const std::string id = d.publish({{"kind", "text"}, {"body", "After Asr"},
+            {"visibility", "global"}, {"as_story", true}});
         QVERIFY(!id.empty());
         Json own;
         for (const Json& group : objects(d.get("/social/stories"))) {
@@ -298,8 +299,8 @@ private Q_SLOTS:
         }
         QVERIFY(stringAt(collection, "id").has_value());
         d.write("POST", "/keep/items",
-            {{"target_kind", "post"}, {"target_id", postId},
-                {"collection_ids", {collection["id"]}}, {"note", "Private note"}});
+            {{"target_kind", "post"}, {"target_id", postId}, {"collection_ids", {collection["id"]}},
+                {"note", "Private note"}});
 
         Json listed;
         for (const Json& item : objects(d.get("/social/saved", {{"target_type", "post"}}))) {
@@ -318,10 +319,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("handle");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("state");
-        QTest::newRow("follow an open profile") << "khadija.alzahrani" << "POST" << "accepted";
-        QTest::newRow("unfollow") << "omar.farouk" << "DELETE" << "none";
-        QTest::newRow("follow one who approves") << "rahmatullah.qasemi" << "POST" << "requested";
-        QTest::newRow("take back a request") << "farhan.hossain" << "DELETE" << "none";
+        QTest::newRow("follow an open profile") << "khadija.alzahrani"
+                                                << "POST"
+                                                << "accepted";
+        QTest::newRow("unfollow") << "omar.farouk"
+                                  << "DELETE"
+                                  << "none";
+        QTest::newRow("follow one who approves") << "rahmatullah.qasemi"
+                                                 << "POST"
+                                                 << "requested";
+        QTest::newRow("take back a request") << "farhan.hossain"
+                                             << "DELETE"
+                                             << "none";
     }
 
     void followsShowTheSameStateEverywhere()
@@ -349,7 +358,8 @@ private Q_SLOTS:
         const Json page = d.person(who);
         QCOMPARE(dumpJson(valueAt(page, "viewer_follow_state")), dumpJson(Json(utf8(state))));
         QCOMPARE(number(page, "followers_count"), followers - wasAccepted + isAccepted);
-        QCOMPARE(number(d.person("amina"), "following_count"), following - wasAccepted + isAccepted);
+        QCOMPARE(
+            number(d.person("amina"), "following_count"), following - wasAccepted + isAccepted);
         const Json row = followingRow(d, who);
         if (state == QLatin1String("none"))
             QVERIFY(row.is_null());
@@ -400,8 +410,8 @@ private Q_SLOTS:
     {
         Demo d;
         const std::string postId = textOf(valueAt(d.feedPostOf("maryam.idris"), "id"));
-        const Json sent
-            = d.write("POST", "/social/threads/thread-maryam/messages", {{"share_post_id", postId}});
+        const Json sent = d.write(
+            "POST", "/social/threads/thread-maryam/messages", {{"share_post_id", postId}});
         QVERIFY(!sent.is_null());
         const Json messages = objects(d.get("/social/threads/thread-maryam/messages"));
         const Json& last = messages.back();
@@ -415,7 +425,8 @@ private Q_SLOTS:
     {
         Demo d;
         int counted = 0;
-        for (const Json& post : objects(d.get("/social/feed", {{"scope", "global"}, {"limit", 100}}))) {
+        for (const Json& post :
+            objects(d.get("/social/feed", {{"scope", "global"}, {"limit", 100}}))) {
             const std::string id = textOf(valueAt(post, "id"));
             const Json list = d.get("/social/posts/" + id + "/reactions", {{"limit", 100}});
             const long long total = number(valueAt(post, "reaction_summary"), "total");
@@ -431,8 +442,8 @@ private Q_SLOTS:
         Demo d;
         const Json before = d.get("/worship/today");
         const Json london = {{"latitude", 51.5074}, {"longitude", -0.1278},
-            {"timezone", "Europe/London"}, {"city_label", "London"},
-            {"calculation_method", "mwl"}, {"offsets", {{"fajr", 3}}}};
+            {"timezone", "Europe/London"}, {"city_label", "London"}, {"calculation_method", "mwl"},
+            {"offsets", {{"fajr", 3}}}};
         QVERIFY(!d.write("PATCH", "/prayer/profile", london).is_null());
         const Json after = d.get("/worship/today");
         QVERIFY(valueAt(before, "prayer_times") != valueAt(after, "prayer_times"));
@@ -458,7 +469,8 @@ private Q_SLOTS:
         Demo d;
         const std::string day = textOf(valueAt(d.get("/worship/today"), "date"));
         const Json recorded = valueAt(d.get("/worship/today"), "recorded_today");
-        QCOMPARE(dumpJson(valueAt(valueAt(recorded, "fajr"), "state")), dumpJson(Json("completed")));
+        QCOMPARE(
+            dumpJson(valueAt(valueAt(recorded, "fajr"), "state")), dumpJson(Json("completed")));
         const long long completed = number(activityOn(d, day), "salah_completed");
         const Json counts = d.get("/worship/dashboard-counts", {{"day", day}});
         QVERIFY(offeredPrayers(d, day).contains(QStringLiteral("fajr")));
@@ -469,8 +481,8 @@ private Q_SLOTS:
                       {{"prayer_date", day}, {"prayer", "fajr"}, {"state", "missed"},
                           {"context", "unspecified"}})
                      .is_null());
-        QCOMPARE(dumpJson(valueAt(valueAt(valueAt(d.get("/worship/today"), "recorded_today"), "fajr"),
-                     "state")),
+        QCOMPARE(dumpJson(valueAt(
+                     valueAt(valueAt(d.get("/worship/today"), "recorded_today"), "fajr"), "state")),
             dumpJson(Json("missed")));
         QCOMPARE(number(activityOn(d, day), "salah_completed"), completed - 1);
         const Json fewer = d.get("/worship/dashboard-counts", {{"day", day}});
@@ -481,8 +493,8 @@ private Q_SLOTS:
 
         // Asr prayed at the mosque.
         d.write("PUT", "/worship/salah",
-            {{"prayer_date", day}, {"prayer", "asr"}, {"state", "completed"},
-                {"context", "mosque"}, {"in_jamaat", true}, {"rakat", 4}});
+            {{"prayer_date", day}, {"prayer", "asr"}, {"state", "completed"}, {"context", "mosque"},
+                {"in_jamaat", true}, {"rakat", 4}});
         QVERIFY(offeredPrayers(d, day).contains(QStringLiteral("asr")));
         QCOMPARE(number(activityOn(d, day), "salah_completed"), completed);
 

@@ -110,7 +110,8 @@ void DemoFeed::addPost(Json post)
             return;
         }
     }
-    groups.insert(groups.begin(), {{"author", utf8(m_handle)}, {"posts", Json::array({post})}});
+    // One new group: braces alone would insert its two entries as two groups.
+    groups.insert(groups.begin(), Json{{"author", utf8(m_handle)}, {"posts", Json::array({post})}});
 }
 
 Json* DemoFeed::storedPost(const QString& id)
