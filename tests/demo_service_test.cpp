@@ -508,6 +508,32 @@ private Q_SLOTS:
         QVERIFY(offeredPrayers(d, day).contains(QStringLiteral("tahajjud")));
     }
 
+    void theDaysAddUpToTheLifetimeCount()
+    {
+        Demo d;
+        const std::string today = textOf(valueAt(d.get("/worship/today"), "date"));
+        const Json counts = d.get("/worship/dashboard-counts", {{"day", today}});
+        const Json& lifetime = valueAt(counts, "lifetime_progress");
+        QDate day = QDate::fromString(qstr(textOf(valueAt(lifetime, "start"))), Qt::ISODate);
+        const QDate last = QDate::fromString(qstr(today), Qt::ISODate);
+        QVERIFY(day.isValid() && day < last.addDays(-400));
+        long long completed = 0;
+        long long tracked = 0;
+        while (day <= last) {
+            const QDate end = std::min(last, day.addDays(399));
+            for (const Json& row : objects(d.get("/worship/day-activity",
+                     {{"start", utf8(day.toString(Qt::ISODate))},
+                         {"end", utf8(end.toString(Qt::ISODate))}}))) {
+                completed += number(row, "salah_completed");
+                tracked += number(row, "salah_tracked");
+            }
+            day = end.addDays(1);
+        }
+        QCOMPARE(number(counts, "lifetime_completed"), completed);
+        QCOMPARE(number(lifetime, "completed"), completed);
+        QCOMPARE(number(lifetime, "applicable"), tracked);
+    }
+
     void theHijriDateAnswers()
     {
         Demo d;
