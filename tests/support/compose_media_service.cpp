@@ -139,6 +139,8 @@ FakeReply ComposeMediaRoutes::upload(const FakeRequest& request)
         reply["width"] = video ? Json(nullptr) : Json(picture.width());
         reply["height"] = video ? Json(nullptr) : Json(picture.height());
         reply["duration_seconds"] = nullptr;
+        if (stored)
+            stored(key, part.body, part.contentType);
         return FakeReply::json(201, reply);
     }
     return invalid("file_required");

@@ -50,6 +50,9 @@ public:
     Json attachments = Json::array();
     // Told of each attachment as it is stored (the demo puts it on the published post).
     std::function<void(const Json& attachment)> attached;
+    // Told of each uploaded file's bytes under its "object_key" (the demo serves them back).
+    std::function<void(const std::string& key, const QByteArray& bytes, const QByteArray& type)>
+        stored;
     // Answers the POST requests under "/social/posts/" that are not "/media" (the poll, …); 404
     // without one.
     FakeHandler otherPostWrites;

@@ -7,6 +7,7 @@
 #include "support/compose_media_service.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -100,12 +101,13 @@ void DemoCompose::resolveQuran(Json& post) const
 }
 
 DemoCompose::DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& feed,
-    ComposeMediaRoutes& media, QObject* parent)
+    ComposeMediaRoutes& media, std::chrono::milliseconds check, QObject* parent)
     : QObject(parent)
     , m_fake(fake)
     , m_authorised(std::move(authorised))
     , m_feed(feed)
     , m_media(media)
+    , m_check(check)
 {
     m_data = readDemo(QStringLiteral("compose.json"));
 
@@ -123,6 +125,11 @@ DemoCompose::DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& fee
         [this](const FakeRequest& request) { return create(request); });
     media.otherPostWrites = [this](const FakeRequest& request) { return createPoll(request); };
     media.attached = [this](const Json& attachment) { attach(attachment); };
+    // Uploaded files are served back, without credentials, as from any picture host.
+    media.stored = [this](const std::string& key, const QByteArray& bytes, const QByteArray& type) {
+        m_fake.on(QStringLiteral("GET"), QStringLiteral("/api/v1/media/") + qstr(key),
+            FakeReply::raw(200, bytes, {{"content-type", type}}));
+    };
     fake.onPrefix("PATCH", postsPrefix,
         [this](const FakeRequest& request) { return edit(request); });
     for (const QString& id : m_feed.ownPostIds())
@@ -158,7 +165,23 @@ void DemoCompose::attach(const Json& attachment)
     Json medium = attachment;
     medium.erase("post_id");
     medium["url"] = "/api/v1/media/" + textOf(valueAt(attachment, "object_key"));
+    // Only the writer sees it until its safety check has passed, a moment later.
+    medium["available"] = false;
+    medium["scan_state"] = "pending";
     (*post)["media"].push_back(medium);
+    const QString postId = qstr(textOf(valueAt(attachment, "post_id")));
+    const Json id = valueAt(attachment, "id");
+    QTimer::singleShot(m_check, this, [this, postId, id] {
+        Json* checked = m_feed.storedPost(postId);
+        if (!checked)
+            return;
+        for (Json& item : (*checked)["media"]) {
+            if (valueAt(item, "id") == id) {
+                item["available"] = true;
+                item["scan_state"] = "clean";
+            }
+        }
+    });
 }
 
 FakeReply DemoCompose::createPoll(const FakeRequest& request)

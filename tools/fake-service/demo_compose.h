@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -22,8 +23,9 @@ class DemoCompose : public QObject
 public:
     using Authorised = std::function<bool(const FakeRequest&)>;
 
+    // An attached file waits `check` for its safety check, which it then passes.
     DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& feed,
-        ComposeMediaRoutes& media, QObject* parent = nullptr);
+        ComposeMediaRoutes& media, std::chrono::milliseconds check, QObject* parent = nullptr);
 
 private:
     FakeReply create(const FakeRequest& request);
@@ -43,6 +45,7 @@ private:
     Authorised m_authorised;
     DemoFeed& m_feed;
     ComposeMediaRoutes& m_media;
+    std::chrono::milliseconds m_check;
     Json m_data;
     int m_parts = 0;
 };

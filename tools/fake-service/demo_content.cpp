@@ -14,12 +14,10 @@ std::string isoAt(const QDateTime& time)
 
 } // namespace
 
-DemoContent readDemoContent(const QDateTime& start)
+Json timedStories(const Json& groups, const QDateTime& start)
 {
-    const Json data = readDemo(QStringLiteral("content.json"));
-    DemoContent content;
-    content.posts = objects(valueAt(data, "posts"));
-    for (Json group : objects(valueAt(data, "stories"))) {
+    Json timed = Json::array();
+    for (Json group : objects(groups)) {
         Json posts = Json::array();
         for (Json story : objects(valueAt(group, "posts"))) {
             const auto ago = numberAt(story, "published_minutes_ago");
@@ -33,8 +31,17 @@ DemoContent readDemoContent(const QDateTime& start)
             posts.push_back(std::move(story));
         }
         group["posts"] = std::move(posts);
-        content.stories.push_back(std::move(group));
+        timed.push_back(std::move(group));
     }
+    return timed;
+}
+
+DemoContent readDemoContent(const QDateTime& start)
+{
+    const Json data = readDemo(QStringLiteral("content.json"));
+    DemoContent content;
+    content.posts = objects(valueAt(data, "posts"));
+    content.stories = timedStories(valueAt(data, "stories"), start);
     return content;
 }
 

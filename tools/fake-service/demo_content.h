@@ -18,5 +18,9 @@ struct DemoContent
 // "published_at" and "story_expires_at" counted from `start`.
 DemoContent readDemoContent(const QDateTime& start);
 
+// Story groups with each story's "published_minutes_ago" and "expires_in_minutes" turned into
+// "published_at" and "story_expires_at" counted from `start`.
+Json timedStories(const Json& groups, const QDateTime& start);
+
 // The content's pictures under "/api/v1/media/demo/", fetched without credentials.
 void serveDemoPictures(FakeService& fake);

@@ -2,6 +2,9 @@
 #include "demo_data.h"
 
 #include "demo_content.h"
+#include "demo_people.h"
+
+#include "core/instant.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -62,25 +65,35 @@ bool listHas(const Json& list, const std::string& value)
 
 } // namespace
 
-DemoFeed::DemoFeed(FakeService& fake, Authorised authorised, QString handle, QObject* parent)
+DemoFeed::DemoFeed(
+    FakeService& fake, Authorised authorised, DemoPeople& people, QString handle, QObject* parent)
     : QObject(parent)
     , m_fake(fake)
     , m_authorised(std::move(authorised))
+    , m_people(people)
     , m_handle(std::move(handle))
 {
     m_data = readDemo(QStringLiteral("feed.json"));
     const Json keep = readDemo(QStringLiteral("keep.json"));
     m_posts = objects(valueAt(m_data, "posts"));
     // The content posts come first, as the newest; their stories join the story strip.
-    const DemoContent content = readDemoContent(QDateTime::currentDateTimeUtc());
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const DemoContent content = readDemoContent(start);
     m_posts.insert(m_posts.begin(), content.posts.begin(), content.posts.end());
     Json& stories = m_data["stories"];
+    stories = timedStories(stories, start);
     stories.insert(stories.begin(), content.stories.begin(), content.stories.end());
     serveDemoPictures(fake);
     m_collections = objects(valueAt(keep, "collections"));
     m_items = objects(valueAt(keep, "items"));
     registerFeed(fake);
     registerKeep(fake);
+    people.postsOf = [this](const std::string& author) { return postsOf(author); };
+    people.savedPosts = [this] { return savedPosts(); };
+    people.postById = [this](const std::string& id) {
+        const Json* post = storedPost(qstr(id));
+        return post && !hidden(*post) ? served(*post) : Json();
+    };
 }
 
 void DemoFeed::addPost(Json post)
@@ -97,13 +110,19 @@ void DemoFeed::addPost(Json post)
             return;
         }
     }
-    groups.insert(groups.begin(), {{"author", utf8(m_handle)}, {"posts", Json::array({post})}});
+    // One new group: braces alone would insert its two entries as two groups.
+    groups.insert(groups.begin(), Json{{"author", utf8(m_handle)}, {"posts", Json::array({post})}});
 }
 
 Json* DemoFeed::storedPost(const QString& id)
 {
     if (const std::optional<size_t> index = postIndex(id))
         return &m_posts[*index];
+    return storedStory(id);
+}
+
+Json* DemoFeed::storedStory(const QString& id)
+{
     for (Json& group : m_data["stories"]) {
         for (Json& story : group["posts"]) {
             if (valueAt(story, "id") == Json(utf8(id)))
@@ -121,6 +140,58 @@ QStringList DemoFeed::ownPostIds() const
             ids << qstr(textOf(valueAt(post, "id")));
     }
     return ids;
+}
+
+Json DemoFeed::postsOf(const std::string& author) const
+{
+    Json posts = Json::array();
+    for (const Json& post : m_posts) {
+        if (valueAt(post, "author") == Json(author) && stringAt(post, "visibility") != "private"
+            && !hidden(post))
+            posts.push_back(served(post));
+    }
+    return posts;
+}
+
+Json DemoFeed::savedPosts() const
+{
+    Json saved = Json::array();
+    // The newest save first.
+    for (auto item = m_items.rbegin(); item != m_items.rend(); ++item) {
+        if (valueAt(*item, "target_kind") != Json("post"))
+            continue;
+        const std::optional<size_t> index = postIndex(qstr(textOf(valueAt(*item, "target_id"))));
+        const bool shown = index && !hidden(m_posts[*index]);
+        saved.push_back({{"id", valueAt(*item, "id")}, {"target_type", "post"},
+            {"collection_keys", valueAt(*item, "collection_keys")},
+            {"note", valueAt(*item, "note")},
+            {"post", shown ? served(m_posts[*index]) : Json()}});
+    }
+    return saved;
+}
+
+bool DemoFeed::ended(const Json& story) const
+{
+    if (valueAt(story, "author") == Json(utf8(m_handle)))
+        return false;
+    const std::optional<Instant> expires
+        = parseInstant(stringAt(story, "story_expires_at").value_or(""));
+    return expires && *expires <= std::chrono::system_clock::now();
+}
+
+Json DemoFeed::storyGroups() const
+{
+    Json groups = Json::array();
+    for (const Json& group : objects(valueAt(m_data, "stories"))) {
+        Json posts = Json::array();
+        for (const Json& story : objects(valueAt(group, "posts"))) {
+            if (!ended(story) && !hidden(story))
+                posts.push_back(served(story));
+        }
+        if (!posts.empty())
+            groups.push_back({{"author", person(valueAt(group, "author"))}, {"posts", posts}});
+    }
+    return groups;
 }
 
 Json DemoFeed::person(const Json& handle) const
@@ -174,7 +245,7 @@ Json DemoFeed::served(const Json& post) const
         [&](const Json& item) { return valueAt(item, "target_id") == Json(id); });
     if (!own && !handle.is_null() && !post.contains("page")) {
         shown["viewer_follow_state"]
-            = listHas(valueAt(m_data, "following"), textOf(handle)) ? "accepted" : "none";
+            = m_people.followState(textOf(valueAt(person(handle), "user_id")));
     }
     if (m_servedHook)
         m_servedHook(shown);
@@ -224,14 +295,7 @@ void DemoFeed::registerFeed(FakeService& fake)
     fake.on("GET", "/api/v1/social/stories", [this](const FakeRequest& request) {
         if (!m_authorised(request))
             return unauthenticated();
-        Json groups = Json::array();
-        for (const Json& group : objects(valueAt(m_data, "stories"))) {
-            Json posts = Json::array();
-            for (const Json& story : objects(valueAt(group, "posts")))
-                posts.push_back(served(story));
-            groups.push_back({{"author", person(valueAt(group, "author"))}, {"posts", posts}});
-        }
-        return ok(groups);
+        return ok(storyGroups());
     });
     for (const char* method : {"GET", "DELETE"}) {
         fake.onPrefix(
@@ -262,14 +326,16 @@ FakeReply DemoFeed::feed(const FakeRequest& request) const
     const std::string category
         = utf8(query.queryItemValue(QStringLiteral("category"), QUrl::FullyDecoded));
     const std::string tag = utf8(query.queryItemValue(QStringLiteral("tag"), QUrl::FullyDecoded));
-    const Json& following = valueAt(m_data, "following");
+    const std::vector<std::string> followed = m_people.followed();
     Json rows = Json::array();
     for (const Json& post : m_posts) {
         const std::string author = textOf(valueAt(post, "author"));
         if (hidden(post))
             continue;
+        const std::string authorId = textOf(valueAt(person(valueAt(post, "author")), "user_id"));
         // The demo has no places: only "following" narrows what the other scopes show.
-        if (scope == "following" && !listHas(following, author) && author != utf8(m_handle))
+        if (scope == "following" && author != utf8(m_handle)
+            && std::find(followed.begin(), followed.end(), authorId) == followed.end())
             continue;
         if (!category.empty() && stringAt(post, "category_key") != category)
             continue;
@@ -291,14 +357,29 @@ FakeReply DemoFeed::postRoute(const FakeRequest& request)
         return unauthenticated();
     const QStringList parts = segmentsAfter(request.path, postsPrefix);
     const std::optional<size_t> index = postIndex(parts.first());
-    if (!index && request.method == QLatin1String("GET") && parts.size() == 1) {
-        // A story is read one by one as the viewer shows it.
-        for (const Json& group : objects(valueAt(m_data, "stories"))) {
-            for (const Json& story : objects(valueAt(group, "posts"))) {
-                if (valueAt(story, "id") == Json(utf8(parts.first())))
-                    return ok(served(story));
-            }
+    // A story is read one by one as the viewer shows it, and takes reactions like a post.
+    Json* story = index ? nullptr : storedStory(parts.first());
+    if (story && (ended(*story) || hidden(*story)))
+        return notFound();
+    if (story) {
+        if (parts.size() >= 2) {
+            const auto action = m_actions.find({request.method, parts[1]});
+            if (action != m_actions.end())
+                return action->second(request, *story, parts.mid(2));
         }
+        if (request.method == QLatin1String("GET") && parts.size() == 1)
+            return ok(served(*story));
+        if (request.method != QLatin1String("DELETE") || parts.size() != 1)
+            return notFound();
+        if (valueAt(*story, "author") != Json(utf8(m_handle)))
+            return FakeReply::json(403, {{"code", "forbidden"}});
+        for (Json& group : m_data["stories"]) {
+            Json& posts = group["posts"];
+            posts.erase(std::remove_if(posts.begin(), posts.end(),
+                            [&](const Json& each) { return each["id"] == Json(utf8(parts.first())); }),
+                posts.end());
+        }
+        return ok();
     }
     if (!index || hidden(m_posts[*index]))
         return notFound();

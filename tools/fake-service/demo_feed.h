@@ -15,6 +15,8 @@
 #include <map>
 #include <optional>
 
+class DemoPeople;
+
 class DemoFeed : public QObject
 {
     Q_OBJECT
@@ -28,9 +30,10 @@ public:
     // Changes a post as it is served, after the feed's own keys.
     using ServedHook = std::function<void(Json& shown)>;
 
-    // `handle` names the signed-in person of the demo data.
-    DemoFeed(FakeService& fake, Authorised authorised, QString handle = QStringLiteral("amina"),
-        QObject* parent = nullptr);
+    // `handle` names the signed-in person of the demo data; `people` holds whom they follow, and
+    // is told how to read the feed's posts.
+    DemoFeed(FakeService& fake, Authorised authorised, DemoPeople& people,
+        QString handle = QStringLiteral("amina"), QObject* parent = nullptr);
 
     // Every request under "/api/v1/social/posts/<id>": the post itself and the actions on it.
     FakeReply postRoute(const FakeRequest& request);
@@ -45,6 +48,8 @@ public:
     Json* storedPost(const QString& id);
     // The ids of the signed-in person's posts.
     QStringList ownPostIds() const;
+    // The story groups of the story strip: stories that ended are left out but the viewer's own.
+    Json storyGroups() const;
 
 private:
     void registerFeed(FakeService& fake);
@@ -53,6 +58,13 @@ private:
     Json served(const Json& post) const;
     Json person(const Json& handle) const;
     bool hidden(const Json& post) const;
+    // A story whose time is over (the viewer still reads their own).
+    bool ended(const Json& story) const;
+    // The stored story of that id; none when there is none.
+    Json* storedStory(const QString& id);
+    // The posts of an author that their page lists, and the saved posts, as the viewer reads them.
+    Json postsOf(const std::string& handle) const;
+    Json savedPosts() const;
     std::optional<size_t> postIndex(const QString& id) const;
     std::optional<size_t> itemIndex(const QString& id) const;
     FakeReply feed(const FakeRequest& request) const;
@@ -62,6 +74,7 @@ private:
 
     FakeService& m_fake;
     Authorised m_authorised;
+    DemoPeople& m_people;
     QString m_handle;
     std::map<std::pair<QString, QString>, PostAction> m_actions;
     ServedHook m_servedHook;

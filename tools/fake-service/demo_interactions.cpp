@@ -227,6 +227,33 @@ std::map<std::string, int>& DemoInteractions::breakdown(const Json& post)
             left -= share;
         }
     }
+    // Every reaction is somebody's: no more than the reader and the demo's other people.
+    int others = 0;
+    for (const auto& [kind, count] : counts)
+        others += count;
+    const auto mine = m_mine.find(id);
+    const std::string readerKind = mine != m_mine.end() ? mine->second : std::string();
+    others -= readerKind.empty() ? 0 : 1;
+    // The post as stored names its author by handle, as served by the person's map.
+    const Json& author = valueAt(post, "author");
+    const Json authorHandle = author.is_object() ? valueAt(author, "handle") : author;
+    int people = 0;
+    for (const Json& handle : m_data["reactors"])
+        people += handle != authorHandle;
+    while (others > people) {
+        // The largest count gives way first; the reader's own reaction stays.
+        auto largest = counts.end();
+        for (auto entry = counts.begin(); entry != counts.end(); ++entry) {
+            const int floor = entry->first == readerKind ? 1 : 0;
+            if (entry->second > floor
+                && (largest == counts.end() || entry->second > largest->second))
+                largest = entry;
+        }
+        if (largest == counts.end())
+            break;
+        --largest->second;
+        --others;
+    }
     return m_breakdowns.emplace(id, counts).first->second;
 }
 
@@ -253,11 +280,6 @@ void DemoInteractions::decorate(Json& shown)
             if (index && votes->second.count(int(*index)))
                 option["votes"] = int(numberAt(option, "votes").value_or(0)) + 1;
         }
-    }
-    const std::string author = textOf(valueAt(valueAt(shown, "author"), "user_id"));
-    if (shown.contains("viewer_follow_state")) {
-        if (const auto state = m_people.writtenFollowState(author))
-            shown["viewer_follow_state"] = *state;
     }
 }
 

@@ -43,11 +43,16 @@ Json* entryWithId(Json& list, const std::string& id)
 
 } // namespace
 
-DemoPeople::DemoPeople(FakeService& fake, Authorised authorised, QObject* parent)
+DemoPeople::DemoPeople(FakeService& fake, Authorised authorised, Account account, QObject* parent)
     : QObject(parent)
     , m_authorised(std::move(authorised))
+    , m_account(std::move(account))
 {
     m_data = readDemo(QStringLiteral("people.json"));
+    for (const auto& [handle, entry] : m_data["people"].items()) {
+        const std::string userId = stringAt(entry, "user_id").value_or("");
+        m_startStates[userId] = followState(userId);
+    }
 
     const auto guarded = [this](std::function<FakeReply(const FakeRequest&)> serve) {
         return [this, serve](const FakeRequest& request) {
@@ -63,8 +68,9 @@ DemoPeople::DemoPeople(FakeService& fake, Authorised authorised, QObject* parent
                 ? m_data["follows"][utf8(direction)]
                 : Json::array());
     }));
-    fake.on("GET", "/api/v1/social/saved",
-        guarded([this](const FakeRequest&) { return FakeReply::json(200, m_data["saved"]); }));
+    fake.on("GET", "/api/v1/social/saved", guarded([this](const FakeRequest&) {
+        return FakeReply::json(200, savedPosts ? savedPosts() : Json::array());
+    }));
     fake.on("GET", "/api/v1/search",
         guarded([this](const FakeRequest&) { return FakeReply::json(200, m_data["search"]); }));
     fake.on("GET", "/api/v1/social/threads",
@@ -82,10 +88,23 @@ DemoPeople::DemoPeople(FakeService& fake, Authorised authorised, QObject* parent
             guarded([this](const FakeRequest& r) { return follow(r); }));
 }
 
-std::optional<std::string> DemoPeople::writtenFollowState(const std::string& userId) const
+std::string DemoPeople::followState(const std::string& userId) const
 {
-    const auto found = m_follows.find(userId);
-    return found != m_follows.end() ? std::optional(found->second) : std::nullopt;
+    for (const Json& row : objects(valueAt(valueAt(m_data, "follows"), "following"))) {
+        if (stringAt(row, "user_id") == userId)
+            return stringAt(row, "state").value_or("none");
+    }
+    return "none";
+}
+
+std::vector<std::string> DemoPeople::followed() const
+{
+    std::vector<std::string> ids;
+    for (const Json& row : objects(valueAt(valueAt(m_data, "follows"), "following"))) {
+        if (stringAt(row, "state") == "accepted")
+            ids.push_back(stringAt(row, "user_id").value_or(""));
+    }
+    return ids;
 }
 
 // A person who approves followers (a profile for followers only) answers "requested".
@@ -108,14 +127,11 @@ FakeReply DemoPeople::follow(const FakeRequest& request)
             ? "requested"
             : "accepted";
     }
-    m_follows[userId] = state;
     Json& following = m_data["follows"]["following"];
     following.erase(std::remove_if(following.begin(), following.end(),
                         [&](const Json& row) { return stringAt(row, "user_id") == userId; }),
         following.end());
     if (person) {
-        (*person)["viewer_follow_state"] = state;
-        (*person)["viewer_follows"] = state == "accepted";
         if (state != "none") {
             following.push_back({{"user_id", userId}, {"handle", (*person)["handle"]},
                 {"display_name", (*person)["display_name"]}, {"state", state},
@@ -133,9 +149,51 @@ FakeReply DemoPeople::person(const FakeRequest& request) const
     const std::string identifier = utf8(parts.front());
     for (const auto& [handle, person] : m_data["people"].items()) {
         if (handle == identifier || "id:" + stringAt(person, "user_id").value_or("") == identifier)
-            return FakeReply::json(200, person);
+            return FakeReply::json(200, shownPerson(handle, person));
     }
     return notFound();
+}
+
+// A person as the viewer reads them: the follow state and counts from the one follow set, their
+// posts from the feed, and for the signed-in person the account's own fields.
+Json DemoPeople::shownPerson(const std::string& handle, const Json& entry) const
+{
+    Json shown = entry;
+    const std::string userId = stringAt(entry, "user_id").value_or("");
+    if (valueAt(entry, "is_self") == Json(true)) {
+        const Json& account = m_account();
+        for (const char* key : {"display_name", "headline", "mind_title", "education",
+                 "occupation", "location_label", "avatar_url", "cover_url"}) {
+            if (valueAt(account, key).is_string() && !account[key].get<std::string>().empty())
+                shown[key] = account[key];
+        }
+        shown["visibility"] = stringAt(account, "profile_visibility").value_or("followers");
+        // The owner sees every section that holds something.
+        Json sections = Json::array();
+        for (const auto& [section, field] : {std::pair{"education", "education"},
+                 std::pair{"work", "occupation"}, std::pair{"address", "location_label"}}) {
+            if (shown.contains(field))
+                sections.push_back(section);
+        }
+        shown["visible_sections"] = sections;
+        shown["following_count"] = followed().size();
+        shown["followers_count"] = objects(valueAt(m_data["follows"], "followers")).size();
+    } else {
+        const std::string state = followState(userId);
+        shown["viewer_follow_state"] = state;
+        shown["viewer_follows"] = state == "accepted";
+        // The counts of the data include the viewer as they followed at the start.
+        const auto started = m_startStates.find(userId);
+        const bool wasFollowing
+            = started != m_startStates.end() && started->second == "accepted";
+        const int count = int(numberAt(entry, "followers_count").value_or(0));
+        shown["followers_count"]
+            = std::max(0, count - int(wasFollowing) + int(state == "accepted"));
+    }
+    // A person who keeps the profile for followers shows no posts to others.
+    if (valueAt(entry, "full") == Json(true) && postsOf)
+        shown["posts"] = postsOf(handle);
+    return shown;
 }
 
 FakeReply DemoPeople::thread(const FakeRequest& request)
@@ -180,8 +238,13 @@ FakeReply DemoPeople::thread(const FakeRequest& request)
             return FakeReply::json(403, {{"code", "share_not_eligible"}});
         Json message = {{"id", "m" + std::to_string(messages.size() + 100)}, {"mine", true},
             {"body", body.value_or("")}, {"attachments", Json::array()}};
-        if (shared)
+        if (shared) {
+            const Json post = postById ? postById(*shared) : Json();
+            if (post.is_null())
+                return FakeReply::json(404, {{"code", "post_not_found"}});
             message["shared_post_id"] = *shared;
+            message["attachments"].push_back({{"kind", "post"}, {"post", post}});
+        }
         messages.push_back(message);
         return FakeReply::json(201, message);
     }

@@ -99,13 +99,26 @@ FakeReply DemoSalahForms::records(const FakeRequest& request) const
         : start;
     if (!isPrayerDay(start) || !isPrayerDay(end))
         return FakeReply::json(422, {{"code", "invalid_date"}});
+    return ok(recordsBetween(start, end));
+}
+
+Json DemoSalahForms::recordsBetween(const std::string& start, const std::string& end) const
+{
     Json found = Json::array();
     for (const Json& record : m_records) {
-        const std::string day = record["prayer_date"].get<std::string>();
+        const std::string day = textOf(valueAt(record, "prayer_date"));
         if (day >= start && day <= end)
             found.push_back(record);
     }
-    return ok(found);
+    return found;
+}
+
+std::string DemoSalahForms::firstRecordDay() const
+{
+    std::string first = today();
+    for (const Json& record : m_records)
+        first = std::min(first, textOf(valueAt(record, "prayer_date")));
+    return first;
 }
 
 FakeReply DemoSalahForms::putRecord(const FakeRequest& request)

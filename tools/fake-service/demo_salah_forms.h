@@ -21,8 +21,14 @@ public:
     DemoSalahForms(FakeService& fake, Authorised authorised, std::function<Json()> profile,
         QObject* parent = nullptr);
 
-private:
+    // Today in the profile's zone ("yyyy-MM-dd").
     std::string today() const;
+    // The obligatory prayer records of the days from `start` to `end` ("yyyy-MM-dd"), inclusive.
+    Json recordsBetween(const std::string& start, const std::string& end) const;
+    // The first day that holds a record; today without any.
+    std::string firstRecordDay() const;
+
+private:
     FakeReply records(const FakeRequest& request) const;
     FakeReply putRecord(const FakeRequest& request);
     FakeReply addPeriod(const FakeRequest& request);

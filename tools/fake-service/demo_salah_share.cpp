@@ -1,9 +1,12 @@
 #include "demo_salah_share.h"
 #include "demo_data.h"
+#include "demo_salah_forms.h"
 
 #include "core/instant.h"
 #include "core/prayer_timing.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -25,6 +28,20 @@ std::string queryValue(const FakeRequest& request, const QString& key)
     return utf8(QUrlQuery(request.query).queryItemValue(key, QUrl::FullyDecoded));
 }
 
+// When the record says the prayer was prayed, as "HH:mm" in the record's own zone, else Dhaka's.
+std::optional<std::string> localClock(const Json& record)
+{
+    const Json& details = valueAt(record, "details");
+    const std::string text = stringAt(record, "prayed_at")
+                                 .value_or(stringAt(details, "prayed_at").value_or(""));
+    const QDateTime at = QDateTime::fromString(qstr(text), Qt::ISODate);
+    if (!at.isValid())
+        return std::nullopt;
+    const QTimeZone zone(
+        QByteArray::fromStdString(stringAt(record, "timezone").value_or("Asia/Dhaka")));
+    return utf8(at.toTimeZone(zone.isValid() ? zone : QTimeZone::utc()).toString(u"HH:mm"));
+}
+
 std::string daysBefore(const std::string& today, int days)
 {
     return parseIsoDateTime(today)->civil.plusDays(-days).dateText();
@@ -32,11 +49,12 @@ std::string daysBefore(const std::string& today, int days)
 
 } // namespace
 
-DemoSalahShare::DemoSalahShare(
-    FakeService& fake, Authorised authorised, Today today, QObject* parent)
+DemoSalahShare::DemoSalahShare(FakeService& fake, Authorised authorised, Today today,
+    const DemoSalahForms& forms, QObject* parent)
     : QObject(parent)
     , m_authorised(std::move(authorised))
     , m_today(std::move(today))
+    , m_forms(forms)
 {
     m_data = readDemo(QStringLiteral("salah_share.json"));
     m_settings = object(m_data["settings"]);
@@ -100,9 +118,41 @@ FakeReply DemoSalahShare::offers(const FakeRequest& request) const
     Json offers = Json::array();
     if (day > m_today())
         return FakeReply::json(200, offers);
-    for (Json offer : objects(m_data["offers"])) {
-        offer["achieved_on"] = day;
+    // A prayer offers what it was: at the mosque, in congregation, or kept.
+    Json byPrayer = Json::object();
+    int together = 0;
+    int home = 0;
+    for (const Json& record : m_forms.recordsBetween(day, day)) {
+        const std::optional<std::string> state = stringAt(record, "state");
+        if (state != "completed")
+            continue;
+        const std::string prayer = textOf(valueAt(record, "prayer"));
+        const std::string place = stringAt(record, "context").value_or("unspecified");
+        const bool congregation = valueAt(record, "in_jamaat") == Json(true);
+        Json parameters = {{"prayer", prayer}, {"place", place}};
+        if (congregation)
+            parameters["in_congregation"] = true;
+        if (const std::optional<std::string> at = localClock(record))
+            parameters["prayed_at"] = *at;
+        Json offer = {{"achieved_on", day}, {"parameters", parameters}};
+        if (place == "mosque") {
+            offer["milestone_key"] = "milestone.prayer_at_mosque";
+            offer["mosque_name"] = valueAt(m_data, "mosque_name");
+        } else {
+            offer["milestone_key"]
+                = congregation ? "milestone.prayer_in_congregation" : "milestone.prayer_kept";
+        }
         offers.push_back(offer);
+        parameters.erase("prayer");
+        byPrayer[prayer] = parameters;
+        together += congregation;
+        home += place == "home";
+    }
+    if (byPrayer.size() == 5) {
+        offers.insert(offers.begin(),
+            Json{{"milestone_key", "milestone.day_in_congregation"}, {"achieved_on", day},
+                {"parameters",
+                    {{"in_congregation", together}, {"at_home", home}, {"slots", byPrayer}}}});
     }
     for (const Json& record : m_records) {
         if (textOf(record["prayer_date"]) != day)

@@ -1,7 +1,7 @@
 #pragma once
 // What the Share Salah panel and the other prayers view read and write in the demo: the day's
-// milestone offers (the canned ones for any day up to today, plus one for each voluntary prayer
-// recorded that day), the account settings (PATCH changes what later reads return), milestones and
+// milestone offers (one for each prayer recorded as prayed that day, one for the whole day when all
+// five were, and one for each voluntary prayer recorded that day), the account settings (PATCH changes what later reads return), milestones and
 // posts made, Salah picture uploads, voluntary prayer records and prayer plans (PUT adds or
 // replaces, DELETE removes). Canned content: demo/salah_share.json.
 
@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class DemoSalahForms;
+
 class DemoSalahShare : public QObject
 {
     Q_OBJECT
@@ -19,8 +21,12 @@ public:
     using Authorised = std::function<bool(const FakeRequest&)>;
     using Today = std::function<std::string()>;
 
-    DemoSalahShare(
-        FakeService& fake, Authorised authorised, Today today, QObject* parent = nullptr);
+    // The obligatory prayers' records are those `forms` keeps.
+    DemoSalahShare(FakeService& fake, Authorised authorised, Today today,
+        const DemoSalahForms& forms, QObject* parent = nullptr);
+
+    // Every voluntary prayer record.
+    const Json& voluntaryRecords() const { return m_records; }
 
 private:
     FakeReply offers(const FakeRequest& request) const;
@@ -32,6 +38,7 @@ private:
 
     Authorised m_authorised;
     Today m_today;
+    const DemoSalahForms& m_forms;
     Json m_data;
     Json m_settings;
     Json m_records = Json::array();

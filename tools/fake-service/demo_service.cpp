@@ -5,6 +5,8 @@
 #include "demo_account.h"
 #include "demo_compose.h"
 #include "demo_compose_media.h"
+#include "demo_countries.h"
+#include "demo_data.h"
 #include "demo_feed.h"
 #include "demo_interactions.h"
 #include "demo_people.h"
@@ -48,10 +50,7 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     : QObject(parent)
     , m_fake(fake)
 {
-    m_account = {{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"},
-        {"email", "amina@example.org"}, {"country", "BD"}, {"headline", "Learning every day"},
-        {"avatar_url", "/api/v1/media/demo/avatar.jpg"},
-        {"cover_url", "/api/v1/media/demo/cover.jpg"}};
+    m_account = object(valueAt(readDemo(QStringLiteral("account.json")), "account"));
     m_account["onboarding"] = options.profileIncomplete
         ? Json{{"complete", false}, {"missing", {"date_of_birth", "country"}}}
         : Json{{"complete", true}, {"missing", Json::array()}};
@@ -62,13 +61,8 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
             return FakeReply::json(401, {{"code", "invalid_credentials"}});
         return tokens();
     });
-    fake.on("GET", "/api/v1/policy/countries", [](const FakeRequest&) {
-        return FakeReply::json(200,
-            Json::array({{{"code", "BD"}, {"display_name", "Bangladesh"}, {"is_open", true}},
-                {{"code", "SA"}, {"display_name", "Saudi Arabia"}, {"is_open", true}},
-                {{"code", "GB"}, {"display_name", "United Kingdom"}, {"is_open", true}},
-                {{"code", "ZZ"}, {"display_name", "Closed for sign-up"}, {"is_open", false}}}));
-    });
+    fake.on("GET", "/api/v1/policy/countries",
+        [](const FakeRequest&) { return FakeReply::json(200, demoCountries()); });
     fake.on("POST", "/api/v1/auth/register", [](const FakeRequest&) {
         return FakeReply::json(201, {{"state", "created"}});
     });
@@ -108,8 +102,12 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
             capabilities[key] = {{"enabled", true}};
         return FakeReply::json(200, {{"capabilities", capabilities}});
     });
-    // Reminder preferences written by the app show in later reads.
-    servePrayerProfile(fake, std::make_shared<Json>(prayerProfile()),
+    // What the app writes to the profile (place, method, offsets, reminders) shows in later reads
+    // and in every worship read.
+    m_prayerProfile = std::make_shared<Json>(
+        object(valueAt(readDemo(QStringLiteral("salah.json")), "prayer-profile")));
+    (*m_prayerProfile)["audio_scope"] = textOf(m_account["id"]);
+    servePrayerProfile(fake, m_prayerProfile,
         [this](const FakeRequest& request) { return authorised(request); });
     fake.on("GET", "/api/v1/prayer/alarm-sounds", [this](const FakeRequest& request) {
         if (!authorised(request))
@@ -129,22 +127,23 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
             return FakeReply::raw(200, recording.readAll(), {{"Content-Type", "audio/mpeg"}});
         });
     }
-    registerWorship(fake);
-    new DemoSalahForms(
+    m_salahForms = new DemoSalahForms(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this] { return prayerProfile(); }, this);
-    registerSalah(fake);
-    m_feed = new DemoFeed(
+    m_salahShare = new DemoSalahShare(
         fake, [this](const FakeRequest& request) { return authorised(request); },
-        qstr(stringAt(m_account, "handle").value_or("")), this);
+        [this] { return today(); }, *m_salahForms, this);
+    registerWorship(fake);
+    registerSalah(fake);
     auto* people = new DemoPeople(
-        fake, [this](const FakeRequest& request) { return authorised(request); }, this);
+        fake, [this](const FakeRequest& request) { return authorised(request); },
+        [this]() -> const Json& { return m_account; }, this);
+    m_feed = new DemoFeed(
+        fake, [this](const FakeRequest& request) { return authorised(request); }, *people,
+        qstr(stringAt(m_account, "handle").value_or("")), this);
     new DemoInteractions(
         fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed, *people,
         qstr(stringAt(m_account, "handle").value_or("")), this);
-    new DemoSalahShare(
-        fake, [this](const FakeRequest& request) { return authorised(request); },
-        [this] { return today(); }, this);
     new DemoProtection(
         fake, [this](const FakeRequest& request) { return authorised(request); }, this);
     ComposeMediaRoutes* media = serveDemoComposeMedia(
@@ -153,21 +152,12 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     // Last: the composer's create takes over the Salah share's, so shared posts join the feed.
     new DemoCompose(
         fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed,
-        *media, this);
+        *media, options.safetyCheck, this);
 }
 
 Json DemoService::prayerProfile() const
 {
-    return {{"latitude", 23.8103}, {"longitude", 90.4125}, {"timezone", "Asia/Dhaka"},
-        {"city_label", "Dhaka"}, {"calculation_method", "karachi"}, {"madhab", "hanafi"},
-        {"asr_method", "hanafi"}, {"high_latitude_rule", "none"}, {"audio_scope", textOf(m_account["id"])},
-        {"adhan_enabled", true},
-        {"alarm_sounds",
-            {{"fajr", "adhan"}, {"dhuhr", "browser"}, {"asr", "ringtone"},
-                {"maghrib", "adhan"}, {"isha", "browser"}}},
-        {"reminder_lead_minutes",
-            {{"fajr", 10}, {"dhuhr", 0}, {"asr", 0}, {"maghrib", 5}, {"isha", 0}}},
-        {"silent_prayers", Json::array()}};
+    return *m_prayerProfile;
 }
 
 FakeReply DemoService::unauthenticated()

@@ -11,13 +11,21 @@
 
 #include "support/fake_service.h"
 
+#include <chrono>
+#include <memory>
+
 class DemoFeed;
+class DemoPeople;
+class DemoSalahForms;
+class DemoSalahShare;
 
 struct DemoOptions
 {
     DemoOptions() { }
     // The account's onboarding record says the profile is incomplete (the completion gate).
     bool profileIncomplete = false;
+    // How long a file attached to a post waits for its safety check, which it then passes.
+    std::chrono::milliseconds safetyCheck = std::chrono::seconds(3);
 };
 
 // Registers the demo routes; the account they serve is kept by the returned object.
@@ -48,9 +56,13 @@ private:
 
     FakeService& m_fake;
     Json m_account;
+    // The prayer profile as the app last wrote it; every worship read works from it.
+    std::shared_ptr<Json> m_prayerProfile;
     qint64 m_storedBytes = 0;
     int m_uploads = 0;
     DemoFeed* m_feed;
+    DemoSalahForms* m_salahForms;
+    DemoSalahShare* m_salahShare;
     int m_issued = 0;
     QSet<QString> m_accessTokens;
 };

@@ -1,7 +1,10 @@
-// The demo's day of worship in Dhaka: today's summary with the next prayer and the five prayer
-// times, the day's records (Fajr and Dhuhr prayed) and no not-required period.
+// The demo's day of worship: today's summary with the next prayer and the five prayer times,
+// worked out from the prayer profile as the app last wrote it (place, method, offsets), and the
+// day's records as the Salah forms keep them.
 
 #include "demo_service.h"
+#include "demo_data.h"
+#include "demo_salah_forms.h"
 
 #include "core/assets.h"
 #include "core/clock.h"
@@ -14,11 +17,6 @@
 
 namespace {
 
-const Json demoRecords = Json::parse(R"([
-    {"prayer": "fajr", "state": "completed", "context": "home", "in_jamaat": false},
-    {"prayer": "dhuhr", "state": "completed", "context": "mosque", "in_jamaat": true}
-])");
-
 // The prayer times of a day ("yyyy-MM-dd") for the profile.
 std::optional<PrayerDay> prayerDayOf(const Json& profile, const std::string& day)
 {
@@ -28,21 +26,6 @@ std::optional<PrayerDay> prayerDayOf(const Json& profile, const std::string& day
     if (!methods || !date)
         return std::nullopt;
     return prayerForProfile(profile, date->civil.date(), *methods);
-}
-
-// The day's records, each prayed a few minutes after its time began.
-Json recordsOf(const Json& profile, const std::string& day)
-{
-    const std::optional<PrayerDay> times = prayerDayOf(profile, day);
-    const std::string zone = textOf(profile["timezone"]);
-    Json records = demoRecords;
-    for (Json& record : records) {
-        record["prayer_date"] = day;
-        const std::string clock = times ? times->clock(textOf(record["prayer"])).value_or("") : "";
-        if (const std::optional<Instant> began = alarmLocalInstant(day, clock, zone))
-            record["prayed_at"] = formatInstant(*began + std::chrono::minutes(12));
-    }
-    return records;
 }
 
 // The five prayers' "HH:mm" times of the day.
@@ -84,31 +67,18 @@ std::string DemoService::today() const
 void DemoService::registerWorship(FakeService& fake)
 {
     ZoneDb::initialize();
+    const Json mosque = valueAt(readDemo(QStringLiteral("salah.json")), "mosque");
 
-    fake.on("GET", "/api/v1/worship/today", [this](const FakeRequest& request) {
+    fake.on("GET", "/api/v1/worship/today", [this, mosque](const FakeRequest& request) {
         if (!authorised(request))
             return unauthenticated();
         const std::string day = today();
         Json recorded = Json::object();
-        for (const Json& record : recordsOf(prayerProfile(), day))
-            recorded[record["prayer"].get<std::string>()] = record;
+        for (const Json& record : m_salahForms->recordsBetween(day, day))
+            recorded[textOf(record["prayer"])] = record;
         return FakeReply::json(200,
             {{"date", day}, {"recorded_today", recorded},
                 {"next_prayer", nextPrayer(prayerProfile(), day, systemClock().now())},
-                {"prayer_times", timesOf(prayerProfile(), day)},
-                {"mosque", {{"name", "Baitul Mukarram National Mosque"}, {"jumuah_prayer_time", "13:15"}}}});
-    });
-    // The records of the asked day: the demo's day is always the one of "start".
-    fake.on("GET", "/api/v1/worship/salah", [this](const FakeRequest& request) {
-        if (!authorised(request))
-            return unauthenticated();
-        const QUrlQuery query(request.query);
-        const std::string start = utf8(query.queryItemValue(QStringLiteral("start")));
-        if (!isPrayerDay(start))
-            return FakeReply::json(422, {{"code", "invalid_date"}});
-        return FakeReply::json(200, recordsOf(prayerProfile(), start));
-    });
-    fake.on("GET", "/api/v1/worship/exemptions", [this](const FakeRequest& request) {
-        return authorised(request) ? FakeReply::json(200, Json::array()) : unauthenticated();
+                {"prayer_times", timesOf(prayerProfile(), day)}, {"mosque", mosque}});
     });
 }
