@@ -282,10 +282,15 @@ void FakeService::readFrom(QSslSocket* socket)
     const auto found = m_connections.find(socket);
     if (found == m_connections.end())
         return;
-    QByteArray& buffer = found->second.buffer;
-    buffer += socket->readAll();
+    found->second.buffer += socket->readAll();
 
     for (;;) {
+        // A handler may drop the connection (dropConnections, goAway) and with it this buffer:
+        // each request looks it up again.
+        const auto connection = m_connections.find(socket);
+        if (connection == m_connections.end())
+            return;
+        QByteArray& buffer = connection->second.buffer;
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;
