@@ -43,6 +43,10 @@ using namespace std::chrono;
 
 namespace {
 
+// How long the filter waits on an upstream. Tests whose upstreams answer, or that answer in their
+// place, give it a bound that a loaded machine never reaches; only tests of the filter giving up
+// on a silent upstream give it a short one, which is then the behaviour under test.
+constexpr milliseconds patient{30'000};
 constexpr milliseconds testTimeout{300};
 
 sockaddr_in loopback(std::uint16_t port)
@@ -261,11 +265,11 @@ class DnsFilterTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<DnsFilter> startedFilter(
-        QList<DnsUpstream> upstreams, DecideFunction decide = decideForTests)
+    std::unique_ptr<DnsFilter> startedFilter(QList<DnsUpstream> upstreams,
+        DecideFunction decide = decideForTests, milliseconds timeout = patient)
     {
         auto filter = std::make_unique<DnsFilter>(
-            std::move(decide), std::move(upstreams), testTimeout, m_clock);
+            std::move(decide), std::move(upstreams), timeout, m_clock);
         filter->start(0);
         return filter;
     }
@@ -327,7 +331,8 @@ private Q_SLOTS:
         FakeUpstream silent;
         FakeUpstream second(
             [](const QByteArray& query) { return replyWithAddresses(query, {hex("0a000001")}); });
-        auto filter = startedFilter({silent.upstream(), second.upstream()});
+        auto filter
+            = startedFilter({silent.upstream(), second.upstream()}, decideForTests, testTimeout);
         Socket client;
 
         const QByteArray query = clientQuery("allowed.example", 1);
@@ -344,7 +349,8 @@ private Q_SLOTS:
     {
         FakeUpstream slow;
         FakeUpstream second([](const QByteArray& query) { return answerWith(query, "5555"); });
-        auto filter = startedFilter({slow.upstream(), second.upstream()});
+        auto filter
+            = startedFilter({slow.upstream(), second.upstream()}, decideForTests, testTimeout);
         Socket client;
         Socket sender;
 
@@ -364,12 +370,15 @@ private Q_SLOTS:
     {
         FakeUpstream first;
         FakeUpstream second;
-        auto filter = startedFilter({first.upstream(), second.upstream()});
+        auto filter
+            = startedFilter({first.upstream(), second.upstream()}, decideForTests, testTimeout);
         Socket client;
 
-        QVERIFY(!client.ask(filter->port(), clientQuery("allowed.example", 1), testTimeout * 3));
+        client.sendTo(filter->port(), clientQuery("allowed.example", 1));
+        // The second is asked once the first is given up, and then given up in turn.
+        QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), 1, 10000);
         QCOMPARE(first.received().size(), 1);
-        QCOMPARE(second.received().size(), 1);
+        QVERIFY(!client.receive(testTimeout * 3));
     }
 
     void forwardsWhatIsNotASingleQuery_data()
