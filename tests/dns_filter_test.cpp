@@ -258,6 +258,23 @@ Decision decideForTests(const std::string& host)
     return Decision::allow();
 }
 
+// A fake clock that the filter's thread may read while the test moves it on.
+class SharedClock final : public Clock
+{
+public:
+    Instant now() const override { return m_now.load(); }
+    std::chrono::microseconds monotonic() const override { return m_monotonic.load(); }
+    void advance(std::chrono::microseconds step)
+    {
+        m_now.store(m_now.load() + step);
+        m_monotonic.store(m_monotonic.load() + step);
+    }
+
+private:
+    std::atomic<Instant> m_now{Instant(seconds(1'700'000'000))};
+    std::atomic<microseconds> m_monotonic{microseconds(0)};
+};
+
 } // namespace
 
 class DnsFilterTest : public QObject
@@ -274,7 +291,7 @@ private:
         return filter;
     }
 
-    FakeClock m_clock;
+    SharedClock m_clock;
 
 private Q_SLOTS:
     void answersBlockedNamesLocally()
@@ -479,7 +496,8 @@ private Q_SLOTS:
             }
             return answerWith(query, "relayed");
         });
-        auto filter = startedFilter({upstream.upstream()});
+        // A reply too short to read is not one: the filter waits for the safe lookup's end.
+        auto filter = startedFilter({upstream.upstream()}, decideForTests, testTimeout);
         Socket client;
 
         const QByteArray query = clientQuery("www.search.test", 1);
