@@ -43,26 +43,10 @@ using namespace std::chrono;
 
 namespace {
 
-// A clock that the test moves while the filter's thread reads it.
-class MovedClock final : public Clock
-{
-public:
-    Instant now() const override { return m_now.load(std::memory_order_relaxed); }
-    std::chrono::microseconds monotonic() const override
-    {
-        return m_monotonic.load(std::memory_order_relaxed);
-    }
-    void advance(std::chrono::microseconds step)
-    {
-        m_now.store(now() + step, std::memory_order_relaxed);
-        m_monotonic.store(monotonic() + step, std::memory_order_relaxed);
-    }
-
-private:
-    std::atomic<Instant> m_now{Instant(std::chrono::seconds(1'700'000'000))};
-    std::atomic<std::chrono::microseconds> m_monotonic{std::chrono::microseconds(0)};
-};
-
+// How long the filter waits on an upstream. Tests whose upstreams answer, or that answer in their
+// place, give it a bound that a loaded machine never reaches; only tests of the filter giving up
+// on a silent upstream give it a short one, which is then the behaviour under test.
+constexpr milliseconds patient{30'000};
 constexpr milliseconds testTimeout{300};
 
 sockaddr_in loopback(std::uint16_t port)
@@ -274,6 +258,23 @@ Decision decideForTests(const std::string& host)
     return Decision::allow();
 }
 
+// A fake clock that the filter's thread may read while the test moves it on.
+class SharedClock final : public Clock
+{
+public:
+    Instant now() const override { return m_now.load(); }
+    std::chrono::microseconds monotonic() const override { return m_monotonic.load(); }
+    void advance(std::chrono::microseconds step)
+    {
+        m_now.store(m_now.load() + step);
+        m_monotonic.store(m_monotonic.load() + step);
+    }
+
+private:
+    std::atomic<Instant> m_now{Instant(seconds(1'700'000'000))};
+    std::atomic<microseconds> m_monotonic{microseconds(0)};
+};
+
 } // namespace
 
 class DnsFilterTest : public QObject
@@ -281,16 +282,16 @@ class DnsFilterTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<DnsFilter> startedFilter(
-        QList<DnsUpstream> upstreams, DecideFunction decide = decideForTests)
+    std::unique_ptr<DnsFilter> startedFilter(QList<DnsUpstream> upstreams,
+        DecideFunction decide = decideForTests, milliseconds timeout = patient)
     {
         auto filter = std::make_unique<DnsFilter>(
-            std::move(decide), std::move(upstreams), testTimeout, m_clock);
+            std::move(decide), std::move(upstreams), timeout, m_clock);
         filter->start(0);
         return filter;
     }
 
-    MovedClock m_clock;
+    SharedClock m_clock;
 
 private Q_SLOTS:
     void answersBlockedNamesLocally()
@@ -347,7 +348,8 @@ private Q_SLOTS:
         FakeUpstream silent;
         FakeUpstream second(
             [](const QByteArray& query) { return replyWithAddresses(query, {hex("0a000001")}); });
-        auto filter = startedFilter({silent.upstream(), second.upstream()});
+        auto filter
+            = startedFilter({silent.upstream(), second.upstream()}, decideForTests, testTimeout);
         Socket client;
 
         const QByteArray query = clientQuery("allowed.example", 1);
@@ -364,7 +366,8 @@ private Q_SLOTS:
     {
         FakeUpstream slow;
         FakeUpstream second([](const QByteArray& query) { return answerWith(query, "5555"); });
-        auto filter = startedFilter({slow.upstream(), second.upstream()});
+        auto filter
+            = startedFilter({slow.upstream(), second.upstream()}, decideForTests, testTimeout);
         Socket client;
         Socket sender;
 
@@ -384,12 +387,15 @@ private Q_SLOTS:
     {
         FakeUpstream first;
         FakeUpstream second;
-        auto filter = startedFilter({first.upstream(), second.upstream()});
+        auto filter
+            = startedFilter({first.upstream(), second.upstream()}, decideForTests, testTimeout);
         Socket client;
 
-        QVERIFY(!client.ask(filter->port(), clientQuery("allowed.example", 1), testTimeout * 3));
+        client.sendTo(filter->port(), clientQuery("allowed.example", 1));
+        // The second is asked once the first is given up, and then given up in turn.
+        QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), 1, 10000);
         QCOMPARE(first.received().size(), 1);
-        QCOMPARE(second.received().size(), 1);
+        QVERIFY(!client.receive(testTimeout * 3));
     }
 
     void forwardsWhatIsNotASingleQuery_data()
@@ -490,7 +496,8 @@ private Q_SLOTS:
             }
             return answerWith(query, "relayed");
         });
-        auto filter = startedFilter({upstream.upstream()});
+        // A reply too short to read is not one: the filter waits for the safe lookup's end.
+        auto filter = startedFilter({upstream.upstream()}, decideForTests, testTimeout);
         Socket client;
 
         const QByteArray query = clientQuery("www.search.test", 1);

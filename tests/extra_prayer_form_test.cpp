@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -65,8 +66,10 @@ public:
     Json save(const QString& path)
     {
         click(QStringLiteral("extra-prayer-save"));
-        auto* form = shown<ExtraPrayerForm>(QStringLiteral("extra-prayer-form"));
-        QTest::qWaitFor([form] { return !form || !form->saving(); }, 10000);
+        // A saved form closes: the guard sees it go.
+        const QPointer<ExtraPrayerForm> form
+            = shown<ExtraPrayerForm>(QStringLiteral("extra-prayer-form"));
+        QTest::qWaitFor([&form] { return !form || !form->saving(); }, 10000);
         const auto sent = fake.requests("PUT", path);
         return sent.isEmpty() ? Json() : sent.back().json();
     }

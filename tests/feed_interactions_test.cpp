@@ -202,6 +202,8 @@ private Q_SLOTS:
         QVERIFY(run.shown("reaction-people-limited"));
         QCOMPARE(run.fake.requests("GET", post1 + "/reactions")[0].query, QStringLiteral("limit=100"));
         run.click("reaction-chip-ameen");
+        // Waits for the second read itself: the panel may not be loading yet when the click returns.
+        QTRY_COMPARE(run.fake.requests("GET", post1 + "/reactions").size(), 2);
         QTRY_VERIFY(!panel->loading());
         QCOMPARE(run.fake.requests("GET", post1 + "/reactions")[1].query,
             QStringLiteral("limit=100&kind=ameen"));
@@ -354,6 +356,7 @@ private Q_SLOTS:
             QStringLiteral("limit=50&offset=0&sort=oldest"));
         QVERIFY(replies->hasMore());
         run.click("replies-more");
+        QTRY_COMPARE(run.fake.requests("GET", post1 + "/comments").size(), 2);
         QTRY_VERIFY(!replies->loading());
         QCOMPARE(run.fake.requests("GET", post1 + "/comments")[1].query,
             QStringLiteral("limit=50&offset=50&sort=oldest"));

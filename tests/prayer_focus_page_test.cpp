@@ -66,9 +66,10 @@ struct PageRun
         QTRY_VERIFY(shown(QStringLiteral("consent-start")));
     }
 
-    SignedIn run;
+    // The page reads the clock and the lifecycle until it is gone: they outlive the window.
     AppLifecycle lifecycle;
     FakeClock clock;
+    SignedIn run;
     QPointer<PrayerFocusPage> page;
 };
 

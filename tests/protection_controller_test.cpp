@@ -10,7 +10,9 @@
 #include "support/protection_run.h"
 #include "support/settle.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUdpSocket>
 
 #include <csignal>
@@ -92,7 +94,11 @@ private slots:
         run.load();
         const auto refusal = settle(run.protection->apply(addSite(" Example.COM "))).value();
         QVERIFY(!refusal);
-        QVERIFY(!QFile::exists(run.statePath() + ".tmp"));
+        // Nothing half-written is left beside it.
+        QCOMPARE(QDir(QFileInfo(run.statePath()).absolutePath())
+                     .entryList({QStringLiteral("*.part"), QStringLiteral("*.tmp")},
+                         QDir::Files | QDir::Hidden),
+            QStringList());
         const Json file = run.stateFile();
         QVERIFY(file["sites"].contains("example.com"));
         QVERIFY(file["sites"]["example.com"]["lock"]["duration"] == "week");

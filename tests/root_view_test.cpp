@@ -110,9 +110,10 @@ private Q_SLOTS:
 
     void retryFromTheBannerStartsAgain()
     {
-        Run run(true, 300ms);
+        Run run;
         run.storeSession(Json{{"id", 42}});
-        run.fake.once("GET", mePath, FakeReply::silence());
+        // Every try of the first start loses its connection.
+        run.fake.on("GET", mePath, FakeReply::hangUp());
         QVERIFY(run.start());
         QVERIFY(run.shown("home-offline-banner"));
 

@@ -2,9 +2,16 @@
 
 #include "core/app_folders.h"
 #include "core/errors.h"
+#include "core/private_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -13,10 +20,33 @@ QString keyOf(const std::string& key)
     return QString::fromStdString(key);
 }
 
+// The preferences say when the user prays and what they keep locked: the folder is the user's
+// alone and the file readable by the user alone, whatever an earlier version left. The settings
+// writer keeps the mode of the file it replaces, so a missing file is made empty first.
+const QString& privatePreferences(const QString& filePath)
+{
+    const QFileInfo file(filePath);
+    try {
+        ensurePrivateFolder(file.absolutePath());
+    } catch (const PlatformFailure&) {
+        // Not ours to close (a link, someone else's folder): the settings go on as before.
+        return filePath;
+    }
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(file.absoluteFilePath());
+    const int fd
+        = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+#endif
+    keepFilePrivate(file.absolutePath(), file.fileName());
+    return filePath;
+}
+
 } // namespace
 
 SettingsPreferences::SettingsPreferences(const QString& filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_settings(std::make_unique<QSettings>(privatePreferences(filePath), QSettings::IniFormat))
 {
     // QSettings keeps a format error for good, and every later sync reports it although the
     // values were written: a file that does not read is taken as empty and written anew.
@@ -86,7 +116,7 @@ void SettingsPreferences::rewriteClean(const QList<std::pair<QString, QVariant>>
     const QString path = m_settings->fileName();
     m_settings.reset();
     QFile::remove(path);
-    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    m_settings = std::make_unique<QSettings>(privatePreferences(path), QSettings::IniFormat);
     for (const auto& [key, value] : values)
         m_settings->setValue(key, value);
     m_settings->sync();

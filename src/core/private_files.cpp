@@ -89,6 +89,21 @@ void writePrivateFile(const QString& folder, const QString& name, const QByteArr
 #endif
 }
 
+void keepFilePrivate(const QString& folder, const QString& name)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = nativePath(QDir(folder).filePath(name));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 0777) != 0600)
+        ::fchmod(fd, 0600);
+    ::close(fd);
+#endif
+}
+
 std::optional<qint64> privateFileSize(const QString& folder, const QString& name)
 {
     const QString path = QDir(folder).filePath(name);

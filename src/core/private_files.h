@@ -18,6 +18,10 @@ void ensurePrivateFolder(const QString& folder);
 // "write_failed" on any failure, leaving no partial file behind.
 void writePrivateFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
+// Keeps a file that an earlier version wrote readable by the user alone: when the name is a
+// regular file of the user's (never a link), its mode becomes 0600. Nothing happens otherwise.
+void keepFilePrivate(const QString& folder, const QString& name);
+
 // The size of a regular file of the user's in the folder; none when the name is missing, a link,
 // not a regular file or someone else's.
 std::optional<qint64> privateFileSize(const QString& folder, const QString& name);

@@ -23,15 +23,18 @@ public:
     WheelPull(QScrollArea* area, std::function<void()> refresh)
         : QObject(area)
         , m_area(area)
+        , m_viewport(area->viewport())
         , m_refresh(std::move(refresh))
     {
-        area->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
 protected:
+    // The viewport's events go on while the area is being destroyed (its children go last), when
+    // the area is no longer a scroll area: only a wheel turn, which cannot come then, asks it.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_area->viewport() && event->type() == QEvent::Wheel) {
+        if (event->type() == QEvent::Wheel && watched == m_viewport) {
             const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
             const QScrollBar* bar = m_area->verticalScrollBar();
             if (delta > 0 && bar->value() == bar->minimum()) {
@@ -49,6 +52,7 @@ protected:
 
 private:
     QScrollArea* m_area;
+    QObject* m_viewport;
     std::function<void()> m_refresh;
     int m_pull = 0;
 };

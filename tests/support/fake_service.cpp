@@ -155,10 +155,25 @@ FakeReply FakeReply::silence()
     return reply;
 }
 
+FakeReply FakeReply::hangUp()
+{
+    FakeReply reply;
+    reply.hungUp = true;
+    return reply;
+}
+
 FakeReply FakeReply::after(std::chrono::milliseconds pause) const
 {
     FakeReply copy = *this;
     copy.delay = pause;
+    return copy;
+}
+
+FakeReply FakeReply::closing() const
+{
+    FakeReply copy = *this;
+    copy.closes = true;
+    copy.headers.emplaceBack("Connection", "close");
     return copy;
 }
 
@@ -270,6 +285,9 @@ void FakeService::accept()
         m_connections[socket] = {};
         connect(socket, &QIODevice::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+            const auto found = m_connections.find(socket);
+            if (found != m_connections.end() && found->second.closing)
+                ++m_closedByClient;
             m_connections.erase(socket);
             socket->deleteLater();
         });
@@ -282,10 +300,15 @@ void FakeService::readFrom(QSslSocket* socket)
     const auto found = m_connections.find(socket);
     if (found == m_connections.end())
         return;
-    QByteArray& buffer = found->second.buffer;
-    buffer += socket->readAll();
+    found->second.buffer += socket->readAll();
 
     for (;;) {
+        // A handler may drop the connection (dropConnections, goAway) and with it this buffer:
+        // each request looks it up again.
+        const auto connection = m_connections.find(socket);
+        if (connection == m_connections.end())
+            return;
+        QByteArray& buffer = connection->second.buffer;
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;
@@ -355,6 +378,14 @@ void FakeService::answer(QSslSocket* socket, const FakeRequest& request)
         = handler ? handler(request) : FakeReply::json(404, {{"code", "not_found"}});
     if (reply.silent)
         return;
+    if (reply.hungUp) {
+        socket->abort();
+        return;
+    }
+    if (reply.closes) {
+        if (const auto found = m_connections.find(socket); found != m_connections.end())
+            found->second.closing = true;
+    }
 
     QByteArray head
         = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonOf(reply.status) + "\r\n";

@@ -77,6 +77,8 @@ struct FakeReply
     std::chrono::milliseconds delay{0};
     // Never answer; the connection stays open.
     bool silent = false;
+    // Close the connection instead of answering, as a network that drops it does.
+    bool hungUp = false;
     // When set, the head goes out at once and the body one byte per interval.
     std::chrono::milliseconds drip{0};
 
@@ -85,10 +87,15 @@ struct FakeReply
         int status, QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers = {});
     static FakeReply empty(int status = 204);
     static FakeReply silence();
+    static FakeReply hangUp();
     // The same reply, sent after a pause.
     FakeReply after(std::chrono::milliseconds pause) const;
     // The same reply with its body trickling out one byte per interval.
     FakeReply trickling(std::chrono::milliseconds interval) const;
+    // The same reply saying "Connection: close": the client closes the connection once it has
+    // read it, or sooner when it gives the request up (see FakeService::closedByClient).
+    FakeReply closing() const;
+    bool closes = false;
 };
 
 using FakeHandler = std::function<FakeReply(const FakeRequest&)>;
@@ -121,6 +128,11 @@ public:
     // "/api/v1/social/posts/" followed by an id.
     void onPrefix(const QString& method, const QString& prefix, FakeHandler handler);
 
+    // How many connections that carried a request answered with a closing() reply the client
+    // has closed: for each, the client is done with the request, whether it read the answer
+    // or gave it up. A test waits on this, not on a time, to see what a late reply does.
+    int closedByClient() const { return m_closedByClient; }
+
     const QList<FakeRequest>& requests() const { return m_requests; }
     QList<FakeRequest> requests(const QString& method, const QString& path) const;
     void clearRequests() { m_requests.clear(); }
@@ -140,6 +152,8 @@ private:
     struct Connection
     {
         QByteArray buffer;
+        // A closing() reply was asked on it.
+        bool closing = false;
     };
 
     void accept();
@@ -153,4 +167,5 @@ private:
     std::map<std::pair<QString, QString>, FakeHandler> m_prefixes;
     std::map<QSslSocket*, Connection> m_connections;
     QList<FakeRequest> m_requests;
+    int m_closedByClient = 0;
 };

@@ -24,7 +24,14 @@ namespace {
 // Datagrams per system call.
 constexpr std::size_t batchSize = 32;
 
+// Called when the system refuses a socket, often for want of descriptors: the undefined-behaviour
+// checker's look at the error category's type needs a descriptor of its own (a pipe) and would
+// report a sound object as broken then, so that one check is left out here.
+#if defined(__clang__)
+[[noreturn, clang::no_sanitize("vptr")]] void fail(int error)
+#else
 [[noreturn]] void fail(int error)
+#endif
 {
     throw DnsSocketError(std::system_category().message(error));
 }

@@ -4,32 +4,10 @@
 #include "core/errors.h"
 #include "core/owner_ringtones.h"
 #include "core/platform_channel.h"
+#include "core/private_files.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <filesystem>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-
-bool flushToDisk(QFile& file)
-{
-    if (!file.flush())
-        return false;
-#ifdef Q_OS_WIN
-    return ::_commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-} // namespace
 
 FileProtectionStore::FileProtectionStore(QString name, QString folder)
     : m_name(std::move(name))
@@ -45,7 +23,19 @@ QString FileProtectionStore::path() const
 
 std::optional<std::string> FileProtectionStore::read() const
 {
-    QFile file(path());
+    // What the user locked is theirs alone: a folder and file left open by an earlier version
+    // are closed before they are read.
+    const QString target = path();
+    const QString folder = QFileInfo(target).absolutePath();
+    if (QFileInfo::exists(folder)) {
+        try {
+            ensurePrivateFolder(folder);
+        } catch (const PlatformFailure&) {
+            // Not ours to close (a link, someone else's folder): read as before.
+        }
+    }
+    keepFilePrivate(folder, m_name);
+    QFile file(target);
     if (!file.exists())
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
@@ -57,25 +47,14 @@ std::optional<std::string> FileProtectionStore::read() const
 void FileProtectionStore::write(const std::string& text)
 {
     const std::lock_guard lock(m_writing);
-    const QString target = path();
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+    const QString folder = QFileInfo(path()).absolutePath();
+    try {
+        ensurePrivateFolder(folder);
+    } catch (const PlatformFailure&) {
         throw PlatformFailure("write_failed", "The folder cannot be made");
-    const QString temporary = target + QStringLiteral(".tmp");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw PlatformFailure("write_failed", utf8(file.errorString()));
-    const bool written = file.write(text.data(), qint64(text.size())) == qint64(text.size())
-        && flushToDisk(file);
-    file.close();
-    std::error_code error;
-    if (written) {
-        std::filesystem::rename(
-            QFile::encodeName(temporary).toStdString(), QFile::encodeName(target).toStdString(), error);
     }
-    if (!written || error) {
-        QFile::remove(temporary);
-        throw PlatformFailure("write_failed", written ? error.message() : "The file was not written");
-    }
+    // Written whole, readable by the user alone, and on the disk before it replaces the old one.
+    writePrivateFile(folder, m_name, QByteArray(text.data(), qsizetype(text.size())));
 }
 
 WindowsProtectionPlatform::WindowsProtectionPlatform(

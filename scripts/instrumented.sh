@@ -1,0 +1,35 @@
+# Sourced by scripts/test and scripts/fuzz: the one instrumented build they share, so that CI
+# compiles the application once. Clang, AddressSanitizer and UndefinedBehaviorSanitizer on every
+# target (cmake/sanitizers.cmake), the fuzz targets included, in build-asan/ unless
+# TAVRIN_ASAN_BUILD_DIR names another folder.
+
+instrumented_build=${TAVRIN_ASAN_BUILD_DIR:-build-asan}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+
+# stage NAME command...: runs the command; its time goes to $TAVRIN_STAGE_LOG when that is set.
+stage() {
+    local name=$1 started=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    [[ -z ${TAVRIN_STAGE_LOG:-} ]] || echo "$name $((SECONDS - started))" >>"$TAVRIN_STAGE_LOG"
+    return "$status"
+}
+
+# run_tests DIR ctest-argument...: the suite of a build folder; its closing lines also go to
+# $TAVRIN_TEST_SUMMARY when that is set (.ci/run prints them again after the stage times).
+run_tests() {
+    local dir=$1 status=0
+    shift
+    ctest --test-dir "$dir" --output-on-failure "$@" | tee "$dir/ctest.log" || status=$?
+    [[ -z ${TAVRIN_TEST_SUMMARY:-} ]] \
+        || grep -E '^[0-9]+% tests passed|^Total Test time' "$dir/ctest.log" >>"$TAVRIN_TEST_SUMMARY" \
+        || true
+    return "$status"
+}
+
+configure_instrumented() {
+    CC=clang CXX=clang++ cmake -S . -B "$instrumented_build" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_SANITIZERS=address,undefined \
+        -DTAVRIN_BUILD_FUZZ=ON >/dev/null
+}
