@@ -582,11 +582,12 @@ std::optional<long long> SalahPage::sunnahCount(const QString& prayer) const
         return std::nullopt;
     long long total = 0;
     for (const Json& record : records) {
-        const Json& rakat = record.contains("rakat") ? record["rakat"] : Json();
-        if (!rakat.is_number_integer())
+        // Bounded so that the sum of the products cannot overflow.
+        constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+        const auto rakat = integerAt(record, "rakat", 0, most);
+        if (!rakat)
             return std::nullopt;
-        const Json& times = record.contains("times") ? record["times"] : Json();
-        total += rakat.get<long long>() * (times.is_number_integer() ? times.get<long long>() : 1);
+        total += *rakat * integerAt(record, "times", 0, most).value_or(1);
     }
     return total;
 }
