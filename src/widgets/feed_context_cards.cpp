@@ -401,7 +401,8 @@ QWidget* FeedContextCards::sponsorCard()
         column->addWidget(link, 0, Qt::AlignLeading);
     }
     QPushButton* by = feedTextButton(QStringLiteral("sponsor-by"), contents);
-    by->setText(ft("feed.sponsoredBy", {{"name", stringAt(sponsor, "sponsor_name").value_or("")}}));
+    by->setText(buttonText(
+        ft("feed.sponsoredBy", {{"name", stringAt(sponsor, "sponsor_name").value_or("")}})));
     column->addWidget(by, 0, Qt::AlignLeading);
     QLabel* explain = smallLine(ft("feed.sponsoredExplain"), contents, QStringLiteral("sponsor-explain"));
     explain->hide();

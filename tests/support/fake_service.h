@@ -92,6 +92,8 @@ struct FakeReply
 };
 
 using FakeHandler = std::function<FakeReply(const FakeRequest&)>;
+// Rewrites every reply on its way out (hostile_replies.h turns the demo's replies hostile).
+using FakeReplyFilter = std::function<FakeReply(const FakeRequest&, FakeReply)>;
 
 class FakeService : public QObject
 {
@@ -120,6 +122,9 @@ public:
     // Answers every path that begins with `prefix` and has no route of its own, e.g. all of
     // "/api/v1/social/posts/" followed by an id.
     void onPrefix(const QString& method, const QString& prefix, FakeHandler handler);
+
+    // Passes every reply through `filter` before it is sent; an empty filter sends them as they are.
+    void setReplyFilter(FakeReplyFilter filter) { m_filter = std::move(filter); }
 
     const QList<FakeRequest>& requests() const { return m_requests; }
     QList<FakeRequest> requests(const QString& method, const QString& path) const;
@@ -153,4 +158,5 @@ private:
     std::map<std::pair<QString, QString>, FakeHandler> m_prefixes;
     std::map<QSslSocket*, Connection> m_connections;
     QList<FakeRequest> m_requests;
+    FakeReplyFilter m_filter;
 };
