@@ -45,6 +45,69 @@ private Q_SLOTS:
         QCOMPARE(textOf(Json(nullptr)), std::string("null"));
     }
 
+    // Whole numbers from replies: only a JSON integer within the asked range reads as one; a
+    // fraction, a float (even 2.0 or 1e20), text or a number beyond the range never converts.
+    void integerReader_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<qint64>("min");
+        QTest::addColumn<qint64>("max");
+        // -1: none.
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<qint64>("clamped");
+        constexpr qint64 none = -1;
+        constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+        constexpr qint64 highest = std::numeric_limits<qint64>::max();
+        QTest::newRow("integer") << "12" << qint64(0) << qint64(30) << qint64(12) << qint64(12);
+        QTest::newRow("lowest end") << "1" << qint64(1) << qint64(30) << qint64(1) << qint64(1);
+        QTest::newRow("highest end") << "30" << qint64(1) << qint64(30) << qint64(30) << qint64(30);
+        QTest::newRow("past the end") << "31" << qint64(1) << qint64(30) << none << qint64(30);
+        QTest::newRow("below") << "0" << qint64(1) << qint64(30) << none << qint64(1);
+        QTest::newRow("negative") << "-5" << qint64(0) << qint64(30) << none << qint64(0);
+        QTest::newRow("fraction") << "2.5" << qint64(0) << qint64(30) << none << none;
+        QTest::newRow("whole float") << "2.0" << qint64(0) << qint64(30) << none << none;
+        QTest::newRow("huge float") << "1e20" << lowest << highest << none << none;
+        QTest::newRow("beyond 64 bits signed")
+            << "18446744073709551615" << lowest << highest << none << highest;
+        QTest::newRow("widest") << "9223372036854775807" << lowest << highest << highest
+                                << highest;
+        QTest::newRow("narrowest")
+            << "-9223372036854775808" << lowest << highest << lowest << lowest;
+        QTest::newRow("text") << "\"7\"" << qint64(0) << qint64(30) << none << none;
+        QTest::newRow("null") << "null" << qint64(0) << qint64(30) << none << none;
+        QTest::newRow("true") << "true" << qint64(0) << qint64(30) << none << none;
+        QTest::newRow("all negative range, positive value")
+            << "3" << qint64(-10) << qint64(-2) << none << qint64(-2);
+    }
+
+    void integerReader()
+    {
+        QFETCH(QString, json);
+        QFETCH(qint64, min);
+        QFETCH(qint64, max);
+        QFETCH(qint64, expected);
+        QFETCH(qint64, clamped);
+        const Json value = *parseJson(utf8(json));
+        const auto read = integerOf(value, min, max);
+        QCOMPARE(read.has_value(), expected != -1);
+        if (read)
+            QCOMPARE(qint64(*read), expected);
+        QCOMPARE(integerAt(Json{{"n", value}}, "n", min, max), read);
+        const auto brought = clampedIntegerOf(value, min, max);
+        QCOMPARE(brought.has_value(), clamped != -1);
+        if (brought)
+            QCOMPARE(qint64(*brought), clamped);
+        // A reply that must hold one is bad without it.
+        try {
+            QCOMPARE(qint64(replyInteger(value, min, max)), expected);
+            QVERIFY(read);
+        } catch (const ApiFailure& failure) {
+            QVERIFY(!read);
+            QCOMPARE(failure.code(), std::string("invalid_response"));
+            QCOMPARE(failure.status(), 502);
+        }
+    }
+
     void parseInstants_data()
     {
         QTest::addColumn<QString>("text");

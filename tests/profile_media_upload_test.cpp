@@ -92,6 +92,12 @@ private Q_SLOTS:
         QTest::newRow("byte size as text") << "byte_size" << R"("24")";
         QTest::newRow("no stored bytes") << "stored_bytes" << "";
         QTest::newRow("remaining as text") << "quota_remaining_bytes" << R"("5000000")";
+        QTest::newRow("stored bytes beyond any integer") << "stored_bytes" << "1e20";
+        QTest::newRow("stored bytes with a fraction") << "stored_bytes" << "2.5";
+        QTest::newRow("stored bytes below zero") << "stored_bytes" << "-1";
+        QTest::newRow("remaining beyond 64 bits") << "quota_remaining_bytes" << "18446744073709551615";
+        QTest::newRow("remaining with a fraction") << "quota_remaining_bytes" << "2.5";
+        QTest::newRow("byte size as a float") << "byte_size" << "24.0";
         QTest::newRow("over quota as text") << "over_quota" << R"("false")";
         QTest::newRow("no original flag") << "original_available" << "";
         QTest::newRow("original flag as a number") << "original_available" << "1";

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImageReader>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -364,6 +365,22 @@ private Q_SLOTS:
         run.shown<QCheckBox>(QStringLiteral("salah-share-caption-switch"))->setChecked(false);
         facebook();
         QCOMPARE(run.sent("POST", "/api/v1/worship/salah-share-images").size(), 2);
+    }
+
+    // The details' names keep their "&": none of it marks a keyboard shortcut.
+    void detailNamesShowTheirAmpersand()
+    {
+        Panel run(true);
+        QVERIFY(run.open());
+        run.click(QStringLiteral("salah-share-details"));
+        for (const auto& [key, name] : {std::pair{"salah-share-extras", "Sunnah & Nafl"},
+                 std::pair{"salah-share-time", "Actual prayer time & timing"}}) {
+            auto* box = run.shown<QCheckBox>(QString::fromLatin1(key));
+            QVERIFY2(box, key);
+            QVERIFY(QKeySequence::mnemonic(box->text()).isEmpty());
+            QCOMPARE(box->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                QString::fromUtf8(name));
+        }
     }
 
     void aMalformedPictureIdLocksThePanel()

@@ -8,6 +8,13 @@ ApiFailure::ApiFailure(std::string code, int status, Json details)
 {
 }
 
+std::int64_t replyInteger(const Json& value, std::int64_t min, std::int64_t max)
+{
+    if (const auto number = integerOf(value, min, max))
+        return *number;
+    throw ApiFailure("invalid_response", 502);
+}
+
 PlatformFailure::PlatformFailure(std::string code, const std::string& message, Json details)
     : std::runtime_error(message.empty() ? code : code + ": " + message)
     , m_code(std::move(code))

@@ -30,6 +30,11 @@ private:
     std::string m_what;
 };
 
+// A whole number that a reply must hold, from `min` to `max`; anything else there makes the reply
+// bad: "invalid_response" (502).
+std::int64_t replyInteger(const Json& value, std::int64_t min = std::numeric_limits<std::int64_t>::min(),
+    std::int64_t max = std::numeric_limits<std::int64_t>::max());
+
 // Text or data that does not have the shape it must have.
 class FormatError : public std::runtime_error
 {

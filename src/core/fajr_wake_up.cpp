@@ -18,8 +18,8 @@ int fajrLead(const Json& profile)
     if (!leads.is_object())
         return 0;
     const Json& value = valueAt(leads, "fajr");
-    if (value.is_number_integer())
-        return int(std::clamp<std::int64_t>(value.get<std::int64_t>(), 0, 120));
+    if (const auto minutes = clampedIntegerOf(value, 0, 120))
+        return int(*minutes);
     if (value.is_number_float()) {
         const double number = value.get<double>();
         if (std::isfinite(number) && std::floor(number) == number)
@@ -30,8 +30,8 @@ int fajrLead(const Json& profile)
 
 std::optional<int> wholeNumber(const Json& value)
 {
-    if (value.is_number_integer())
-        return int(std::clamp<std::int64_t>(value.get<std::int64_t>(), -1000, 1000));
+    if (const auto number = clampedIntegerOf(value, -1000, 1000))
+        return int(*number);
     if (value.is_number_float()) {
         const double number = value.get<double>();
         if (std::isfinite(number) && std::floor(number) == number)

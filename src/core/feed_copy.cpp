@@ -107,12 +107,11 @@ std::optional<Number> parseDecimal(std::string_view text)
 
 std::optional<Number> numberOf(const Json& value)
 {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()
-            && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            return Number{std::nullopt, value.get<double>()};
-        return Number::of(value.get<std::int64_t>());
-    }
+    if (const auto whole = integerOf(value))
+        return Number::of(*whole);
+    // Beyond the widest integer: still a number, kept as a double.
+    if (value.is_number_unsigned())
+        return Number{std::nullopt, value.get<double>()};
     if (value.is_number_float()) {
         const double number = value.get<double>();
         if (!std::isfinite(number))
@@ -188,9 +187,8 @@ public:
     // A placeholder's integer in the language's digits and grouping.
     UnicodeString formatInteger(const Json& value) const
     {
-        if (value.is_number_unsigned()
-            && value.get<std::uint64_t>()
-                > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+        const auto whole = integerOf(value);
+        if (!whole) {
             UErrorCode status = U_ZERO_ERROR;
             if (m_formatter) {
                 const std::string digits = std::to_string(value.get<std::uint64_t>());
@@ -200,7 +198,7 @@ public:
             }
             return unicode(textOf(value));
         }
-        return format(Number::of(value.get<std::int64_t>()));
+        return format(Number::of(*whole));
     }
 
 private:

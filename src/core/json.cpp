@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include <algorithm>
+
 Json object(const Json& value)
 {
     return value.is_object() ? value : Json::object();
@@ -77,4 +79,40 @@ std::optional<bool> boolAt(const Json& map, std::string_view key)
     if (it == map.end() || !it->is_boolean())
         return std::nullopt;
     return it->get<bool>();
+}
+
+std::optional<std::int64_t> integerOf(const Json& value, std::int64_t min, std::int64_t max)
+{
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (max < 0 || number > std::uint64_t(max) || (min > 0 && number < std::uint64_t(min)))
+            return std::nullopt;
+        return std::int64_t(number);
+    }
+    if (!value.is_number_integer())
+        return std::nullopt;
+    const auto number = value.get<std::int64_t>();
+    if (number < min || number > max)
+        return std::nullopt;
+    return number;
+}
+
+std::optional<std::int64_t> integerAt(
+    const Json& map, std::string_view key, std::int64_t min, std::int64_t max)
+{
+    return integerOf(valueAt(map, key), min, max);
+}
+
+std::optional<std::int64_t> clampedIntegerOf(
+    const Json& value, std::int64_t min, std::int64_t max)
+{
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (max < 0 || number > std::uint64_t(max))
+            return max;
+        return std::max(std::int64_t(number), min);
+    }
+    if (!value.is_number_integer())
+        return std::nullopt;
+    return std::clamp(value.get<std::int64_t>(), min, max);
 }

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,21 @@ const Json& valueAt(const Json& map, std::string_view key);
 std::optional<std::string> stringAt(const Json& map, std::string_view key);
 std::optional<double> numberAt(const Json& map, std::string_view key);
 std::optional<bool> boolAt(const Json& map, std::string_view key);
+
+// The one reader of whole numbers: a JSON integer (never a fraction, a float such as 2.0 or 1e20,
+// or text) from `min` to `max`; none for anything else, so that a number out of range is never
+// converted. Replies that must hold one treat none as a bad reply (replyInteger in core/errors).
+std::optional<std::int64_t> integerOf(const Json& value,
+    std::int64_t min = std::numeric_limits<std::int64_t>::min(),
+    std::int64_t max = std::numeric_limits<std::int64_t>::max());
+std::optional<std::int64_t> integerAt(const Json& map, std::string_view key,
+    std::int64_t min = std::numeric_limits<std::int64_t>::min(),
+    std::int64_t max = std::numeric_limits<std::int64_t>::max());
+
+// A JSON integer brought into [min, max] (one beyond either end gives that end); none for
+// anything that is not a JSON integer. For settings whose rule is to clamp rather than refuse.
+std::optional<std::int64_t> clampedIntegerOf(
+    const Json& value, std::int64_t min, std::int64_t max);
 
 inline QString qstr(std::string_view text)
 {

@@ -326,9 +326,8 @@ QCoro::Task<void> PrayerAlarms::cancelOwned(std::set<std::int32_t> keep)
     std::set<std::int32_t> ids;
     const Json& listed = valueAt(registry, "ids");
     for (const Json& id : listed.is_array() ? listed : Json::array()) {
-        if (id.is_number_integer() && id.get<std::int64_t>() >= 1
-            && id.get<std::int64_t>() <= 2147483647)
-            ids.insert(std::int32_t(id.get<std::int64_t>()));
+        if (const auto number = integerOf(id, 1, 2147483647))
+            ids.insert(std::int32_t(*number));
     }
     if (m_portReady) {
         QCoro::Task<std::map<std::int32_t, std::optional<std::string>>> listing = m_port.pending();

@@ -29,9 +29,7 @@ std::optional<std::size_t> prayerIndex(std::string_view prayer)
 
 bool allowedMinutes(const Json& value)
 {
-    if (!value.is_number_integer())
-        return false;
-    const auto minutes = value.get<std::int64_t>();
+    const auto minutes = integerOf(value, 0, 10);
     return minutes == 0 || minutes == 5 || minutes == 7 || minutes == 10;
 }
 
@@ -75,7 +73,7 @@ FocusChoices FocusChoices::fromJson(const Json& minutes)
         const auto index = prayerIndex(key);
         if (!index || !allowedMinutes(value))
             invalidChoices();
-        choices.m_minutes[*index] = value.get<int>();
+        choices.m_minutes[*index] = int(*integerOf(value));
     }
     return choices;
 }
@@ -91,8 +89,7 @@ FocusChoices FocusChoices::decode(const std::optional<std::string>& text)
         throw FormatError("Invalid JSON");
     const Json& version = valueAt(*record, "v");
     const Json& minutes = valueAt(*record, "minutes");
-    if (!record->is_object() || record->size() != 2 || !version.is_number_integer()
-        || version.get<std::int64_t>() != 1 || !minutes.is_object())
+    if (!record->is_object() || record->size() != 2 || integerOf(version) != 1 || !minutes.is_object())
         throw FormatError("Invalid version");
     if (minutes.size() != prayerKeys.size())
         invalidChoices();

@@ -23,10 +23,8 @@ QCoro::Task<std::optional<int>> defaultFardRakat(std::string prayerKey, const As
     if (entry == counts.end() || !entry->is_array() || entry->empty())
         co_return std::nullopt;
     const Json& first = entry->front();
-    if (!first.is_number_integer())
+    const auto value = integerOf(first, 2, 20);
+    if (!value)
         co_return std::nullopt;
-    const long long value = first.get<long long>();
-    if (value < 2 || value > 20)
-        co_return std::nullopt;
-    co_return int(value);
+    co_return int(*value);
 }

@@ -90,10 +90,9 @@ std::optional<QUrl> serviceUri(const Api& api, std::string_view path)
 
 bool acceptableUploadPlan(const Json& plan, qsizetype byteSize)
 {
-    const Json& size = valueAt(plan, "byte_size");
-    return size.is_number() && size.get<double>() == double(byteSize)
-        && valueAt(plan, "stored_bytes").is_number()
-        && valueAt(plan, "quota_remaining_bytes").is_number()
+    // Byte counts are whole numbers: a fraction or one beyond 64 bits makes the plan bad.
+    return integerAt(plan, "byte_size") == std::int64_t(byteSize)
+        && integerAt(plan, "stored_bytes", 0) && integerAt(plan, "quota_remaining_bytes")
         && valueAt(plan, "over_quota").is_boolean()
         && valueAt(plan, "original_available").is_boolean();
 }

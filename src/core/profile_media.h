@@ -21,7 +21,7 @@ class Api;
 std::optional<QUrl> profileImageUri(const Api& api, const Json& value);
 
 // Whether a storage estimate (GET "/media/upload-plan") is one for a file of `byteSize` bytes and
-// holds every key the upload reads: "stored_bytes" and "quota_remaining_bytes" as numbers,
+// holds every key the upload reads: "stored_bytes" and "quota_remaining_bytes" as whole numbers,
 // "over_quota" and "original_available" as booleans.
 bool acceptableUploadPlan(const Json& plan, qsizetype byteSize);
 

@@ -30,8 +30,7 @@ Json publicProfileProjection(const Json& person)
 
     for (const char* key : {"followers_count", "following_count"}) {
         const Json& count = valueAt(person, key);
-        if (count.is_number_unsigned()
-            || (count.is_number_integer() && count.get<long long>() >= 0))
+        if (integerOf(count, 0))
             projected[key] = count;
     }
     const Json& listed = valueAt(person, "visible_sections");

@@ -55,9 +55,10 @@ long long countAt(const Json& row, std::string_view key, long long fallback)
     const Json& value = valueAt(row, key);
     if (value.is_null())
         return fallback;
-    if (!value.is_number_integer())
+    const auto count = integerOf(value);
+    if (!count)
         inconsistent();
-    return value.get<long long>();
+    return *count;
 }
 
 } // namespace

@@ -19,9 +19,9 @@ const QColor defaultAccent(0x00, 0x6B, 0x00);
 // A channel of a token: Euclidean modulo 256, so 300 gives 44 and -1 gives 255.
 int channel(const Json& value)
 {
-    const long long number = value.is_number_unsigned()
-        ? (long long)(value.get<unsigned long long>() % 256)
-        : value.get<long long>();
+    if (value.is_number_unsigned())
+        return int(value.get<std::uint64_t>() % 256);
+    const std::int64_t number = integerOf(value).value_or(0);
     return int(((number % 256) + 256) % 256);
 }
 

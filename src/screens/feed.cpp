@@ -114,7 +114,7 @@ public:
         ringLayout->addWidget(userAvatar(controller, author, 26));
         column->addWidget(m_ring, 0, Qt::AlignHCenter);
         const QString name = qstr(stringAt(author, "display_name").value_or(""));
-        auto* label = new QLabel(this);
+        auto* label = plainTextLabel(QString(), this);
         label->setObjectName(QStringLiteral("story-name"));
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setWordWrap(true);
@@ -127,7 +127,7 @@ public:
             shown
                 = metrics.elidedText(name, Qt::ElideRight, width * 2 - metrics.averageCharWidth());
         label->setText(shown);
-        label->setToolTip(name);
+        label->setToolTip(plainToolTip(name));
         column->addWidget(label);
         column->addStretch();
         setAccessibleName(name);
@@ -498,8 +498,8 @@ void FeedPage::renderFilters()
     const int current = m_scopeBox->findData(qstr(m_state->scope()));
     m_scopeBox->setCurrentIndex(current);
     m_audienceButton->setToolTip(::tr(QStringLiteral("Audience")));
-    m_audienceButton->setText(
-        audienceLabel(m_state->audience()) + QStringLiteral("  ") + QChar(Icons::expandMore));
+    m_audienceButton->setText(buttonText(
+        audienceLabel(m_state->audience()) + QStringLiteral("  ") + QChar(Icons::expandMore)));
 
     const std::optional<std::string>& tag = m_state->data().tag();
     m_tagChip->setVisible(bool(tag));
@@ -529,7 +529,7 @@ void FeedPage::renderCategories()
         auto* row = static_cast<QHBoxLayout*>(m_categoryRow->layout());
         const auto addChip
             = [&](std::optional<std::string> key, const QString& label, const QString& name) {
-                  auto* chip = new QPushButton(label, m_categoryRow);
+                  auto* chip = new QPushButton(buttonText(label), m_categoryRow);
                   chip->setObjectName(name);
                   chip->setProperty("variant", QStringLiteral("chip"));
                   chip->setCheckable(true);
@@ -565,7 +565,7 @@ void FeedPage::openAudienceMenu()
     menu->setObjectName(QStringLiteral("feed-audience-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const std::string& audience : m_state->audiences()) {
-        QAction* item = menu->addAction(audienceLabel(audience));
+        QAction* item = menu->addAction(buttonText(audienceLabel(audience)));
         item->setCheckable(true);
         item->setChecked(audience == m_state->audience());
         item->setData(qstr(audience));

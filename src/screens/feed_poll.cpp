@@ -20,10 +20,11 @@ namespace {
 // An option's "index" when it is an integer (2.0 and "2" are not).
 std::optional<int> optionIndex(const Json& option)
 {
-    const Json& index = valueAt(option, "index");
-    if (!index.is_number_integer())
+    const auto index
+        = integerAt(option, "index", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!index)
         return std::nullopt;
-    return index.get<int>();
+    return int(*index);
 }
 
 } // namespace
@@ -125,7 +126,7 @@ void FeedPoll::render()
             text += QLatin1Char('\n')
                 + ft("common.poll.responses", {{"count", box->property("votes").toDouble()}});
         }
-        box->setText(text);
+        box->setText(buttonText(text));
         box->setChecked(m_selection.count(index) > 0);
         box->setEnabled(!m_busy && !isClosed && m_canVote);
     }

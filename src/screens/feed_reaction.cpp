@@ -374,8 +374,8 @@ void ReactionPeople::render()
         const std::string kind = textOf(valueAt(item, "kind"));
         const Json& count = valueAt(item, "count");
         // A whole number in the interface's digits, as the "All" chip writes its total.
-        const QString countText = count.is_number_integer()
-            ? formatInteger(count.get<std::int64_t>(), interfaceLanguage())
+        const auto whole = integerOf(count);
+        const QString countText = whole ? formatInteger(*whole, interfaceLanguage())
             : count.is_string() ? qstr(count.get<std::string>())
                                 : qstr(count.is_null() ? "" : dumpJson(count));
         auto* chip = new QPushButton;
@@ -412,7 +412,7 @@ void ReactionPeople::render()
         line->addWidget(userAvatar(m_controller, person));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = new QLabel(qstr(stringAt(person, "display_name").value_or("")), row);
+        auto* name = plainTextLabel(qstr(stringAt(person, "display_name").value_or("")), row);
         name->setObjectName(QStringLiteral("reaction-person-name"));
         texts->addWidget(name);
         const std::string kind = textOf(valueAt(person, "kind"));

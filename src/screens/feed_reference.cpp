@@ -39,14 +39,6 @@ bool contains(const std::vector<std::string>& order, std::string_view key)
     return std::find(order.begin(), order.end(), key) != order.end();
 }
 
-std::optional<long long> integerOf(const Json& value)
-{
-    if (value.is_number_integer())
-        return value.get<long long>();
-    if (value.is_number_unsigned())
-        return static_cast<long long>(value.get<unsigned long long>());
-    return std::nullopt;
-}
 
 // A field's digits in any of the scripts people type them in; none unless it is a whole number.
 std::optional<int> fieldNumber(const QLineEdit* field)
@@ -643,9 +635,9 @@ void FeedReferencePicker::renderSelection()
         const QString name = valueAt(rendition, "title").is_null()
             ? labelText(rendition, "translator")
             : labelText(rendition, "title");
-        auto* box = new QCheckBox(name, content);
+        auto* box = new QCheckBox(buttonText(name), content);
         box->setObjectName(QStringLiteral("reference-rendition-") + qstr(*key));
-        box->setToolTip(labelText(rendition, "translator"));
+        box->setToolTip(plainToolTip(labelText(rendition, "translator")));
         box->setChecked(contains(m_order, *key));
         box->setEnabled(valueAt(rendition, "available") == true
             || valueAt(rendition, "text_available") == true);

@@ -361,8 +361,8 @@ void FeedReplies::render()
 
     m_targetChip->setVisible(m_canReply && m_target);
     if (m_target)
-        m_targetChip->setText(::tr(QStringLiteral("Reply to")) + QLatin1Char(' ')
-            + authorName(*m_target));
+        m_targetChip->setText(
+            buttonText(::tr(QStringLiteral("Reply to")) + QLatin1Char(' ') + authorName(*m_target)));
     m_targetChip->setEnabled(!m_sending);
     m_composerLabel->setText(::tr(QStringLiteral("Comment")));
     for (QWidget* part : {static_cast<QWidget*>(m_composerLabel), static_cast<QWidget*>(m_composer),
@@ -419,7 +419,7 @@ QWidget* FeedReplies::commentBox(const Json& comment, QWidget* parent)
     head->setSpacing(8);
     const Json author = object(valueAt(comment, "author"));
     head->addWidget(userAvatar(m_controller, author, 16));
-    auto* name = new QLabel(stringAt(author, "display_name")
+    auto* name = plainTextLabel(stringAt(author, "display_name")
             ? qstr(*stringAt(author, "display_name"))
             : ft("common.post.someone"),
         box);

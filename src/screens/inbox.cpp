@@ -5,6 +5,7 @@
 #include "core/theme.h"
 #include "core/url_encoding.h"
 #include "screens/people_views.h"
+#include "widgets/common.h"
 #include "widgets/navigator.h"
 
 #include <QHBoxLayout>
@@ -100,7 +101,7 @@ QString displayName(const Json& thread)
 
 QLabel* smallLabel(const QString& text, const QString& key, QWidget* parent = nullptr)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainTextLabel(text, parent);
     label->setObjectName(key);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
@@ -406,7 +407,7 @@ QWidget* ConversationPage::bubble(const Json& message)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     const Json& body = valueAt(message, "body");
-    auto* text = new QLabel(shownText(body), box);
+    auto* text = plainTextLabel(shownText(body), box);
     text->setObjectName(QStringLiteral("message-body"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

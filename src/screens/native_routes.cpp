@@ -6,6 +6,7 @@
 #include "screens/follow_list.h"
 #include "screens/post_detail.h"
 #include "screens/public_profile.h"
+#include "widgets/common.h"
 #include "widgets/navigator.h"
 
 #include <QHBoxLayout>
@@ -214,7 +215,7 @@ QWidget* NativeNoticePage::makeBlock(const Json& block, QWidget* parent)
     const std::string kind = stringAt(block, "kind").value_or("");
     const QString text = qstr(stringAt(block, "text").value_or(""));
     if (kind == "link") {
-        auto* button = new QPushButton(text, parent);
+        auto* button = new QPushButton(buttonText(text), parent);
         button->setObjectName(QStringLiteral("native-notice-link"));
         button->setProperty("variant", QStringLiteral("text"));
         button->setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,7 @@
 
 #include "core/strings.h"
 #include "core/theme.h"
+#include "widgets/common.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ QWidget* readingColumn(QWidget* child, int maxWidth, QWidget* parent)
 QPushButton* variantButton(
     const QString& text, const QString& key, const QString& variant, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(buttonText(text), parent);
     button->setObjectName(key);
     button->setProperty("variant", variant);
     return button;
@@ -158,12 +159,12 @@ PeopleRow::PeopleRow(const QString& key, QWidget* leading, const QString& title,
         row->addWidget(leading, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = plainTextLabel(title, this);
     titleLabel->setObjectName(key + QStringLiteral("-title"));
     titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto* subtitleLabel = new QLabel(subtitle, this);
+        auto* subtitleLabel = plainTextLabel(subtitle, this);
         subtitleLabel->setObjectName(key + QStringLiteral("-subtitle"));
         subtitleLabel->setWordWrap(true);
         subtitleLabel->setForegroundRole(QPalette::PlaceholderText);

@@ -61,7 +61,7 @@ protected:
 
 QLabel* smallText(const QString& text, const QString& key, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainTextLabel(text, parent);
     label->setObjectName(key);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -73,7 +73,7 @@ QLabel* smallText(const QString& text, const QString& key, QWidget* parent)
 
 QPushButton* textButton(const QString& text, const QString& key, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(buttonText(text), parent);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("text"));
     return button;
@@ -245,7 +245,7 @@ QWidget* PostCard::makeHeader(QWidget* parent)
 
     auto* avatar = new PersonLink(QStringLiteral("post-avatar"),
         userAvatar(m_controller, postAuthor(post), 20), link, header);
-    avatar->setToolTip(::tr(QStringLiteral("Profile")) + QStringLiteral(": ") + name);
+    avatar->setToolTip(plainToolTip(::tr(QStringLiteral("Profile")) + QStringLiteral(": ") + name));
     connect(avatar, &QAbstractButton::clicked, this, &PostCard::openAuthor);
     row->addWidget(avatar, 0, Qt::AlignTop);
 
@@ -260,7 +260,7 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     bold.setWeight(QFont::Bold);
     nameLabel->setFont(bold);
     auto* nameLink = new PersonLink(QStringLiteral("post-name"), nameLabel, link, header);
-    nameLink->setText(name);
+    nameLink->setText(buttonText(name));
     nameLink->setSizePolicy(QSizePolicy::Preferred, nameLink->sizePolicy().verticalPolicy());
     connect(nameLink, &QAbstractButton::clicked, this, &PostCard::openAuthor);
     nameRow->addWidget(nameLink);
@@ -322,7 +322,7 @@ QWidget* PostCard::makeTags(QWidget* parent)
     chips->setObjectName(QStringLiteral("post-tags"));
     for (const std::string& tag : postTags(*m_post)) {
         const QString text = qstr(tag);
-        auto* chip = new QPushButton(hashTag(text));
+        auto* chip = new QPushButton(buttonText(hashTag(text)));
         chip->setObjectName(QStringLiteral("post-tag-") + text);
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setEnabled(bool(m_options.onTag));

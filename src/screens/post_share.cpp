@@ -288,7 +288,7 @@ QPushButton* PostSharePanel::row(char16_t icon, const QString& key, const QStrin
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("text"));
     button->setIcon(glyphIcon(icon, currentTheme(this).scheme.onSurfaceVariant));
-    button->setText(note ? title + QLatin1Char('\n') + *note : title);
+    button->setText(buttonText(note ? title + QLatin1Char('\n') + *note : title));
     button->setProperty("title", title);
     button->setProperty("note", note.value_or(QString()));
     button->setStyleSheet(QStringLiteral("text-align: left; padding-top: 12px; "
@@ -364,8 +364,8 @@ void PostSharePanel::renderTargets()
         }
         for (const Json& conversation : *m_conversations) {
             const std::string id = textOf(valueAt(conversation, "id"));
-            auto* box = new QCheckBox(
-                qstr(stringAt(object(valueAt(conversation, "other")), "display_name").value_or("")),
+            auto* box = new QCheckBox(buttonText(qstr(
+                stringAt(object(valueAt(conversation, "other")), "display_name").value_or(""))),
                 m_targetsBox);
             box->setObjectName(QStringLiteral("share-conversation-") + qstr(id));
             box->setChecked(m_chosen == id);

@@ -60,7 +60,7 @@ QPushButton* button(const QString& label, const QString& key, QWidget* parent,
 
 QCheckBox* toggle(const QString& label, const QString& key, bool on, QWidget* parent)
 {
-    auto* view = new QCheckBox(label, parent);
+    auto* view = new QCheckBox(buttonText(label), parent);
     view->setObjectName(key);
     view->setChecked(on);
     return view;

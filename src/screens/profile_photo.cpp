@@ -272,7 +272,7 @@ QString leftToRight(const QString& text)
 
 std::int64_t wholeBytes(const Json& plan, std::string_view key)
 {
-    return std::int64_t(numberAt(plan, key).value_or(0));
+    return integerAt(plan, key).value_or(0);
 }
 
 bool isPhotoFailure(const std::exception_ptr& failure)

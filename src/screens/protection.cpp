@@ -7,6 +7,7 @@
 #include "core/strings.h"
 #include "screens/protection_copy.h"
 #include "screens/protection_duration.h"
+#include "widgets/common.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -46,7 +47,7 @@ char16_t categoryGlyph(const std::string& icon)
 
 QLabel* textLabel(const QString& text, const QString& style, QWidget* parent = nullptr)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainTextLabel(text, parent);
     label->setWordWrap(true);
     if (!style.isEmpty())
         label->setStyleSheet(style);

@@ -12,6 +12,7 @@
 #include "screens/people_views.h"
 #include "screens/post_card.h"
 #include "screens/save_form.h"
+#include "widgets/common.h"
 #include "widgets/follow_control.h"
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
@@ -70,7 +71,7 @@ protected:
 QLabel* plainLabel(const QString& text, const QString& key, QWidget* parent, int size = 0,
     QFont::Weight weight = QFont::Normal)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainTextLabel(text, parent);
     label->setObjectName(key);
     label->setWordWrap(true);
     if (size || weight != QFont::Normal) {
@@ -328,13 +329,9 @@ QWidget* PersonProfilePage::graphCount(const Json& person, const QString& direct
     // The projection keeps only whole counts of 0 or more; one past what a signed 64-bit number
     // holds is shown as the service wrote it.
     const Json& count = valueAt(person, utf8(direction + QStringLiteral("_count")));
-    const bool fits = count.is_number_integer()
-        && (!count.is_number_unsigned()
-            || count.get<std::uint64_t>()
-                <= std::uint64_t(std::numeric_limits<std::int64_t>::max()));
-    const QString number = fits
-        ? formatInteger(count.get<std::int64_t>(), m_controller.languageCode())
-        : qstr(textOf(count));
+    const auto whole = integerOf(count);
+    const QString number
+        = whole ? formatInteger(*whole, m_controller.languageCode()) : qstr(textOf(count));
     const QString text = number + QLatin1Char(' ') + ft(utf8(QStringLiteral("people.") + direction));
     const QString key = QStringLiteral("person-count-") + direction;
     if (valueAt(person, "is_self") != Json(true))
@@ -373,7 +370,7 @@ QWidget* PersonProfilePage::scholarCard(const Json& scholar)
         auto* chips = new ChipRow(box);
         chips->setObjectName(QStringLiteral("person-scholar-expertise"));
         for (const Json& item : expertise) {
-            auto* chip = new QLabel(expertiseLabel(m_controller.languageCode(), textOf(item)));
+            auto* chip = plainTextLabel(expertiseLabel(m_controller.languageCode(), textOf(item)));
             chip->setObjectName(QStringLiteral("person-expertise"));
             chip->setProperty("variant", QStringLiteral("chip"));
             chip->setContentsMargins(10, 4, 10, 4);

@@ -585,13 +585,12 @@ std::optional<long long> SalahPage::sunnahCount(const QString& prayer) const
     // is as unreadable as a missing one.
     long long total = 0;
     for (const Json& record : records) {
-        const Json& rakat = record.contains("rakat") ? record["rakat"] : Json();
-        if (!rakat.is_number_integer())
+        constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+        const auto rakat = integerAt(record, "rakat", 0, most);
+        if (!rakat)
             return std::nullopt;
-        const Json& times = record.contains("times") ? record["times"] : Json();
         long long product = 0;
-        if (__builtin_mul_overflow(rakat.get<long long>(),
-                times.is_number_integer() ? times.get<long long>() : 1, &product)
+        if (__builtin_mul_overflow(*rakat, integerAt(record, "times", 0, most).value_or(1), &product)
             || __builtin_add_overflow(total, product, &total))
             return std::nullopt;
     }

@@ -46,7 +46,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 
 QPushButton* textButton(const QString& key, const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(buttonText(text), parent);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("text"));
     return button;

@@ -245,9 +245,9 @@ QLabel* SalahPage::hijriLine() const
 {
     if (!m_shownDay || !m_profile)
         return nullptr;
-    const Json& offset = member(*m_profile, "hijri_day_offset");
-    const std::string hijri
-        = hijriDate(ymd(*m_shownDay), offset.is_number_integer() ? offset.get<int>() : 0);
+    // Beyond what any calendar shift means, an offset counts as absent.
+    const auto offset = integerOf(member(*m_profile, "hijri_day_offset"), -100000, 100000);
+    const std::string hijri = hijriDate(ymd(*m_shownDay), int(offset.value_or(0)));
     auto* label = plainLabel(
         withLanguageDigits(QString::fromStdString(hijri), language()) + QStringLiteral(" · ") + zoneName(),
         QStringLiteral("salah-hijri"));
@@ -702,8 +702,8 @@ QWidget* SalahPage::mobile()
     }
     if (city.isEmpty())
         city = tt("Choose your location");
-    auto* location = button(city, QStringLiteral("salah-header-location"), "text");
-    location->setToolTip(city);
+    auto* location = button(buttonText(city), QStringLiteral("salah-header-location"), "text");
+    location->setToolTip(plainToolTip(city));
     location->setIcon(glyphIcon(Icons::location, theme.scheme.primary));
     location->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
     setPixelSize(location, 12, 600);

@@ -90,7 +90,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
 
 QPushButton* chip(const QString& text, const QString& key, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(buttonText(text), parent);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("chip"));
     button->setCheckable(true);
@@ -284,7 +284,7 @@ void SalahShare::build()
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
     const auto toggle = [this, details](const char16_t* label, const QString& key, bool* value) {
-        auto* box = new QCheckBox(translated(label), m_details);
+        auto* box = new QCheckBox(buttonText(translated(label)), m_details);
         box->setObjectName(key);
         box->setChecked(*value);
         connect(box, &QCheckBox::toggled, this, [this, value](bool on) {
@@ -969,8 +969,7 @@ QCoro::Task<void> SalahShare::facebook()
             const Json& width = valueAt(reply, "width");
             const Json& height = valueAt(reply, "height");
             if (!id.is_string() || !isSalahPictureId(qstr(id.get<std::string>()))
-                || !width.is_number_integer() || !height.is_number_integer()
-                || width.get<long long>() <= 0 || height.get<long long>() <= 0)
+                || !integerOf(width, 1) || !integerOf(height, 1))
                 throw ApiFailure("invalid_response", 502);
             guard.check();
             m_linkIds[key] = qstr(id.get<std::string>());

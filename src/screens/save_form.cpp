@@ -108,7 +108,7 @@ void SaveForm::build()
         row->addWidget(iconLabel(Icons::lock, 20, muted), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         const std::string language = utf8(m_controller.languageCode());
-        auto* title = new QLabel(
+        auto* title = plainTextLabel(
             labelIn(valueAt(shelf, "labels"), {language, "en"}).value_or(QString()), m_shelf);
         title->setObjectName(QStringLiteral("save-form-shelf-title"));
         texts->addWidget(title);
@@ -284,7 +284,7 @@ void SaveForm::renderCollections()
             = labelIn(valueAt(collection, "labels"), {language, "en", "bn", "ar"})
                   .value_or(stringAt(collection, "key") ? qstr(*stringAt(collection, "key"))
                                                         : ::tr(QStringLiteral("Collection")));
-        auto* box = new QCheckBox(title, m_collectionsBox);
+        auto* box = new QCheckBox(buttonText(title), m_collectionsBox);
         box->setObjectName(QStringLiteral("save-form-collection-") + qstr(id));
         connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
             tick(id, checked);
@@ -371,7 +371,7 @@ QCoro::Task<void> SaveForm::load()
                 if (found || !next.is_number_integer())
                     break;
                 // A service that does not move on would be asked for the same page forever.
-                if (next.get<std::int64_t>() <= offset.get<std::int64_t>())
+                if (replyInteger(next) <= replyInteger(offset))
                     throw ApiFailure("invalid_response", 502);
                 offset = next;
             }

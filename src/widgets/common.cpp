@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionToolButton>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTimerEvent>
@@ -370,6 +371,28 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // Heading, brand, icons, avatar
+
+QLabel* plainTextLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+QString buttonText(const QString& text)
+{
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped()
+        + QStringLiteral("</p>");
+}
 
 QLabel* heading(const QString& text, std::optional<QColor> color, int size, QWidget* parent)
 {
@@ -814,7 +837,7 @@ QCoro::Task<bool> confirmDialog(
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(0);
-    auto* titleLabel = new QLabel(title, content);
+    auto* titleLabel = plainTextLabel(title, content);
     titleLabel->setObjectName(QStringLiteral("confirm-dialog-title"));
     QFont titleFont = titleLabel->font();
     titleFont.setPixelSize(22);
@@ -822,7 +845,7 @@ QCoro::Task<bool> confirmDialog(
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     layout->addSpacing(16);
-    auto* body = new QLabel(text, content);
+    auto* body = plainTextLabel(text, content);
     body->setObjectName(QStringLiteral("confirm-dialog-text"));
     body->setWordWrap(true);
     layout->addWidget(body);
@@ -831,10 +854,10 @@ QCoro::Task<bool> confirmDialog(
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch();
-    auto* cancel = new QPushButton(cancelLabel, content);
+    auto* cancel = new QPushButton(buttonText(cancelLabel), content);
     cancel->setObjectName(QStringLiteral("confirm-dialog-cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* confirm = new QPushButton(confirmLabel, content);
+    auto* confirm = new QPushButton(buttonText(confirmLabel), content);
     confirm->setObjectName(QStringLiteral("confirm-dialog-confirm"));
     confirm->setProperty("variant", QStringLiteral("filled"));
     buttons->addWidget(cancel);
@@ -1289,7 +1312,7 @@ AppPage::AppPage(QWidget* body, QWidget* parent)
             navigator->close(this);
     });
     row->addWidget(m_back);
-    m_title = new QLabel(bar);
+    m_title = plainTextLabel(QString(), bar);
     m_title->setObjectName(QStringLiteral("page-title"));
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(20);
@@ -1440,7 +1463,7 @@ namespace {
 // accessible name, and it may go below its size hint.
 void holdWholeText(QWidget* view, const QString& whole)
 {
-    view->setToolTip(whole);
+    view->setToolTip(plainToolTip(whole));
     view->setAccessibleName(whole);
     view->setSizePolicy(QSizePolicy::Preferred, view->sizePolicy().verticalPolicy());
 }
@@ -1466,8 +1489,9 @@ QString fittedText(const QWidget* view, const QString& whole, int wholeWidth)
 } // namespace
 
 ElidedButton::ElidedButton(const QString& text, QWidget* parent)
-    : QPushButton(text, parent)
+    : QPushButton(buttonText(text), parent)
     , m_fullText(text)
+    , m_shown(text)
 {
     // A push button will not go below its size hint; this one may, down to its minimum, since it
     // cuts its label short to fit.
@@ -1477,7 +1501,7 @@ ElidedButton::ElidedButton(const QString& text, QWidget* parent)
 QSize ElidedButton::sizeHint() const
 {
     // As wide as the whole label asks, whatever is shown now.
-    return wholeTextHint(this, QPushButton::sizeHint(), text(), m_fullText);
+    return wholeTextHint(this, QPushButton::sizeHint(), m_shown, m_fullText);
 }
 
 QSize ElidedButton::minimumSizeHint() const
@@ -1489,14 +1513,18 @@ void ElidedButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
     const QString shown = fittedText(this, m_fullText, sizeHint().width());
-    if (shown != text())
-        setText(shown);
+    if (shown != m_shown) {
+        m_shown = shown;
+        setText(buttonText(shown));
+    }
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
+    : QLabel(parent)
     , m_fullText(text)
 {
+    setTextFormat(Qt::PlainText);
+    setText(text);
     holdWholeText(this, text);
 }
 

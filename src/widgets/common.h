@@ -34,6 +34,23 @@ class QToolButton;
 class QVBoxLayout;
 struct AppTheme;
 
+// Text that is not the application's own (the service's, another user's) is never read as markup
+// or as a keyboard shortcut; the application's own texts carry neither, so the views below take
+// every text this way. A label made elsewhere for such text: plainTextLabel; a button, check box
+// or menu item: buttonText.
+
+// A label that shows `text` as it stands ("<b>" stays two angle brackets and a letter); otherwise
+// what `new QLabel(text, parent)` makes.
+QLabel* plainTextLabel(const QString& text = QString(), QWidget* parent = nullptr);
+
+// `text` as a button, check box or menu item must be given it to show it as it stands: every "&"
+// doubled, so that none is taken for the mark of a keyboard shortcut.
+QString buttonText(const QString& text);
+
+// `text` as a tool tip must be given it to show it as it stands (a tool tip reads anything that
+// looks like markup as markup).
+QString plainToolTip(const QString& text);
+
 // A heading in the serif family, bold, at `size` pixels with lines 1.25 times as high; in `color`
 // when given, else the surrounding text colour.
 QLabel* heading(const QString& text, std::optional<QColor> color = std::nullopt, int size = 28,
@@ -323,7 +340,8 @@ protected:
 };
 
 // A push button whose one-line label is cut short with an ellipsis when the button is narrower
-// than it; the whole label stays its tooltip and accessible name.
+// than it; the whole label stays its tooltip and accessible name. The label shows as it stands
+// (buttonText).
 class ElidedButton : public QPushButton
 {
     Q_OBJECT
@@ -340,9 +358,11 @@ protected:
 
 private:
     QString m_fullText;
+    // What is shown of it now, before buttonText.
+    QString m_shown;
 };
 
-// A one-line label cut short with an ellipsis when it is narrower than its text; the whole text
+// A one-line plain-text label cut short with an ellipsis when it is narrower than its text; the whole text
 // stays its tooltip and accessible name.
 class ElidedLabel : public QLabel
 {

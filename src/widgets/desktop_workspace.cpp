@@ -391,7 +391,7 @@ DesktopSidePanel::DesktopSidePanel(
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(20, 10, 8, 10);
-    auto* titleLabel = new QLabel(title, this);
+    auto* titleLabel = plainTextLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("desktop-panel-title"));
     QFont titleFont = titleLabel->font();
     titleFont.setPixelSize(18);

@@ -10,7 +10,7 @@
 
 QLabel* feedLabel(const QString& key, QWidget* parent, bool small)
 {
-    auto* label = new QLabel(parent);
+    auto* label = plainTextLabel(QString(), parent);
     label->setObjectName(key);
     label->setWordWrap(true);
     if (small) {

@@ -394,14 +394,15 @@ QWidget* FeedContextCards::sponsorCard()
     }
     if (!valueAt(sponsor, "link_url").is_null()) {
         QPushButton* link = feedTextButton(QStringLiteral("sponsor-link"), contents);
-        link->setText(qstr(stringAt(sponsor, "link_label")
-                .value_or(stringAt(sponsor, "sponsor_name").value_or(""))));
+        link->setText(buttonText(qstr(stringAt(sponsor, "link_label")
+                .value_or(stringAt(sponsor, "sponsor_name").value_or("")))));
         const QString target = qstr(textOf(valueAt(sponsor, "link_url")));
         connect(link, &QPushButton::clicked, this, [this, target] { openSponsorLink(target); });
         column->addWidget(link, 0, Qt::AlignLeading);
     }
     QPushButton* by = feedTextButton(QStringLiteral("sponsor-by"), contents);
-    by->setText(ft("feed.sponsoredBy", {{"name", stringAt(sponsor, "sponsor_name").value_or("")}}));
+    by->setText(buttonText(
+        ft("feed.sponsoredBy", {{"name", stringAt(sponsor, "sponsor_name").value_or("")}})));
     column->addWidget(by, 0, Qt::AlignLeading);
     QLabel* explain = smallLine(ft("feed.sponsoredExplain"), contents, QStringLiteral("sponsor-explain"));
     explain->hide();
@@ -415,10 +416,11 @@ QWidget* FeedContextCards::hijriCard()
     const std::string language = utf8(m_controller.languageCode());
     const auto found = m_results.find("hijri");
     const Json hijri = found != m_results.end() ? object(found->second) : Json::object();
-    const Json& day = valueAt(hijri, "hijri_day");
-    const Json& year = valueAt(hijri, "hijri_year");
+    // A day or year that is not a whole number in range counts as missing.
+    const auto day = integerAt(hijri, "hijri_day", 1, 30);
+    const auto year = integerAt(hijri, "hijri_year", 1, std::numeric_limits<std::int32_t>::max());
     QWidget* contents;
-    if (day.is_number() && year.is_number()) {
+    if (day && year) {
         auto* row = new LinkRow(this);
         contents = row;
         row->setObjectName(QStringLiteral("hijri-row"));
@@ -429,9 +431,9 @@ QWidget* FeedContextCards::hijriCard()
         auto* texts = new QVBoxLayout;
         const QString lang = m_controller.languageCode();
         QLabel* title = feedLabel(QStringLiteral("hijri-date"), row);
-        title->setText(QStringList{formatInteger(day.get<std::int64_t>(), lang),
+        title->setText(QStringList{formatInteger(*day, lang),
             ft("prayer.hijriMonth." + textOf(valueAt(hijri, "month_key"))),
-            formatInteger(year.get<std::int64_t>(), lang), ft("feed.ah")}
+            formatInteger(*year, lang), ft("feed.ah")}
                 .join(QLatin1Char(' ')));
         texts->addWidget(title);
         if (const auto date = leadingDate(qstr(stringAt(hijri, "gregorian_date").value_or("")))) {

@@ -217,7 +217,7 @@ void FeedSalahTodayCard::render()
             const QString detail = time.is_null()
                 ? ft("prayer.fridayMosqueHelp")
                 : qstr(stringAt(mosque, "name").value_or("")) + QStringLiteral(" · ") + clock(time);
-            jumuah->setText(ft("calendar.marker.jummah") + QLatin1Char('\n') + detail);
+            jumuah->setText(buttonText(ft("calendar.marker.jummah") + QLatin1Char('\n') + detail));
             connect(jumuah, &QPushButton::clicked, this, [this] {
                 if (m_mosque)
                     m_mosque();

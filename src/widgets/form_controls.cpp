@@ -29,7 +29,7 @@ QPushButton* choiceChip(const QString& key, QWidget* parent)
 
 QPushButton* foldToggle(const QString& key, const QString& title, QWidget* parent)
 {
-    auto* toggle = new QPushButton(title, parent);
+    auto* toggle = new QPushButton(buttonText(title), parent);
     toggle->setObjectName(key);
     toggle->setProperty("variant", QStringLiteral("text"));
     toggle->setCheckable(true);
@@ -77,7 +77,7 @@ void CollapsibleSection::setExpanded(bool expanded)
 
 void CollapsibleSection::render()
 {
-    m_toggle->setText(m_title);
+    m_toggle->setText(buttonText(m_title));
     m_toggle->setChecked(m_expanded);
     m_content->setVisible(m_expanded);
 }

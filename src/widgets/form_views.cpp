@@ -1,5 +1,7 @@
 #include "widgets/form_views.h"
 
+#include "widgets/common.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -22,7 +24,7 @@ QLabel* plainLine(const QString& text, QWidget* parent, bool bold, int pixelSize
 QPushButton* keyedButton(
     const QString& text, const QString& key, const QString& variant, QWidget* parent)
 {
-    auto* view = new QPushButton(text, parent);
+    auto* view = new QPushButton(buttonText(text), parent);
     view->setObjectName(key);
     view->setProperty("variant", variant);
     return view;

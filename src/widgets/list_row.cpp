@@ -10,7 +10,7 @@ ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
     : SurfaceButton(parent)
 {
     setObjectName(key);
-    setText(title);
+    setText(buttonText(title));
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);

@@ -207,7 +207,7 @@ QWidget* PostDesignEditor::buildDesign()
                 }
                 title += QStringLiteral(" · ") + translator;
             }
-            auto* box = new QCheckBox(title, content);
+            auto* box = new QCheckBox(buttonText(title), content);
             box->setObjectName(QStringLiteral("post-design-include-") + qstr(key));
             const bool chosen = contains(order, key);
             box->setChecked(chosen);

@@ -38,9 +38,10 @@ QString megabytes(double bytes)
         + QChar(0x2069);
 }
 
-double numberOr(const Json& map, std::string_view key)
+// The plan was checked to hold whole byte counts there.
+double bytesAt(const Json& map, std::string_view key)
 {
-    return numberAt(map, key).value_or(0);
+    return double(integerAt(map, key).value_or(0));
 }
 
 // Codes of the service's refusals of the file itself; for a video they say the same thing.
@@ -304,9 +305,9 @@ void PostUploadPanel::render()
     m_keepOriginalHint->setVisible(planShown && !m_video);
     if (planShown) {
         m_stored->setText(::tr(QStringLiteral("Estimated storage")) + QStringLiteral(": ")
-            + megabytes(numberOr(*plan, "stored_bytes")));
+            + megabytes(bytesAt(*plan, "stored_bytes")));
         m_remaining->setText(::tr(QStringLiteral("Storage remaining")) + QStringLiteral(": ")
-            + megabytes(numberOr(*plan, "quota_remaining_bytes")));
+            + megabytes(bytesAt(*plan, "quota_remaining_bytes")));
         m_overQuota->setText(::tr(QStringLiteral("This file exceeds your remaining storage.")));
         const bool originalAvailable = boolAt(*plan, "original_available").value_or(false);
         const bool keep = m_upload->keepOriginal().value_or(

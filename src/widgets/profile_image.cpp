@@ -204,6 +204,9 @@ void NetworkImage::showFallback()
     if (!m_fallback)
         return;
     QWidget* fallback = m_fallback();
+    // A fallback may give no view (the sponsor's picture): its place stays empty.
+    if (!fallback)
+        return;
     m_layout->addWidget(fallback);
     fallback->show();
 }

@@ -48,7 +48,9 @@ ProfileTitles::ProfileTitles(const Json& person, QWidget* parent)
         if (!value || qstr(*value).trimmed().isEmpty())
             continue;
         const QString text = qstr(*value);
-        auto* label = new TitleLine(text, this);
+        auto* label = new TitleLine(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
         label->setObjectName(QStringLiteral("profile-titles-") + QLatin1String(line.key));
         label->setWordWrap(true);
         QFont font = label->font();

@@ -220,12 +220,6 @@ struct SalahPrayerCard::Derived
 
 namespace {
 
-std::optional<long long> integerOf(const Json& value)
-{
-    if (value.is_number_integer())
-        return value.get<long long>();
-    return std::nullopt;
-}
 
 std::optional<Instant> instantOf(const Json& value)
 {
@@ -691,7 +685,8 @@ void SalahPrayerCard::buildFull(const Derived& d)
     QString fard;
     if (m_inputs.record.is_object()) {
         const Json& rakat = member(m_inputs.record, "rakat");
-        fard = rakat.is_number_integer() ? decimalText(rakat.get<long long>(), m_inputs.locale)
+        const auto whole = integerOf(rakat);
+        fard = whole                     ? decimalText(*whole, m_inputs.locale)
             : rakat.is_string()          ? qs(rakat.get<std::string>())
                                          : QStringLiteral("—");
     } else {

@@ -258,15 +258,17 @@ QString SalahProgressCards::countFor(const QString& period) const
     const bool lifetime = period == u"Lifetime";
     const Json& completed = lifetime ? member(m_inputs.counts, "lifetime_completed")
                                      : member(map, "completed");
-    if (!completed.is_number())
+    // A count that is not a whole number of 0 or more shows as missing.
+    const auto done = integerOf(completed, 0);
+    if (!done)
         return QStringLiteral("—");
-    const QString done = decimalText(completed.get<long long>(), m_inputs.language);
+    const QString doneText = decimalText(*done, m_inputs.language);
     if (lifetime)
-        return done;
-    const Json& applicable = member(map, "applicable");
-    if (!applicable.is_number() || applicable.get<double>() == 0)
+        return doneText;
+    const auto applicable = integerOf(member(map, "applicable"), 0);
+    if (!applicable || *applicable == 0)
         return QStringLiteral("—");
-    return done + QStringLiteral(" / ") + decimalText(applicable.get<long long>(), m_inputs.language);
+    return doneText + QStringLiteral(" / ") + decimalText(*applicable, m_inputs.language);
 }
 
 std::optional<double> SalahProgressCards::percentFor(const QString& period) const

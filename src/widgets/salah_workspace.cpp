@@ -152,7 +152,7 @@ SalahFormFrame::SalahFormFrame(Parts parts, QWidget* parent)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_titleLabel = new QLabel(m_titleBar);
+    m_titleLabel = plainTextLabel(QString(), m_titleBar);
     m_titleLabel->setObjectName(QStringLiteral("salah-form-title"));
     m_titleLabel->setWordWrap(true);
     QFont titleFont = m_titleLabel->font();
@@ -160,7 +160,7 @@ SalahFormFrame::SalahFormFrame(Parts parts, QWidget* parent)
     titleFont.setWeight(QFont::Bold);
     m_titleLabel->setFont(titleFont);
     texts->addWidget(m_titleLabel);
-    m_subtitleLabel = new QLabel(m_titleBar);
+    m_subtitleLabel = plainTextLabel(QString(), m_titleBar);
     m_subtitleLabel->setObjectName(QStringLiteral("salah-form-subtitle"));
     m_subtitleLabel->setWordWrap(true);
     QFont subtitleFont = m_subtitleLabel->font();

@@ -374,8 +374,9 @@ FakeHandler FakeService::takeHandler(const QString& method, const QString& path)
 void FakeService::answer(QSslSocket* socket, const FakeRequest& request)
 {
     const FakeHandler handler = takeHandler(request.method, request.path);
-    const FakeReply reply
-        = handler ? handler(request) : FakeReply::json(404, {{"code", "not_found"}});
+    FakeReply reply = handler ? handler(request) : FakeReply::json(404, {{"code", "not_found"}});
+    if (m_filter)
+        reply = m_filter(request, std::move(reply));
     if (reply.silent)
         return;
     if (reply.hungUp) {

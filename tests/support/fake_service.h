@@ -99,6 +99,8 @@ struct FakeReply
 };
 
 using FakeHandler = std::function<FakeReply(const FakeRequest&)>;
+// Rewrites every reply on its way out (hostile_replies.h turns the demo's replies hostile).
+using FakeReplyFilter = std::function<FakeReply(const FakeRequest&, FakeReply)>;
 
 class FakeService : public QObject
 {
@@ -132,6 +134,8 @@ public:
     // has closed: for each, the client is done with the request, whether it read the answer
     // or gave it up. A test waits on this, not on a time, to see what a late reply does.
     int closedByClient() const { return m_closedByClient; }
+    // Passes every reply through `filter` before it is sent; an empty filter sends them as they are.
+    void setReplyFilter(FakeReplyFilter filter) { m_filter = std::move(filter); }
 
     const QList<FakeRequest>& requests() const { return m_requests; }
     QList<FakeRequest> requests(const QString& method, const QString& path) const;
@@ -168,4 +172,5 @@ private:
     std::map<QSslSocket*, Connection> m_connections;
     QList<FakeRequest> m_requests;
     int m_closedByClient = 0;
+    FakeReplyFilter m_filter;
 };

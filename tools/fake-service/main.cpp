@@ -3,10 +3,16 @@
 // file that a build made with the "fake-service" preset trusts.
 //
 //     fake-service [--port 8443] [--ca-out build-fake/fake-service-ca.pem] [--profile-incomplete]
+//                  [--hostile | --hostile-numbers]
+//
+// With --hostile every text a page shows carries markup, an "&", a right-to-left override and,
+// in long fields, much more text; with --hostile-numbers the counts are out of range. The
+// application must show all of it as plain text and refuse the numbers.
 //
 // It prints one line per request (method and path only: never a header or a body).
 
 #include "demo_service.h"
+#include "support/hostile_replies.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,7 +36,11 @@ int main(int argc, char** argv)
         QStringLiteral("file"), QStringLiteral("fake-service-ca.pem"));
     const QCommandLineOption incomplete(QStringLiteral("profile-incomplete"),
         QStringLiteral("Serve an account whose profile must still be completed."));
-    parser.addOptions({port, caOut, incomplete});
+    const QCommandLineOption hostile(QStringLiteral("hostile"),
+        QStringLiteral("Answer with markup, \"&\" and long texts wherever a page shows text."));
+    const QCommandLineOption hostileNumbers(QStringLiteral("hostile-numbers"),
+        QStringLiteral("Answer with counts out of range."));
+    parser.addOptions({port, caOut, incomplete, hostile, hostileNumbers});
     parser.process(application);
 
     bool portOk = false;
@@ -44,6 +54,11 @@ int main(int argc, char** argv)
     DemoOptions options;
     options.profileIncomplete = parser.isSet(incomplete);
     DemoService demo(fake, options);
+    if (parser.isSet(hostile) || parser.isSet(hostileNumbers)) {
+        HostileOptions hostility;
+        hostility.numbers = parser.isSet(hostileNumbers);
+        fake.setReplyFilter(hostileReplies(hostility));
+    }
 
     QSaveFile certificate(parser.value(caOut));
     if (!certificate.open(QIODevice::WriteOnly) || certificate.write(fake.certificate().toPem()) < 0

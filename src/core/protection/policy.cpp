@@ -82,19 +82,13 @@ std::optional<DailyWindow> DailyWindow::fromJson(const Json& value)
         return std::nullopt;
     const auto startIt = value.find("start");
     const auto endIt = value.find("end");
-    if (startIt == value.end() || endIt == value.end() || !startIt->is_number_integer()
-        || !endIt->is_number_integer())
+    if (startIt == value.end() || endIt == value.end())
         return std::nullopt;
-    // Read as a wide signed integer first: an unsigned value beyond int must not wrap into range.
-    const auto inRange = [](const Json& bound) {
-        if (bound.is_number_unsigned())
-            return bound.get<std::uint64_t>() < std::uint64_t(minutesPerDay);
-        const auto minutes = bound.get<std::int64_t>();
-        return minutes >= 0 && minutes < minutesPerDay;
-    };
-    if (!inRange(*startIt) || !inRange(*endIt))
+    const auto start = integerOf(*startIt, 0, minutesPerDay - 1);
+    const auto end = integerOf(*endIt, 0, minutesPerDay - 1);
+    if (!start || !end)
         return std::nullopt;
-    return DailyWindow(startIt->get<int>(), endIt->get<int>());
+    return DailyWindow(int(*start), int(*end));
 }
 
 Json DailyWindow::toJson() const

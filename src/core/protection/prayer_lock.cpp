@@ -30,11 +30,11 @@ PrayerMinutes defaultPrayerMinutes()
 // An integer that is one of the allowed lock lengths.
 std::optional<int> allowedMinutes(const Json& value)
 {
-    if (!value.is_number_integer())
+    const auto minutes = integerOf(value);
+    if (!minutes)
         return std::nullopt;
-    const auto minutes = value.get<std::int64_t>();
     for (const int allowed : allowedLockMinutes) {
-        if (minutes == allowed)
+        if (*minutes == allowed)
             return allowed;
     }
     return std::nullopt;

@@ -31,8 +31,8 @@ RemoteSettings RemoteSettings::fromJson(const Json& reply)
     RemoteSettings settings;
     if (map.contains("state") && map["state"].is_object())
         settings.state = map["state"];
-    if (map.contains("revision") && map["revision"].is_number_integer())
-        settings.revision = map["revision"].get<qint64>();
+    if (const auto revision = integerAt(map, "revision"))
+        settings.revision = *revision;
     if (const std::optional<std::string> text = stringAt(map, "server_time"))
         settings.serverTime = parseInstant(*text);
     return settings;
@@ -161,9 +161,7 @@ QCoro::Task<void> ProtectionController::syncOnce()
         QCoro::Task<RemoteSettings> first = m_ports.remote->read();
         RemoteSettings remote = co_await std::move(first);
         stillOurs();
-        const qint64 matched = meta.contains("revision") && meta["revision"].is_number_integer()
-            ? meta["revision"].get<qint64>()
-            : 0;
+        const qint64 matched = integerAt(meta, "revision").value_or(0);
 
         bool settled = false;
         for (int attempt = 0; attempt < 3 && !settled; ++attempt) {

@@ -67,8 +67,8 @@ int rank(const std::string& key)
 // A number in the language's digits; anything else as "—".
 QString countText(const Json& value, const QString& language)
 {
-    if (value.is_number_integer())
-        return decimalText(value.get<long long>(), language);
+    if (const auto count = integerOf(value))
+        return decimalText(*count, language);
     if (value.is_number())
         return qstr(textOf(value));
     return QStringLiteral("—");

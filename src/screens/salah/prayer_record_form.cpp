@@ -274,9 +274,8 @@ QCoro::Task<void> PrayerRecordForm::loadKinds()
             co_return;
         std::vector<int> fard;
         for (const Json& option : options) {
-            if (option.is_number_integer() && option.get<long long>() >= 2
-                && option.get<long long>() <= 20)
-                fard.push_back(option.get<int>());
+            if (const auto rakat = integerOf(option, 2, 20))
+                fard.push_back(int(*rakat));
         }
         m_fardOptions = std::move(fard);
         render();
@@ -772,9 +771,10 @@ QCoro::Task<void> PrayerRecordForm::chooseNafl()
     QPointer self = this;
     QCoro::Task<Json> opened = salahPanel(this, new NaflRakatForm(m_nafl->text()));
     const Json count = co_await std::move(opened);
-    if (!self || !sameSession() || !count.is_number_integer())
+    const auto rakat = integerOf(count, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!self || !sameSession() || !rakat)
         co_return;
-    m_nafl->edit()->setText(QString::number(count.get<int>()));
+    m_nafl->edit()->setText(QString::number(*rakat));
     render();
 }
 

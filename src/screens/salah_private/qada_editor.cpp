@@ -22,8 +22,8 @@ QString qadaCountsText(const Json& row, const QString& language)
 {
     const auto count = [&](const char* key) {
         const Json& value = valueAt(row, key);
-        return value.is_number_integer() ? decimalText(value.get<long long>(), language)
-                                         : qstr(textOf(value));
+        const auto count = integerOf(value);
+        return count ? decimalText(*count, language) : qstr(textOf(value));
     };
     return ::tr(QStringLiteral("Outstanding")) + QStringLiteral(": ") + count("outstanding_count")
         + QStringLiteral(" · ") + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")

@@ -1,0 +1,281 @@
+// Whatever the service or other people write reaches the screen as text: every page and panel of
+// the application, opened against the demo service whose texts all carry markup, an "&", a
+// right-to-left override and much more text, shows them as they stand, and nothing hangs.
+
+#include "core/controller.h"
+#include "core/strings.h"
+#include "widgets/common.h"
+#include "widgets/feed_context_cards.h"
+#include "widgets/navigator.h"
+#include "widgets/salah_dashboard.h"
+
+#include "demo_service.h"
+#include "support/app_run.h"
+#include "support/hostile_replies.h"
+#include "support/settle.h"
+#include "support/signed_in.h"
+
+#include <QAbstractButton>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Labels that show a hostile text (as characters or not).
+int hostileShown(const QWidget& root)
+{
+    int count = 0;
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().contains(hostileBold))
+            ++count;
+    }
+    return count;
+}
+
+// Nothing is loading any more: no turning ring or running bar is on screen.
+bool settled(const QWidget& root)
+{
+    for (const QWidget* ring : root.findChildren<ProgressIndicator*>()) {
+        if (ring->isVisible())
+            return false;
+    }
+    for (const QProgressBar* bar : root.findChildren<QProgressBar*>()) {
+        if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0)
+            return false;
+    }
+    return true;
+}
+
+QStringList visibleNames(const QWidget& root, const QString& prefix)
+{
+    QStringList names;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->objectName().startsWith(prefix)
+            && !names.contains(widget->objectName()))
+            names << widget->objectName();
+    }
+    return names;
+}
+
+} // namespace
+
+class HostileContentTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The walk changes the interface language; each test starts in English.
+    void init() { setInterfaceLanguage(QStringLiteral("en")); }
+    void pagesAndPanelsShowOthersWordsAsText_data();
+    void pagesAndPanelsShowOthersWordsAsText();
+    void badHijriNumbersShowTheCalculatedDate_data();
+    void badHijriNumbersShowTheCalculatedDate();
+    void badSalahCountsShowNoCount_data();
+    void badSalahCountsShowNoCount();
+    void buttonTextKeepsEveryAmpersand_data();
+    void buttonTextKeepsEveryAmpersand();
+};
+
+void HostileContentTest::pagesAndPanelsShowOthersWordsAsText_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    QTest::newRow("english, wide") << QStringLiteral("en") << 1280;
+    QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600;
+}
+
+void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
+{
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    // A picture that is not there: a view that loaded it would not hang the test, and the
+    // markup check below still finds the view.
+    QTemporaryDir scratch;
+    HostileOptions options;
+    options.picture = scratch.filePath(QStringLiteral("missing.png"));
+
+    AppRun run(true, std::chrono::seconds(5), {width, 800});
+    DemoService demo(run.fake);
+    run.fake.setReplyFilter(hostileReplies(options));
+    run.preferences->setString("tq.locale", utf8(language));
+    QVERIFY(run.start());
+    QVERIFY(settle(run.app->controller().login(QStringLiteral("amina@example.org"),
+                       QStringLiteral("pw"), QString()))
+                .ok());
+
+    QStringList leaks;
+    QStringList visited;
+    const auto look = [&](const QString& where, bool hostileExpected) {
+        QTRY_VERIFY2(settled(run.window), qPrintable(where));
+        if (hostileExpected)
+            QTRY_VERIFY2(hostileShown(run.window) > 0, qPrintable(where));
+        for (const QString& leak : hostileLeaks(run.window))
+            leaks << where + QStringLiteral(": ") + leak;
+        visited << where;
+    };
+    const auto closeOverlays = [&] {
+        if (auto* navigator = run.window.findChild<Navigator*>())
+            navigator->closeAll();
+        AppRun::turns();
+    };
+    const auto clickFirst = [&](const QString& prefix) {
+        for (QAbstractButton* button : run.window.findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled()
+                && button->objectName().startsWith(prefix)) {
+                button->click();
+                AppRun::turns();
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // The feed with its cards, then what a post opens.
+    QTRY_VERIFY(!visibleNames(run.window, QStringLiteral("post-card-")).isEmpty());
+    look(QStringLiteral("feed"), true);
+    for (const QString& opener : {QStringLiteral("post-replies"),
+             QStringLiteral("post-reaction-label"), QStringLiteral("post-share"),
+             QStringLiteral("post-name"), QStringLiteral("hijri-row"),
+             QStringLiteral("feed-salah-today-jumuah")}) {
+        if (clickFirst(opener)) {
+            look(opener, false);
+            closeOverlays();
+        }
+    }
+
+    // The header's panels.
+    for (const QString& header : {QStringLiteral("header-notifications"),
+             QStringLiteral("header-messages"), QStringLiteral("header-account"),
+             QStringLiteral("header-apps")}) {
+        if (!run.shown(header))
+            continue;
+        run.click(header);
+        AppRun::turns();
+        look(header, header != QStringLiteral("header-apps"));
+        if (clickFirst(QStringLiteral("conversation-")))
+            look(header + QStringLiteral(" conversation"), false);
+        closeOverlays();
+        if (run.shown(QStringLiteral("desktop-panel-close")))
+            run.click(QStringLiteral("desktop-panel-close"));
+        AppRun::turns();
+    }
+
+    // Every destination of the rail, and the search.
+    const QStringList destinations = visibleNames(run.window, QStringLiteral("rail-item-"))
+        + visibleNames(run.window, QStringLiteral("phone-nav-"));
+    for (const QString& destination : destinations) {
+        if (!run.shown(destination))
+            continue;
+        run.click(destination);
+        AppRun::turns();
+        look(destination, false);
+        closeOverlays();
+    }
+    if (auto* search = run.shown<QLineEdit>(QStringLiteral("header-search"))) {
+        search->setText(QStringLiteral("a"));
+        QTest::keyClick(search, Qt::Key_Return);
+        AppRun::turns();
+        look(QStringLiteral("search"), false);
+        closeOverlays();
+    }
+
+    QVERIFY2(visited.size() >= 8, qPrintable(visited.join(QStringLiteral(", "))));
+    QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
+}
+
+void HostileContentTest::badHijriNumbersShowTheCalculatedDate_data()
+{
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("whole numbers") << "23" << "1448" << true;
+    QTest::newRow("day beyond any integer") << "1e20" << "1448" << false;
+    QTest::newRow("day with a fraction") << "2.5" << "1448" << false;
+    QTest::newRow("day past a month") << "31" << "1448" << false;
+    QTest::newRow("day zero") << "0" << "1448" << false;
+    QTest::newRow("year beyond 64 bits") << "23" << "18446744073709551615" << false;
+    QTest::newRow("year beyond any integer") << "23" << "-1e300" << false;
+}
+
+void HostileContentTest::badHijriNumbersShowTheCalculatedDate()
+{
+    QFETCH(QString, day);
+    QFETCH(QString, year);
+    QFETCH(bool, shown);
+    SignedIn run;
+    run.fake.on("GET", "/api/v1/prayer/hijri",
+        FakeReply::json(200,
+            {{"hijri_day", *parseJson(day.toUtf8())}, {"hijri_year", *parseJson(year.toUtf8())},
+                {"month_key", "ramadan"}}));
+    auto* cards = run.place(new FeedContextCards(run.controller, {}, {}));
+    QTRY_VERIFY(!cards->loading());
+    QTRY_VERIFY(run.shown("hijri-row") || run.shown("hijri-calculated"));
+    QCOMPARE(bool(run.shown("hijri-row")), shown);
+    QCOMPARE(bool(run.shown("hijri-calculated")), !shown);
+    if (shown)
+        QCOMPARE(run.shown<QLabel>("hijri-date")->text(), QStringLiteral("23 Ramadan 1448 AH"));
+}
+
+void HostileContentTest::badSalahCountsShowNoCount_data()
+{
+    QTest::addColumn<QString>("completed");
+    QTest::addColumn<QString>("applicable");
+    QTest::addColumn<QString>("lifetime");
+    QTest::addColumn<QString>("week");
+    QTest::addColumn<QString>("all");
+    QTest::newRow("whole numbers") << "12" << "35" << "1234" << "12 / 35" << "1,234";
+    QTest::newRow("beyond any integer") << "1e20" << "35" << "1e20" << "—" << "—";
+    QTest::newRow("fractions") << "2.5" << "35" << "2.5" << "—" << "—";
+    QTest::newRow("applicable with a fraction") << "12" << "35.5" << "1234" << "—" << "1,234";
+    QTest::newRow("beyond 64 bits")
+        << "18446744073709551615" << "35" << "18446744073709551615" << "—" << "—";
+    QTest::newRow("below zero") << "-1" << "35" << "-1" << "—" << "—";
+}
+
+void HostileContentTest::badSalahCountsShowNoCount()
+{
+    QFETCH(QString, completed);
+    QFETCH(QString, applicable);
+    QFETCH(QString, lifetime);
+    QFETCH(QString, week);
+    QFETCH(QString, all);
+    SalahProgressCards::Inputs inputs;
+    inputs.today = QDate(2026, 12, 15);
+    inputs.day = inputs.today;
+    const Json period = {{"start", "2026-12-13"}, {"end", "2026-12-15"},
+        {"completed", *parseJson(completed.toUtf8())},
+        {"applicable", *parseJson(applicable.toUtf8())}, {"percent", 34}};
+    inputs.progress = Json{{"This Week", period}};
+    inputs.counts = {{"lifetime_completed", *parseJson(lifetime.toUtf8())}};
+    SalahProgressCards cards(inputs);
+    QCOMPARE(cards.countFor(QStringLiteral("This Week")), week);
+    QCOMPARE(cards.countFor(QStringLiteral("Lifetime")), all);
+}
+
+void HostileContentTest::buttonTextKeepsEveryAmpersand_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one") << QStringLiteral("Sunnah & Nafl");
+    QTest::newRow("before a letter") << QStringLiteral("R&D");
+    QTest::newRow("doubled") << QStringLiteral("a && b");
+    QTest::newRow("last") << QStringLiteral("Q&");
+    QTest::newRow("none") << QStringLiteral("Fajr");
+}
+
+void HostileContentTest::buttonTextKeepsEveryAmpersand()
+{
+    QFETCH(QString, text);
+    QPushButton button(buttonText(text));
+    // No letter becomes a shortcut, and what the button draws is the text itself.
+    QVERIFY(QKeySequence::mnemonic(button.text()).isEmpty());
+    QString drawn = button.text();
+    QCOMPARE(drawn.replace(QStringLiteral("&&"), QStringLiteral("&")), text);
+}
+
+QTEST_MAIN(HostileContentTest)
+#include "hostile_content_test.moc"

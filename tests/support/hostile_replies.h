@@ -1,0 +1,43 @@
+#pragma once
+// The stand-in service turned hostile: every text that a page shows carries markup (bold, a link
+// to a local file, a picture read from a local file), an "&", a right-to-left override and, in
+// long fields, a great deal of text; or the counts that pages show are numbers out of range.
+//
+//     FakeService fake;
+//     DemoService demo(fake);
+//     fake.setReplyFilter(hostileReplies(HostileOptions{}));
+//
+// A view shows such a text safely when the markup stays visible as characters and the "&" is
+// not taken for a keyboard shortcut: hostileLeaks() lists the views that do not.
+
+#include "support/fake_service.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+struct HostileOptions
+{
+    HostileOptions() { }
+    // What the hostile picture reads: a device that never ends hangs a view that loads it.
+    QString picture = QStringLiteral("/dev/zero");
+    // Counts out of range (1e20, 2.5, 2^64 - 1) instead of hostile texts.
+    bool numbers = false;
+};
+
+// The markup that a hostile text starts with, as it shows when kept as characters.
+inline const QString hostileBold = QStringLiteral("<b>hostile</b>");
+// The "&" of a hostile text, as it shows when it is not taken for a shortcut.
+inline const QString hostileAmpersand = QStringLiteral("R&D");
+
+// `text` made hostile.
+QString hostileText(const QString& text, const HostileOptions& options = HostileOptions());
+// The reply with every shown text (or count) of its maps made hostile.
+Json hostileJson(const Json& reply, const HostileOptions& options = HostileOptions());
+// A filter for FakeService::setReplyFilter that turns every successful JSON reply hostile.
+FakeReplyFilter hostileReplies(HostileOptions options = HostileOptions());
+
+// The views under `root` (and in its windows' menus) that show a hostile text as rich text (the
+// label, or a tool tip) or lose its "&" (a button, a menu item), one line each.
+QStringList hostileLeaks(const QWidget& root);
