@@ -182,6 +182,27 @@ private Q_SLOTS:
         QTRY_VERIFY(run.shown("message-attachments"));
     }
 
+    // A message as wide as its words, up to 480 pixels: a line of a few words stays one line,
+    // a long one wraps only at the bubble's full width.
+    void bubblesTakeTheWidthOfTheirWords()
+    {
+        Inbox run;
+        const QString shortWords = QStringLiteral("Wa alaikum assalam, see you after Maghrib");
+        const QString longWords = QString(QStringLiteral("Jazakallahu khairan for the lift. ")).repeated(6);
+        run.fake.on("GET", "/api/v1/social/threads/t1/messages",
+            FakeReply::json(200, Json::array({{{"mine", true}, {"body", utf8(shortWords)}},
+                                     {{"mine", false}, {"body", utf8(longWords)}}})));
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        QTRY_VERIFY(run.shown("message-theirs"));
+        QCoreApplication::processEvents();
+        QLabel* oneLine = run.shown("message-mine")->findChild<QLabel*>("message-body");
+        QVERIFY(oneLine->width() >= oneLine->fontMetrics().horizontalAdvance(shortWords));
+        QVERIFY(oneLine->height() < 2 * oneLine->fontMetrics().lineSpacing());
+        const int wide = run.shown("message-theirs")->width();
+        QVERIFY2(wide > 400 && wide <= 480, qPrintable(QString::number(wide)));
+    }
+
     void attachmentsOpenTheConversationRoute()
     {
         Inbox run;

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <array>
 #include <string_view>
 
@@ -127,6 +129,33 @@ protected:
 
 private:
     QColor m_colour;
+};
+
+// The words of a message. A wrapping label on its own asks for a fraction of its text's width
+// (a short message then breaks after a few words); this one asks for the width its lines need,
+// up to `widest`, and wraps only past that.
+class MessageText : public QLabel
+{
+public:
+    MessageText(const QString& text, int widest, QWidget* parent)
+        : QLabel(text, parent)
+        , m_widest(widest)
+    {
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int room = m_widest - margins.left() - margins.right();
+        const QRect needed
+            = fontMetrics().boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, text());
+        const int width = std::min(needed.width() + 1, room) + margins.left() + margins.right();
+        return {width, heightForWidth(width)};
+    }
+
+private:
+    int m_widest;
 };
 
 } // namespace
@@ -406,9 +435,8 @@ QWidget* ConversationPage::bubble(const Json& message)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     const Json& body = valueAt(message, "body");
-    auto* text = new QLabel(shownText(body), box);
+    auto* text = new MessageText(shownText(body), box->maximumWidth() - 28, box);
     text->setObjectName(QStringLiteral("message-body"));
-    text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (mine)
         text->setForegroundRole(QPalette::Text);
