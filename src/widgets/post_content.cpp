@@ -100,6 +100,9 @@ QLabel* bodyText(const QString& body, int size, const QString& key)
                        .arg(rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
                        .arg(size * bodyLineHeight, 0, 'f', 1)
                        .arg(html));
+    // Its own start edge, whatever the page's: rich text would otherwise follow the page.
+    label->setAlignment(
+        (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     return label;
 }
 
