@@ -451,12 +451,15 @@ private Q_SLOTS:
                 qPrintable(child->objectName() + QLatin1Char(' ') + QString::number(box.left())
                     + QLatin1Char('-') + QString::number(box.right())));
         }
-        // The button is cut short, yet still tells its whole label.
+        // The button stands on a line of its own under the sentence, its whole label shown,
+        // and leaves the sentence the row's width.
         auto* mark = run.shown<ElidedButton>("notification-n1-mark-read");
         QVERIFY(mark);
         QCOMPARE(mark->fullText(), ::tr(QStringLiteral("Mark read")));
-        QVERIFY2(mark->text().endsWith(QChar(0x2026)), qPrintable(mark->text()));
-        QCOMPARE(mark->toolTip(), mark->fullText());
+        QCOMPARE(mark->text(), mark->fullText());
+        QLabel* sentence = run.shown<QLabel>("notification-n1-title");
+        QVERIFY(mark->mapTo(panel, QPoint(0, 0)).y() > sentence->mapTo(panel, QPoint(0, 0)).y());
+        QVERIFY2(sentence->width() > panelWidth / 2, qPrintable(QString::number(sentence->width())));
     }
 
     void emptyNotifications()

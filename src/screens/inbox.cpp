@@ -567,7 +567,6 @@ QWidget* NotificationsPanel::row(const Json& notification)
     icon->setObjectName(key + (unread ? QStringLiteral("-unread") : QStringLiteral("-read")));
     QPushButton* mark = nullptr;
     if (unread) {
-        // Cut short rather than pushed past the panel's edge where the label is long.
         mark = new ElidedButton(::tr(QStringLiteral("Mark read")));
         mark->setObjectName(key + QStringLiteral("-mark-read"));
         mark->setProperty("variant", QStringLiteral("text"));
@@ -580,12 +579,28 @@ QWidget* NotificationsPanel::row(const Json& notification)
     const QChar direction(isRightToLeft() ? 0x200F : 0x200E);
     auto* row = new PeopleRow(key, icon,
         direction + notificationSentence(notification, m_controller.languageCode()),
-        shownText(created), mark, route.has_value());
+        shownText(created), nullptr, route.has_value());
     if (route) {
         const QString path = QStringLiteral("/") + m_controller.languageCode() + *route;
         connect(row, &PeopleRow::clicked, this, [this, path] { openAppRoute(this, path); });
     }
-    return row;
+    if (!mark)
+        return row;
+    // "Mark read" on a line of its own under the sentence, at the start of its text: beside it,
+    // a narrow panel left the sentence a few words a line and the button's label cut short.
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(row);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 16, 6);
+    // The row's margin, its icon and the gap after it.
+    line->addSpacing(16 + 24 + 16 - 12);
+    line->addWidget(mark);
+    line->addStretch(1);
+    column->addLayout(line);
+    return holder;
 }
 
 QCoro::Task<void> NotificationsPanel::markRead(Json notification)
