@@ -304,6 +304,31 @@ private Q_SLOTS:
         QVERIFY(p.form()->state().draft().media.empty());
     }
 
+    // Attachments made before the writer turned to a kind without media are still part of the
+    // post: they stay in sight, with their descriptions and a way to take them out, and no way
+    // to add more.
+    void attachmentsStayInSightUnderAKindWithoutMedia()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        p.chooseVisibility("city");
+        p.form()->state().attach(ComposeService::upload());
+        QVERIFY(p.run.shown("compose-media-alt"));
+        p.chooseKind("poll");
+        QVERIFY(p.run.shown("compose-media-card"));
+        QVERIFY(p.run.shown("compose-media-alt"));
+        QVERIFY(p.run.shown("compose-media-remove"));
+        QVERIFY(!p.run.shown("post-media-options"));
+        QTest::keyClicks(p.run.shown<QLineEdit>("compose-question"), "Which night?");
+        p.run.shown<QPlainTextEdit>("compose-options")->setPlainText("Thursday\nFriday");
+        // Still wanting its description, and it says so where it can be given.
+        QVERIFY(!p.save()->isEnabled());
+        p.run.click("compose-media-remove");
+        QVERIFY(p.form()->state().draft().media.empty());
+        QVERIFY(!p.run.shown("compose-media-card"));
+        QVERIFY(p.save()->isEnabled());
+    }
+
     void mediaAvailability_data()
     {
         QTest::addColumn<QString>("change");

@@ -2,12 +2,15 @@
 // voting in a poll, the reply thread, sharing a post and reporting it.
 
 #include "screens/feed_actions.h"
+#include "screens/feed_replies.h"
 #include "screens/feed_report.h"
 #include "screens/post_card.h"
 
 #include "core/feed_copy.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "core/web_origin.h"
+#include "widgets/common.h"
 #include "widgets/failure_text.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
@@ -17,7 +20,10 @@
 #include "support/settle.h"
 #include "support/signed_in.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QRadioButton>
+#include <QTextCursor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -267,8 +273,173 @@ private Q_SLOTS:
         run.click("poll-vote");
         QTRY_VERIFY(view->voted());
         QCOMPARE(run.fake.requests("POST", post1 + "/poll/votes")[0].body, body);
-        QVERIFY(run.shown<QCheckBox>("poll-option-1")->text().endsWith("1 response"));
-        QVERIFY(run.shown<QCheckBox>("poll-option-2")->text().endsWith("3 responses"));
+        QVERIFY(run.shown<QAbstractButton>("poll-option-1")->text().endsWith("1 response"));
+        QVERIFY(run.shown<QAbstractButton>("poll-option-2")->text().endsWith("3 responses"));
+    }
+
+    // One answer allowed: the rows are exclusive choices, and only the chosen one is ticked;
+    // several allowed: check boxes. The Vote button is drawn as a button of the theme.
+    void pollRowsSayHowManyAnswersCount_data()
+    {
+        QTest::addColumn<bool>("multiple");
+        QTest::newRow("single") << false;
+        QTest::newRow("multiple") << true;
+    }
+
+    void pollRowsSayHowManyAnswersCount()
+    {
+        QFETCH(bool, multiple);
+        SignedIn run;
+        run.window.setStyleSheet(currentTheme(&run.window).styleSheet());
+        const Json poll = {{"id", "q1"}, {"question", "Which?"}, {"allow_multiple", multiple},
+            {"options", {{{"index", 1}, {"label", "A"}}, {{"index", 2}, {"label", "B"}}}}};
+        auto* view = run.place(new FeedPoll(run.controller, "p1", poll, true));
+        for (const char* name : {"poll-option-1", "poll-option-2"}) {
+            QWidget* row = run.shown(name);
+            QVERIFY(row);
+            QCOMPARE(qobject_cast<QRadioButton*>(row) != nullptr, !multiple);
+            QCOMPARE(qobject_cast<QCheckBox*>(row) != nullptr, multiple);
+        }
+        run.shown<QAbstractButton>("poll-option-1")->click();
+        run.shown<QAbstractButton>("poll-option-2")->click();
+        QCOMPARE(run.shown<QAbstractButton>("poll-option-1")->isChecked(), multiple);
+        QVERIFY(run.shown<QAbstractButton>("poll-option-2")->isChecked());
+        QVERIFY(view->isVisible());
+
+        auto* vote = run.shown<QPushButton>("poll-vote");
+        QVERIFY(vote->isEnabled());
+        const QImage drawn = vote->grab().toImage();
+        const QColor fill = drawn.pixelColor(vote->width() / 2, 3);
+        QCOMPARE(fill.rgb(), currentTheme(vote).scheme.secondaryContainer.rgb());
+    }
+
+    void aPasteOverTheLimitLosesItsOwnEnd_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("in the middle") << "abcdef" << 3 << "XYZW" << "abcXYdef";
+        QTest::newRow("at the start") << "abcdef" << 0 << "XYZW" << "XYabcdef";
+        QTest::newRow("one key at the limit") << "abcdefgh" << 8 << "i" << "abcdefgh";
+        QTest::newRow("an emoji is not split")
+            << "abcdef" << 3 << QString::fromUtf8("X\U0001F600Y") << "abcXdef";
+        QTest::newRow("a flag stays whole")
+            << "abcdef" << 6 << QString::fromUtf8("\U0001F1E7\U0001F1E9") << "abcdef";
+        QTest::newRow("within the limit") << "abc" << 1 << "XY" << "aXYbc";
+    }
+
+    // Whatever is put in past the limit is cut from what was put in, on whole characters, and
+    // one undo takes the whole edit back.
+    void aPasteOverTheLimitLosesItsOwnEnd()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, at);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QPlainTextEdit field;
+        QLabel counter;
+        field.setPlainText(before);
+        limitText(&field, &counter, 8);
+        QTextCursor cursor = field.textCursor();
+        cursor.setPosition(at);
+        field.setTextCursor(cursor);
+        field.insertPlainText(typed);
+        QTRY_COMPARE(field.toPlainText(), after);
+        QCOMPARE(counter.text(), QStringLiteral("%1/8").arg(after.size()));
+        field.undo();
+        QCOMPARE(field.toPlainText(), before);
+    }
+
+    void theCounterUsesTheInterfaceDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en") << "en" << "18/160";
+        QTest::newRow("bn") << "bn" << QString::fromUtf8("১৮/১৬০");
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("١٨/١٦٠");
+    }
+
+    void theCounterUsesTheInterfaceDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        QPlainTextEdit field;
+        QLabel counter;
+        limitText(&field, &counter, 160);
+        field.setPlainText(QString(18, QLatin1Char('x')));
+        QCOMPARE(counter.text(), shown);
+    }
+
+    // The send arrow points the way of reading, and the reply chip's close mark stands at its
+    // end, in both directions.
+    void theComposerFollowsTheWayOfReading()
+    {
+        SignedIn run;
+        run.fake.on("GET", post1 + "/comments",
+            FakeReply::json(200, Json::array({{{"id", "c1"}, {"author", {{"display_name", "Bilal"}}},
+                {"body", "hi"}}})));
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+        QTRY_VERIFY(!replies->loading());
+        replies->setTarget(replies->comments()[0]);
+        auto* send = run.shown<QPushButton>("replies-send");
+        auto* chip = run.shown<QPushButton>("replies-target");
+        QVERIFY(send && chip);
+        const QImage leftToRight = send->icon().pixmap(20).toImage();
+        QCOMPARE(chip->layoutDirection(), Qt::RightToLeft);
+
+        run.window.setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(replies->layoutDirection(), Qt::RightToLeft);
+        const QImage rightToLeft = send->icon().pixmap(20).toImage();
+        QVERIFY(rightToLeft != leftToRight);
+        QCOMPARE(rightToLeft, leftToRight.mirrored(true, false));
+        QCOMPARE(chip->layoutDirection(), Qt::LeftToRight);
+    }
+
+    void replyPutsTheKeysInTheCommentField_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("the post's Reply") << "post-reply";
+        QTest::newRow("a comment's Reply") << "answer";
+    }
+
+    // Reply opens the field to write in; a space typed next is a space, not a press that
+    // closes what was just opened.
+    void replyPutsTheKeysInTheCommentField()
+    {
+        QFETCH(QString, opener);
+        SignedIn run;
+        run.window.show();
+        QApplication::setActiveWindow(&run.window);
+        QVERIFY(QTest::qWaitForWindowActive(&run.window));
+        run.fake.on("GET", post1 + "/comments",
+            FakeReply::json(200, Json::array({{{"id", "c1"}, {"author", {{"display_name", "Bilal"}}},
+                {"body", "hi"}}})));
+        PostCard::Options options;
+        options.onChanged = []() -> QCoro::Task<void> { co_return; };
+        run.place(new PostCard(run.controller, sharedPost({{"id", "p1"}, {"kind", "text"},
+                                                     {"body", "Salaam"}}), options));
+        run.click("post-reply");
+        auto* replies = run.shown<FeedReplies>("post-replies");
+        QVERIFY(replies);
+        QTRY_VERIFY(!replies->loading());
+        if (opener == QLatin1String("answer")) {
+            QAbstractButton* answer = nullptr;
+            for (auto* button : replies->findChildren<QPushButton*>("reply-control")) {
+                if (button->property("role") == QStringLiteral("answer"))
+                    answer = button;
+            }
+            QVERIFY(answer);
+            answer->setFocus();
+            QTest::mouseClick(answer, Qt::LeftButton, {}, answer->rect().center());
+        }
+        auto* composer = run.shown<QPlainTextEdit>("replies-composer");
+        QTRY_VERIFY(composer->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(run.shown("post-replies"));
+        QCOMPARE(composer->toPlainText(), QStringLiteral(" "));
     }
 
     void pollClosedOrForAnotherPoll()
@@ -320,7 +491,7 @@ private Q_SLOTS:
         run.fake.on("POST", post1 + "/poll/votes", FakeReply::json(200, pollPost(1)["poll"]));
         run.click("poll-vote");
         QTRY_VERIFY(poll->voted());
-        QVERIFY(run.shown<QCheckBox>("poll-option-2")->text().endsWith("1 response"));
+        QVERIFY(run.shown<QAbstractButton>("poll-option-2")->text().endsWith("1 response"));
 
         run.fake.on("POST", post1 + "/reactions", FakeReply::json(200, {{"kind", "love"}}));
         QVERIFY(settle(card->findChild<FeedReaction*>()->react("love")).ok());
@@ -332,12 +503,12 @@ private Q_SLOTS:
         QVERIFY(poll && card->findChild<FeedPoll*>() == poll.data());
         QVERIFY(poll->voted());
         QCOMPARE(poll->selection(), std::set<int>{2});
-        auto* chosen = run.shown<QCheckBox>("poll-option-2");
+        auto* chosen = run.shown<QAbstractButton>("poll-option-2");
         QVERIFY(chosen && chosen->isChecked());
-        QVERIFY(!run.shown<QCheckBox>("poll-option-1")->isChecked());
+        QVERIFY(!run.shown<QAbstractButton>("poll-option-1")->isChecked());
         // The counts are now the re-read post's.
         QVERIFY(chosen->text().endsWith("4 responses"));
-        QVERIFY(run.shown<QCheckBox>("poll-option-1")->text().endsWith("1 response"));
+        QVERIFY(run.shown<QAbstractButton>("poll-option-1")->text().endsWith("1 response"));
         QVERIFY(run.shown<QPushButton>("poll-vote")->isEnabled());
     }
 
@@ -476,6 +647,47 @@ private Q_SLOTS:
         QTRY_VERIFY(run.shown("qr-code"));
         QCOMPARE(run.shown<QPushButton>("share-qr")->property("title").toString(), ft("share.qrHide"));
         QVERIFY(!qrModules(panel->link()).empty());
+    }
+
+    // Ticking a conversation changes the ticks and the Send button where they stand: the rows
+    // are not made again under the pointer, and the one ticked keeps the focus.
+    void tickingAConversationKeepsThePanelStill()
+    {
+        SignedIn run;
+        run.fake.on("GET", post1 + "/share-targets",
+            FakeReply::json(200, {{"post_id", "p1"},
+                                     {"targets", {{{"channel", "internal"}, {"target", "dm"},
+                                                     {"enabled", true}}}}}));
+        run.fake.on("GET", "/api/v1/social/threads",
+            FakeReply::json(200, Json::array({{{"id", "t1"}, {"state", "accepted"},
+                                                  {"share_eligible", true},
+                                                  {"other", {{"display_name", "Yusuf"}}}},
+                {{"id", "t2"}, {"state", "accepted"}, {"share_eligible", true},
+                    {"other", {{"display_name", "Maryam"}}}}})));
+        FakeSharePort share;
+        FakeUriOpener opener;
+        auto* panel = run.place(
+            new PostSharePanel(run.controller, sharedPost({{"id", "p1"}}), &share, &opener));
+        QTRY_VERIFY(!panel->loading() && run.shown("share-target-dm"));
+        run.click("share-target-dm");
+        QTRY_VERIFY(run.shown("share-conversation-t2"));
+        const QPointer<QCheckBox> first = run.shown<QCheckBox>("share-conversation-t1");
+        const QPointer<QCheckBox> second = run.shown<QCheckBox>("share-conversation-t2");
+        const QPointer<QPushButton> send = run.shown<QPushButton>("share-send");
+        QVERIFY(!send->isEnabled());
+        const QPoint before = second->mapTo(&run.window, QPoint(0, 0));
+
+        second->click();
+        QCoreApplication::processEvents();
+        QVERIFY(first && second && send);
+        QVERIFY(second->isVisible() && second->isChecked() && !first->isChecked());
+        QVERIFY(send->isEnabled());
+        QCOMPARE(second->mapTo(&run.window, QPoint(0, 0)), before);
+
+        first->click();
+        QVERIFY(first->isChecked() && !second->isChecked());
+        first->click();
+        QVERIFY(!first->isChecked() && !send->isEnabled());
     }
 
     void reportSendsSpamUntouchedAnd503IsUncertain()

@@ -123,6 +123,24 @@ private Q_SLOTS:
         QCOMPARE(more->text(), QStringLiteral("Load more"));
     }
 
+    // A full page of rows that are none of them posts still says there is more to read.
+    void aFullPageWithoutPostsStillOffersMore()
+    {
+        Json unusable = Json::array();
+        for (int row = 0; row < 20; ++row)
+            unusable.push_back({{"id", row}, {"body", "no text id"}});
+        Page run({1280, 800}, FakeReply::json(200, unusable));
+        QVERIFY(run.settled());
+        QCOMPARE(run.cards(), 0);
+        QTRY_VERIFY(run.shown("feed-load-more"));
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(0, 3)));
+        run.click("feed-load-more");
+        QVERIFY(run.settled());
+        QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=global&limit=20&offset=20"));
+        QTRY_COMPARE(run.cards(), 3);
+        QVERIFY(!run.shown("feed-load-more"));
+    }
+
     void anEmptyOrFailedFeedSaysSo()
     {
         Page run({1280, 800}, FakeReply::json(200, Json::array()));

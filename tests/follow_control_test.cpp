@@ -4,6 +4,7 @@
 #include "widgets/follow_control.h"
 
 #include "core/feed_copy.h"
+#include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/feed_context_cards.h"
 #include "widgets/profile_titles.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -45,10 +47,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("accepted") << "accepted" << "accepted" << QString();
-        QTest::newRow("requested") << "requested" << "requested" << QString();
+        QTest::addColumn<QString>("button");
+        QTest::newRow("accepted") << "accepted" << "accepted" << QString() << "Following";
+        // A person who approves followers: the request waits, and the button says so.
+        QTest::newRow("requested") << "requested" << "requested" << QString() << "Requested";
         QTest::newRow("declined") << "declined" << "none"
-                                  << "This action did not finish. Please try it again.";
+                                  << "This action did not finish. Please try it again."
+                                  << "Follow";
     }
 
     void answers()
@@ -56,6 +61,7 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(QString, state);
         QFETCH(QString, failure);
+        QFETCH(QString, button);
         SignedIn run;
         int refreshed = 0;
         run.fake.on("POST", "/api/v1/social/follows/a%2Fb",
@@ -75,6 +81,29 @@ private Q_SLOTS:
         QCOMPARE(line->isVisible(), !failure.isEmpty());
         if (!failure.isEmpty())
             QCOMPARE(line->text(), failure);
+        QCOMPARE(control->findChild<QPushButton*>("follow-button")->text(), button);
+    }
+
+    // The state a page read is what the button shows from the start, in every language.
+    void aPendingRequestReadsAsRequested_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << "en" << "Requested";
+        QTest::newRow("bn") << "bn" << QString::fromUtf8("অনুরোধ পাঠানো হয়েছে");
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("تم إرسال الطلب");
+    }
+
+    void aPendingRequestReadsAsRequested()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        SignedIn run;
+        auto* control = run.place(new FollowControl(run.controller, "7", "requested", {}, true));
+        QCOMPARE(control->findChild<QPushButton*>("follow-button")->text(), text);
+        QVERIFY(control->findChild<QPushButton*>("follow-button")->isEnabled());
     }
 
     void nothingForOwnIdUnknownStateOrBlockedSends()

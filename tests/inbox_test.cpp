@@ -182,6 +182,27 @@ private Q_SLOTS:
         QTRY_VERIFY(run.shown("message-attachments"));
     }
 
+    // A message as wide as its words, up to 480 pixels: a line of a few words stays one line,
+    // a long one wraps only at the bubble's full width.
+    void bubblesTakeTheWidthOfTheirWords()
+    {
+        Inbox run;
+        const QString shortWords = QStringLiteral("Wa alaikum assalam, see you after Maghrib");
+        const QString longWords = QString(QStringLiteral("Jazakallahu khairan for the lift. ")).repeated(6);
+        run.fake.on("GET", "/api/v1/social/threads/t1/messages",
+            FakeReply::json(200, Json::array({{{"mine", true}, {"body", utf8(shortWords)}},
+                                     {{"mine", false}, {"body", utf8(longWords)}}})));
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        QTRY_VERIFY(run.shown("message-theirs"));
+        QCoreApplication::processEvents();
+        QLabel* oneLine = run.shown("message-mine")->findChild<QLabel*>("message-body");
+        QVERIFY(oneLine->width() >= oneLine->fontMetrics().horizontalAdvance(shortWords));
+        QVERIFY(oneLine->height() < 2 * oneLine->fontMetrics().lineSpacing());
+        const int wide = run.shown("message-theirs")->width();
+        QVERIFY2(wide > 400 && wide <= 480, qPrintable(QString::number(wide)));
+    }
+
     void attachmentsOpenTheConversationRoute()
     {
         Inbox run;
@@ -430,12 +451,15 @@ private Q_SLOTS:
                 qPrintable(child->objectName() + QLatin1Char(' ') + QString::number(box.left())
                     + QLatin1Char('-') + QString::number(box.right())));
         }
-        // The button is cut short, yet still tells its whole label.
+        // The button stands on a line of its own under the sentence, its whole label shown,
+        // and leaves the sentence the row's width.
         auto* mark = run.shown<ElidedButton>("notification-n1-mark-read");
         QVERIFY(mark);
         QCOMPARE(mark->fullText(), ::tr(QStringLiteral("Mark read")));
-        QVERIFY2(mark->text().endsWith(QChar(0x2026)), qPrintable(mark->text()));
-        QCOMPARE(mark->toolTip(), mark->fullText());
+        QCOMPARE(mark->text(), mark->fullText());
+        QLabel* sentence = run.shown<QLabel>("notification-n1-title");
+        QVERIFY(mark->mapTo(panel, QPoint(0, 0)).y() > sentence->mapTo(panel, QPoint(0, 0)).y());
+        QVERIFY2(sentence->width() > panelWidth / 2, qPrintable(QString::number(sentence->width())));
     }
 
     void emptyNotifications()

@@ -10,9 +10,13 @@
 #include "widgets/governed_text.h"
 #include "widgets/scripture_citation.h"
 
+#include "core/strings.h"
+
 #include "support/signed_in.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTextDocument>
 #include <QTest>
 
 namespace {
@@ -34,8 +38,11 @@ QStringList texts(const QWidget* view)
 {
     QStringList found;
     for (const QLabel* label : view->findChildren<QLabel*>()) {
-        if (label->isVisibleTo(view->window()))
-            found << label->text();
+        if (!label->isVisibleTo(view->window()))
+            continue;
+        // A post's words are laid out as rich text; what they say is kept beside.
+        const QVariant plain = label->property("plainText");
+        found << (plain.isValid() ? plain.toString() : label->text());
     }
     return found;
 }
@@ -95,7 +102,7 @@ private Q_SLOTS:
         PostContent* content = run.make(parse(post));
         auto* body = content->findChild<QLabel*>("post-body");
         QVERIFY(body);
-        QCOMPARE(body->text(), QStringLiteral("Hi"));
+        QCOMPARE(body->property("plainText").toString(), QStringLiteral("Hi"));
         QCOMPARE(body->font().pixelSize(), size);
         auto* panel = qobject_cast<ContentPanel*>(body->parentWidget());
         if (theme.isEmpty()) {
@@ -208,6 +215,74 @@ private Q_SLOTS:
         QVERIFY(!plain->findChild<QWidget*>("salah-share-card"));
         QCOMPARE(plain->findChild<QLabel*>("milestone-text")->text(), QStringLiteral("A milestone"));
         QVERIFY(plain->findChild<QLabel*>("post-body"));
+    }
+
+    void theWordsStandOneAndAHalfTimesTheirSizeApart_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("themed") << R"({"kind":"text","ayah_card":{"skin":"night"}})" << 23
+                                << "one";
+        QTest::newRow("plain") << R"({"kind":"text"})" << 15 << "one";
+        QTest::newRow("arabic") << R"({"kind":"text"})" << 15 << QString::fromUtf8("سلام");
+        QTest::newRow("markup stays text") << R"({"kind":"text"})" << 15 << "<b>one</b> & 2";
+    }
+
+    // Lines of a post's words are 1.6 times the type size apart, whatever the face, and the
+    // words are shown as written.
+    void theWordsStandOneAndAHalfTimesTheirSizeApart()
+    {
+        QFETCH(QString, post);
+        QFETCH(int, size);
+        QFETCH(QString, words);
+        Content run;
+        const auto height = [&](int lines) {
+            Json record = parse(post);
+            QStringList body;
+            for (int line = 0; line < lines; ++line)
+                body << words;
+            record["body"] = utf8(body.join(QLatin1Char('\n')));
+            auto* label = run.make(record)->findChild<QLabel*>("post-body");
+            return label ? label->heightForWidth(600) : -1;
+        };
+        const int two = height(2);
+        const int five = height(5);
+        QVERIFY(two > 0);
+        QVERIFY2(std::abs((five - two) - 3 * size * 1.6) <= 2,
+            qPrintable(QStringLiteral("%1 for three lines").arg(five - two)));
+        Json record = parse(post);
+        record["body"] = utf8(words);
+        QList<QLabel*> labels = run.make(record)->findChildren<QLabel*>("post-body");
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0]->property("plainText").toString(), words);
+        QTextDocument shown;
+        shown.setHtml(labels[0]->text());
+        QCOMPARE(shown.toPlainText(), words);
+    }
+
+    void verseNumbersInTheInterfaceDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("verses");
+        QTest::newRow("en") << "en" << QStringList{"112:1", "112:2"};
+        QTest::newRow("bn") << "bn" << QStringList{QString::fromUtf8("১১২:১"), QString::fromUtf8("১১২:২")};
+        QTest::newRow("ar") << "ar" << QStringList{QString::fromUtf8("١١٢:١"), QString::fromUtf8("١١٢:٢")};
+    }
+
+    void verseNumbersInTheInterfaceDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, verses);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Content run;
+        Json post = parse(R"({"kind":"quran_ayah"})");
+        post["quran"] = passage();
+        QStringList shown;
+        for (QLabel* verse : run.make(post)->findChildren<QLabel*>("quran-citation-verse"))
+            shown << verse->text();
+        QCOMPARE(shown, verses);
     }
 
     void kindsWithoutTheirDataShowNotices_data()

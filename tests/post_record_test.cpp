@@ -37,6 +37,10 @@ private Q_SLOTS:
         QTest::newRow("anonymous as text") << R"({"anonymous":"true","author":{"display_name":"Maryam"}})" << "en" << "Maryam";
         QTest::newRow("nobody") << R"({"author":"Maryam"})" << "en" << "Someone";
         QTest::newRow("nobody in Bengali") << R"({})" << "bn" << "কেউ একজন";
+        // A name that is given is shown as given; only a missing one falls back.
+        QTest::newRow("an empty name") << R"({"author":{"display_name":""},"page":{"display_name":"Masjid"}})" << "en" << "";
+        QTest::newRow("a number for a name") << R"({"author":{"display_name":7}})" << "en" << "7";
+        QTest::newRow("a null name") << R"({"author":{"display_name":null},"page":{"display_name":"Masjid"}})" << "en" << "Masjid";
         QTest::newRow("anonymous in Arabic") << R"({"anonymous":true})" << "ar" << "نُشر دون اسم";
         // clang-format on
     }

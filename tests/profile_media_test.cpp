@@ -14,8 +14,11 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -271,6 +274,32 @@ private Q_SLOTS:
         QTRY_COMPARE(initials(avatar.get()), "BK");
         QCOMPARE(h.fake.requests("GET", path).size(), 1);
         QVERIFY(!pictureLoaded(avatar.get()));
+    }
+
+    // A picture with nothing to stand in for it (an advertiser's) takes no room when it cannot
+    // be shown, whatever went wrong, and the view around it goes on.
+    void aPictureWithoutAStandInTakesNoRoom_data() { failedLoadKeepsTheInitials_data(); }
+    void aPictureWithoutAStandInTakesNoRoom()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Harness h;
+        h.signIn(me);
+        const QString path = QStringLiteral("/api/v1/media/ads/a.png");
+        h.fake.on("GET", path, FakeReply::raw(status, body, {{"content-type", "image/png"}}));
+        QWidget card;
+        auto* column = new QVBoxLayout(&card);
+        auto* picture = new NetworkImage(*h.controller, QUrl(h.fake.origin() + path),
+            [] { return static_cast<QWidget*>(nullptr); }, false, &card);
+        picture->setMinimumHeight(120);
+        column->addWidget(picture);
+        column->addWidget(new QLabel(QStringLiteral("Headline"), &card));
+        QSignalSpy settled(picture, &NetworkImage::settled);
+        card.show();
+        QTRY_COMPARE(settled.count(), 1);
+        QVERIFY(picture->isHidden());
+        QVERIFY(!picture->loaded());
+        QCOMPARE(h.fake.requests("GET", path).size(), 1);
     }
 
     void pictureUnderTheLimitsLoads()

@@ -3,6 +3,7 @@
 
 #include "screens/profile.h"
 
+#include "core/strings.h"
 #include "core/zone_db.h"
 #include "widgets/navigator.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -171,6 +173,17 @@ private Q_SLOTS:
         QVERIFY(bare.run.shown("profile-followers"));
     }
 
+    // Saved posts and the follow lists are reached from the profile on a wide window too.
+    void theWidePageLeadsToSavedPosts()
+    {
+        Page p;
+        QTRY_VERIFY(p.run.shown("profile-wide"));
+        p.run.fake.on("GET", "/api/v1/social/saved", FakeReply::json(200, Json::array()));
+        QVERIFY(p.run.shown("profile-followers") && p.run.shown("profile-following"));
+        p.run.click("profile-saved");
+        QTRY_COMPARE(p.run.fake.requests("GET", "/api/v1/social/saved").size(), 1);
+    }
+
     void theWorshipRowRunsThePageAction()
     {
         Page p(amina(), {600, 800});
@@ -310,6 +323,28 @@ private Q_SLOTS:
         QVERIFY(p.run.shown("profile-form"));
         QCOMPARE(
             p.run.shown<QLineEdit>("profile-field-occupation")->text(), QStringLiteral("Engineer"));
+    }
+
+    void countersUseTheInterfaceDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en") << "en" << "18/160";
+        QTest::newRow("bn") << "bn" << QString::fromUtf8("১৮/১৬০");
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("١٨/١٦٠");
+    }
+
+    void countersUseTheInterfaceDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Page p;
+        auto* headline = p.run.shown<QLineEdit>("profile-field-headline");
+        QVERIFY(headline);
+        headline->setText(QString(18, QLatin1Char('a')));
+        QCOMPARE(p.text("profile-field-headline-counter"), shown);
     }
 
     void titlesCountWhatTheUserSees()

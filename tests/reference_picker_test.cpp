@@ -4,6 +4,7 @@
 // unavailable, overlapping searches, and the preview map of a Quran share reply.
 
 #include "core/controller.h"
+#include "core/strings.h"
 #include "screens/feed_reference.h"
 #include "widgets/common.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -180,6 +182,35 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].path, path);
         QCOMPARE(sent[0].query, QStringLiteral("ayah_end=") + end);
+    }
+
+    // A span the service holds no text for says so, in the interface's language; other
+    // failures keep their general words.
+    void aVerseWithoutTextSaysSo_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en") << "en" << "This verse is not in the Qur'an editions available here yet.";
+        QTest::newRow("ar") << "ar" << translate(
+            QStringLiteral("This verse is not in the Qur'an editions available here yet."), "ar");
+    }
+
+    void aVerseWithoutTextSaysSo()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Picking run;
+        FeedReferencePicker* picker = run.open("quran");
+        run.type("reference-surah", QStringLiteral("2"));
+        run.type("reference-first-ayah", QStringLiteral("286"));
+        run.click(QStringLiteral("reference-quran-search"));
+        QTRY_VERIFY(!picker->loading() && run.shown(QStringLiteral("reference-error")));
+        QVERIFY(text != translate(QStringLiteral("Please check your details and try again."), language));
+        auto* words = run.shown(QStringLiteral("reference-error"))->findChild<QLabel*>("state-message-text");
+        QVERIFY(words);
+        QCOMPARE(words->text(), text);
     }
 
     // A Quran passage starts with the Arabic first and each available translation in the app's

@@ -6,12 +6,14 @@
 
 namespace {
 
-std::optional<std::string> nonEmptyName(const Json& person)
+// The person's or page's "display_name" turned into text, as given (an empty name stays empty);
+// none only when there is none.
+std::optional<std::string> givenName(const Json& holder)
 {
-    const std::optional<std::string> name = stringAt(person, "display_name");
-    if (name && !name->empty())
-        return name;
-    return std::nullopt;
+    const Json& name = valueAt(holder, "display_name");
+    if (name.is_null())
+        return std::nullopt;
+    return textOf(name);
 }
 
 } // namespace
@@ -60,9 +62,9 @@ QString postName(const Json& post, const QString& language)
     const std::string code = utf8(language);
     if (flagSet(post, "anonymous"))
         return feedCopy(code, "common.postedAnonymously");
-    if (auto name = nonEmptyName(valueAt(post, "author")))
+    if (auto name = givenName(valueAt(post, "author")))
         return qstr(*name);
-    if (auto name = nonEmptyName(valueAt(post, "page")))
+    if (auto name = givenName(valueAt(post, "page")))
         return qstr(*name);
     return feedCopy(code, "common.post.someone");
 }

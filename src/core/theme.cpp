@@ -301,6 +301,20 @@ QCalendarWidget QSpinBox#qt_calendar_yearedit::down-button { width: 0; border: n
 QCalendarWidget QToolButton#qt_calendar_monthbutton { padding: 0 6px; }
 )")
                  .arg(css(scheme.surface), css(ink));
+    // The quieter filled button: the secondary container's colours, the filled button's shape.
+    sheet += QStringLiteral(R"(
+QPushButton[variant="tonal"] {
+    background: %1; color: %2; border: none; border-radius: %3px;
+    min-height: %4px; min-width: %4px; padding: 0 24px; font-weight: 600;
+}
+QPushButton[variant="tonal"]:hover { background: %5; }
+QPushButton[variant="tonal"]:disabled { background: %6; color: %7; }
+)")
+                 .arg(css(scheme.secondaryContainer), css(scheme.onSecondaryContainer))
+                 .arg(buttonRadius)
+                 .arg(buttonMinimumSize)
+                 .arg(css(scheme.secondaryContainer.darker(dark ? 80 : 106)), rgba(disabledFill),
+                     rgba(disabledText));
     if (navigationBar) {
         sheet += QStringLiteral(R"(
 QWidget[variant="navigation-bar"] { background: %1; border: none; }

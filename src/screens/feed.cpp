@@ -672,7 +672,7 @@ void FeedPage::renderPosts()
     }
     m_cards = std::move(kept);
 
-    m_loadMore->setVisible(data.hasMore() && !onlySpinner && !posts.empty());
+    m_loadMore->setVisible(data.hasMore() && !onlySpinner);
     m_loadMore->setEnabled(!data.more());
     m_loadMore->setText(
         data.more() ? ::tr(QStringLiteral("Loading…")) : ::tr(QStringLiteral("Load more")));

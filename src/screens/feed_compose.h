@@ -78,7 +78,8 @@ private:
     void render();
     void renderUpper();
     void renderSections();
-    void renderMedia();
+    // `canAdd`: the chosen template takes media, so the add buttons are offered.
+    void renderMedia(bool canAdd);
     void renderReferences();
     void renderCitation();
     void renderFooter();

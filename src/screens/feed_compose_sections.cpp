@@ -324,10 +324,14 @@ void ComposeForm::renderSections()
     m_masjid->setEnabled(!locked);
 
     const Json chosen = state.chosenTemplate().value_or(Json());
-    const bool media = !editing && valueAt(chosen, "allows_media") == Json(true);
+    const bool allowsMedia = !editing && valueAt(chosen, "allows_media") == Json(true);
+    // Attachments made under another template stay in sight while the draft holds them: they
+    // are still published and still need their descriptions, so the writer must see them and
+    // be able to take them out. Only adding needs a template that takes media.
+    const bool media = allowsMedia || (!editing && !m_state->draft().media.empty());
     m_mediaCard->setVisible(media);
     if (media)
-        renderMedia();
+        renderMedia(allowsMedia);
 
     m_detailsCard->setVisible(!editing);
     if (editing)
@@ -426,15 +430,16 @@ void ComposeForm::renderCitation()
     citation->show();
 }
 
-void ComposeForm::renderMedia()
+void ComposeForm::renderMedia(bool canAdd)
 {
     ComposeFormState& state = *m_state;
     const bool locked = state.locked();
     m_mediaTitle->setText(ft("compose.media.add"));
+    m_mediaOptions->setVisible(canAdd);
     PostMediaOptions::Inputs inputs;
-    if (state.canAddMedia(false))
+    if (canAdd && state.canAddMedia(false))
         inputs.onPhoto = [this] { addPhoto(false); };
-    if (state.canAddMedia(true))
+    if (canAdd && state.canAddMedia(true))
         inputs.onVideo = [this] { addPhoto(true); };
     inputs.message = mediaMessage();
     if (!locked && inputs.message)

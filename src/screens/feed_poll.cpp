@@ -10,6 +10,7 @@
 #include "widgets/feed_bits.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -90,12 +91,21 @@ void FeedPoll::build()
         const std::optional<int> index = optionIndex(option);
         if (!index)
             continue;
-        auto* box = new QCheckBox(m_options);
+        // One answer only: exclusive choices, so the rows say so before anything is ticked.
+        // The selection itself decides what is ticked.
+        QAbstractButton* box;
+        if (flagSet(m_current, "allow_multiple")) {
+            box = new QCheckBox(m_options);
+        } else {
+            auto* single = new QRadioButton(m_options);
+            single->setAutoExclusive(false);
+            box = single;
+        }
         box->setObjectName(QStringLiteral("poll-option-%1").arg(*index));
         box->setProperty("label", qstr(stringAt(option, "label").value_or("")));
         box->setProperty("votes", numberAt(option, "votes").value_or(0));
         const int chosen = *index;
-        connect(box, &QCheckBox::clicked, this, [this, chosen] { choose(chosen); });
+        connect(box, &QAbstractButton::clicked, this, [this, chosen] { choose(chosen); });
         m_options->layout()->addWidget(box);
         m_boxes.emplace_back(*index, box);
     }

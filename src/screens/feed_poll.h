@@ -18,7 +18,7 @@
 
 class AppController;
 class Clock;
-class QCheckBox;
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class MessageSlot;
@@ -64,7 +64,7 @@ private:
     QLabel* m_question;
     QLabel* m_note;
     QWidget* m_options;
-    std::vector<std::pair<int, QCheckBox*>> m_boxes;
+    std::vector<std::pair<int, QAbstractButton*>> m_boxes;
     QLabel* m_closed;
     QPushButton* m_vote;
     MessageSlot* m_message;

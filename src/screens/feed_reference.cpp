@@ -34,6 +34,20 @@
 
 namespace {
 
+// A span the service holds no text for is no mistake of the writer's: it is said as it is
+// rather than as a request to check the details.
+std::optional<QString> searchFailureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure& error) {
+        if (error.code() == "quran_passage_not_found")
+            return ::tr(QStringLiteral("This verse is not in the Qur'an editions available here yet."));
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 bool contains(const std::vector<std::string>& order, std::string_view key)
 {
     return std::find(order.begin(), order.end(), key) != order.end();
@@ -540,7 +554,8 @@ void FeedReferencePicker::render()
 
     m_progress->setVisible(m_loading);
     if (m_error)
-        m_message->set(QStringLiteral("reference-error"), m_error, [this] { load(); });
+        m_message->set(QStringLiteral("reference-error"), m_error, [this] { load(); },
+            searchFailureText(m_error));
     else
         m_message->clear();
     if (!m_loading && !m_selected && m_items.empty() && !quran) {

@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "core/errors.h"
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "screens/feed_reaction.h"
@@ -16,13 +17,20 @@
 #include "widgets/salah_workspace.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,9 +40,80 @@
 
 namespace {
 
+// A glyph that points the way of reading (send): the font has no turned-round twin, so in a
+// right-to-left layout it is drawn mirrored.
+QIcon readingWayGlyphIcon(
+    char16_t glyph, const QColor& color, int size, Qt::LayoutDirection direction)
+{
+    const QIcon icon = glyphIcon(glyph, color, size);
+    if (direction != Qt::RightToLeft)
+        return icon;
+    const QImage drawn = icon.pixmap(QSize(size, size)).toImage();
+    QPixmap turned = QPixmap::fromImage(drawn.mirrored(true, false));
+    turned.setDevicePixelRatio(drawn.devicePixelRatio());
+    return QIcon(turned);
+}
+
 QString authorName(const Json& comment)
 {
     return qstr(stringAt(object(valueAt(comment, "author")), "display_name").value_or(""));
+}
+
+} // namespace
+
+namespace {
+
+// The length of `part` cut back to `keep` characters without splitting one (a surrogate pair, a
+// letter with its marks, an emoji sequence).
+int wholeCharacters(const QString& part, int keep)
+{
+    if (keep <= 0)
+        return 0;
+    if (keep >= part.size())
+        return int(part.size());
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, part);
+    characters.setPosition(keep);
+    if (!characters.isAtBoundary())
+        keep = std::max(0, int(characters.toPreviousBoundary()));
+    return keep;
+}
+
+// Takes back the edit that took the field past `limit` and makes it again with only as much of
+// what it put in as fits: one step to undo, as the edit was, and nothing written before it lost.
+void cutOverrun(QPlainTextEdit* field, int limit)
+{
+    QTextDocument* document = field->document();
+    const QString over = field->toPlainText();
+    if (over.size() <= limit)
+        return;
+    document->undo();
+    const QString before = field->toPlainText();
+    qsizetype prefix = 0;
+    while (prefix < before.size() && prefix < over.size() && before[prefix] == over[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < before.size() - prefix && suffix < over.size() - prefix
+        && before[before.size() - 1 - suffix] == over[over.size() - 1 - suffix])
+        ++suffix;
+    const QString put = over.mid(prefix, over.size() - prefix - suffix);
+    const qsizetype taken = before.size() - prefix - suffix;
+    const int room = limit - int(before.size() - taken);
+    const int kept = wholeCharacters(put, room);
+    QTextCursor edit(document);
+    edit.setPosition(int(prefix));
+    edit.setPosition(int(prefix + taken), QTextCursor::KeepAnchor);
+    edit.insertText(put.left(kept));
+    QTextCursor caret = field->textCursor();
+    caret.setPosition(int(prefix) + kept);
+    field->setTextCursor(caret);
+    // Nothing to take back (the text was set whole, or was too long before): the end goes.
+    const QString now = field->toPlainText();
+    if (now.size() > limit) {
+        QTextCursor end(document);
+        end.setPosition(wholeCharacters(now, limit));
+        end.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        end.removeSelectedText();
+    }
 }
 
 } // namespace
@@ -44,10 +123,19 @@ void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
     const auto apply = [field, counter, limit] {
         const QString text = field->toPlainText();
         if (text.size() > limit) {
-            field->setPlainText(text.left(limit));
-            field->moveCursor(QTextCursor::End);
+            // Once the edit has closed: it is taken back and made again, shorter. An over-long
+            // paste in the middle loses its own end, never the end of what was written before.
+            const QPointer<QPlainTextEdit> held(field);
+            QMetaObject::invokeMethod(
+                counter, [held, limit] {
+                    if (held)
+                        cutOverrun(held, limit);
+                },
+                Qt::QueuedConnection);
         }
-        counter->setText(QStringLiteral("%1/%2").arg(field->toPlainText().size()).arg(limit));
+        const QString language = interfaceLanguage();
+        counter->setText(formatInteger(std::min(int(text.size()), limit), language)
+            + QLatin1Char('/') + formatInteger(limit, language));
     };
     QObject::connect(field, &QPlainTextEdit::textChanged, counter, apply);
     apply();
@@ -98,7 +186,6 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     m_targetChip->setObjectName(QStringLiteral("replies-target"));
     m_targetChip->setProperty("variant", QStringLiteral("chip"));
     m_targetChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.onSurfaceVariant, 16));
-    m_targetChip->setLayoutDirection(Qt::RightToLeft);
     connect(m_targetChip, &QPushButton::clicked, this, [this] { setTarget(std::nullopt); });
     column->addWidget(m_targetChip, 0, Qt::AlignLeading);
     m_composerLabel = feedLabel(QStringLiteral("replies-composer-label"), this, true);
@@ -110,7 +197,6 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     fitLines(m_composer, 1, 6);
     composerRow->addWidget(m_composer, 1);
     m_send = feedFilledButton(QStringLiteral("replies-send"), this);
-    m_send->setIcon(glyphIcon(0xE163, currentTheme(this).scheme.onPrimary));
     connect(m_send, &QPushButton::clicked, this, [this] { send(); });
     composerRow->addWidget(m_send, 0, Qt::AlignBottom);
     column->addLayout(composerRow);
@@ -323,7 +409,20 @@ void FeedReplies::setTarget(std::optional<Json> comment)
     m_target = std::move(comment);
     render();
     if (m_target)
-        m_composer->setFocus();
+        focusComposer();
+}
+
+void FeedReplies::focusComposer()
+{
+    if (m_canReply && m_composer->isEnabled())
+        m_composer->setFocus(Qt::OtherFocusReason);
+}
+
+void FeedReplies::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        render();
 }
 
 void FeedReplies::setSort(const QString& sort)
@@ -364,6 +463,12 @@ void FeedReplies::render()
         m_targetChip->setText(
             buttonText(::tr(QStringLiteral("Reply to")) + QLatin1Char(' ') + authorName(*m_target)));
     m_targetChip->setEnabled(!m_sending);
+    // A push button puts its icon before its text; the chip's close mark belongs at its end, so
+    // the chip runs the other way from the page.
+    m_targetChip->setLayoutDirection(
+        layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+    m_send->setIcon(readingWayGlyphIcon(0xE163, currentTheme(this).scheme.onPrimary, 20,
+        layoutDirection()));
     m_composerLabel->setText(::tr(QStringLiteral("Comment")));
     for (QWidget* part : {static_cast<QWidget*>(m_composerLabel), static_cast<QWidget*>(m_composer),
              static_cast<QWidget*>(m_send), static_cast<QWidget*>(m_counter)})
@@ -419,10 +524,8 @@ QWidget* FeedReplies::commentBox(const Json& comment, QWidget* parent)
     head->setSpacing(8);
     const Json author = object(valueAt(comment, "author"));
     head->addWidget(userAvatar(m_controller, author, 16));
-    auto* name = plainTextLabel(stringAt(author, "display_name")
-            ? qstr(*stringAt(author, "display_name"))
-            : ft("common.post.someone"),
-        box);
+    const Json& given = valueAt(author, "display_name");
+    auto* name = plainTextLabel(given.is_null() ? ft("common.post.someone") : qstr(textOf(given)), box);
     name->setObjectName(QStringLiteral("reply-author"));
     QFont semi = name->font();
     semi.setWeight(QFont::DemiBold);

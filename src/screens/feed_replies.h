@@ -50,6 +50,8 @@ public:
     // Answers a comment (none: the post).
     void setTarget(std::optional<Json> comment);
     void setSort(const QString& sort);
+    // Puts the keyboard focus in the comment field when the reader may comment.
+    void focusComposer();
     // Clears the uncertain state, the text and the target, and loads the first page.
     void discard();
 
@@ -60,6 +62,9 @@ public:
     bool hasMore() const { return m_hasMore; }
     // The actions a comment's menu offers, in order.
     static QStringList menuActions(const Json& comment);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     const FeedSession& session();
@@ -124,5 +129,6 @@ private:
 };
 
 // Keeps a plain text field within `limit` characters as it is typed and shows "n/limit" in
-// `counter`.
+// `counter`, in the interface's digits. What goes past the limit is cut from what was just put
+// in, on whole characters, as part of the same undo step.
 void limitText(QPlainTextEdit* field, QLabel* counter, int limit);

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <array>
 #include <string_view>
 
@@ -128,6 +130,35 @@ protected:
 
 private:
     QColor m_colour;
+};
+
+// The words of a message. A wrapping label on its own asks for a fraction of its text's width
+// (a short message then breaks after a few words); this one asks for the width its lines need,
+// up to `widest`, and wraps only past that.
+class MessageText : public QLabel
+{
+public:
+    MessageText(const QString& text, int widest, QWidget* parent)
+        : QLabel(text, parent)
+        , m_widest(widest)
+    {
+        // Another person's words: shown as they stand, never as markup.
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int room = m_widest - margins.left() - margins.right();
+        const QRect needed
+            = fontMetrics().boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, text());
+        const int width = std::min(needed.width() + 1, room) + margins.left() + margins.right();
+        return {width, heightForWidth(width)};
+    }
+
+private:
+    int m_widest;
 };
 
 } // namespace
@@ -407,9 +438,8 @@ QWidget* ConversationPage::bubble(const Json& message)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 10);
     const Json& body = valueAt(message, "body");
-    auto* text = plainTextLabel(shownText(body), box);
+    auto* text = new MessageText(shownText(body), box->maximumWidth() - 28, box);
     text->setObjectName(QStringLiteral("message-body"));
-    text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (mine)
         text->setForegroundRole(QPalette::Text);
@@ -540,7 +570,6 @@ QWidget* NotificationsPanel::row(const Json& notification)
     icon->setObjectName(key + (unread ? QStringLiteral("-unread") : QStringLiteral("-read")));
     QPushButton* mark = nullptr;
     if (unread) {
-        // Cut short rather than pushed past the panel's edge where the label is long.
         mark = new ElidedButton(::tr(QStringLiteral("Mark read")));
         mark->setObjectName(key + QStringLiteral("-mark-read"));
         mark->setProperty("variant", QStringLiteral("text"));
@@ -553,12 +582,28 @@ QWidget* NotificationsPanel::row(const Json& notification)
     const QChar direction(isRightToLeft() ? 0x200F : 0x200E);
     auto* row = new PeopleRow(key, icon,
         direction + notificationSentence(notification, m_controller.languageCode()),
-        shownText(created), mark, route.has_value());
+        shownText(created), nullptr, route.has_value());
     if (route) {
         const QString path = QStringLiteral("/") + m_controller.languageCode() + *route;
         connect(row, &PeopleRow::clicked, this, [this, path] { openAppRoute(this, path); });
     }
-    return row;
+    if (!mark)
+        return row;
+    // "Mark read" on a line of its own under the sentence, at the start of its text: beside it,
+    // a narrow panel left the sentence a few words a line and the button's label cut short.
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(row);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 16, 6);
+    // The row's margin, its icon and the gap after it.
+    line->addSpacing(16 + 24 + 16 - 12);
+    line->addWidget(mark);
+    line->addStretch(1);
+    column->addLayout(line);
+    return holder;
 }
 
 QCoro::Task<void> NotificationsPanel::markRead(Json notification)

@@ -375,6 +375,10 @@ QWidget* PostCard::makeActions(QWidget* parent)
         connect(reply, &QPushButton::clicked, this, [this] {
             m_replies = !m_replies;
             renderReplies();
+            // Opened to write: the keys go to the comment field, where a space is a space
+            // rather than a second press that closes the replies again.
+            if (auto* replies = qobject_cast<FeedReplies*>(m_repliesView.data()))
+                replies->focusComposer();
         });
         row->addWidget(reply);
     }

@@ -272,7 +272,17 @@ QCoro::Task<void> PostSharePanel::send()
 void PostSharePanel::chooseConversation(std::optional<std::string> id)
 {
     m_chosen = std::move(id);
-    renderTargets();
+    // Only ticks and the Send button change: the rows stay where they are, with the focus on
+    // the one just ticked, rather than being made again (which moved the panel under the
+    // pointer).
+    const QString chosen = m_chosen ? QStringLiteral("share-conversation-") + qstr(*m_chosen)
+                                    : QString();
+    for (QCheckBox* box : m_targetsBox->findChildren<QCheckBox*>()) {
+        if (box->objectName().startsWith(QLatin1String("share-conversation-")))
+            box->setChecked(box->objectName() == chosen);
+    }
+    if (auto* sendButton = m_targetsBox->findChild<QPushButton*>(QStringLiteral("share-send")))
+        sendButton->setEnabled(m_chosen && !m_busy && !m_uncertain);
 }
 
 void PostSharePanel::toggleQr()

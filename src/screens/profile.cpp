@@ -256,6 +256,10 @@ void ProfilePage::render()
         column->addSpacing(16);
         column->addWidget(headerCard(account));
         column->addSpacing(16);
+        // Nothing else on a wide window leads to the saved posts, the follow lists or the own
+        // posts: the same row as the narrow page's.
+        column->addWidget(listButtons(account));
+        column->addSpacing(16);
         QVBoxLayout* inner = nullptr;
         column->addWidget(card(QStringLiteral("profile-editor-card"), 20, inner));
         if (!m_inlineForm)

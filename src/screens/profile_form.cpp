@@ -3,6 +3,7 @@
 #include "core/controller.h"
 #include "core/feed_copy.h"
 #include "core/layout.h"
+#include "core/number_format.h"
 #include "core/public_profile.h"
 #include "core/strings.h"
 #include "core/zone_db.h"
@@ -53,8 +54,9 @@ public:
 private:
     void count()
     {
-        m_counter->setText(
-            QStringLiteral("%1/%2").arg(ProfileForm::characters(edit()->text())).arg(m_limit));
+        const QString language = interfaceLanguage();
+        m_counter->setText(formatInteger(ProfileForm::characters(edit()->text()), language)
+            + QLatin1Char('/') + formatInteger(m_limit, language));
     }
 
     int m_limit;

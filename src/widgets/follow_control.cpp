@@ -3,6 +3,7 @@
 #include "core/controller.h"
 #include "core/errors.h"
 #include "core/feed_copy.h"
+#include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
@@ -208,6 +209,8 @@ void FollowControl::render()
         m_button->setText(ft("people.followingAction"));
     else if (m_state == "blocked")
         m_button->setText(ft("people.requestUnavailable"));
+    else if (m_state == "requested")
+        m_button->setText(::tr(QStringLiteral("Requested")));
     else
         m_button->setText(ft("people.follow"));
     m_button->setEnabled(!m_busy && m_state != "blocked");

@@ -78,12 +78,31 @@ bool captionOnArtwork(const Json& post, const Json& card)
     });
 }
 
+// Lines of a post's words stand this many times the type size apart.
+constexpr double bodyLineHeight = 1.6;
+
 QLabel* bodyText(const QString& body, int size, const QString& key)
 {
-    QLabel* label = panelText(body, size, QFont::Normal, PanelTone::ink, true);
+    QLabel* label = panelText(QString(), size, QFont::Normal, PanelTone::ink, true);
     label->setObjectName(key);
     // A post reads in its own direction, whatever the interface language.
-    label->setLayoutDirection(body.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    const bool rightToLeft = body.isRightToLeft();
+    label->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    // Rich text only for the line height: the words themselves are escaped, never markup. The
+    // height is a fixed multiple of the type size, whatever the face's own line spacing. The
+    // words as written stay readable as the label's "plainText".
+    label->setProperty("plainText", body);
+    QString html = body.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; "
+                                  "-qt-line-height-type:fixed; margin:0; white-space:pre-wrap\">%3</p>")
+                       .arg(rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+                       .arg(size * bodyLineHeight, 0, 'f', 1)
+                       .arg(html));
+    // Its own start edge, whatever the page's: rich text would otherwise follow the page.
+    label->setAlignment(
+        (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     return label;
 }
 

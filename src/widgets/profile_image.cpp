@@ -200,15 +200,16 @@ QCoro::Task<void> NetworkImage::decode(QByteArray bytes)
 
 void NetworkImage::showFallback()
 {
+    if (m_fallback) {
+        // A picture that stands for nothing when it fails (an advertiser's) takes no room.
+        if (QWidget* fallback = m_fallback()) {
+            m_layout->addWidget(fallback);
+            fallback->show();
+        } else {
+            hide();
+        }
+    }
     Q_EMIT settled();
-    if (!m_fallback)
-        return;
-    QWidget* fallback = m_fallback();
-    // A fallback may give no view (the sponsor's picture): its place stays empty.
-    if (!fallback)
-        return;
-    m_layout->addWidget(fallback);
-    fallback->show();
 }
 
 void NetworkImage::paintEvent(QPaintEvent*)

@@ -1,6 +1,7 @@
 #include "widgets/scripture_citation.h"
 
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "core/post_record.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -31,6 +32,19 @@ QString shown(const Json& map, std::string_view key)
 {
     const Json& value = valueAt(map, key);
     return value.is_null() ? QString() : qstr(textOf(value));
+}
+
+// A surah or ayah number in the interface's digits; a value that is no such number is shown as
+// its text.
+QString shownNumber(const Json& map, std::string_view key)
+{
+    const Json& value = valueAt(map, key);
+    if (value.is_number_integer()) {
+        const double number = value.get<double>();
+        if (number >= 0 && number <= 1e6)
+            return formatInteger(std::int64_t(number), interfaceLanguage());
+    }
+    return shown(map, key);
 }
 
 QString localeOf(const Json& item)
@@ -110,7 +124,7 @@ QList<QWidget*> quranChildren(const Json& quran, const Json& card)
     joined["translations"] = translations;
     const std::vector<std::string> order = renditionOrder(joined);
 
-    const QString surah = shown(quran, "surah_number");
+    const QString surah = shownNumber(quran, "surah_number");
     for (size_t index = 0; index < ayahs.size(); ++index) {
         const Json& ayah = ayahs[index];
         for (const std::string& key : order) {
@@ -140,7 +154,7 @@ QList<QWidget*> quranChildren(const Json& quran, const Json& card)
                 }
             }
         }
-        QLabel* verse = small(surah + QStringLiteral(":") + shown(ayah, "ayah"));
+        QLabel* verse = small(surah + QStringLiteral(":") + shownNumber(ayah, "ayah"));
         verse->setObjectName(QStringLiteral("quran-citation-verse"));
         children << leftToRight(verse);
         if (index + 1 < ayahs.size())
