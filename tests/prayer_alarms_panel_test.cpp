@@ -2,6 +2,7 @@
 // the minute choices read from the profile, the validation of typed minutes, the one PATCH of the
 // prayer profile and the checks of its reply.
 
+#include "core/controller.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "screens/prayer_alarms.h"
@@ -11,6 +12,7 @@
 #include "support/prayer_profile_service.h"
 #include "support/signed_in.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -181,6 +183,28 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(
                      dumpJson(panel.patches().first().json()["reminder_lead_minutes"]["fajr"])),
             QString::number(sent));
+    }
+
+    void aRenderKeepsTheMinutesBeingTyped()
+    {
+        PanelRun panel;
+        QApplication::setActiveWindow(&panel.run.window);
+        QVERIFY(QTest::qWaitForWindowActive(&panel.run.window));
+        panel.expand(QStringLiteral("fajr"));
+        QLineEdit* field = panel.find<QLineEdit>(QStringLiteral("minutes-fajr"));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        panel.type(QStringLiteral("fajr"), QStringLiteral("1"));
+
+        // The reminders change underneath (a refresh ends): the panel is drawn again.
+        Q_EMIT panel.run.controller.alarms().changed();
+        QLineEdit* now = panel.find<QLineEdit>(QStringLiteral("minutes-fajr"));
+        QVERIFY(now);
+        QCOMPARE(now->text(), QStringLiteral("1"));
+        QTRY_VERIFY(now->hasFocus());
+        QCOMPARE(now->cursorPosition(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        QCOMPARE(now->text(), QStringLiteral("15"));
     }
 
     void ownSoundKindIsOfferedLast()

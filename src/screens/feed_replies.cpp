@@ -326,6 +326,17 @@ void FeedReplies::setTarget(std::optional<Json> comment)
         m_composer->setFocus();
 }
 
+void FeedReplies::setCanReply(bool canReply)
+{
+    if (canReply == m_canReply)
+        return;
+    m_canReply = canReply;
+    if (!m_canReply)
+        m_target.reset();
+    renderComments();
+    render();
+}
+
 void FeedReplies::setSort(const QString& sort)
 {
     if (m_sending || m_loading)

@@ -50,6 +50,9 @@ public:
     // Answers a comment (none: the post).
     void setTarget(std::optional<Json> comment);
     void setSort(const QString& sort);
+    // Shows or hides the composer and the Reply buttons as the post's comment capability changes,
+    // keeping the loaded comments and the draft.
+    void setCanReply(bool canReply);
     // Clears the uncertain state, the text and the target, and loads the first page.
     void discard();
 

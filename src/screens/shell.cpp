@@ -190,6 +190,14 @@ void HomeShell::select(int tab)
     m_visited.insert(tab);
     m_tab = tab;
     m_salahShown = false;
+    // The Salah view is made fresh at every opening, so a page left behind has nothing more to
+    // show: it goes with its timers and whatever its loads would still open.
+    if (m_salahPage) {
+        m_stack->removeWidget(m_salahPage);
+        m_salahPage->hide();
+        m_salahPage->deleteLater();
+        m_salahPage = nullptr;
+    }
     render();
 }
 
@@ -399,7 +407,7 @@ std::optional<QString> HomeShell::activePath() const
 
 void HomeShell::buildTab(int tab)
 {
-    if (m_tabs[size_t(tab)])
+    if (tab < 0 || tab >= int(m_tabs.size()) || m_tabs[size_t(tab)])
         return;
     QWidget* view = nullptr;
     switch (tab) {
@@ -635,7 +643,7 @@ void HomeShell::render()
         if (languageChanged)
             m_rail->render();
     }
-    renderSidePanel();
+    renderSidePanel(languageChanged);
 }
 
 void HomeShell::renderPhoneChrome()
@@ -667,10 +675,11 @@ void HomeShell::renderPhoneChrome()
     }
 }
 
-void HomeShell::renderSidePanel()
+void HomeShell::renderSidePanel(bool languageChanged)
 {
     const bool shown = m_openPanel && !m_phone.value_or(true);
-    if (!shown || (m_sidePanel && m_sidePanelName != *m_openPanel)) {
+    // An open panel and its title are made in one language; another one makes them again.
+    if (!shown || (m_sidePanel && (m_sidePanelName != *m_openPanel || languageChanged))) {
         if (m_sidePanel) {
             m_sidePanel->hide();
             m_sidePanel->deleteLater();

@@ -97,7 +97,7 @@ private:
     void buildTab(int tab);
     void buildChrome(bool phone);
     void renderPhoneChrome();
-    void renderSidePanel();
+    void renderSidePanel(bool languageChanged);
     void placeSidePanel();
     QWidget* makePanelContent(const QString& name);
     void openNotificationsSheet();
