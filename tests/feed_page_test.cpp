@@ -212,7 +212,7 @@ private Q_SLOTS:
         QPointer<PostCard> second = run.page->findChild<PostCard*>("post-card-p5");
         // The reader has the replies of another post open and has scrolled down a little.
         auto* other = run.page->findChild<PostCard*>("post-card-p3");
-        QTest::mouseClick(other->findChild<QPushButton*>("post-reply"), Qt::LeftButton);
+        other->findChild<QPushButton*>("post-reply")->click();
         QPointer<QWidget> replies = other->findChild<QWidget*>("post-replies");
         QVERIFY(replies);
         auto* bar = run.page->findChild<QScrollArea*>("feed-scroll")->verticalScrollBar();

@@ -90,7 +90,9 @@ private Q_SLOTS:
             return;
         }
         // Whatever the step did has been judged by the time a minimise is: it changed nothing.
+        // (The other window shown would still hold the application in the foreground.)
         focusBack(window, other);
+        other.hide();
         minimise(window, other);
         QTRY_COMPARE(lifecycle.state(), LifecycleState::hidden);
         QCOMPARE(changes.size(), 1);
@@ -131,6 +133,7 @@ private Q_SLOTS:
         focusOther(run.window, other);
         anotherProgram(run.window, other);
         focusBack(run.window, other);
+        other.hide();
         // Minimised: the boundary timer stops; restored: one reload.
         minimise(run.window, other);
         QTRY_VERIFY(!page->boundaryDue());

@@ -2,9 +2,20 @@
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
+
+// A position handed to a bar whose range did not hold it yet.
+const char pendingPosition[] = "pendingScrollPosition";
+
+// Where the bar stands, or is about to stand once its content is laid out.
+int positionOf(const QScrollBar* bar)
+{
+    const QVariant pending = bar->property(pendingPosition);
+    return pending.isValid() ? pending.toInt() : bar->value();
+}
 
 void moveWhenItFits(QScrollBar* bar, int value)
 {
@@ -15,19 +26,34 @@ void moveWhenItFits(QScrollBar* bar, int value)
         return;
     }
     // The range grows while the new content is laid out; the first range that holds the value
-    // takes it, unless the user has scrolled meanwhile.
+    // takes it, unless the user has scrolled meanwhile. Until then a rebuild takes the value
+    // rather than the bar's start.
+    bar->setProperty(pendingPosition, value);
     auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto settle = [bar, connection] {
+        QObject::disconnect(*connection);
+        bar->setProperty(pendingPosition, QVariant());
+    };
     *connection = QObject::connect(bar, &QScrollBar::rangeChanged, bar,
-        [bar, value, connection](int, int maximum) {
+        [bar, value, settle](int, int maximum) {
             if (bar->value() != 0) {
-                QObject::disconnect(*connection);
+                settle();
                 return;
             }
             if (value > maximum)
                 return;
-            QObject::disconnect(*connection);
+            settle();
             bar->setValue(value);
         });
+}
+
+// The scroll areas below `view`, and the view itself when it is one.
+QList<QAbstractScrollArea*> scrollAreas(const QWidget* view)
+{
+    QList<QAbstractScrollArea*> areas = view->findChildren<QAbstractScrollArea*>();
+    if (auto* own = qobject_cast<QAbstractScrollArea*>(const_cast<QWidget*>(view)))
+        areas.prepend(own);
+    return areas;
 }
 
 } // namespace
@@ -36,11 +62,12 @@ void ScrollPositions::take(const QWidget* view)
 {
     if (!view)
         return;
-    const auto areas = view->findChildren<QAbstractScrollArea*>();
+    const QList<QAbstractScrollArea*> areas = scrollAreas(view);
     for (const QAbstractScrollArea* area : areas) {
         if (!area->objectName().isEmpty()) {
             m_positions.insert(area->objectName(),
-                QPoint(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()));
+                QPoint(positionOf(area->horizontalScrollBar()),
+                    positionOf(area->verticalScrollBar())));
         }
     }
 }
@@ -49,7 +76,7 @@ void ScrollPositions::give(QWidget* view) const
 {
     if (!view || m_positions.isEmpty())
         return;
-    const auto areas = view->findChildren<QAbstractScrollArea*>();
+    const QList<QAbstractScrollArea*> areas = scrollAreas(view);
     for (QAbstractScrollArea* area : areas) {
         const auto found = m_positions.constFind(area->objectName());
         if (found == m_positions.constEnd())

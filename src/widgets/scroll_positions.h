@@ -11,14 +11,12 @@ class QWidget;
 class ScrollPositions
 {
 public:
-    // Remembers the position of every scroll area below `view` that has an object name; a name
-    // that is no longer there keeps what was remembered for it before.
+    // Remembers the position of every scroll area below `view` (or `view` itself) that has an
+    // object name; a name that is no longer there keeps what was remembered for it before.
     void take(const QWidget* view);
     // Moves the same-named scroll areas below `view` to the remembered positions: at once where the
     // range already holds them, else as soon as the laid-out content makes it hold them.
     void give(QWidget* view) const;
-
-    QPoint position(const QString& name) const { return m_positions.value(name); }
 
 private:
     QHash<QString, QPoint> m_positions;
