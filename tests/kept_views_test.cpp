@@ -11,6 +11,7 @@
 #include "screens/salah.h"
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
+#include "widgets/navigator.h"
 
 #include "support/app_run.h"
 #include "support/salah_service.h"
@@ -173,6 +174,53 @@ private Q_SLOTS:
         AppRun::turns();
         QVERIFY(!page);
         QVERIFY(!run.shell()->salahPage());
+    }
+
+    void aClosedSettingsPanelLeavesNothingBehindTheFeed()
+    {
+        Shell run;
+        run.shell()->openSalah();
+        QTRY_VERIFY(run.shell()->salahPage() && !run.shell()->salahPage()->loading());
+        run.click("salah-settings");
+        QTRY_VERIFY(run.shown("prayer-settings-form"));
+        QPointer<QWidget> form = run.shown("prayer-settings-form");
+        run.click("prayer-focus-settings");
+        AppRun::turns();
+        Navigator* navigator = run.root()->navigator();
+        // Closed, then the focus page closed, then home.
+        while (navigator->back())
+            AppRun::turns();
+        run.shell()->select(HomeShell::zezudTab);
+        AppRun::turns();
+        QVERIFY(run.shown("feed-page"));
+        QVERIFY(!form);
+        QVERIFY(!run.shown("salah-form-frame"));
+        QVERIFY(navigator->overlays().isEmpty());
+        QVERIFY(navigator->pages().isEmpty());
+    }
+
+    void theProfileTabNarrowsWithTheWindowInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Bengali") << "bn";
+        QTest::newRow("Arabic") << "ar";
+    }
+    void theProfileTabNarrowsWithTheWindowInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        Shell run;
+        run.controller().chooseLocale(language);
+        AppRun::turns();
+        run.shell()->select(HomeShell::profileTab);
+        AppRun::turns();
+        QTRY_VERIFY(run.shown("profile-wide"));
+        run.window.resize(600, 720);
+        AppRun::turns();
+        QCOMPARE(run.window.width(), 600);
+        QTRY_VERIFY(run.shown("profile-narrow"));
+        QVERIFY(!run.shown("profile-wide"));
+        run.controller().chooseLocale(QStringLiteral("en"));
     }
 
     void anUnknownTabIsIgnored()
