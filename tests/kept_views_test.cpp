@@ -115,18 +115,19 @@ private Q_SLOTS:
         QFETCH(QString, button);
         Shell run;
         run.click(button);
-        QPointer<QWidget> open = run.shown(QStringLiteral("desktop-panel-") + panel);
-        QVERIFY(open);
-        auto* header = run.window.findChild<DesktopHeader*>();
-        const QColor light = header->palette().color(QPalette::Window);
+        const QString name = QStringLiteral("desktop-panel-") + panel;
+        QVERIFY(run.shown(name));
+        const auto header = [&run] { return run.shown<DesktopHeader>("desktop-header"); };
+        const QColor light = header()->palette().color(QPalette::Window);
 
         run.controller().choosePalette(QStringLiteral("dark"));
-        AppRun::turns();
-        const QColor dark = currentTheme(header).scheme.surface;
+        const QColor dark = currentTheme(header()).scheme.surface;
         QVERIFY(dark != light);
-        // The header and the open panel take the new surface without being opened again.
-        QTRY_COMPARE(header->palette().color(QPalette::Window), dark);
-        QVERIFY(open && open->isVisible());
+        // Once the window has faded into the palette, the header and the open panel are drawn in
+        // it, and the panel is still open.
+        QTRY_VERIFY(header() && header()->palette().color(QPalette::Window) == dark);
+        QTRY_VERIFY(run.shown(name) && run.shown(name)->palette().color(QPalette::Base)
+            == currentTheme(header()).palette().color(QPalette::Base));
         QCOMPARE(run.shell()->openPanel(), std::optional<QString>(panel));
         run.controller().choosePalette(QStringLiteral("green"));
     }
