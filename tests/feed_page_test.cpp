@@ -7,6 +7,7 @@
 
 #include "screens/post_card.h"
 #include "widgets/failure_text.h"
+#include "widgets/follow_control.h"
 #include "widgets/post_media.h"
 
 #include "support/settle.h"
@@ -204,6 +205,51 @@ private Q_SLOTS:
         QCOMPARE(run.fake.requests("GET", "/api/v1/social/posts/mine").size(), 1);
         QTRY_COMPARE(run.cards(), 1);
         QCOMPARE(postId(*run.data().posts()[0]), std::string("p2"));
+    }
+
+    void aFollowFromACardUpdatesTheFeedInPlace()
+    {
+        // Posts 0 and 5 are Omar's; the others are by nobody to follow.
+        Json list = rows(0, 20);
+        const Json omar = {{"user_id", "9"}, {"display_name", "Omar"}};
+        for (int i : {0, 5}) {
+            list[size_t(i)]["author"] = omar;
+            list[size_t(i)]["viewer_follow_state"] = "none";
+        }
+        Page run({1280, 800}, FakeReply::json(200, list));
+        QVERIFY(run.settled());
+        QTRY_COMPARE(run.cards(), 20);
+        for (int i : {0, 5}) {
+            Json fresh = list[size_t(i)];
+            fresh["viewer_follow_state"] = "accepted";
+            run.fake.on("GET", QStringLiteral("/api/v1/social/posts/p%1").arg(i),
+                FakeReply::json(200, fresh));
+        }
+        run.fake.on("POST", "/api/v1/social/follows/9", FakeReply::json(200, {{"state", "accepted"}}));
+        auto* first = run.page->findChild<PostCard*>("post-card-p0");
+        QPointer<PostCard> second = run.page->findChild<PostCard*>("post-card-p5");
+        // The reader has the replies of another post open and has scrolled down a little.
+        auto* other = run.page->findChild<PostCard*>("post-card-p3");
+        other->findChild<QPushButton*>("post-reply")->click();
+        QPointer<QWidget> replies = other->findChild<QWidget*>("post-replies");
+        QVERIFY(replies);
+        auto* bar = run.page->findChild<QScrollArea*>("feed-scroll")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 200);
+        bar->setValue(200);
+        run.fake.clearRequests();
+
+        auto* follow = first->findChild<FollowControl*>("follow:9");
+        QVERIFY(settle(follow->change()).ok());
+        QTRY_COMPARE(second->findChild<FollowControl*>("follow:9")->state(), std::string("accepted"));
+        QCOMPARE(first->findChild<FollowControl*>("follow:9")->state(), std::string("accepted"));
+        // Only Omar's posts were read again; the feed itself was not.
+        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/social/posts/p5").size(), 1);
+        QCOMPARE(run.fake.requests("GET", "/api/v1/social/posts/p0").size(), 1);
+        QVERIFY(run.fake.requests("GET", feedPath).isEmpty());
+        QCOMPARE(run.cards(), 20);
+        QVERIFY(second);
+        QCOMPARE(other->findChild<QWidget*>("post-replies"), replies.data());
+        QCOMPARE(bar->value(), 200);
     }
 
     void theAudienceFollowsTheOptions()

@@ -281,6 +281,43 @@ private Q_SLOTS:
         QVERIFY(!page->error());
     }
 
+    void typingAndSendingKeepTheBubblesShown()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        const auto bubbles = [page] {
+            QList<QPointer<QWidget>> shown;
+            for (QWidget* bubble : page->findChildren<QWidget*>()) {
+                if (bubble->objectName().startsWith(QLatin1String("message-")) && bubble->isVisible()
+                    && bubble->objectName() != QLatin1String("message-body")
+                    && bubble->objectName() != QLatin1String("message-attachments"))
+                    shown.append(bubble);
+            }
+            return shown;
+        };
+        const QList<QPointer<QWidget>> before = bubbles();
+        QCOMPARE(before.size(), 2);
+
+        // Each keystroke leaves the bubbles as they are.
+        QTest::keyClicks(page->findChild<QPlainTextEdit*>("conversation-message"), "salam");
+        QCoreApplication::processEvents();
+        QCOMPARE(bubbles(), before);
+
+        // The sent message joins the end; the others stay.
+        Json after = messages;
+        after.push_back({{"mine", true}, {"body", "salam"}});
+        run.fake.on("GET", "/api/v1/social/threads/t1/messages", FakeReply::json(200, after));
+        run.click("conversation-send");
+        QTRY_VERIFY(!page->sending());
+        QCoreApplication::processEvents();
+        const QList<QPointer<QWidget>> now = bubbles();
+        QCOMPARE(now.size(), 3);
+        QCOMPARE(now.mid(0, 2), before);
+        QVERIFY(std::all_of(before.begin(), before.end(), [](const auto& bubble) { return bubble; }));
+        QCOMPARE(now.last()->findChild<QLabel*>("message-body")->text(), QStringLiteral("salam"));
+    }
+
     void failedSendKeepsTheTextAndShowsTheFailure()
     {
         Inbox run;

@@ -5,15 +5,18 @@
 #include "screens/post_card.h"
 
 #include "screens/public_profile.h"
+#include "widgets/post_media.h"
 #include "widgets/failure_text.h"
 
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/test_pictures.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -401,6 +404,45 @@ private Q_SLOTS:
         QVERIFY(worship->findChild<QWidget*>("post-replies"));
         QTest::mouseClick(worship->findChild<QPushButton*>("post-reply"), Qt::LeftButton);
         QVERIFY(!worship->findChild<QWidget*>("post-replies"));
+    }
+
+    void aReReadKeepsWhatTheReaderHolds()
+    {
+        Card run;
+        run.fake.on("GET", "/api/v1/media/a.jpg",
+            FakeReply::raw(200, encoded(solid(640, 360), "JPEG"), {{"content-type", "image/jpeg"}}));
+        const QString media = QStringLiteral(R"("media":[
+            {"id":1,"available":true,"media_kind":"image","url":"/api/v1/media/a.jpg"},
+            {"id":2,"available":true,"media_kind":"image","url":"/api/v1/media/a.jpg"}])");
+        PostCard::Options options;
+        options.lowData = true;
+        PostCard* card = run.make(parse(QStringLiteral(R"({"id":"m",)") + media + u'}'), options);
+        auto* view = card->findChild<FeedMedia*>("post-media");
+        QVERIFY(view);
+        // The reader goes to the second picture, reveals it and opens the replies.
+        QTest::mouseClick(view->findChild<QToolButton*>("media-next"), Qt::LeftButton);
+        QTest::mouseClick(view->findChild<QPushButton*>("media-reveal"), Qt::LeftButton);
+        QVERIFY(!view->findChild<QPushButton*>("media-reveal"));
+        QTest::mouseClick(card->findChild<QPushButton*>("post-reply"), Qt::LeftButton);
+        QPointer<QWidget> replies = card->findChild<QWidget*>("post-replies");
+        QVERIFY(replies && card->findChild<QWidget*>("replies-composer")->isVisibleTo(card));
+
+        // A reaction re-reads the post: another map, the same media.
+        card->setPost(sharedPost(parse(QStringLiteral(R"({"id":"m","reaction_count":1,)") + media
+                          + u'}')),
+            options);
+        QCOMPARE(card->findChild<FeedMedia*>("post-media"), view);
+        QCOMPARE(view->index(), 1);
+        QVERIFY(!view->findChild<QPushButton*>("media-reveal"));
+        QCOMPARE(card->findChild<QWidget*>("post-replies"), replies.data());
+
+        // Comments turned off: the same replies, without the composer.
+        options.canReply = false;
+        card->setPost(sharedPost(parse(QStringLiteral(R"({"id":"m","reaction_count":1,)") + media
+                          + u'}')),
+            options);
+        QCOMPARE(card->findChild<QWidget*>("post-replies"), replies.data());
+        QVERIFY(!card->findChild<QWidget*>("replies-composer")->isVisibleTo(card));
     }
 
     void tagsAndMentions()

@@ -4,6 +4,7 @@
 // reminders the application shows itself.
 
 #include "core/desktop_reminders.h"
+#include "core/controller.h"
 #include "core/errors.h"
 #include "core/platform_channel.h"
 #include "core/strings.h"
@@ -16,6 +17,7 @@
 #include "support/settle.h"
 #include "support/signed_in.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -241,6 +243,28 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(
                      dumpJson(panel.patches().first().json()["reminder_lead_minutes"]["fajr"])),
             QString::number(sent));
+    }
+
+    void aRenderKeepsTheMinutesBeingTyped()
+    {
+        PanelRun panel;
+        QApplication::setActiveWindow(&panel.run.window);
+        QVERIFY(QTest::qWaitForWindowActive(&panel.run.window));
+        panel.expand(QStringLiteral("fajr"));
+        QLineEdit* field = panel.find<QLineEdit>(QStringLiteral("minutes-fajr"));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        panel.type(QStringLiteral("fajr"), QStringLiteral("1"));
+
+        // The reminders change underneath (a refresh ends): the panel is drawn again.
+        Q_EMIT panel.run.controller.alarms().changed();
+        QLineEdit* now = panel.find<QLineEdit>(QStringLiteral("minutes-fajr"));
+        QVERIFY(now);
+        QCOMPARE(now->text(), QStringLiteral("1"));
+        QTRY_VERIFY(now->hasFocus());
+        QCOMPARE(now->cursorPosition(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        QCOMPARE(now->text(), QStringLiteral("15"));
     }
 
     void ownSoundKindIsOfferedLast()

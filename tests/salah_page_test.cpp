@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <limits>
@@ -128,6 +130,24 @@ private Q_SLOTS:
         // Guidance from the service is plain text.
         QCOMPARE(page.run.shown<QLabel>(QStringLiteral("salah-guidance-translation"))->textFormat(),
             Qt::PlainText);
+    }
+
+    void aReloadKeepsWhereThePageWasScrolled()
+    {
+        Page page(std::nullopt, std::nullopt, true, true, QSize(1280, 520));
+        QTRY_VERIFY(page.loaded());
+        const auto bar = [&page] {
+            auto* scroll = page.run.shown<QScrollArea>(QStringLiteral("salah-dashboard-scroll"));
+            return scroll ? scroll->verticalScrollBar() : nullptr;
+        };
+        QVERIFY(bar());
+        QTRY_VERIFY(bar()->maximum() > 120);
+        bar()->setValue(120);
+
+        // What a saved form runs: the full reload, through a spinner, of a page drawn anew.
+        QVERIFY(settle(page.page->load()).ok());
+        QVERIFY(page.loaded());
+        QTRY_COMPARE(bar()->value(), 120);
     }
 
     void aDelayedLoadOvertakenByADayChangeShowsOnlyTheNewDay()

@@ -1,33 +1,113 @@
 #include "core/app_lifecycle.h"
 
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
-LifecycleState lifecycleStateOf(Qt::ApplicationState state)
+namespace {
+
+const char watcherName[] = "tavrin-window-lifecycle";
+
+// The application's own windows (main windows and dialogs), not its menus and tool tips.
+bool ownWindow(const QWindow* window)
 {
-    switch (state) {
-    case Qt::ApplicationActive:
-        return LifecycleState::resumed;
-    case Qt::ApplicationInactive:
-        return LifecycleState::inactive;
-    case Qt::ApplicationHidden:
-        return LifecycleState::hidden;
-    case Qt::ApplicationSuspended:
-        return LifecycleState::paused;
-    }
-    return LifecycleState::resumed;
+    const Qt::WindowType type = window->type();
+    return type == Qt::Window || type == Qt::Dialog;
 }
+
+bool topLevel(const QObject* object)
+{
+    return object->isWindowType()
+        || (object->isWidgetType() && static_cast<const QWidget*>(object)->isWindow());
+}
+
+// Hands the show, hide and minimise events of top-level windows to a judgement on the next turn
+// of the event loop, by when a window being destroyed has left the application's list.
+class WindowEvents : public QObject
+{
+public:
+    explicit WindowEvents(QTimer* judge)
+        : QObject(judge)
+        , m_judge(judge)
+    { }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            if (topLevel(watched))
+                m_judge->start();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QTimer* m_judge;
+};
+
+} // namespace
 
 AppLifecycle::AppLifecycle(QObject* parent)
     : QObject(parent)
 {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        // A desktop window that merely lost focus is still in the foreground for our purposes
-        // until Qt says otherwise; the offscreen platform never reports activation at all.
-        if (QGuiApplication::applicationState() != Qt::ApplicationInactive)
-            m_state = lifecycleStateOf(QGuiApplication::applicationState());
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) { setState(lifecycleStateOf(state)); });
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    auto* watcher = app->findChild<AppLifecycle*>(
+        QString::fromLatin1(watcherName), Qt::FindDirectChildrenOnly);
+    if (!watcher)
+        watcher = new AppLifecycle(Watching(), app);
+    m_state = watcher->state();
+    connect(watcher, &AppLifecycle::stateChanged, this, &AppLifecycle::setState);
+}
+
+AppLifecycle::AppLifecycle(Watching, QObject* application)
+    : QObject(application)
+{
+    setObjectName(QString::fromLatin1(watcherName));
+    auto* judge = new QTimer(this);
+    judge->setSingleShot(true);
+    judge->setInterval(0);
+    connect(judge, &QTimer::timeout, this, &AppLifecycle::judgeWindows);
+    application->installEventFilter(new WindowEvents(judge));
+    // Focus moving to another program makes Qt's state inactive, which says nothing here; a
+    // hidden or suspended application has left the foreground whatever its windows show.
+    connect(qobject_cast<QGuiApplication*>(application), &QGuiApplication::applicationStateChanged,
+        judge, qOverload<>(&QTimer::start));
+}
+
+void AppLifecycle::judgeWindows()
+{
+    switch (QGuiApplication::applicationState()) {
+    case Qt::ApplicationSuspended:
+        setState(LifecycleState::paused);
+        return;
+    case Qt::ApplicationHidden:
+        setState(LifecycleState::hidden);
+        return;
+    case Qt::ApplicationActive:
+    case Qt::ApplicationInactive:
+        break;
     }
+    bool anyWindow = false;
+    bool shown = false;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (const QWindow* window : windows) {
+        if (!ownWindow(window))
+            continue;
+        anyWindow = true;
+        shown = shown || (window->isVisible() && window->visibility() != QWindow::Minimized);
+    }
+    // With no window at all (before the first, after the last) there is nothing to judge by.
+    if (anyWindow)
+        setState(shown ? LifecycleState::resumed : LifecycleState::hidden);
 }
 
 void AppLifecycle::setState(LifecycleState state)

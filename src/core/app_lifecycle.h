@@ -1,6 +1,8 @@
 #pragma once
-// The application's foreground state, mapped from Qt's: timers that only run in the foreground and
-// pages that reload on return listen to it.
+// The application's foreground state: timers that only run in the foreground and pages that
+// reload on return listen to it. On the desktop the application is resumed while one of its
+// windows is shown and not minimised; a window that merely lost the keyboard focus to another
+// program is still in the foreground.
 
 #include <QObject>
 
@@ -10,20 +12,24 @@ class AppLifecycle : public QObject
 {
     Q_OBJECT
 public:
-    // Follows the running QGuiApplication when there is one; starts resumed otherwise.
+    // Follows the running QGuiApplication's windows when there is one; starts resumed otherwise.
     explicit AppLifecycle(QObject* parent = nullptr);
 
     LifecycleState state() const { return m_state; }
     bool resumed() const { return m_state == LifecycleState::resumed; }
 
-    // Sets the state (Qt's notifications land here; tests call it directly).
+    // Sets the state (the windows' changes land here; tests call it directly).
     void setState(LifecycleState state);
 
 Q_SIGNALS:
     void stateChanged(LifecycleState state);
 
 private:
+    struct Watching
+    { };
+    // The one instance per application that watches its windows; the others follow it.
+    AppLifecycle(Watching, QObject* application);
+    void judgeWindows();
+
     LifecycleState m_state = LifecycleState::resumed;
 };
-
-LifecycleState lifecycleStateOf(Qt::ApplicationState state);

@@ -1049,7 +1049,9 @@ void PrayerAlarms::didChangeAppLifecycleState(LifecycleState state)
     if (state == LifecycleState::resumed) {
         if (m_onRefresh)
             m_onRefresh();
-    } else if (state == LifecycleState::inactive && m_portReady) {
+    } else if (m_portReady) {
+        // On the desktop a minimised or hidden window leaves the resumed state without passing
+        // through inactive, so every state but resumed counts as leaving.
         [](std::shared_ptr<PrayerAudioPlayback> playback) -> QCoro::Task<void> {
             try {
                 QCoro::Task<void> stopping = playback->stop();

@@ -141,10 +141,14 @@ ChipRow* paletteChips(AppController& controller, QWidget* parent, int gap)
         const QString key = QString::fromLatin1(choice.key);
         auto* chip = new QPushButton(::tr(QString::fromLatin1(choice.label)), chips);
         chip->setObjectName(QStringLiteral("palette-chip-") + key);
-        chip->setProperty("variant", QStringLiteral("outlined"));
+        chip->setProperty("variant", QStringLiteral("chip"));
         chip->setCheckable(true);
         chip->setChecked(controller.paletteKey() == key);
+        // The chips stay open while the palette changes, so they follow the chosen one.
+        QObject::connect(&controller, &AppController::changed, chip,
+            [&controller, key, chip] { chip->setChecked(controller.paletteKey() == key); });
         QObject::connect(chip, &QPushButton::clicked, chips, [&controller, key, chip] {
+            // A click toggles the chip; only the choice below decides which one is checked.
             chip->setChecked(controller.paletteKey() == key);
             try {
                 controller.choosePalette(key);

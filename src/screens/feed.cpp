@@ -47,6 +47,23 @@ QCoro::Task<void> nothing()
     co_return;
 }
 
+// After a follow changes, the posts of that person are read again, each in place: the rest of the
+// feed, where it was scrolled to and the replies open on it stay as they are.
+QCoro::Task<void> rereadAuthor(QPointer<FeedData> model, std::string userId)
+{
+    std::vector<std::string> ids;
+    for (const PostMap& post : model ? model->posts() : PostList()) {
+        if (stringAt(valueAt(*post, "author"), "user_id") == userId)
+            ids.push_back(postId(*post));
+    }
+    for (const std::string& id : ids) {
+        if (!model)
+            co_return;
+        QCoro::Task<void> reading = model->reloadPost(id);
+        co_await std::move(reading);
+    }
+}
+
 // A card of the page and the column inside it.
 std::pair<QFrame*, QVBoxLayout*> card(const QString& key, int spacing)
 {
@@ -640,8 +657,6 @@ void FeedPage::renderPosts()
     QPointer<FeedData> model(&data);
     const Json& lowData = valueAt(data.settings(), "low_data_mode");
     options.lowData = !(lowData.is_boolean() && !lowData.get<bool>());
-    QPointer<FeedPageState> state(m_state);
-    options.onFollowChanged = [state] { return state ? state->refresh() : nothing(); };
     options.onTag = [this](const QString& tag) {
         m_state->data().setTag(utf8(tag));
         m_state->refresh();
@@ -652,6 +667,9 @@ void FeedPage::renderPosts()
         const std::string id = postId(*post);
         PostCard::Options own = options;
         own.onChanged = [model, id] { return model ? model->reloadPost(id) : nothing(); };
+        const std::string author
+            = stringAt(valueAt(*post, "author"), "user_id").value_or(std::string());
+        own.onFollowChanged = [model, author] { return rereadAuthor(model, author); };
         QPointer<PostCard> cardView = m_cards.count(id) ? m_cards[id] : nullptr;
         if (cardView) {
             cardView->setPost(post, own);

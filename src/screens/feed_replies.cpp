@@ -425,6 +425,17 @@ void FeedReplies::changeEvent(QEvent* event)
         render();
 }
 
+void FeedReplies::setCanReply(bool canReply)
+{
+    if (canReply == m_canReply)
+        return;
+    m_canReply = canReply;
+    if (!m_canReply)
+        m_target.reset();
+    renderComments();
+    render();
+}
+
 void FeedReplies::setSort(const QString& sort)
 {
     if (m_sending || m_loading)

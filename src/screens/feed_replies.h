@@ -52,6 +52,9 @@ public:
     void setSort(const QString& sort);
     // Puts the keyboard focus in the comment field when the reader may comment.
     void focusComposer();
+    // Shows or hides the composer and the Reply buttons as the post's comment capability changes,
+    // keeping the loaded comments and the draft.
+    void setCanReply(bool canReply);
     // Clears the uncertain state, the text and the target, and loads the first page.
     void discard();
 

@@ -465,6 +465,38 @@ void ConversationPage::render()
     m_refresh->setToolTip(::tr(QStringLiteral("Refresh")));
     m_refresh->setAccessibleName(::tr(QStringLiteral("Refresh")));
 
+    renderMessages();
+
+    m_accept->setText(::tr(QStringLiteral("Accept conversation")));
+    m_accept->setVisible(awaiting());
+    m_accept->setEnabled(!m_sending);
+    m_messageText->setPlaceholderText(::tr(QStringLiteral("Message")));
+    m_messageText->setAccessibleName(::tr(QStringLiteral("Message")));
+    m_send->setToolTip(::tr(QStringLiteral("Send")));
+    m_send->setAccessibleName(::tr(QStringLiteral("Send")));
+    m_send->setEnabled(
+        !m_sending && !m_messageText->toPlainText().trimmed().isEmpty() && !awaiting());
+}
+
+void ConversationPage::renderMessages()
+{
+    // A keystroke changes no message, and a sent message joins the end of the list: the bubbles
+    // drawn stay, so text being selected in one keeps its selection.
+    const QString look = m_controller.languageCode() + QLatin1Char('|') + m_controller.paletteKey();
+    const bool sameFrame = m_shown && m_drawnLoading == m_loading && m_drawnError == m_error
+        && m_drawnLook == look;
+    if (sameFrame && m_messages.size() >= m_drawn.size()
+        && std::equal(m_drawn.begin(), m_drawn.end(), m_messages.begin())) {
+        for (size_t i = m_drawn.size(); i < m_messages.size(); ++i)
+            addBubble(m_messages[i]);
+        m_drawn = m_messages;
+        return;
+    }
+    m_drawnLoading = m_loading;
+    m_drawnError = m_error;
+    m_drawnLook = look;
+    m_drawn = Json::array();
+
     if (m_shown) {
         m_column->removeWidget(m_shown);
         m_shown->hide();
@@ -478,19 +510,14 @@ void ConversationPage::render()
         auto* spinner = new ProgressIndicator(36, m_shown);
         spinner->setObjectName(QStringLiteral("conversation-loading"));
         column->addWidget(spinner, 0, Qt::AlignCenter);
-    } else {
-        for (const Json& message : m_messages) {
-            // A row with a stretch on the other side rather than an aligned item: a box layout
-            // gives an aligned item its unwrapped size, which cuts a long message short.
-            const bool mine = valueAt(message, "mine") == Json(true);
-            auto* row = new QHBoxLayout;
-            if (mine)
-                row->addStretch(1);
-            row->addWidget(bubble(message));
-            if (!mine)
-                row->addStretch(1);
-            column->addLayout(row);
-        }
+    }
+    m_bubbles = new QVBoxLayout;
+    m_bubbles->setSpacing(8);
+    column->addLayout(m_bubbles);
+    if (!m_loading) {
+        for (const Json& message : m_messages)
+            addBubble(message);
+        m_drawn = m_messages;
     }
     if (m_error) {
         QPointer<ConversationPage> self(this);
@@ -506,16 +533,20 @@ void ConversationPage::render()
     }
     column->addStretch(1);
     m_column->addWidget(m_shown);
+}
 
-    m_accept->setText(::tr(QStringLiteral("Accept conversation")));
-    m_accept->setVisible(awaiting());
-    m_accept->setEnabled(!m_sending);
-    m_messageText->setPlaceholderText(::tr(QStringLiteral("Message")));
-    m_messageText->setAccessibleName(::tr(QStringLiteral("Message")));
-    m_send->setToolTip(::tr(QStringLiteral("Send")));
-    m_send->setAccessibleName(::tr(QStringLiteral("Send")));
-    m_send->setEnabled(
-        !m_sending && !m_messageText->toPlainText().trimmed().isEmpty() && !awaiting());
+void ConversationPage::addBubble(const Json& message)
+{
+    // A row with a stretch on the other side rather than an aligned item: a box layout gives an
+    // aligned item its unwrapped size, which cuts a long message short.
+    const bool mine = valueAt(message, "mine") == Json(true);
+    auto* row = new QHBoxLayout;
+    if (mine)
+        row->addStretch(1);
+    row->addWidget(bubble(message));
+    if (!mine)
+        row->addStretch(1);
+    m_bubbles->addLayout(row);
 }
 
 // ---------------------------------------------------------------------------------------------

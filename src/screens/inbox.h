@@ -84,6 +84,9 @@ public:
 private:
     bool awaiting() const;
     QWidget* bubble(const Json& message);
+    // The list of bubbles, drawn anew only when more than new messages at its end changed.
+    void renderMessages();
+    void addBubble(const Json& message);
 
     AppController& m_controller;
     Json m_thread;
@@ -95,6 +98,12 @@ private:
     QWidget* m_content;
     QVBoxLayout* m_column;
     QWidget* m_shown = nullptr;
+    QVBoxLayout* m_bubbles = nullptr;
+    // What the list shows: the messages, and whether it was loading, failed and in which look.
+    Json m_drawn = Json::array();
+    bool m_drawnLoading = false;
+    std::exception_ptr m_drawnError;
+    QString m_drawnLook;
     QPushButton* m_accept;
     QPlainTextEdit* m_messageText;
     QToolButton* m_send;

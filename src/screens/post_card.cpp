@@ -10,6 +10,7 @@
 #include "core/theme.h"
 #include "screens/feed_actions.h"
 #include "screens/feed_compose.h"
+#include "screens/feed_replies.h"
 #include "screens/feed_report.h"
 #include "screens/public_profile.h"
 #include "screens/save_form.h"
@@ -141,6 +142,8 @@ void PostCard::setPost(PostMap post, Options options)
     m_options = std::move(options);
     if (!same || m_builtLanguage != m_controller.languageCode())
         build();
+    else
+        renderReplies();
 }
 
 bool PostCard::shows(std::string_view part) const
@@ -184,8 +187,23 @@ void PostCard::build()
     column->addWidget(makeHeader(m_content));
     column->addWidget(new PostContent(m_controller, m_post, m_content));
     const Json media = objects(valueAt(post, "media"));
-    if (!media.empty() && (shows("media") || shows("player")))
-        column->addWidget(new FeedMedia(m_controller, media, m_options.lowData, m_content));
+    if (!media.empty() && (shows("media") || shows("player"))) {
+        // The same media view takes the new list, so what the reader revealed and the picture
+        // the carousel shows outlive a re-read of the post (a reaction, a reply, a follow).
+        if (m_media && (m_mediaPost != postId(post) || m_media->lowData() != m_options.lowData))
+            delete m_media;
+        if (m_media) {
+            previous->layout()->removeWidget(m_media);
+            m_media->setMedia(media);
+        } else {
+            m_media = new FeedMedia(m_controller, media, m_options.lowData, m_content);
+            m_mediaPost = postId(post);
+        }
+        column->addWidget(m_media);
+        m_media->show();
+    } else {
+        delete m_media;
+    }
     if (stringAt(post, "kind") == "poll" && valueAt(post, "poll").is_object() && shows("poll")) {
         // The same poll view takes the new map, so the reader's choice and vote (and a vote still
         // on its way) outlive a re-read of the post caused by another change.
@@ -405,7 +423,9 @@ QWidget* PostCard::makeActions(QWidget* parent)
 void PostCard::renderReplies()
 {
     const bool open = m_replies && m_options.interactive;
-    if (open && !m_repliesView) {
+    if (open && m_repliesView) {
+        m_repliesView->setCanReply(m_options.canReply);
+    } else if (open) {
         const int limit = valueAt(*m_post, "worship_card").is_null() ? 4000 : 280;
         m_repliesView = new FeedReplies(
             m_controller, postId(*m_post), m_options.onChanged, limit, m_options.canReply);

@@ -24,7 +24,9 @@ class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 class MessageSlot;
+class FeedMedia;
 class FeedPoll;
+class FeedReplies;
 
 // "#" and the tag, kept together in the tag's own direction.
 QString hashTag(const QString& tag);
@@ -107,8 +109,10 @@ private:
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_repliesSlot;
-    QPointer<QWidget> m_repliesView;
+    QPointer<FeedReplies> m_repliesView;
     QPointer<FeedPoll> m_poll;
+    QPointer<FeedMedia> m_media;
+    std::string m_mediaPost;
     MessageSlot* m_errorSlot;
     QProgressBar* m_progress;
     QPointer<QToolButton> m_menuButton;

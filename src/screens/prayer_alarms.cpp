@@ -18,6 +18,7 @@
 #include "widgets/form_views.h"
 #include "widgets/salah_dashboard.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoroSignal>
@@ -152,6 +153,15 @@ void PrayerAlarmsPanel::render()
     if (!m_controller)
         return;
     const PrayerAlarms& alarms = m_controller->alarms();
+    // A minutes field being typed in keeps the keyboard and the caret across the rebuild (its
+    // text is in m_leads already).
+    QString typingIn;
+    int caret = 0;
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        field && isAncestorOf(field) && field->objectName().startsWith(QLatin1String("minutes-"))) {
+        typingIn = field->objectName();
+        caret = field->cursorPosition();
+    }
     m_chips.clear();
     m_subtitles.clear();
     setTitle(::tr(QStringLiteral("Prayer reminders")));
@@ -226,6 +236,12 @@ void PrayerAlarmsPanel::render()
     column->addStretch();
     setBody(body, QStringLiteral("prayer-alarms"));
     setFooter(footer());
+    if (!typingIn.isEmpty()) {
+        if (auto* field = body->findChild<QLineEdit*>(typingIn); field && field->isEnabled()) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->setCursorPosition(caret);
+        }
+    }
 }
 
 QWidget* PrayerAlarmsPanel::deviceCard(QWidget* parent)

@@ -82,7 +82,12 @@ SalahPage::SalahPage(AppController& controller, std::optional<QDate> day,
     m_foreground = m_lifecycle->resumed();
     connect(m_lifecycle, &AppLifecycle::stateChanged, this,
         &SalahPage::didChangeAppLifecycleState);
-    connect(&m_controller, &AppController::changed, this, &SalahPage::sessionChanged);
+    connect(&m_controller, &AppController::changed, this, [this] {
+        sessionChanged();
+        // The page stays open across a switch of language or palette, which show in all of it.
+        if (!m_disposed && look() != m_renderedLook)
+            render();
+    });
 
     m_followToday = !m_day.has_value();
     m_shownDay = m_day;
@@ -671,7 +676,8 @@ void SalahPage::changeEvent(QEvent* event)
 {
     // Not every language brings a toolkit translation, and so a language change event: the
     // locale change that comes with each one counts too.
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+    if ((event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        && look() != m_renderedLook)
         render();
     QWidget::changeEvent(event);
 }

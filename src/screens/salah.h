@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "core/prayer.h"
 #include "core/salah_elapsed.h"
+#include "widgets/scroll_positions.h"
 
 #include <QCoroTask>
 
@@ -160,6 +161,8 @@ private:
     void privacy();
     bool hasCoordinates() const;
     QString language() const;
+    // The language and palette the page shows.
+    QString look() const;
     // The profile's zone name; empty without one.
     QString zoneName() const;
     // Runs load() while the page lives.
@@ -214,8 +217,8 @@ private:
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
     bool m_renderedPhone = false;
-    int m_desktopScroll = 0;
-    int m_phoneScroll = 0;
+    QString m_renderedLook;
+    ScrollPositions m_scrolls;
     bool m_otherOpen = false;
     bool m_plansOpen = false;
     bool m_guidanceOpen = false;

@@ -22,6 +22,7 @@
 #include "widgets/salah_tools_strip.h"
 #include "widgets/salah_view_bits.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/scroll_positions.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -222,6 +223,11 @@ private:
 
 QString SalahPage::language() const { return m_controller.languageCode(); }
 
+QString SalahPage::look() const
+{
+    return m_controller.languageCode() + QLatin1Char('|') + m_controller.paletteKey();
+}
+
 QString SalahPage::zoneName() const
 {
     if (!m_profile)
@@ -330,17 +336,15 @@ bool SalahPage::hasCoordinates() const
 
 void SalahPage::render()
 {
-    // Keep where the lists were scrolled across the rebuild.
+    // Keep where the page, the progress strip and the rows were scrolled across the rebuild.
     if (m_content) {
-        if (auto* scroll = m_content->findChild<QScrollArea*>(QStringLiteral("salah-dashboard-scroll")))
-            m_desktopScroll = scroll->verticalScrollBar()->value();
-        if (auto* scroll = m_content->findChild<QScrollArea*>(QStringLiteral("salah-mobile-scroll")))
-            m_phoneScroll = scroll->verticalScrollBar()->value();
+        m_scrolls.take(m_content);
         m_content->hide();
         m_content->deleteLater();
     }
     QWidget* content;
     m_renderedPhone = phoneLayout(this);
+    m_renderedLook = look();
     if (m_loading) {
         content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -366,12 +370,7 @@ void SalahPage::render()
     m_layout->addWidget(content);
     // Shown now rather than on the layout's next turn, so what the page shows is there at once.
     content->show();
-    const auto restore = [content](const QString& name, int value) {
-        if (auto* scroll = content->findChild<QScrollArea*>(name))
-            QTimer::singleShot(0, scroll, [scroll, value] { scroll->verticalScrollBar()->setValue(value); });
-    };
-    restore(QStringLiteral("salah-dashboard-scroll"), m_desktopScroll);
-    restore(QStringLiteral("salah-mobile-scroll"), m_phoneScroll);
+    m_scrolls.give(content);
 }
 
 QWidget* SalahPage::dayControls(bool phone)

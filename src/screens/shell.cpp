@@ -32,6 +32,8 @@
 #include <QCoroTimer>
 
 #include <climits>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -190,6 +192,14 @@ void HomeShell::select(int tab)
     m_visited.insert(tab);
     m_tab = tab;
     m_salahShown = false;
+    // The Salah view is made fresh at every opening, so a page left behind has nothing more to
+    // show: it goes with its timers and whatever its loads would still open.
+    if (m_salahPage) {
+        m_stack->removeWidget(m_salahPage);
+        m_salahPage->hide();
+        m_salahPage->deleteLater();
+        m_salahPage = nullptr;
+    }
     render();
 }
 
@@ -406,7 +416,7 @@ std::optional<QString> HomeShell::activePath() const
 
 void HomeShell::buildTab(int tab)
 {
-    if (m_tabs[size_t(tab)])
+    if (tab < 0 || tab >= int(m_tabs.size()) || m_tabs[size_t(tab)])
         return;
     QWidget* view = nullptr;
     switch (tab) {
@@ -569,6 +579,11 @@ void HomeShell::render()
 {
     const int width = this->width() > 0 ? this->width() : window()->width();
     const bool phone = phoneLayout(QSize(width, window()->height()));
+    const bool restyle = std::exchange(m_restyle, false);
+    if (restyle)
+        m_phone.reset();
+    if (m_chromePalette.isEmpty())
+        m_chromePalette = m_controller.paletteKey();
     buildChrome(phone);
 
     const bool languageChanged = m_language != m_controller.languageCode();
@@ -642,7 +657,7 @@ void HomeShell::render()
         if (languageChanged)
             m_rail->render();
     }
-    renderSidePanel();
+    renderSidePanel(languageChanged || restyle);
 }
 
 void HomeShell::renderPhoneChrome()
@@ -674,10 +689,11 @@ void HomeShell::renderPhoneChrome()
     }
 }
 
-void HomeShell::renderSidePanel()
+void HomeShell::renderSidePanel(bool languageChanged)
 {
     const bool shown = m_openPanel && !m_phone.value_or(true);
-    if (!shown || (m_sidePanel && m_sidePanelName != *m_openPanel)) {
+    // An open panel and its title are made in one language; another one makes them again.
+    if (!shown || (m_sidePanel && (m_sidePanelName != *m_openPanel || languageChanged))) {
         if (m_sidePanel) {
             m_sidePanel->hide();
             m_sidePanel->deleteLater();
@@ -753,6 +769,25 @@ void HomeShell::fitPhoneBrand()
         return;
     const QWidget* slot = m_phoneWordmark->parentWidget()->parentWidget();
     m_phoneWordmark->setVisible(slot->width() >= 180 * textScaleFactor());
+}
+
+void HomeShell::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || m_chromePalette == m_controller.paletteKey())
+        return;
+    // The window fades into a new palette; the chrome and the open panel draw their icons and
+    // surfaces with the colours of the moment, so they are made again once the fade has reached
+    // the chosen palette.
+    const QColor shown = palette().color(QPalette::Window);
+    const QColor chosen = currentTheme(this).palette().color(QPalette::Window);
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+    if (!near(shown.red(), chosen.red()) || !near(shown.green(), chosen.green())
+        || !near(shown.blue(), chosen.blue()))
+        return;
+    m_chromePalette = m_controller.paletteKey();
+    m_restyle = true;
+    render();
 }
 
 void HomeShell::resizeEvent(QResizeEvent* event)

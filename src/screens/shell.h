@@ -92,12 +92,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildTab(int tab);
     void buildChrome(bool phone);
     void renderPhoneChrome();
-    void renderSidePanel();
+    void renderSidePanel(bool languageChanged);
     void placeSidePanel();
     QWidget* makePanelContent(const QString& name);
     void openNotificationsSheet();
@@ -120,6 +121,9 @@ private:
 
     std::optional<bool> m_phone;
     QString m_language;
+    // The palette the header, the rail and the open panel were drawn in.
+    QString m_chromePalette;
+    bool m_restyle = false;
     QWidget* m_headerSlot;
     DesktopHeader* m_desktopHeader = nullptr;
     QWidget* m_phoneHeader = nullptr;

@@ -46,6 +46,30 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
+// Tells every follow control of one account controller about a follow state that a control has
+// just written, so each view that shows the person shows it at once, without reading anything.
+class FollowNews : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    static FollowNews* of(AppController& controller)
+    {
+        const QString name = QStringLiteral("follow-news");
+        auto* news = controller.findChild<FollowNews*>(name, Qt::FindDirectChildrenOnly);
+        if (!news) {
+            news = new FollowNews(&controller);
+            news->setObjectName(name);
+        }
+        return news;
+    }
+
+Q_SIGNALS:
+    void written(const QString& userId, const QString& state, QObject* writer);
+};
+
 } // namespace
 
 FollowControl::FollowControl(AppController& controller, std::string userId, std::string state,
@@ -84,7 +108,20 @@ FollowControl::FollowControl(AppController& controller, std::string userId, std:
             ++m_generation;
         render();
     });
+    listen();
     render();
+}
+
+void FollowControl::listen()
+{
+    connect(FollowNews::of(*m_controller), &FollowNews::written, this,
+        [this](const QString& userId, const QString& state, QObject* writer) {
+            if (writer == this || m_busy || userId != qstr(m_userId) || !m_session.current())
+                return;
+            m_state = utf8(state);
+            m_failure = nullptr;
+            render();
+        });
 }
 
 FollowControl::~FollowControl()
@@ -113,6 +150,7 @@ void FollowControl::update(
     ++m_generation;
     if (&controller != m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
+        disconnect(FollowNews::of(*m_controller), nullptr, this, nullptr);
         m_controller = &controller;
         m_session = FeedSession(controller);
         connect(m_controller, &AppController::changed, this, [this] {
@@ -120,6 +158,7 @@ void FollowControl::update(
                 ++m_generation;
             render();
         });
+        listen();
     }
     m_userId = std::move(userId);
     setObjectName(QStringLiteral("follow:") + qstr(m_userId));
@@ -174,6 +213,9 @@ QCoro::Task<void> FollowControl::change(bool refreshOnly)
                 outcomeRefreshOnly = true;
                 m_state = next;
                 render();
+                Q_EMIT FollowNews::of(*m_controller)->written(qstr(m_userId), qstr(next), this);
+                if (!self || !stillCurrent(generation))
+                    co_return;
             }
             if (m_refresh) {
                 QCoro::Task<void> refreshing = m_refresh();
@@ -237,3 +279,5 @@ void FollowControl::render()
             next->setFocus(Qt::OtherFocusReason);
     }
 }
+
+#include "follow_control.moc"

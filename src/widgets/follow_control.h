@@ -47,6 +47,8 @@ public:
 
 private:
     bool stillCurrent(int generation) const;
+    // Takes the states other controls of the same controller write for the same person.
+    void listen();
     void render();
 
     AppController* m_controller;

@@ -215,13 +215,23 @@ FeedMedia::FeedMedia(AppController& controller, Json media, bool lowData, QWidge
 
 void FeedMedia::setMedia(Json media)
 {
-    m_media = objects(media);
+    Json list = objects(media);
+    // A re-read that left the media as they were changes nothing shown (a picture being fetched
+    // keeps going).
+    if (list == m_media && m_page && m_language == interfaceLanguage())
+        return;
+    const std::string shownId
+        = m_index < int(m_shown.size()) ? itemId(m_shown[size_t(m_index)]) : std::string();
+    m_media = std::move(list);
     m_shown = Json::array();
     m_waiting = Json::array();
     for (const Json& item : m_media)
         (flagSet(item, "available") ? m_shown : m_waiting).push_back(item);
-    if (m_index >= int(m_shown.size()))
-        m_index = 0;
+    m_index = 0;
+    for (size_t i = 0; i < m_shown.size(); ++i) {
+        if (!shownId.empty() && itemId(m_shown[i]) == shownId)
+            m_index = int(i);
+    }
     render();
 }
 
@@ -258,6 +268,7 @@ void FeedMedia::reveal(const std::string& id)
 
 void FeedMedia::render()
 {
+    m_language = interfaceLanguage();
     const int count = int(m_shown.size());
     m_box->setVisible(count > 0);
     delete m_page;

@@ -37,7 +37,7 @@ public:
     // The carousel's width / height.
     double aspectRatio() const;
     // Takes another list (a card drawn anew), keeping the reveals and, while it is still in the
-    // list, the shown item.
+    // list, the shown item; the same list in the same language changes nothing.
     void setMedia(Json media);
     // Shows the item at `index` among the shown ones.
     void showItem(int index);
@@ -58,6 +58,7 @@ private:
     bool m_lowData;
     int m_index = 0;
     std::set<std::string> m_revealed;
+    QString m_language;
 
     QVBoxLayout* m_layout;
     class AspectBox* m_box;

@@ -1,0 +1,23 @@
+#pragma once
+// Carries where the named scroll areas of a view were scrolled across a rebuild of the view: taken
+// from the old widgets, handed to the new ones of the same name once their range allows it.
+
+#include <QHash>
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+class ScrollPositions
+{
+public:
+    // Remembers the position of every scroll area below `view` (or `view` itself) that has an
+    // object name; a name that is no longer there keeps what was remembered for it before.
+    void take(const QWidget* view);
+    // Moves the same-named scroll areas below `view` to the remembered positions: at once where the
+    // range already holds them, else as soon as the laid-out content makes it hold them.
+    void give(QWidget* view) const;
+
+private:
+    QHash<QString, QPoint> m_positions;
+};

@@ -1,0 +1,240 @@
+// Views the home shell keeps alive while the user works elsewhere follow what changes: an open
+// side panel takes a new language and palette at once, the palette chips show the chosen palette,
+// the header takes the palette's surface, and the Salah view follows a switch while it shows and
+// goes when it is left.
+
+#include "screens/shell.h"
+
+#include "core/controller.h"
+#include "core/strings.h"
+#include "core/theme.h"
+#include "screens/salah.h"
+#include "widgets/common.h"
+#include "widgets/desktop_workspace.h"
+#include "widgets/navigator.h"
+
+#include "support/app_run.h"
+#include "support/salah_service.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Shell : AppRun
+{
+    Shell()
+    {
+        SalahServiceDay().serve(fake);
+        if (!signIn())
+            qFatal("start-up failed");
+        AppRun::turns();
+    }
+
+    HomeShell* shell() const { return shown<HomeShell>(QStringLiteral("home-shell")); }
+    AppController& controller() const { return app->controller(); }
+};
+
+bool bengali(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(),
+        [](QChar c) { return c.unicode() >= 0x0980 && c.unicode() <= 0x09FF; });
+}
+
+// Whether a visible label or button below `view` reads in Bengali.
+bool readsBengali(const QWidget* view)
+{
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->isVisible() && bengali(label->text()))
+            return true;
+    }
+    for (const QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && bengali(button->text()))
+            return true;
+    }
+    return false;
+}
+
+const char* const panels[][3] = {
+    {"Apps", "header-apps", "Apps"},
+    {"Profile", "header-account", "Account"},
+    {"Messages", "header-messages", "Messages"},
+    {"Notifications", "header-notifications", "Notifications"},
+};
+
+} // namespace
+
+class KeptViewsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void anOpenPanelTakesTheNewLanguage_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        for (const auto& [panel, button, title] : panels)
+            QTest::newRow(panel) << panel << button << title;
+    }
+    void anOpenPanelTakesTheNewLanguage()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        Shell run;
+        run.click(button);
+        QWidget* open = run.shown(QStringLiteral("desktop-panel-") + panel);
+        QVERIFY(open);
+        QCOMPARE(run.text("desktop-panel-title"), title);
+
+        run.controller().chooseLocale(QStringLiteral("bn"));
+        AppRun::turns();
+        QWidget* now = run.shown(QStringLiteral("desktop-panel-") + panel);
+        QVERIFY(now);
+        QCOMPARE(run.text("desktop-panel-title"), translate(title, QStringLiteral("bn")));
+        QVERIFY(run.text("desktop-panel-title") != title);
+        QTRY_VERIFY(readsBengali(now));
+        QCOMPARE(run.shell()->openPanel(), std::optional<QString>(panel));
+        run.controller().chooseLocale(QStringLiteral("en"));
+    }
+
+    void aPaletteSwitchReachesTheHeaderAndTheOpenPanel_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("button");
+        for (const auto& [panel, button, title] : panels)
+            QTest::newRow(panel) << panel << button;
+    }
+    void aPaletteSwitchReachesTheHeaderAndTheOpenPanel()
+    {
+        QFETCH(QString, panel);
+        QFETCH(QString, button);
+        Shell run;
+        run.click(button);
+        const QString name = QStringLiteral("desktop-panel-") + panel;
+        QVERIFY(run.shown(name));
+        const auto header = [&run] { return run.shown<DesktopHeader>("desktop-header"); };
+        const QColor light = header()->palette().color(QPalette::Window);
+
+        run.controller().choosePalette(QStringLiteral("dark"));
+        const QColor dark = currentTheme(header()).scheme.surface;
+        QVERIFY(dark != light);
+        // Once the window has faded into the palette, the header and the open panel are drawn in
+        // it, and the panel is still open.
+        QTRY_VERIFY(header() && header()->palette().color(QPalette::Window) == dark);
+        QTRY_VERIFY(run.shown(name) && run.shown(name)->palette().color(QPalette::Base)
+            == currentTheme(header()).palette().color(QPalette::Base));
+        QCOMPARE(run.shell()->openPanel(), std::optional<QString>(panel));
+        run.controller().choosePalette(QStringLiteral("green"));
+    }
+
+    void theChipsShowTheChosenPalette()
+    {
+        Shell run;
+        run.click("header-account");
+        const auto checked = [&run](const char* key) {
+            return run.shown<QAbstractButton>(QStringLiteral("palette-chip-") + key)->isChecked();
+        };
+        QVERIFY(checked("green"));
+        run.click("palette-chip-dark");
+        AppRun::turns();
+        QVERIFY(checked("dark"));
+        QVERIFY(!checked("green"));
+        // Chosen elsewhere, the open panel's chips follow.
+        run.controller().choosePalette(QStringLiteral("green"));
+        AppRun::turns();
+        QVERIFY(checked("green"));
+        QVERIFY(!checked("dark"));
+    }
+
+    void theSalahViewFollowsALanguageSwitchAndGoesWhenLeft()
+    {
+        Shell run;
+        run.shell()->openSalah();
+        QPointer<SalahPage> page = run.shell()->salahPage();
+        QVERIFY(page);
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(!readsBengali(page));
+        const int loads = page->refreshCount();
+
+        run.controller().chooseLocale(QStringLiteral("bn"));
+        AppRun::turns();
+        QVERIFY(readsBengali(page));
+        // A switch draws again what is loaded; it loads nothing.
+        QCOMPARE(page->refreshCount(), loads);
+        run.controller().chooseLocale(QStringLiteral("en"));
+        AppRun::turns();
+        QVERIFY(!readsBengali(page));
+
+        // Leaving the view ends the page, its timers and its loads.
+        run.shell()->select(HomeShell::zezudTab);
+        AppRun::turns();
+        QVERIFY(!page);
+        QVERIFY(!run.shell()->salahPage());
+    }
+
+    void aClosedSettingsPanelLeavesNothingBehindTheFeed()
+    {
+        Shell run;
+        run.shell()->openSalah();
+        QTRY_VERIFY(run.shell()->salahPage() && !run.shell()->salahPage()->loading());
+        run.click("salah-settings");
+        QTRY_VERIFY(run.shown("prayer-settings-form"));
+        QPointer<QWidget> form = run.shown("prayer-settings-form");
+        run.click("prayer-focus-settings");
+        AppRun::turns();
+        Navigator* navigator = run.root()->navigator();
+        // Closed, then the focus page closed, then home.
+        while (navigator->back())
+            AppRun::turns();
+        run.shell()->select(HomeShell::zezudTab);
+        AppRun::turns();
+        QVERIFY(run.shown("feed-page"));
+        QVERIFY(!form);
+        QVERIFY(!run.shown("salah-form-frame"));
+        QVERIFY(navigator->overlays().isEmpty());
+        QVERIFY(navigator->pages().isEmpty());
+    }
+
+    void theProfileTabNarrowsWithTheWindowInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Bengali") << "bn";
+        QTest::newRow("Arabic") << "ar";
+    }
+    void theProfileTabNarrowsWithTheWindowInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        Shell run;
+        run.controller().chooseLocale(language);
+        AppRun::turns();
+        run.shell()->select(HomeShell::profileTab);
+        AppRun::turns();
+        QTRY_VERIFY(run.shown("profile-wide"));
+        run.window.resize(600, 720);
+        AppRun::turns();
+        QCOMPARE(run.window.width(), 600);
+        QTRY_VERIFY(run.shown("profile-narrow"));
+        QVERIFY(!run.shown("profile-wide"));
+        run.controller().chooseLocale(QStringLiteral("en"));
+    }
+
+    void anUnknownTabIsIgnored()
+    {
+        Shell run;
+        QWidget* feed = run.shell()->tabView(HomeShell::zezudTab);
+        run.shell()->select(7);
+        AppRun::turns();
+        QVERIFY(!run.shell()->tabView(7));
+        run.shell()->select(HomeShell::zezudTab);
+        QVERIFY(feed->isVisible());
+    }
+};
+
+QTEST_MAIN(KeptViewsTest)
+#include "kept_views_test.moc"
