@@ -264,6 +264,8 @@ class SharedClock final : public Clock
 public:
     Instant now() const override { return m_now.load(); }
     std::chrono::microseconds monotonic() const override { return m_monotonic.load(); }
+    // Nothing here is suspended: the time since boot is the stopwatch's.
+    std::chrono::microseconds sinceBoot() const override { return m_monotonic.load(); }
     void advance(std::chrono::microseconds step)
     {
         m_now.store(m_now.load() + step);

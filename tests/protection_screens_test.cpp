@@ -16,6 +16,7 @@
 #include "support/settle.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
@@ -295,8 +296,8 @@ private slots:
         run.load();
         auto* page = new ProtectionPage(*run.protection);
         Screen screen(*run.protection, page);
-        // A folder where the state file's temporary copy goes: the file cannot be written.
-        const QString blocker = run.statePath() + QStringLiteral(".tmp");
+        // A folder where the state file goes: nothing can be put in its place.
+        const QString blocker = run.statePath();
         QVERIFY(QDir().mkpath(blocker));
         const auto addSite = [&] {
             screen.shown<QLineEdit>(QStringLiteral("protection-site-input"))
@@ -312,7 +313,7 @@ private slots:
             QStringLiteral("That could not be saved. Your choice has not changed."));
         QVERIFY(run.protection->state().sites().empty());
         QVERIFY(run.protection->decide("example.com") == Decision::allow());
-        QVERIFY(!QFile::exists(run.statePath()));
+        QVERIFY(!QFileInfo(run.statePath()).isFile());
         QVERIFY(!screen.shown(QStringLiteral("protection-site-example.com")));
         QCOMPARE(screen.shown<QLineEdit>(QStringLiteral("protection-site-input"))->text(),
             QStringLiteral("example.com"));
