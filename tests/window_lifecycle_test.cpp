@@ -98,6 +98,25 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
     }
 
+    void aLockedSessionLeavesTheForeground()
+    {
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        AppLifecycle lifecycle;
+        QTRY_VERIFY(lifecycle.resumed());
+        AppLifecycle::setSessionLocked(true);
+        QCOMPARE(lifecycle.state(), LifecycleState::hidden);
+        // The window shown again while the session is locked changes nothing.
+        window.hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCOMPARE(lifecycle.state(), LifecycleState::hidden);
+        AppLifecycle::setSessionLocked(false);
+        QVERIFY(lifecycle.resumed());
+    }
+
     void aWindowDestroyedLeavesTheStateAlone()
     {
         // Each view opened later (the next test, the next window) starts in the foreground.

@@ -1,5 +1,6 @@
 #include "core/app_lifecycle.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -60,12 +61,33 @@ AppLifecycle::AppLifecycle(QObject* parent)
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return;
-    auto* watcher = app->findChild<AppLifecycle*>(
-        QString::fromLatin1(watcherName), Qt::FindDirectChildrenOnly);
-    if (!watcher)
-        watcher = new AppLifecycle(Watching(), app);
-    m_state = watcher->state();
-    connect(watcher, &AppLifecycle::stateChanged, this, &AppLifecycle::setState);
+    AppLifecycle* watching = watcher();
+    if (!watching)
+        watching = new AppLifecycle(Watching(), app);
+    m_state = watching->state();
+    connect(watching, &AppLifecycle::stateChanged, this, &AppLifecycle::setState);
+}
+
+AppLifecycle* AppLifecycle::watcher()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app ? app->findChild<AppLifecycle*>(
+               QString::fromLatin1(watcherName), Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
+
+void AppLifecycle::setSessionLocked(bool locked)
+{
+    if (AppLifecycle* watching = watcher())
+        watching->screenSaverActiveChanged(locked);
+}
+
+void AppLifecycle::screenSaverActiveChanged(bool active)
+{
+    if (active == m_sessionLocked)
+        return;
+    m_sessionLocked = active;
+    judgeWindows();
 }
 
 AppLifecycle::AppLifecycle(Watching, QObject* application)
@@ -81,10 +103,21 @@ AppLifecycle::AppLifecycle(Watching, QObject* application)
     // hidden or suspended application has left the foreground whatever its windows show.
     connect(qobject_cast<QGuiApplication*>(application), &QGuiApplication::applicationStateChanged,
         judge, qOverload<>(&QTimer::start));
+#ifdef Q_OS_LINUX
+    // Desktops that lock the session with their screen saver announce it from any service name;
+    // without a session bus nothing is heard, and only the windows decide.
+    QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/org/freedesktop/ScreenSaver"),
+        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
+        SLOT(screenSaverActiveChanged(bool)));
+#endif
 }
 
 void AppLifecycle::judgeWindows()
 {
+    if (m_sessionLocked) {
+        setState(LifecycleState::hidden);
+        return;
+    }
     switch (QGuiApplication::applicationState()) {
     case Qt::ApplicationSuspended:
         setState(LifecycleState::paused);

@@ -2,7 +2,7 @@
 // The application's foreground state: timers that only run in the foreground and pages that
 // reload on return listen to it. On the desktop the application is resumed while one of its
 // windows is shown and not minimised; a window that merely lost the keyboard focus to another
-// program is still in the foreground.
+// program is still in the foreground, and a locked desktop session has left it.
 
 #include <QObject>
 
@@ -21,6 +21,11 @@ public:
     // Sets the state (the windows' changes land here; tests call it directly).
     void setState(LifecycleState state);
 
+    // The desktop session was locked or unlocked. Linux desktops say so on the session bus (the
+    // screen saver's ActiveChanged), which the application follows by itself; a host that learns
+    // it otherwise calls this.
+    static void setSessionLocked(bool locked);
+
 Q_SIGNALS:
     void stateChanged(LifecycleState state);
 
@@ -29,7 +34,12 @@ private:
     { };
     // The one instance per application that watches its windows; the others follow it.
     AppLifecycle(Watching, QObject* application);
+    static AppLifecycle* watcher();
     void judgeWindows();
 
     LifecycleState m_state = LifecycleState::resumed;
+    bool m_sessionLocked = false;
+
+private Q_SLOTS:
+    void screenSaverActiveChanged(bool active);
 };
