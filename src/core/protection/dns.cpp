@@ -122,8 +122,11 @@ std::optional<DnsQuestion> readQuestion(QByteArrayView message)
             question.name += '.';
         const std::size_t start = question.name.size();
         question.name.append(message.data() + offset + 1, length);
-        for (std::size_t i = start; i < question.name.size(); ++i)
-            question.name[i] = lowerAscii(question.name[i]);
+        char* label = question.name.data() + start;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(label[i]);
+            label[i] = static_cast<char>(c - 'A' < 26u ? c | 0x20 : c);
+        }
         if (nameEnd)
             question.expanded.append(message.sliced(offset, 1 + length));
         offset += 1 + length;
