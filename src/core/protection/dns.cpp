@@ -201,7 +201,7 @@ void writeBlockedAnswer(char* out, QByteArrayView query, const DnsQuestion& ques
 
 QByteArray blockedAnswer(QByteArrayView query, const DnsQuestion& question)
 {
-    QByteArray out(blockedAnswerSize(question), Qt::Uninitialized);
+    QByteArray out(blockedAnswerSize(question), '\0');
     writeBlockedAnswer(out.data(), query, question);
     return out;
 }
@@ -291,6 +291,9 @@ bool answersQuestion(QByteArrayView reply, QByteArrayView section, std::uint16_t
     if (reply.size() < headerSize + section.size() || read16(reply, 0) != id
         || (byteAt(reply, 2) & 0x80) == 0 || read16(reply, 4) != 1)
         return false;
+    // Mostly the question comes back byte for byte.
+    if (std::memcmp(reply.data() + headerSize, section.data(), section.size()) == 0)
+        return true;
     for (qsizetype i = 0; i < section.size(); ++i) {
         if (lowerAscii(reply[headerSize + i]) != lowerAscii(section[i]))
             return false;

@@ -278,7 +278,7 @@ private:
             static_cast<std::size_t>(exchange.message.size()),
             m_settings.upstreams[exchange.upstream]};
         try {
-            exchange.socket = dns_net::UdpSocket({dns_net::anyAddress, 0});
+            exchange.socket = dns_net::UdpSocket::forExchange();
         } catch (const DnsSocketError&) {
             // Out of descriptors, most likely.
             fail(exchange);
