@@ -18,13 +18,17 @@ constexpr std::uint64_t listenerKey = 0;
 // system's default queue drops part of such a burst. The system caps what it grants.
 constexpr int listenerQueueBytes = 1 << 20;
 
-// A reply waiting to be sent: its own bytes, or a blocked answer written over its query in the
-// receive buffers, which are not read into again until every reply has gone.
+// A reply waiting to be sent: its own bytes; or a blocked answer written over its query in the
+// receive buffers, which are not read into again until every reply has gone; or an upstream's
+// reply copied into the engine's relay buffer at `relayed`.
 struct Reply
 {
+    static constexpr std::size_t notRelayed = ~std::size_t(0);
+
     QByteArray bytes;
     const char* data = nullptr;
     std::size_t size = 0;
+    std::size_t relayed = notRelayed;
     dns_net::Endpoint to;
 
     Reply(QByteArray owned, dns_net::Endpoint client)
@@ -34,6 +38,11 @@ struct Reply
     Reply(const char* inPlace, std::size_t length, dns_net::Endpoint client)
         : data(inPlace)
         , size(length)
+        , to(client)
+    { }
+    Reply(std::size_t relayOffset, std::size_t length, dns_net::Endpoint client)
+        : size(length)
+        , relayed(relayOffset)
         , to(client)
     { }
 };
@@ -326,7 +335,10 @@ private:
     void complete(Exchange exchange, QByteArrayView reply)
     {
         if (!exchange.lookup) {
-            m_outgoing.emplace_back(reply.toByteArray(), exchange.client);
+            // Into a buffer that outlives the round, reused rather than allocated per reply.
+            const std::size_t offset = m_relayed.size();
+            m_relayed.insert(m_relayed.end(), reply.begin(), reply.end());
+            m_outgoing.emplace_back(offset, static_cast<std::size_t>(reply.size()), exchange.client);
             return;
         }
         SafeLookup& lookup = *exchange.lookup;
@@ -370,7 +382,9 @@ private:
         m_views.clear();
         for (std::size_t i = m_sent; i < m_outgoing.size(); ++i) {
             const Reply& reply = m_outgoing[i];
-            if (reply.data)
+            if (reply.relayed != Reply::notRelayed)
+                m_views.push_back({m_relayed.data() + reply.relayed, reply.size, reply.to});
+            else if (reply.data)
                 m_views.push_back({reply.data, reply.size, reply.to});
             else
                 m_views.push_back({reply.bytes.constData(),
@@ -380,6 +394,7 @@ private:
         const bool waiting = m_sent < m_outgoing.size();
         if (!waiting) {
             m_outgoing.clear();
+            m_relayed.clear();
             m_sent = 0;
         }
         if (waiting != m_waitingToSend) {
@@ -400,6 +415,7 @@ private:
     std::deque<std::pair<steady_clock::time_point, std::uint64_t>> m_deadlines;
     std::uint64_t m_nextKey = listenerKey + 1;
     std::vector<Reply> m_outgoing;
+    std::vector<char> m_relayed;
     // Replies of m_outgoing already sent.
     std::size_t m_sent = 0;
     bool m_waitingToSend = false;
