@@ -337,7 +337,7 @@ private:
         if (!exchange.lookup) {
             // Into a buffer that outlives the round, reused rather than allocated per reply.
             const std::size_t offset = m_relayed.size();
-            m_relayed.insert(m_relayed.end(), reply.begin(), reply.end());
+            m_relayed.insert(m_relayed.end(), reply.data(), reply.data() + reply.size());
             m_outgoing.emplace_back(offset, static_cast<std::size_t>(reply.size()), exchange.client);
             return;
         }
