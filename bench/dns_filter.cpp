@@ -1,6 +1,7 @@
 // Queries per second and latency of the DNS filter on loopback, for blocked names and for
 // forwarded names, side by side with dnsmasq given the same block list and the same stand-in
-// upstream. Every socket is on 127.0.0.1; every run is bounded in queries and in time.
+// upstream, then the filter's loaded rates over dnsmasq's. Every socket is on 127.0.0.1; every
+// run is bounded in queries and in time.
 //
 //   bench_dns_filter [--names N] [--seconds S] [--clients C] [--window W] [--no-dnsmasq]
 
@@ -121,17 +122,35 @@ bool answers(std::uint16_t port, const std::string& name)
     return false;
 }
 
-void runSuite(const char* server, std::uint16_t port, const std::vector<std::string>& blocked,
+// The loaded runs' figures, which the comparison divides.
+struct Suite
+{
+    Figures blocked;
+    Figures forwarded;
+};
+
+Suite runSuite(const char* server, std::uint16_t port, const std::vector<std::string>& blocked,
     const std::vector<std::string>& forwarded, const Options& options)
 {
     const milliseconds duration = seconds(options.seconds);
     const std::string load = std::to_string(options.clients) + "x" + std::to_string(options.window);
-    print(server, "blocked", load.c_str(),
-        measure(port, blocked, options.clients, options.window, duration));
-    print(server, "forwarded", load.c_str(),
-        measure(port, forwarded, options.clients, options.window, duration));
+    Suite suite;
+    suite.blocked = measure(port, blocked, options.clients, options.window, duration);
+    print(server, "blocked", load.c_str(), suite.blocked);
+    suite.forwarded = measure(port, forwarded, options.clients, options.window, duration);
+    print(server, "forwarded", load.c_str(), suite.forwarded);
     print(server, "blocked", "1x1", measure(port, blocked, 1, 1, milliseconds(1000)));
     print(server, "forwarded", "1x1", measure(port, forwarded, 1, 1, milliseconds(1000)));
+    return suite;
+}
+
+void printRatio(const char* kind, const Figures& filter, const Figures& peer)
+{
+    if (peer.qps > 0)
+        std::printf("ratio    %-10s filter/dnsmasq %.2fx (%.0f vs %.0f qps)\n", kind,
+            filter.qps / peer.qps, filter.qps, peer.qps);
+    else
+        std::printf("ratio    %-10s dnsmasq answered nothing\n", kind);
 }
 
 } // namespace
@@ -157,10 +176,11 @@ int main(int argc, char** argv)
     std::printf("%-8s %-10s %-14s %10s %9s %9s %8s\n", "server", "queries", "load", "qps", "p50 us",
         "p99 us", "lost");
 
+    Suite filterSuite;
     {
         DnsFilter filter([&list](const std::string& host) { return list.decide(host); }, upstreams);
         filter.start(0);
-        runSuite("filter", filter.port(), blocked, forwarded, options);
+        filterSuite = runSuite("filter", filter.port(), blocked, forwarded, options);
     }
 
     if (!options.dnsmasq)
@@ -195,7 +215,9 @@ int main(int argc, char** argv)
         process.waitForFinished();
         return 1;
     }
-    runSuite("dnsmasq", port, blocked, forwarded, options);
+    const Suite peer = runSuite("dnsmasq", port, blocked, forwarded, options);
+    printRatio("blocked", filterSuite.blocked, peer.blocked);
+    printRatio("forwarded", filterSuite.forwarded, peer.forwarded);
     process.terminate();
     if (!process.waitForFinished(5000)) {
         process.kill();

@@ -134,8 +134,14 @@ private Q_SLOTS:
         QTest::newRow("additional section dropped")
             << query(mxQuestion + hex("0000291000000000000000"), "123401200001000000000001")
             << hex("123481800001000000000000") + mxQuestion;
+        // The name, behind a pointer, is written out over the bytes that held the pointer.
+        QTest::newRow("compressed name")
+            << query(hex("c012") + hex("00010001") + blockedExample.chopped(4) + hex("0000"))
+            << hex("123481800001000100000000") + blockedExample
+                + hex("c00c000100010000003c000400000000");
     }
 
+    // Also as the serving loop writes it: over the query, in the buffer it was received in.
     void blockedAnswers()
     {
         QFETCH(QByteArray, message);
@@ -143,6 +149,13 @@ private Q_SLOTS:
         const auto question = readQuestion(message);
         QVERIFY(question);
         QCOMPARE(blockedAnswer(message, *question).toHex(), expected.toHex());
+
+        QByteArray buffer = message + QByteArray(512, '\x5a');
+        const auto inPlace = readQuestion(QByteArrayView(buffer).first(message.size()));
+        QVERIFY(inPlace);
+        QCOMPARE(blockedAnswerSize(*inPlace), expected.size());
+        writeBlockedAnswer(buffer.data(), QByteArrayView(buffer).first(message.size()), *inPlace);
+        QCOMPARE(buffer.first(expected.size()).toHex(), expected.toHex());
     }
 
     void answersToCompressedQuestionsWriteTheNameOut()

@@ -2,6 +2,9 @@
 
 #include "core/errors.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 constexpr qsizetype headerSize = 12;
@@ -84,6 +87,8 @@ std::optional<DnsQuestion> readQuestion(QByteArrayView message)
     if (message.size() < headerSize || (byteAt(message, 2) & 0x80) != 0 || read16(message, 4) != 1)
         return std::nullopt;
     DnsQuestion question;
+    // Mostly the name's whole length at once, rather than growing character by character.
+    question.name.reserve(static_cast<std::size_t>(std::min<qsizetype>(message.size(), 256)));
     qsizetype offset = headerSize;
     // Where the question goes on once its name has been read; known at the first pointer.
     std::optional<qsizetype> nameEnd;
@@ -115,8 +120,13 @@ std::optional<DnsQuestion> readQuestion(QByteArrayView message)
             return std::nullopt;
         if (!question.name.empty())
             question.name += '.';
-        for (qsizetype i = offset + 1; i <= offset + length; ++i)
-            question.name += lowerAscii(message[i]);
+        const std::size_t start = question.name.size();
+        question.name.append(message.data() + offset + 1, length);
+        char* label = question.name.data() + start;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(label[i]);
+            label[i] = static_cast<char>(c - 'A' < 26u ? c | 0x20 : c);
+        }
         if (nameEnd)
             question.expanded.append(message.sliced(offset, 1 + length));
         offset += 1 + length;
@@ -141,16 +151,59 @@ QByteArrayView questionSection(QByteArrayView query, const DnsQuestion& question
     return query.sliced(headerSize, question.end - headerSize);
 }
 
+qsizetype blockedAnswerSize(const DnsQuestion& question)
+{
+    const qsizetype section
+        = question.expanded.isEmpty() ? question.end - headerSize : question.expanded.size();
+    const qsizetype record = question.type == dns_type::a ? 12 + 4
+        : question.type == dns_type::aaaa                 ? 12 + 16
+                                                          : 0;
+    return headerSize + section + record;
+}
+
+void writeBlockedAnswer(char* out, QByteArrayView query, const DnsQuestion& question)
+{
+    // Read before anything is written: `out` may be the query itself.
+    const std::uint8_t flags = byteAt(query, 2);
+    qsizetype at = headerSize;
+    if (question.expanded.isEmpty()) {
+        std::memmove(out + at, query.data() + headerSize, question.end - headerSize);
+        at = question.end;
+    } else {
+        std::memcpy(out + at, question.expanded.constData(), question.expanded.size());
+        at += question.expanded.size();
+    }
+    const bool address = question.type == dns_type::a || question.type == dns_type::aaaa;
+    const auto put16 = [out](qsizetype offset, std::uint16_t value) {
+        out[offset] = static_cast<char>(value >> 8);
+        out[offset + 1] = static_cast<char>(value & 0xFF);
+    };
+    put16(0, question.id);
+    // QR set; opcode and RD kept; AA and TC cleared.
+    out[2] = static_cast<char>(0x80 | (flags & 0x79));
+    out[3] = static_cast<char>(0x80); // RA, RCODE 0
+    put16(4, 1);
+    put16(6, address ? 1 : 0);
+    put16(8, 0);
+    put16(10, 0);
+    if (!address)
+        return;
+    const std::uint16_t length = question.type == dns_type::a ? 4 : 16;
+    out[at] = static_cast<char>(0xC0); // the name at offset 12
+    out[at + 1] = static_cast<char>(0x0C);
+    put16(at + 2, question.type);
+    put16(at + 4, 1);
+    put16(at + 6, static_cast<std::uint16_t>(blockedTtl >> 16));
+    put16(at + 8, static_cast<std::uint16_t>(blockedTtl & 0xFFFF));
+    put16(at + 10, length);
+    std::memset(out + at + 12, 0, length);
+}
+
 QByteArray blockedAnswer(QByteArrayView query, const DnsQuestion& question)
 {
-    static constexpr char zeros[16] = {};
-    if (question.type == dns_type::a || question.type == dns_type::aaaa) {
-        const qsizetype length = question.type == dns_type::a ? 4 : 16;
-        QByteArray out = header(query, question, 1, 12 + length);
-        appendRecord(out, question.type, QByteArrayView(zeros, length), blockedTtl);
-        return out;
-    }
-    return header(query, question, 0, 0);
+    QByteArray out(blockedAnswerSize(question), '\0');
+    writeBlockedAnswer(out.data(), query, question);
+    return out;
 }
 
 QByteArray addressAnswer(
@@ -230,12 +283,17 @@ QList<QByteArray> readAddresses(QByteArrayView reply, std::uint16_t type)
 bool answersQuery(QByteArrayView reply, QByteArrayView query, std::uint16_t id)
 {
     const auto asked = readQuestion(query);
-    if (!asked)
-        return false;
-    const QByteArrayView section = questionSection(query, *asked);
+    return asked && answersQuestion(reply, questionSection(query, *asked), id);
+}
+
+bool answersQuestion(QByteArrayView reply, QByteArrayView section, std::uint16_t id)
+{
     if (reply.size() < headerSize + section.size() || read16(reply, 0) != id
         || (byteAt(reply, 2) & 0x80) == 0 || read16(reply, 4) != 1)
         return false;
+    // Mostly the question comes back byte for byte.
+    if (std::memcmp(reply.data() + headerSize, section.data(), section.size()) == 0)
+        return true;
     for (qsizetype i = 0; i < section.size(); ++i) {
         if (lowerAscii(reply[headerSize + i]) != lowerAscii(section[i]))
             return false;
@@ -243,8 +301,9 @@ bool answersQuery(QByteArrayView reply, QByteArrayView query, std::uint16_t id)
     return true;
 }
 
-DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide)
+DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide, PlanReply replies)
 {
+    const bool write = replies == PlanReply::write;
     DnsPlan plan;
     plan.question = readQuestion(datagram);
     if (!plan.question)
@@ -254,7 +313,8 @@ DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide)
     if (decision.blocked) {
         plan.action = DnsPlan::Action::reply;
         plan.blocked = true;
-        plan.reply = blockedAnswer(datagram, question);
+        if (write)
+            plan.reply = blockedAnswer(datagram, question);
     } else if (decision.redirect) {
         if (question.type == dns_type::a || question.type == dns_type::aaaa) {
             plan.action = DnsPlan::Action::redirect;
@@ -262,7 +322,8 @@ DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide)
         } else if (question.type == dns_type::https) {
             // An empty reply, so that the client falls back to address queries.
             plan.action = DnsPlan::Action::reply;
-            plan.reply = blockedAnswer(datagram, question);
+            if (write)
+                plan.reply = blockedAnswer(datagram, question);
         }
     }
     return plan;

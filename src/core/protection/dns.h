@@ -47,6 +47,11 @@ QByteArrayView questionSection(QByteArrayView query, const DnsQuestion& question
 // The reply that sends a blocked name nowhere: 0.0.0.0 for A, :: for AAAA (TTL 60), and an empty,
 // successful reply for any other type.
 QByteArray blockedAnswer(QByteArrayView query, const DnsQuestion& question);
+// The size of that reply.
+qsizetype blockedAnswerSize(const DnsQuestion& question);
+// Writes that reply to `out`, which may be the query's own bytes: the serving loop answers a
+// blocked name in the buffer it was received in. `out` has room for blockedAnswerSize bytes.
+void writeBlockedAnswer(char* out, QByteArrayView query, const DnsQuestion& question);
 
 // A reply with those of the addresses that fit the question's type (16 bytes for AAAA, 4
 // otherwise), each with a TTL of 300.
@@ -64,6 +69,8 @@ QList<QByteArray> readAddresses(QByteArrayView reply, std::uint16_t type);
 // Whether a reply answers a query built by buildQuery with that id: a response carrying the same
 // id and the same single question (names compared without regard to ASCII case).
 bool answersQuery(QByteArrayView reply, QByteArrayView query, std::uint16_t id);
+// The same against a question section (questionSection) already read.
+bool answersQuestion(QByteArrayView reply, QByteArrayView section, std::uint16_t id);
 
 using DecideFunction = std::function<Decision(const std::string& host)>;
 
@@ -77,6 +84,7 @@ struct DnsPlan
     };
 
     Action action = Action::forward;
+    // For Action::reply, blockedAnswer(datagram, *question), unless the caller writes it.
     QByteArray reply;
     // The reply is a blocked answer (counted), not an empty answer to a redirected name.
     bool blocked = false;
@@ -84,7 +92,9 @@ struct DnsPlan
     std::string redirect;
 };
 
-DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide);
+enum class PlanReply { write, leaveToCaller };
+DnsPlan planAnswer(QByteArrayView datagram, const DecideFunction& decide,
+    PlanReply replies = PlanReply::write);
 
 // The "server failure" reply to a query: its id and, when readable, its question; none (empty)
 // for a datagram that is not a query, which must never be answered.

@@ -18,10 +18,33 @@ constexpr std::uint64_t listenerKey = 0;
 // system's default queue drops part of such a burst. The system caps what it grants.
 constexpr int listenerQueueBytes = 1 << 20;
 
+// A reply waiting to be sent: its own bytes; or a blocked answer written over its query in the
+// receive buffers, which are not read into again until every reply has gone; or an upstream's
+// reply copied into the engine's relay buffer at `relayed`.
 struct Reply
 {
+    static constexpr std::size_t notRelayed = ~std::size_t(0);
+
     QByteArray bytes;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::size_t relayed = notRelayed;
     dns_net::Endpoint to;
+
+    Reply(QByteArray owned, dns_net::Endpoint client)
+        : bytes(std::move(owned))
+        , to(client)
+    { }
+    Reply(const char* inPlace, std::size_t length, dns_net::Endpoint client)
+        : data(inPlace)
+        , size(length)
+        , to(client)
+    { }
+    Reply(std::size_t relayOffset, std::size_t length, dns_net::Endpoint client)
+        : size(length)
+        , relayed(relayOffset)
+        , to(client)
+    { }
 };
 
 // The filter's own query for a safe-search host, answering a client's question once it returns.
@@ -39,9 +62,11 @@ struct Exchange
     std::size_t upstream = 0;
     // The datagram's own bytes.
     QByteArray message;
-    // Whether the message is a query with a question readQuestion reads: its reply must then
-    // repeat that question.
-    bool questionKnown = false;
+    // When the message is a query with a question readQuestion reads, where that question ends
+    // (0 otherwise) and, for a compressed name, the question written out: its reply must then
+    // repeat that question. Read once, when the query arrives.
+    qsizetype questionEnd = 0;
+    QByteArray expandedQuestion;
     dns_net::Endpoint client;
     std::optional<SafeLookup> lookup;
 };
@@ -56,8 +81,12 @@ bool answers(QByteArrayView reply, const Exchange& exchange)
         return false;
     const auto id = static_cast<std::uint16_t>(
         static_cast<std::uint8_t>(query[0]) << 8 | static_cast<std::uint8_t>(query[1]));
-    if (exchange.questionKnown)
-        return answersQuery(reply, query, id);
+    if (exchange.questionEnd > 0) {
+        const QByteArrayView section = exchange.expandedQuestion.isEmpty()
+            ? QByteArrayView(query).sliced(12, exchange.questionEnd - 12)
+            : QByteArrayView(exchange.expandedQuestion);
+        return answersQuestion(reply, section, id);
+    }
     return reply.size() >= 12 && reply[0] == query[0] && reply[1] == query[1]
         && (static_cast<std::uint8_t>(reply[2]) & 0x80) != 0;
 }
@@ -84,6 +113,7 @@ public:
         , m_settings(loop.m_settings)
         , m_listener(std::move(listener))
         , m_buffers(new char[datagramCapacity * batchSize])
+        , m_exchangeBuffer(new char[datagramCapacity])
     {
         if (!m_poller.add(m_listener, listenerKey))
             throw DnsSocketError("the listening socket cannot be watched");
@@ -144,35 +174,43 @@ private:
             const auto received = m_listener.receive(m_buffers.get(), datagramCapacity, m_received);
             if (!received || *received == 0)
                 return;
-            for (std::size_t i = 0; i < *received; ++i) {
-                handle(QByteArrayView(m_buffers.get() + i * datagramCapacity,
-                           static_cast<qsizetype>(m_received[i].size)),
-                    m_received[i].from);
-            }
+            for (std::size_t i = 0; i < *received; ++i)
+                handle(m_buffers.get() + i * datagramCapacity, m_received[i]);
             flush();
             if (*received < batchSize)
                 return;
         }
     }
 
-    void handle(QByteArrayView datagram, dns_net::Endpoint client)
+    // `slot` holds the datagram, in a buffer of datagramCapacity bytes that the answer may take.
+    void handle(char* slot, const dns_net::Received& received)
     {
+        const QByteArrayView datagram(slot, static_cast<qsizetype>(received.size));
+        const dns_net::Endpoint client = received.from;
         DnsPlan plan;
         try {
-            plan = planAnswer(datagram, m_settings.decide);
+            plan = planAnswer(datagram, m_settings.decide, PlanReply::leaveToCaller);
         } catch (...) {
             // A failing decision must not take the resolver of the whole machine down with it;
             // the client retries.
             return;
         }
         switch (plan.action) {
-        case DnsPlan::Action::reply:
+        case DnsPlan::Action::reply: {
             if (plan.blocked)
                 m_loop.m_blocked.fetch_add(1, std::memory_order_relaxed);
-            m_outgoing.push_back({std::move(plan.reply), client});
+            const qsizetype size = blockedAnswerSize(*plan.question);
+            if (size <= static_cast<qsizetype>(datagramCapacity)) {
+                writeBlockedAnswer(slot, datagram, *plan.question);
+                m_outgoing.emplace_back(slot, static_cast<std::size_t>(size), client);
+            } else {
+                m_outgoing.emplace_back(blockedAnswer(datagram, *plan.question), client);
+            }
             return;
+        }
         case DnsPlan::Action::forward:
-            begin(datagram.toByteArray(), plan.question.has_value(), client, std::nullopt);
+            begin(datagram.toByteArray(), plan.question ? &*plan.question : nullptr, client,
+                std::nullopt);
             return;
         case DnsPlan::Action::redirect:
             redirect(datagram, client, *plan.question, plan.redirect);
@@ -187,8 +225,7 @@ private:
         const auto& entries = m_loop.m_safeCache->entries;
         if (const auto cached = entries.find(key);
             cached != entries.end() && cached->second.expiry > m_loop.m_clock.now()) {
-            m_outgoing.push_back(
-                {addressAnswer(query, question, cached->second.addresses), client});
+            m_outgoing.emplace_back(addressAnswer(query, question, cached->second.addresses), client);
             return;
         }
         // A random id, so that an off-path sender cannot guess a reply that would be cached.
@@ -196,19 +233,26 @@ private:
         try {
             lookupQuery = buildQuery(host, question.type, dns_net::randomQueryId());
         } catch (const std::invalid_argument&) {
-            begin(query.toByteArray(), true, client, std::nullopt);
+            begin(query.toByteArray(), &question, client, std::nullopt);
             return;
         }
-        begin(std::move(lookupQuery), true, client,
+        // Its question is the whole of it after the header, written without pointers.
+        DnsQuestion asked;
+        asked.end = lookupQuery.size();
+        begin(std::move(lookupQuery), &asked, client,
             SafeLookup{query.toByteArray(), question, std::move(key)});
     }
 
-    void begin(QByteArray message, bool questionKnown, dns_net::Endpoint client,
+    // `question` is the message's, as readQuestion read it, or none.
+    void begin(QByteArray message, const DnsQuestion* question, dns_net::Endpoint client,
         std::optional<SafeLookup> lookup)
     {
         Exchange exchange;
         exchange.message = std::move(message);
-        exchange.questionKnown = questionKnown;
+        if (question) {
+            exchange.questionEnd = question->end;
+            exchange.expandedQuestion = question->expanded;
+        }
         exchange.client = client;
         exchange.lookup = std::move(lookup);
         if (m_exchanges.size() >= m_settings.maxExchanges) {
@@ -224,16 +268,18 @@ private:
         QByteArray reply
             = serverFailure(exchange.lookup ? exchange.lookup->clientQuery : exchange.message);
         if (!reply.isEmpty())
-            m_outgoing.push_back({std::move(reply), exchange.client});
+            m_outgoing.emplace_back(std::move(reply), exchange.client);
     }
 
     // Sends the message to the exchange's present upstream; past the last one, gives up.
     void attempt(Exchange exchange)
     {
         if (exchange.upstream >= m_settings.upstreams.size()) {
-            if (exchange.lookup)
-                begin(std::move(exchange.lookup->clientQuery), true, exchange.client,
+            if (exchange.lookup) {
+                SafeLookup& lookup = *exchange.lookup;
+                begin(std::move(lookup.clientQuery), &lookup.question, exchange.client,
                     std::nullopt);
+            }
             return;
         }
         const std::uint64_t key = m_nextKey++;
@@ -241,7 +287,7 @@ private:
             static_cast<std::size_t>(exchange.message.size()),
             m_settings.upstreams[exchange.upstream]};
         try {
-            exchange.socket = dns_net::UdpSocket({dns_net::anyAddress, 0});
+            exchange.socket = dns_net::UdpSocket::forExchange();
         } catch (const DnsSocketError&) {
             // Out of descriptors, most likely.
             fail(exchange);
@@ -266,7 +312,7 @@ private:
         dns_net::Received received[1];
         while (true) {
             const auto count
-                = exchange.socket.receive(m_buffers.get(), datagramCapacity, received);
+                = exchange.socket.receive(m_exchangeBuffer.get(), datagramCapacity, received);
             if (!count) {
                 m_poller.remove(exchange.socket);
                 m_exchanges.erase(found);
@@ -274,7 +320,8 @@ private:
             }
             if (*count == 0)
                 return;
-            const QByteArrayView reply(m_buffers.get(), static_cast<qsizetype>(received[0].size));
+            const QByteArrayView reply(
+                m_exchangeBuffer.get(), static_cast<qsizetype>(received[0].size));
             if (received[0].from != upstream || !answers(reply, exchange))
                 continue;
             m_poller.remove(exchange.socket);
@@ -288,17 +335,20 @@ private:
     void complete(Exchange exchange, QByteArrayView reply)
     {
         if (!exchange.lookup) {
-            m_outgoing.push_back({reply.toByteArray(), exchange.client});
+            // Into a buffer that outlives the round, reused rather than allocated per reply.
+            const std::size_t offset = m_relayed.size();
+            m_relayed.insert(m_relayed.end(), reply.data(), reply.data() + reply.size());
+            m_outgoing.emplace_back(offset, static_cast<std::size_t>(reply.size()), exchange.client);
             return;
         }
         SafeLookup& lookup = *exchange.lookup;
         QList<QByteArray> addresses = readAddresses(reply, lookup.question.type);
         if (addresses.isEmpty()) {
-            begin(std::move(lookup.clientQuery), true, exchange.client, std::nullopt);
+            begin(std::move(lookup.clientQuery), &lookup.question, exchange.client, std::nullopt);
             return;
         }
-        m_outgoing.push_back(
-            {addressAnswer(lookup.clientQuery, lookup.question, addresses), exchange.client});
+        m_outgoing.emplace_back(
+            addressAnswer(lookup.clientQuery, lookup.question, addresses), exchange.client);
         m_loop.m_safeCache->entries[std::move(lookup.key)]
             = {m_loop.m_clock.now() + safeLifetime, std::move(addresses)};
     }
@@ -332,13 +382,19 @@ private:
         m_views.clear();
         for (std::size_t i = m_sent; i < m_outgoing.size(); ++i) {
             const Reply& reply = m_outgoing[i];
-            m_views.push_back({reply.bytes.constData(),
-                static_cast<std::size_t>(reply.bytes.size()), reply.to});
+            if (reply.relayed != Reply::notRelayed)
+                m_views.push_back({m_relayed.data() + reply.relayed, reply.size, reply.to});
+            else if (reply.data)
+                m_views.push_back({reply.data, reply.size, reply.to});
+            else
+                m_views.push_back({reply.bytes.constData(),
+                    static_cast<std::size_t>(reply.bytes.size()), reply.to});
         }
         m_sent += m_listener.send(m_views);
         const bool waiting = m_sent < m_outgoing.size();
         if (!waiting) {
             m_outgoing.clear();
+            m_relayed.clear();
             m_sent = 0;
         }
         if (waiting != m_waitingToSend) {
@@ -352,11 +408,14 @@ private:
     dns_net::Poller m_poller;
     dns_net::UdpSocket m_listener;
     std::unique_ptr<char[]> m_buffers;
+    // Upstreams' replies, apart from m_buffers, where blocked answers may be waiting to be sent.
+    std::unique_ptr<char[]> m_exchangeBuffer;
     dns_net::Received m_received[batchSize];
     std::unordered_map<std::uint64_t, Exchange> m_exchanges;
     std::deque<std::pair<steady_clock::time_point, std::uint64_t>> m_deadlines;
     std::uint64_t m_nextKey = listenerKey + 1;
     std::vector<Reply> m_outgoing;
+    std::vector<char> m_relayed;
     // Replies of m_outgoing already sent.
     std::size_t m_sent = 0;
     bool m_waitingToSend = false;

@@ -63,6 +63,9 @@ public:
     // A non-blocking socket bound to the endpoint (port 0 picks a free one), which no other
     // socket may bind as well. Throws DnsSocketError.
     explicit UdpSocket(Endpoint local, int receiveQueueBytes = 0);
+    // A non-blocking socket for the exchange with one upstream, on a port of its own that the
+    // system picks at random, at its first send where the system can. Throws DnsSocketError.
+    static UdpSocket forExchange();
     ~UdpSocket() { close(); }
     UdpSocket(UdpSocket&& other) noexcept
         : m_socket(std::exchange(other.m_socket, noSocket))

@@ -68,6 +68,17 @@ UdpSocket::UdpSocket(Endpoint local, int receiveQueueBytes)
     }
 }
 
+UdpSocket UdpSocket::forExchange()
+{
+    // Its first send binds it to a random free port, as binding port 0 would, without a call
+    // of its own for every forwarded query.
+    UdpSocket socket;
+    socket.m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket.m_socket < 0)
+        fail(errno);
+    return socket;
+}
+
 void UdpSocket::close()
 {
     if (m_socket != noSocket)

@@ -69,6 +69,12 @@ SOCKET nativeOf(const UdpSocket& socket)
 
 } // namespace
 
+UdpSocket UdpSocket::forExchange()
+{
+    // Winsock refuses to poll or read a socket that is not bound yet.
+    return UdpSocket({anyAddress, 0});
+}
+
 UdpSocket::UdpSocket(Endpoint local, int receiveQueueBytes)
 {
     startWinsock();
