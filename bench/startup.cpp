@@ -149,6 +149,15 @@ AppServices benchServices(FakeService& fake, const QTemporaryDir& folder)
     return services;
 }
 
+// The application in a window of the bare window's size, its start-up under way.
+void showAndStart(Application& app, QMainWindow& window)
+{
+    window.resize(1280, 720);
+    app.show(&window);
+    window.show();
+    app.start();
+}
+
 // A returning user: a stored session, the account, and a feed of twenty posts. Prints the home
 // shell's first paint, the first post's and the resident memory there, one figure a line.
 int restored(int argc, char** argv)
@@ -178,10 +187,7 @@ int restored(int argc, char** argv)
     application.installEventFilter(&watch);
     Application app(services);
     QMainWindow window;
-    window.resize(1280, 720);
-    app.show(&window);
-    window.show();
-    app.start();
+    showAndStart(app, window);
     if (!waitFor([&] { return watch.at(QStringLiteral("post-card-")).has_value(); }))
         return 1;
     std::printf("%.1f\n%.1f\n%.1f\n", watch.at(QStringLiteral("home-shell")).value_or(0.0),
@@ -246,10 +252,7 @@ int main(int argc, char** argv)
 
     Application app(services);
     QMainWindow window;
-    window.resize(1280, 720);
-    app.show(&window);
-    window.show();
-    app.start();
+    showAndStart(app, window);
     if (!waitFor([&] { return watch.at(QStringLiteral("auth-page")).has_value(); })) {
         std::fprintf(stderr, "startup: the sign-in page never painted\n");
         return 1;
