@@ -29,8 +29,12 @@ if(TAVRIN_SANITIZERS)
         # The check of calls through function pointers is left out: clang 14 cannot emit its
         # data for a coroutine's split-off parts beside libFuzzer's coverage tables ("cannot
         # represent a difference across sections"), and the library is made of coroutines.
-        add_compile_options(-fno-sanitize=function
-            -fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt)
+        # The list is named relative to the build folder (every compile runs there): ccache takes
+        # the flag's text into its key, and an absolute path would keep one clone from reusing
+        # another's objects.
+        file(RELATIVE_PATH ignorelist ${CMAKE_BINARY_DIR}
+            ${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt)
+        add_compile_options(-fno-sanitize=function -fsanitize-ignorelist=${ignorelist})
     endif()
 endif()
 

@@ -48,6 +48,10 @@ namespace {
 // on a silent upstream give it a short one, which is then the behaviour under test.
 constexpr milliseconds patient{30'000};
 constexpr milliseconds testTimeout{300};
+// How long a client waits for a reply that must come: it returns as soon as the reply is there,
+// so only a broken filter ever waits this long; an instrumented build on a loaded machine takes
+// more than a second for some round trips.
+constexpr milliseconds replyDeadline{30'000};
 
 sockaddr_in loopback(std::uint16_t port)
 {
@@ -111,7 +115,7 @@ public:
     }
 
     std::optional<QByteArray> ask(
-        std::uint16_t port, const QByteArray& bytes, milliseconds wait = seconds(2)) const
+        std::uint16_t port, const QByteArray& bytes, milliseconds wait = replyDeadline) const
     {
         sendTo(port, bytes);
         if (auto reply = receive(wait))
@@ -379,7 +383,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), 1, 1000);
         // The first socket is closed once its wait ends: nothing sent to it reaches the client.
         sender.sendTo(abandoned, answerWith(clientQuery("allowed.example", 1), "6666"));
-        const auto reply = client.receive(seconds(1));
+        const auto reply = client.receive(replyDeadline);
         QVERIFY(reply);
         QCOMPARE(reply->first, answerWith(clientQuery("allowed.example", 1), "5555"));
         QVERIFY(!client.receive(testTimeout));
@@ -540,7 +544,7 @@ private Q_SLOTS:
         QVERIFY(!client.receive(milliseconds(100)));
 
         upstream.sendTo(port, good);
-        const auto reply = client.receive(seconds(1));
+        const auto reply = client.receive(replyDeadline);
         QVERIFY(reply);
         QCOMPARE(readAddresses(reply->first, 1), QByteArrayList{hex("01010101")});
     }
@@ -583,7 +587,7 @@ private Q_SLOTS:
         const QByteArray good = answerWith(query, "good");
         upstream.sendTo(port, good);
 
-        const auto reply = client.receive(seconds(1));
+        const auto reply = client.receive(replyDeadline);
         QVERIFY(reply);
         QCOMPARE(reply->first.toHex(), good.toHex());
         QVERIFY(!client.receive(milliseconds(50)));
@@ -603,14 +607,14 @@ private Q_SLOTS:
             client.sendTo(filter.port(), clientQuery("allowed.example", 1, std::uint16_t(i)));
         QSet<int> failed;
         while (failed.size() < flood - int(cap)) {
-            const auto reply = client.receive(seconds(2));
+            const auto reply = client.receive(replyDeadline);
             QVERIFY(reply);
             QCOMPARE(rcodeOf(reply->first), 2);
             const QByteArray query = clientQuery("allowed.example", 1, idOf(reply->first));
             QCOMPARE(reply->first.mid(12), query.mid(12));
             failed.insert(idOf(reply->first));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(silent.received().size(), int(cap), 1000);
+        QTRY_COMPARE(silent.received().size(), int(cap));
         QVERIFY(openDescriptors() <= before + int(cap));
 
         // Blocked names need no exchange: they are still answered.
@@ -674,7 +678,7 @@ private Q_SLOTS:
             client.sendTo(filter->port(), clientQuery("blocked.example", 1, std::uint16_t(i)));
         QSet<int> ids;
         while (ids.size() < count) {
-            const auto reply = client.receive(seconds(2));
+            const auto reply = client.receive(replyDeadline);
             QVERIFY(reply);
             ids.insert(idOf(reply->first));
         }
@@ -693,7 +697,7 @@ private Q_SLOTS:
                 clientQuery(i % 2 ? "blocked.example" : "a.example", 1, std::uint16_t(i)));
         QSet<int> ids;
         while (ids.size() < count) {
-            const auto reply = client.receive(seconds(2));
+            const auto reply = client.receive(replyDeadline);
             QVERIFY(reply);
             ids.insert(uchar(reply->first[0]) << 8 | uchar(reply->first[1]));
         }
