@@ -2,7 +2,10 @@
 # that runs on more than one thread, the DNS filter's serving loop and the protection's decision
 # that it calls (the category catalogue, the domain tables, the policy), built as a small `app`,
 # and the tests that drive it from several threads. The whole application is not built here: the
-# address,undefined build runs everything else.
+# address,undefined build runs everything else. The protection controller (whose decision
+# snapshot the filter's thread reads) and the stores are not in it: their sources reach the
+# service client and with it the whole application, a second full build that CI's time does not
+# allow.
 set(THREADED_SOURCES
     src/core/clock.cpp src/core/errors.cpp src/core/instant.cpp src/core/json.cpp
     src/core/zone_db.cpp
@@ -10,7 +13,7 @@ set(THREADED_SOURCES
     src/core/protection/dns_filter.cpp src/core/protection/dns_filter_loop.cpp
     src/core/protection/dns_socket_linux.cpp src/core/protection/domains.cpp
     src/core/protection/duration_lock.cpp src/core/protection/policy.cpp
-    src/core/protection/prayer_lock.cpp src/core/protection/protection_controller.cpp)
+    src/core/protection/prayer_lock.cpp)
 list(TRANSFORM THREADED_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(app STATIC ${THREADED_SOURCES})
 target_include_directories(app PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -18,7 +21,7 @@ target_compile_definitions(app PRIVATE QT_NO_KEYWORDS)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/src/core/protection/domains.cpp
     PROPERTIES COMPILE_DEFINITIONS "TAVRIN_SERVICE_ORIGIN=\"${TAVRIN_SERVICE_ORIGIN}\"")
 target_link_libraries(app PUBLIC Qt6::Core Qt6::Network nlohmann_json::nlohmann_json
-    ICU::uc ICU::i18n ICU::data QCoro6::Core)
+    ICU::uc ICU::i18n ICU::data)
 include(${CMAKE_SOURCE_DIR}/cmake/parts/protection.cmake)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
