@@ -695,10 +695,9 @@ private Q_SLOTS:
         Run run(5s, false);
         run.signUpStepOne();
         QTRY_COMPARE(run.fake.requests("GET", countriesPath).size(), 1);
-        QTest::qWait(50);
+        QTRY_VERIFY(run.shown("auth-country-retry"));
         QVERIFY(run.page()->stepTwo());
         QCOMPARE(run.shown<QComboBox>("auth-country")->count(), 0);
-        QVERIFY(run.shown("auth-country-retry"));
         QVERIFY(!run.shown("auth-error"));
 
         run.pickBirthDate(QDate(1990, 3, 5));
@@ -740,7 +739,8 @@ private Q_SLOTS:
     void aReplyAfterThePageWentAwayChangesNothing()
     {
         Run run;
-        run.fake.on("POST", registerPath, FakeReply::json(201, Json::object()).after(200ms));
+        run.fake.on(
+            "POST", registerPath, FakeReply::json(201, Json::object()).after(200ms).closing());
         run.signUpStepOne();
         QTRY_COMPARE(run.shown<QComboBox>("auth-country")->count(), 2);
         run.pickBirthDate(QDate(1990, 3, 5));
@@ -750,7 +750,9 @@ private Q_SLOTS:
         run.click("auth-submit");
         QTRY_COMPARE(run.fake.requests("POST", registerPath).size(), 1);
         delete run.page();
-        QTest::qWait(400);
+        // The client is done with the request, whether it read the late reply or gave it up.
+        QTRY_COMPARE(run.fake.closedByClient(), 1);
+        flush();
         QVERIFY(!run.window.findChild<QWidget*>("snack-bar"));
     }
 
@@ -871,7 +873,8 @@ private Q_SLOTS:
     void aRecoveryReplyAfterTheSheetClosedChangesNothing()
     {
         Run run;
-        run.fake.on("POST", resetPath, FakeReply::json(200, {{"state", "requested"}}).after(200ms));
+        run.fake.on("POST", resetPath,
+            FakeReply::json(200, {{"state", "requested"}}).after(200ms).closing());
         run.click("auth-forgot");
         QTRY_VERIFY(run.shown("recovery-form"));
         run.type("recovery-identifier", "amina@example.org");
@@ -880,7 +883,8 @@ private Q_SLOTS:
         QVERIFY(run.window.findChild<Navigator*>()->back());
         flush();
         QVERIFY(!run.window.findChild<QWidget*>("recovery-form"));
-        QTest::qWait(400);
+        QTRY_COMPARE(run.fake.closedByClient(), 1);
+        flush();
         QCOMPARE(run.fake.requests("POST", resetPath).size(), 1);
         QVERIFY(run.shown("auth-page"));
     }
