@@ -45,6 +45,14 @@ QString stateText(const SignedIn& run, const QString& name)
     return text ? text->text() : QStringLiteral("<none>");
 }
 
+// The text of the shown button of that name; empty while none is shown, as between a counted vote
+// and the poll's rows made again with the new counts.
+QString buttonText(const SignedIn& run, const QString& name)
+{
+    auto* button = run.shown<QAbstractButton>(name);
+    return button ? button->text() : QString();
+}
+
 Json commentRows(int count, int from = 0)
 {
     Json rows = Json::array();
@@ -273,8 +281,8 @@ private Q_SLOTS:
         run.click("poll-vote");
         QTRY_VERIFY(view->voted());
         QCOMPARE(run.fake.requests("POST", post1 + "/poll/votes")[0].body, body);
-        QVERIFY(run.shown<QAbstractButton>("poll-option-1")->text().endsWith("1 response"));
-        QVERIFY(run.shown<QAbstractButton>("poll-option-2")->text().endsWith("3 responses"));
+        QTRY_VERIFY(buttonText(run, "poll-option-1").endsWith("1 response"));
+        QTRY_VERIFY(buttonText(run, "poll-option-2").endsWith("3 responses"));
     }
 
     // One answer allowed: the rows are exclusive choices, and only the chosen one is ticked;
@@ -491,7 +499,7 @@ private Q_SLOTS:
         run.fake.on("POST", post1 + "/poll/votes", FakeReply::json(200, pollPost(1)["poll"]));
         run.click("poll-vote");
         QTRY_VERIFY(poll->voted());
-        QVERIFY(run.shown<QAbstractButton>("poll-option-2")->text().endsWith("1 response"));
+        QTRY_VERIFY(buttonText(run, "poll-option-2").endsWith("1 response"));
 
         run.fake.on("POST", post1 + "/reactions", FakeReply::json(200, {{"kind", "love"}}));
         QVERIFY(settle(card->findChild<FeedReaction*>()->react("love")).ok());
@@ -505,10 +513,11 @@ private Q_SLOTS:
         QCOMPARE(poll->selection(), std::set<int>{2});
         auto* chosen = run.shown<QAbstractButton>("poll-option-2");
         QVERIFY(chosen && chosen->isChecked());
-        QVERIFY(!run.shown<QAbstractButton>("poll-option-1")->isChecked());
+        auto* other = run.shown<QAbstractButton>("poll-option-1");
+        QVERIFY(other && !other->isChecked());
         // The counts are now the re-read post's.
         QVERIFY(chosen->text().endsWith("4 responses"));
-        QVERIFY(run.shown<QAbstractButton>("poll-option-1")->text().endsWith("1 response"));
+        QVERIFY(other->text().endsWith("1 response"));
         QVERIFY(run.shown<QPushButton>("poll-vote")->isEnabled());
     }
 
