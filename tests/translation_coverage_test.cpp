@@ -48,10 +48,14 @@ struct Kept
     const char* language; // "" for every language
     const char* reason;
 };
+// Texts kept only where they stand alone: as a word of a sentence they would be English.
+const Kept keptAlone[] = {
+    {"EN", "", "the sign-in page's language picker names English so, each language by its own name"},
+    {"English", "", "the language menus name each language by its own name, in its own script"},
+};
 const Kept keptTexts[] = {
     {"Tavrin", "", "the product's name, kept as it is by the translation tables"},
     {"Zezud", "", "the community's name, kept as it is by the translation tables"},
-    {"EN", "", "the sign-in page's language picker names English so, each language by its own name"},
     {"Windows", "", "the operating system's name"},
     {"Facebook", "", "a service's name (sharing, and a protection category)"},
     {"Messenger", "", "a service's name in a protection category"},
@@ -63,6 +67,7 @@ const Kept keptTexts[] = {
     {"X", "", "a service's name in a protection category"},
     {"example.com", "", "the example address of the protection page's site field"},
     {"QR", "", "the kind of code, kept in Latin letters by the message catalogue"},
+    {"MUIS", "", "the Singapore authority's initials, kept by the tables' name of its method"},
     {"JPG", "", "a file format's name"},
     {"MB", "bn", "Bengali writes the unit so, as the translation tables' Bengali renderings do"},
     {"KB", "bn", "Bengali writes the unit so, as the translation tables' Bengali renderings do"},
@@ -74,12 +79,24 @@ const Kept keptTexts[] = {
     {"account", "bn", "kept English in the protection copy's Bengali"},
 };
 
-bool kept(const QString& text, const QString& language)
+bool keptIn(const Kept* list, std::size_t size, const QString& text, const QString& language)
 {
-    return std::any_of(std::begin(keptTexts), std::end(keptTexts), [&](const Kept& k) {
+    return std::any_of(list, list + size, [&](const Kept& k) {
         return text == QLatin1String(k.text)
             && (!*k.language || language == QLatin1String(k.language));
     });
+}
+
+// A word kept inside any text.
+bool kept(const QString& text, const QString& language)
+{
+    return keptIn(keptTexts, std::size(keptTexts), text, language);
+}
+
+// A whole text kept.
+bool keptWhole(const QString& text, const QString& language)
+{
+    return kept(text, language) || keptIn(keptAlone, std::size(keptAlone), text, language);
 }
 
 // Views whose texts are shown as the application's data holds them, untranslated: the notice
@@ -221,7 +238,7 @@ void takeOut(QString& text, const QString& value)
 // taken out of it; empty when nothing is.
 QString latinLeft(QString text, const QStringList& service, const QString& language)
 {
-    if (!hasLatinLetter(text))
+    if (!hasLatinLetter(text) || keptWhole(text.trimmed(), language))
         return {};
     for (const QString& value : service) {
         if (value.size() >= 2 && text.contains(value))
@@ -284,7 +301,8 @@ struct Findings
     void takeMisses(const QString& where, const ServiceTexts& service)
     {
         for (const MissedText& missed : takeMissedTexts()) {
-            if (kept(missed.text, missed.language) || service.texts.contains(missed.text.trimmed()))
+            if (keptWhole(missed.text, missed.language)
+                || service.texts.contains(missed.text.trimmed()))
                 continue;
             if (missedSeen.contains(missed.text))
                 continue;
@@ -344,6 +362,8 @@ private slots:
     }
 
     void theRecordNotesOnlyMissesWhileOn();
+    void theScanFlagsOnlyStrayLatinText_data();
+    void theScanFlagsOnlyStrayLatinText();
     void everyPageReadsInTheInterfaceLanguage_data();
     void everyPageReadsInTheInterfaceLanguage();
     void profileCompletionReadsInTheInterfaceLanguage_data();
@@ -377,12 +397,60 @@ void TranslationCoverageTest::theRecordNotesOnlyMissesWhileOn()
     QVERIFY(takeMissedTexts().empty());
 }
 
+void TranslationCoverageTest::theScanFlagsOnlyStrayLatinText_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("service");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("flagged");
+    const QStringList none;
+    QTest::newRow("bengali") << QStringLiteral("সেটিংস") << none << "bn" << false;
+    QTest::newRow("english") << QStringLiteral("Settings") << none << "bn" << true;
+    QTest::newRow("english in arabic") << QStringLiteral("حفظ Settings") << none << "ar" << true;
+    QTest::newRow("a service name")
+        << QStringLiteral("Amina Rahman · ২ ঘণ্টা") << QStringList{QStringLiteral("Amina Rahman")}
+        << "bn" << false;
+    QTest::newRow("a service name cut short")
+        << QStringLiteral("Amina Rahm…") << QStringList{QStringLiteral("Amina Rahman")} << "ar"
+        << false;
+    QTest::newRow("a service value inside a word")
+        << QStringLiteral("JPEG সংরক্ষণ") << QStringList{QStringLiteral("JP")} << "bn" << true;
+    QTest::newRow("a kept name beside a service value")
+        << QStringLiteral("JPG সংরক্ষণ করুন") << QStringList{QStringLiteral("JP")} << "bn" << false;
+    QTest::newRow("a service text is not a part of another")
+        << QStringLiteral("Oldest first") << QStringList{QStringLiteral("first post")} << "ar"
+        << true;
+    QTest::newRow("a word kept in bengali only, in bengali")
+        << QStringLiteral("পরবর্তী lock") << none << "bn" << false;
+    QTest::newRow("a word kept in bengali only, in arabic")
+        << QStringLiteral("القفل lock") << none << "ar" << true;
+    QTest::newRow("a language by its own name") << QStringLiteral("English") << none << "ar"
+                                                << false;
+    QTest::newRow("a kept name inside a sentence")
+        << QStringLiteral("English ভাষা") << none << "bn" << true;
+    QTest::newRow("the product's name") << QStringLiteral("Tavrin-এর পরামর্শ") << none << "bn"
+                                        << false;
+    QTest::newRow("digits and signs") << QStringLiteral("১২ / ৩০ · 127.0.0.1") << none << "bn"
+                                      << false;
+}
+
+void TranslationCoverageTest::theScanFlagsOnlyStrayLatinText()
+{
+    QFETCH(QString, shown);
+    QFETCH(QStringList, service);
+    QFETCH(QString, language);
+    QFETCH(bool, flagged);
+    QCOMPARE(!latinLeft(shown, service, language).isEmpty(), flagged);
+}
+
 void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("width");
     QTest::newRow("bengali, wide") << QStringLiteral("bn") << 1280;
     QTest::newRow("arabic, wide") << QStringLiteral("ar") << 1280;
+    QTest::newRow("bengali, narrow") << QStringLiteral("bn") << 600;
+    QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600;
 }
 
 void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
