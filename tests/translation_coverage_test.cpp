@@ -71,6 +71,8 @@ const Kept keptTexts[] = {
     {"JPG", "", "a file format's name"},
     {"MB", "bn", "Bengali writes the unit so, as the translation tables' Bengali renderings do"},
     {"KB", "bn", "Bengali writes the unit so, as the translation tables' Bengali renderings do"},
+    {"AM", "bn", "times are written by ICU in the interface's locale, whose Bengali day periods are so"},
+    {"PM", "bn", "times are written by ICU in the interface's locale, whose Bengali day periods are so"},
     // The protection copy's Bengali keeps these English words as they are.
     {"Filter", "bn", "kept English in the protection copy's Bengali"},
     {"browser", "bn", "kept English in the protection copy's Bengali"},
@@ -234,14 +236,24 @@ void takeOut(QString& text, const QString& value)
     }
 }
 
+constexpr qsizetype shortValue = 4;
+
 // What is left of a shown text in Latin letters once the service's texts and the kept names are
 // taken out of it; empty when nothing is.
 QString latinLeft(QString text, const QStringList& service, const QString& language)
 {
     if (!hasLatinLetter(text) || keptWhole(text.trimmed(), language))
         return {};
+    // A short service value ("PM", a country's code) stands for itself only on a line of its
+    // own: inside a sentence it is as likely a word of ours.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    lines.removeIf([&](const QString& line) {
+        const QString alone = line.trimmed();
+        return alone.size() < shortValue && service.contains(alone);
+    });
+    text = lines.join(QLatin1Char('\n'));
     for (const QString& value : service) {
-        if (value.size() >= 2 && text.contains(value))
+        if (value.size() >= shortValue && text.contains(value))
             takeOut(text, value);
     }
     // A service text cut short to fit ("Amina Rahm…"): its visible start is the service's.
@@ -417,6 +429,10 @@ void TranslationCoverageTest::theScanFlagsOnlyStrayLatinText_data()
         << QStringLiteral("JPEG সংরক্ষণ") << QStringList{QStringLiteral("JP")} << "bn" << true;
     QTest::newRow("a kept name beside a service value")
         << QStringLiteral("JPG সংরক্ষণ করুন") << QStringList{QStringLiteral("JP")} << "bn" << false;
+    QTest::newRow("a short service value inside a text")
+        << QStringLiteral("৫:১৪ PM") << QStringList{QStringLiteral("PM")} << "ar" << true;
+    QTest::newRow("a short service value on a line of its own")
+        << QStringLiteral("বাংলাদেশ\nBD") << QStringList{QStringLiteral("BD")} << "bn" << false;
     QTest::newRow("a service text is not a part of another")
         << QStringLiteral("Oldest first") << QStringList{QStringLiteral("first post")} << "ar"
         << true;
