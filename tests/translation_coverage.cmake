@@ -4,3 +4,5 @@ target_include_directories(translation_coverage_test PRIVATE ${CMAKE_SOURCE_DIR}
 file(GLOB TRANSLATION_COVERAGE_DEMO CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/fake-service/demo/*.json)
 qt_add_resources(translation_coverage_test "demo" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}/tools/fake-service
     FILES ${TRANSLATION_COVERAGE_DEMO})
+# Four walks through every page, each a few hundred views.
+set_tests_properties(translation_coverage_test PROPERTIES TIMEOUT 900)

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -108,6 +109,10 @@ const char* const untranslatedViews[] = {"native-notice-blocks"};
 bool insideUntranslated(const QWidget* widget)
 {
     for (; widget; widget = widget->parentWidget()) {
+        // The file dialog's own words are the platform's: on the desktop it is the system's
+        // dialog in the system's language; only its title is ours (checked below).
+        if (widget->parentWidget() && qobject_cast<const QFileDialog*>(widget->parentWidget()))
+            return true;
         for (const char* name : untranslatedViews) {
             if (widget->objectName() == QLatin1String(name))
                 return true;
@@ -556,6 +561,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
                 return false;
             button->click();
             AppRun::turns();
+            QTest::qWaitFor([&] { return settled(run.window); }, 2000);
         }
         return true;
     };
@@ -592,8 +598,21 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     };
     const QStringList destinations = visibleNames(run.window, QStringLiteral("rail-item-"))
         + visibleNames(run.window, QStringLiteral("phone-nav-"));
-    for (const QString& destination : destinations)
+    // Forms, sheets and panels one step further in, where a page has them: what their own
+    // buttons open (the time picker of the record form, the composer's parts, …).
+    const QStringList deeper = {QStringLiteral("prayer-status-fajr"),
+        QStringLiteral("salah-settings"), QStringLiteral("salah-reminders"),
+        QStringLiteral("salah-history"), QStringLiteral("salah-share"),
+        QStringLiteral("prayer-extras-add"), QStringLiteral("prayer-extras-add-plan"),
+        QStringLiteral("post-composer"), QStringLiteral("post-reply"),
+        QStringLiteral("story-add"), QStringLiteral("profile-photo-avatar")};
+    for (const QString& destination : destinations) {
         explore({destination});
+        for (const QString& step : deeper) {
+            if (open({destination}) && run.shown(step))
+                explore({destination, step});
+        }
+    }
     // The header's panels over the feed, and the pages the account panel leads to.
     const QString feed = destinations.isEmpty() ? QString() : destinations.front();
     for (const QString& header : {QStringLiteral("header-notifications"),
@@ -603,7 +622,10 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     const QStringList settings = {feed, QStringLiteral("header-account"),
         QStringLiteral("account-link-/more/settings")};
     explore(settings);
-    explore(settings + QStringList{QStringLiteral("settings-protection")});
+    for (const QString& row : {QStringLiteral("settings-protection"),
+             QStringLiteral("settings-edit-profile"), QStringLiteral("settings-password"),
+             QStringLiteral("settings-sessions")})
+        explore(settings + QStringList{row});
     if (auto* search = run.shown<QLineEdit>(QStringLiteral("header-search"))) {
         search->setText(QStringLiteral("a"));
         QTest::keyClick(search, Qt::Key_Return);
@@ -613,7 +635,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     }
 
     recordMissedTexts(false);
-    findings.write(language);
+    findings.write(language + QLatin1Char('.') + QString::number(width));
     QVERIFY2(findings.visited.size() >= 8, qPrintable(findings.visited.join(QStringLiteral(", "))));
     QVERIFY2(findings.missed.isEmpty(),
         qPrintable(QStringLiteral("No rendering:\n") + findings.missed.join(QLatin1Char('\n'))));
