@@ -2,8 +2,9 @@
 // against the demo service in each language, looks up no text that lacks a rendering, and shows
 // no Latin letters beyond what the service sent and the few names that stay as they are.
 //
-// Set TAVRIN_MISSED_TEXTS to a file name to have every missed text written there, one a line,
-// with where it was met after a tab.
+// Set TAVRIN_MISSED_TEXTS to a file name to have, for each walk, every missed text written to
+// that name plus the walk's language and width, one a line, with where it was met after a tab;
+// then the texts shown in Latin letters and the views visited.
 
 #include "core/controller.h"
 #include "core/feed_copy.h"
@@ -536,7 +537,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     static const QRegularExpression leftAlone(QStringLiteral(
         "^(rail-item-|phone-nav-|header-|desktop-panel-|palette-chip|auth-)|sign-?out|delete|remove"
         "|language|send|submit|publish|save|report|block|follow|start|stop|lock|pause|resume"
-        "|filter|extend|turn-off|logout|leave|discard|cancel|close|back|play|record-|react"
+        "|filter|extend|turn-off|logout|leave|discard|cancel|close|back|play|react"
         // A trial of the prayer lock covers the window and plays the adhan through the host.
         "|rehearse"
         // Pickers of files from the device: a file dialog is no page of ours.
