@@ -248,6 +248,27 @@ private Q_SLOTS:
         }
     }
 
+    // The application's own table is tried after the three fixed ones, and answers for the texts
+    // they lack in both languages, never in English.
+    void theOwnTableIsTriedLast()
+    {
+        const auto all = interfaceTables();
+        const auto fixed = translationTables();
+        QCOMPARE(all.size(), fixed.size() + 1);
+        for (size_t i = 0; i < fixed.size(); ++i)
+            QCOMPARE(all[i].entries.data(), fixed[i].entries.data());
+        QCOMPARE(all.back().entries.data(), projectTable().entries.data());
+        QVERIFY(!projectTable().entries.empty());
+        for (const TranslationEntry& entry : projectTable().entries) {
+            const QString english = qs(entry.english);
+            QCOMPARE(translate(english, QStringLiteral("bn")), qs(entry.bengali));
+            QCOMPARE(translate(english, QStringLiteral("ar")), qs(entry.arabic));
+            QCOMPARE(translate(english, QStringLiteral("en")), english);
+            for (const TranslationTable& table : fixed)
+                QVERIFY2(!holds(table, entry.english), entry.english.data());
+        }
+    }
+
     // Every key of the real tables, in both languages and in English, through the public calls.
     void everyKeyAnswersAsTheTablesSay()
     {

@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Checks the interface translation tables in src/core/data/strings/.
 
+The three fixed tables (tableT-NN.json) keep their keys byte for byte; the application's own
+table (project-NN.json) holds the texts they lack and is checked for the same format and
+renderings, for keys standing once, and for keys the fixed tables already render (never
+reached, since it is tried after them).
+
 Structural faults always fail: chunk files and their sizes, the file format (a JSON array, one
 {"en", "bn", "ar"} entry per line), the English keys (count, order and bytes of each table),
 renderings that lose or add a placeholder, and renderings that drop the product or community name.
@@ -32,11 +37,14 @@ LANGUAGES = ('bn', 'ar')
 NAMES = ('Tavrin', 'Zezud')
 PLACEHOLDER = re.compile(r'\{[A-Za-z_][A-Za-z0-9_]*\}')
 CHUNK_NAME = re.compile(r'^table(\d+)-(\d+)\.json$')
+PROJECT_CHUNK_NAME = re.compile(r'^project-(\d{2})\.json$')
 
 
 def canonical(entries):
     lines = [json.dumps({'en': e['en'], 'bn': e['bn'], 'ar': e['ar']}, ensure_ascii=False)
              for e in entries]
+    if not lines:
+        return '[\n]\n'
     return '[\n' + ',\n'.join('  ' + line for line in lines) + '\n]\n'
 
 
@@ -58,11 +66,13 @@ def check(directory, allow_missing, list_missing):
     missing_total = 0
     present = sorted(os.path.basename(p) for p in glob.glob(os.path.join(directory, '*.json')))
     expected = expected_chunks()
+    project_chunks = [name for name in present if PROJECT_CHUNK_NAME.match(name)]
     for name in present:
-        if name not in [e[0] for e in expected]:
+        if name not in [e[0] for e in expected] and name not in project_chunks:
             faults.append('%s: not a chunk of the tables' % name)
+    expected = expected + [(name, 'own', None) for name in project_chunks]
 
-    keys_by_table = {table: [] for table in TABLES}
+    keys_by_table = {table: [] for table in list(TABLES) + ['own']}
     for name, table, size in expected:
         path = os.path.join(directory, name)
         if not os.path.exists(path):
@@ -87,7 +97,7 @@ def check(directory, allow_missing, list_missing):
                 shaped = False
         if not shaped:
             continue
-        if len(entries) != size:
+        if size is not None and len(entries) != size:
             faults.append('%s: %d entries, expected %d' % (name, len(entries), size))
         if text != canonical(entries):
             faults.append('%s: not in the fixed format (a JSON array, one entry per line as '
@@ -140,6 +150,14 @@ def check(directory, allow_missing, list_missing):
         if key_digest(keys) != digest:
             faults.append('table %d: its English keys were changed, reordered, added or removed'
                           % table)
+    own = keys_by_table['own']
+    if len(set(own)) != len(own):
+        faults.append("the application's own table holds a key twice")
+    fixed = set(key for table in TABLES for key in keys_by_table[table])
+    for key in own:
+        if key in fixed:
+            faults.append("the application's own table holds %r, which a fixed table renders"
+                          % key)
     every = [key for table in TABLES for key in keys_by_table[table]]
     distinct = set(every)
     several = sum(1 for key in distinct

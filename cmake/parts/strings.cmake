@@ -2,7 +2,8 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 file(GLOB TAVRIN_STRING_CHUNKS CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/src/core/data/strings/table*.json)
+    ${CMAKE_SOURCE_DIR}/src/core/data/strings/table*.json
+    ${CMAKE_SOURCE_DIR}/src/core/data/strings/project-*.json)
 set(TAVRIN_STRINGS_CPP ${CMAKE_BINARY_DIR}/generated/core/strings_data.cpp)
 
 add_custom_command(

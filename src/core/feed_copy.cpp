@@ -1,6 +1,7 @@
 #include "core/feed_copy.h"
 
 #include "core/feed_copy_table.h"
+#include "core/missed_texts.h"
 #include "core/strings.h"
 
 #include <QGlobalStatic>
@@ -411,9 +412,16 @@ std::string_view patternOf(const feed_copy_table::Entry& entry, std::string_view
 QString feedCopy(std::string_view language, std::string_view key, const Json& arguments)
 {
     const feed_copy_table::Entry* entry = entryOf(key);
-    if (!entry)
+    const bool translated = language == "bn" || language == "ar";
+    if (!entry) {
+        if (translated)
+            noteMissedText("catalogue", language, QString::fromUtf8(key.data(), qsizetype(key.size())));
         return {};
+    }
     const std::string_view pattern = patternOf(*entry, language);
+    if (!entry->en.empty() && ((language == "bn" && entry->bn.empty())
+            || (language == "ar" && entry->ar.empty())))
+        noteMissedText("catalogue", language, QString::fromUtf8(key.data(), qsizetype(key.size())));
     if (pattern.empty())
         return {};
     std::string cacheKey;

@@ -1,9 +1,14 @@
 #include "core/strings.h"
 
+#include "core/missed_texts.h"
 #include "core/strings_tables.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -31,7 +36,49 @@ const TranslationEntry* find(const TranslationTable& table, std::string_view eng
     return &table.entries[*position];
 }
 
+struct MissedRecord
+{
+    std::atomic<bool> on = false;
+    std::mutex mutex;
+    QSet<QString> seen;
+    std::vector<MissedText> texts;
+};
+
+MissedRecord& missedRecord()
+{
+    static MissedRecord record;
+    return record;
+}
+
 } // namespace
+
+void recordMissedTexts(bool on)
+{
+    missedRecord().on.store(on, std::memory_order_relaxed);
+}
+
+void noteMissedText(std::string_view source, std::string_view language, const QString& text)
+{
+    MissedRecord& record = missedRecord();
+    if (!record.on.load(std::memory_order_relaxed))
+        return;
+    MissedText missed{QString::fromUtf8(source.data(), qsizetype(source.size())),
+        QString::fromUtf8(language.data(), qsizetype(language.size())), text};
+    const QString identity = missed.source + QChar(0x1F) + missed.language + QChar(0x1F) + text;
+    std::lock_guard lock(record.mutex);
+    if (record.seen.contains(identity))
+        return;
+    record.seen.insert(identity);
+    record.texts.push_back(std::move(missed));
+}
+
+std::vector<MissedText> takeMissedTexts()
+{
+    MissedRecord& record = missedRecord();
+    std::lock_guard lock(record.mutex);
+    record.seen.clear();
+    return std::exchange(record.texts, {});
+}
 
 std::string_view translateIn(
     std::span<const TranslationTable> tables, std::string_view english, std::string_view language)
@@ -72,7 +119,11 @@ void setInterfaceLanguage(const QString& code)
 
 std::string_view translateUtf8(std::string_view english, std::string_view language)
 {
-    return translateIn(translationTables(), english, language);
+    const std::string_view rendering = translateIn(interfaceTables(), english, language);
+    if (rendering.data() == english.data() && !english.empty()
+        && (language == "bn" || language == "ar"))
+        noteMissedText("tr", language, QString::fromUtf8(english.data(), qsizetype(english.size())));
+    return rendering;
 }
 
 QString translate(const QString& english, const QString& language)

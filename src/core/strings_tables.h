@@ -21,8 +21,12 @@ struct TranslationTable
     std::span<const std::uint16_t> byKey;
 };
 
-// The application's tables, in the order they are tried.
+// The three fixed tables, in the order they are tried.
 std::span<const TranslationTable> translationTables();
+// The application's own table, for texts the fixed tables lack: tried after them.
+const TranslationTable& projectTable();
+// The fixed tables, then the application's own: every table tr() consults, in order.
+std::span<const TranslationTable> interfaceTables();
 
 // The rendering of `english` in `language` from the first of `tables` that has one; `english`
 // itself (the same view) when none has.

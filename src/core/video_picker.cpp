@@ -1,6 +1,7 @@
 #include "core/video_picker.h"
 
 #include "core/file_dialog.h"
+#include "core/strings.h"
 
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -15,7 +16,7 @@ QCoro::Task<std::optional<QString>> DialogVideoPicker::pickVideo()
     if (!m_context)
         co_return std::nullopt;
     // The title has no translation of its own; it stays in English in every language.
-    QFileDialog* dialog = openFileDialog(m_context, QStringLiteral("Choose video"),
+    QFileDialog* dialog = openFileDialog(m_context, ::tr(QStringLiteral("Choose video")),
         QStandardPaths::writableLocation(QStandardPaths::MoviesLocation),
         QStringLiteral("Video (*.mp4 *.m4v *.mov *.webm)"), QStringLiteral("video-picker-dialog"));
     QCoro::Task<std::optional<QString>> chosen = chosenFile(dialog);

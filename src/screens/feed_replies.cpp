@@ -457,8 +457,7 @@ void FeedReplies::discard()
 void FeedReplies::render()
 {
     m_title->setText(::tr(QStringLiteral("Comments")));
-    // This label is in no translation table: it stays English.
-    m_sortBox->setItemText(0, QStringLiteral("Oldest first"));
+    m_sortBox->setItemText(0, ::tr(QStringLiteral("Oldest first")));
     m_sortBox->setItemText(1, ::tr(QStringLiteral("Newest first")));
     m_sortBox->setCurrentIndex(m_sort == QLatin1String("newest") ? 1 : 0);
     m_sortBox->setEnabled(!m_sending && !m_loading);

@@ -1,5 +1,7 @@
 #include "screens/people_copy.h"
 
+#include "core/json.h"
+#include "core/missed_texts.h"
 #include "core/strings.h"
 
 #include <algorithm>
@@ -84,8 +86,11 @@ QString expertiseLabel(const QString& language, std::string_view key)
 
 QString profileText(std::string_view key, const std::vector<std::pair<QString, QString>>& values)
 {
-    QString text = peopleCopy(interfaceLanguage(), key)
-                       .value_or(peopleCopy(QStringLiteral("en"), key).value_or(qs(key)));
+    const QString language = interfaceLanguage();
+    std::optional<QString> own = peopleCopy(language, key);
+    if (!own && (language == QLatin1String("bn") || language == QLatin1String("ar")))
+        noteMissedText("people", utf8(language), qs(key));
+    QString text = own ? *own : peopleCopy(QStringLiteral("en"), key).value_or(qs(key));
     for (const auto& [name, value] : values)
         text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
     return text;

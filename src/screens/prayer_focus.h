@@ -19,8 +19,8 @@ class QScrollArea;
 class QVBoxLayout;
 class SecureSessionStore;
 
-// `english` in the interface language from the page's own table; English for another language or
-// a text the table lacks.
+// `english` in the interface language from the page's own table; English for another language,
+// and the shared translation (tr) for a text the table lacks.
 QString focusCopy(const QString& english);
 
 class PrayerFocusPage : public QWidget

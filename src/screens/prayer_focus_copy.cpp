@@ -108,6 +108,6 @@ QString focusCopy(const QString& english)
         return english;
     const auto found = copyTable().constFind(english);
     if (found == copyTable().constEnd())
-        return english;
+        return ::tr(english);
     return QString::fromUtf16(bengali ? found->bengali : found->arabic);
 }

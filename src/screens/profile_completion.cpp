@@ -29,12 +29,36 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <vector>
 
 using profile_completion_detail::CountryPicker;
 
 namespace {
+
+// A listed country's name for the reader: in Bengali and Arabic the region's name as ICU writes it
+// in that language, since the service names countries in English; in English, and for a code ICU
+// has no name for, the service's "display_name".
+QString countryName(const Json& country)
+{
+    const QString listed = qstr(textOf(valueAt(country, "display_name")));
+    const QString language = interfaceLanguage();
+    if (language != QLatin1String("bn") && language != QLatin1String("ar"))
+        return listed;
+    const QByteArray code = qstr(textOf(valueAt(country, "code"))).toLatin1();
+    const icu::Locale region("", code.constData());
+    if (region.isBogus())
+        return listed;
+    icu::UnicodeString name;
+    region.getDisplayCountry(icu::Locale(language.toLatin1().constData()), name);
+    const QString named(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
+    if (named.isEmpty() || named == QString::fromLatin1(code))
+        return listed;
+    return named;
+}
 
 constexpr int columnWidth = 448;
 
@@ -559,7 +583,7 @@ QWidget* ProfileCompletionPage::form()
         QString label = ::tr(QStringLiteral("Choose your country"));
         for (const Json& country : m_countries) {
             if (m_country && qstr(textOf(country["code"])) == *m_country)
-                label = qstr(textOf(country["display_name"]));
+                label = countryName(country);
         }
         QPushButton* button = keyedButton(
             label, QStringLiteral("completion-country"), QStringLiteral("outlined"), view);
@@ -721,7 +745,8 @@ Json CountryPicker::matching(const Json& countries, const QString& query)
 {
     Json listed = Json::array();
     for (const Json& country : countries) {
-        const QString words = (qstr(textOf(valueAt(country, "display_name"))) + QLatin1Char(' ')
+        const QString words = (countryName(country) + QLatin1Char(' ')
+            + qstr(textOf(valueAt(country, "display_name"))) + QLatin1Char(' ')
             + qstr(textOf(valueAt(country, "code"))))
                                   .toLower();
         if (words.contains(query))
@@ -759,7 +784,7 @@ void CountryPicker::render()
         row->setMinimumHeight(56);
         // A list row: the name and its code stand at the start edge, not centred as a button's.
         row->setStyleSheet(QStringLiteral("text-align: left;"));
-        row->setText(qstr(textOf(country["display_name"])) + QLatin1Char('\n') + code);
+        row->setText(countryName(country) + QLatin1Char('\n') + code);
         if (selected)
             row->setIcon(glyphIcon(glyph(u"check"), palette().color(QPalette::Highlight)));
         connect(row, &QPushButton::clicked, this, [this, code] {

@@ -114,7 +114,8 @@ class CountryPicker : public QWidget
 public:
     CountryPicker(Json countries, std::optional<QString> chosen, QWidget* parent = nullptr);
 
-    // The countries whose "display_name", a space and "code", lower-cased, hold the query.
+    // The countries whose shown name, "display_name" and "code", lower-cased, hold the query: a
+    // reader finds a country in the interface language or in the service's English.
     static Json matching(const Json& countries, const QString& query);
     void render();
 

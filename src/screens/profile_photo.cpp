@@ -223,8 +223,9 @@ namespace {
 QString sizeText(qint64 bytes)
 {
     if (bytes > 1'048'575)
-        return QString::number(bytes / 1'048'576.0, 'f', 1) + QStringLiteral(" MB");
-    return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+        return QString::number(bytes / 1'048'576.0, 'f', 1) + QLatin1Char(' ')
+            + ::tr(QStringLiteral("MB"));
+    return QString::number(bytes / 1024.0, 'f', 1) + QLatin1Char(' ') + ::tr(QStringLiteral("KB"));
 }
 
 QPushButton* button(const QString& key, const char* variant, QWidget* parent)

@@ -253,9 +253,12 @@ QLabel* SalahPage::hijriLine() const
         return nullptr;
     // Beyond what any calendar shift means, an offset counts as absent.
     const auto offset = integerOf(member(*m_profile, "hijri_day_offset"), -100000, 100000);
-    const std::string hijri = hijriDate(ymd(*m_shownDay), int(offset.value_or(0)));
+    QString hijri = QString::fromStdString(hijriDate(ymd(*m_shownDay), int(offset.value_or(0))));
+    // The era after the year is a word of the interface language.
+    if (hijri.endsWith(QLatin1String(" AH")))
+        hijri = hijri.chopped(2) + ::tr(QStringLiteral("AH"));
     auto* label = plainLabel(
-        withLanguageDigits(QString::fromStdString(hijri), language()) + QStringLiteral(" · ") + zoneName(),
+        withLanguageDigits(hijri, language()) + QStringLiteral(" · ") + zoneName(),
         QStringLiteral("salah-hijri"));
     setPixelSize(label, 12);
     return label;

@@ -31,11 +31,15 @@ namespace {
 
 constexpr int photoHeight = 220;
 
-// A byte count in megabytes with one decimal, kept left to right inside any sentence.
+// A byte count in megabytes with one decimal. A unit in Latin letters is kept left to right with
+// its number inside any sentence; one in the reader's script follows the sentence's direction.
 QString megabytes(double bytes)
 {
-    return QChar(0x2066) + QString::number(bytes / 1048576.0, 'f', 1) + QStringLiteral(" MB")
-        + QChar(0x2069);
+    const QString unit = ::tr(QStringLiteral("MB"));
+    const QString text = QString::number(bytes / 1048576.0, 'f', 1) + QLatin1Char(' ') + unit;
+    if (unit.front().script() != QChar::Script_Latin)
+        return text;
+    return QChar(0x2066) + text + QChar(0x2069);
 }
 
 // The plan was checked to hold whole byte counts there.
@@ -345,7 +349,7 @@ void PostUploadPanel::render()
     m_choose->setVisible(!chosen);
     m_choose->setIcon(glyphIcon(glyph(m_video ? u"videocam_outlined" : u"photo_outlined"), ink));
     m_choose->setText(
-        m_video ? QStringLiteral("Choose video") : ::tr(QStringLiteral("Choose photo")));
+        m_video ? ::tr(QStringLiteral("Choose video")) : ::tr(QStringLiteral("Choose photo")));
     m_choose->setEnabled(!m_busy);
     m_uploadButton->setVisible(chosen);
     m_uploadButton->setIcon(

@@ -1,0 +1,722 @@
+// A Bengali or Arabic reader meets no English: every page and panel of the application, opened
+// against the demo service in each language, looks up no text that lacks a rendering, and shows
+// no Latin letters beyond what the service sent and the few names that stay as they are.
+//
+// Set TAVRIN_MISSED_TEXTS to a file name to have, for each walk, every missed text written to
+// that name plus the walk's language and width, one a line, with where it was met after a tab;
+// then the texts shown in Latin letters and the views visited.
+
+#include "core/controller.h"
+#include "core/feed_copy.h"
+#include "core/missed_texts.h"
+#include "core/protection/catalogue.h"
+#include "core/strings.h"
+#include "widgets/common.h"
+#include "widgets/navigator.h"
+
+#include "demo_service.h"
+#include "support/app_run.h"
+#include "support/settle.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabBar>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+// Texts that stay in Latin letters, each with its reason: in every language, or only in the one
+// named. Matched as whole texts (a missed lookup) or as words inside a shown text.
+struct Kept
+{
+    const char* text;
+    const char* language; // "" for every language
+    const char* reason;
+};
+// Texts kept only where they stand alone: as a word of a sentence they would be English.
+const Kept keptAlone[] = {
+    {"EN", "", "the sign-in page's language picker names English so, each language by its own name"},
+    {"English", "", "the language menus name each language by its own name, in its own script"},
+};
+const Kept keptTexts[] = {
+    {"Tavrin", "", "the product's name, kept as it is by the translation tables"},
+    {"Zezud", "", "the community's name, kept as it is by the translation tables"},
+    {"Windows", "", "the operating system's name"},
+    {"Facebook", "", "a service's name (sharing, and a protection category)"},
+    {"Messenger", "", "a service's name in a protection category"},
+    {"Instagram", "", "a service's name in a protection category"},
+    {"Threads", "", "a service's name in a protection category"},
+    {"TikTok", "", "a service's name in a protection category"},
+    {"YouTube", "", "a service's name in a protection category"},
+    {"Snapchat", "", "a service's name in a protection category"},
+    {"X", "", "a service's name in a protection category"},
+    {"example.com", "", "the example address of the protection page's site field"},
+    {"QR", "", "the kind of code, kept in Latin letters by the message catalogue"},
+    {"MUIS", "", "the Singapore authority's initials, kept by the tables' name of its method"},
+    {"JPG", "", "a file format's name"},
+    {"MB", "bn", "Bengali writes the unit so, as the translation tables' Bengali renderings do"},
+    {"KB", "bn", "Bengali writes the unit so, as the translation tables' Bengali renderings do"},
+    {"AM", "bn", "times are written by ICU in the interface's locale, whose Bengali day periods are so"},
+    {"PM", "bn", "times are written by ICU in the interface's locale, whose Bengali day periods are so"},
+    // The protection copy's Bengali keeps these English words as they are.
+    {"Filter", "bn", "kept English in the protection copy's Bengali"},
+    {"browser", "bn", "kept English in the protection copy's Bengali"},
+    {"app", "bn", "kept English in the protection copy's Bengali"},
+    {"lock", "bn", "kept English in the protection copy's Bengali"},
+    {"account", "bn", "kept English in the protection copy's Bengali"},
+};
+
+bool keptIn(const Kept* list, std::size_t size, const QString& text, const QString& language)
+{
+    return std::any_of(list, list + size, [&](const Kept& k) {
+        return text == QLatin1String(k.text)
+            && (!*k.language || language == QLatin1String(k.language));
+    });
+}
+
+// A word kept inside any text.
+bool kept(const QString& text, const QString& language)
+{
+    return keptIn(keptTexts, std::size(keptTexts), text, language);
+}
+
+// A whole text kept.
+bool keptWhole(const QString& text, const QString& language)
+{
+    return kept(text, language) || keptIn(keptAlone, std::size(keptAlone), text, language);
+}
+
+// Views whose texts are shown as the application's data holds them, untranslated: the notice
+// documents (privacy, terms, help).
+const char* const untranslatedViews[] = {"native-notice-blocks"};
+
+bool insideUntranslated(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        // The file dialog's own words are the platform's: on the desktop it is the system's
+        // dialog in the system's language; only its title is ours (checked below).
+        if (widget->parentWidget() && qobject_cast<const QFileDialog*>(widget->parentWidget()))
+            return true;
+        for (const char* name : untranslatedViews) {
+            if (widget->objectName() == QLatin1String(name))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Every text of a JSON document, at any depth.
+void collectTexts(const Json& value, QSet<QString>& into)
+{
+    if (value.is_string()) {
+        const QString text = qstr(value.get<std::string>()).trimmed();
+        if (!text.isEmpty())
+            into.insert(text);
+    } else if (value.is_array() || value.is_object()) {
+        for (const Json& item : value)
+            collectTexts(item, into);
+    }
+}
+
+// What the service sent: a reply filter that keeps every text of every JSON reply.
+struct ServiceTexts
+{
+    QSet<QString> texts;
+    // Longest first, so a value is taken out of a shown text before a part of it.
+    QStringList ordered() const
+    {
+        QStringList list(texts.begin(), texts.end());
+        std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
+            return a.size() != b.size() ? a.size() > b.size() : a < b;
+        });
+        return list;
+    }
+};
+
+// Values shown as they stand beside the service's: the references of the built-in protection
+// categories' evidence ("Quran 17:32"), written before their meaning in every language.
+void addShownAsTheyStand(ServiceTexts& service)
+{
+    for (const Category& category : builtInCatalogue()) {
+        for (const Evidence& evidence : category.evidence())
+            service.texts.insert(qstr(evidence.reference));
+    }
+}
+
+FakeReplyFilter keeping(ServiceTexts& service)
+{
+    addShownAsTheyStand(service);
+    return [&service](const FakeRequest&, FakeReply reply) {
+        if (const std::optional<Json> body = parseJson(reply.body))
+            collectTexts(*body, service.texts);
+        return reply;
+    };
+}
+
+bool hasLatinLetter(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+}
+
+QString plainText(const QLabel& label)
+{
+    if (label.textFormat() == Qt::PlainText
+        || (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text())))
+        return label.text();
+    return QTextDocumentFragment::fromHtml(label.text()).toPlainText();
+}
+
+// The texts a reader sees below `root`: labels, buttons, hints of empty fields, the items of
+// choice lists, group and tab titles, tool tips, and the titles of open dialogs.
+QStringList shownTexts(const QWidget& root)
+{
+    QStringList texts;
+    const auto add = [&](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            texts << text;
+    };
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || insideUntranslated(widget))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            add(plainText(*label));
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            add(QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")));
+        else if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+            add(line->placeholderText());
+        else if (const auto* edit = qobject_cast<const QTextEdit*>(widget))
+            add(edit->placeholderText());
+        else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+            add(plain->placeholderText());
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                add(combo->itemText(i));
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(widget))
+            add(group->title());
+        else if (const auto* tabs = qobject_cast<const QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+        }
+        add(widget->toolTip());
+        if (qobject_cast<const QDialog*>(widget))
+            add(widget->windowTitle());
+    }
+    return texts;
+}
+
+// `text` without each whole-word occurrence of `value` ("JP" is no part of "JPG").
+void takeOut(QString& text, const QString& value)
+{
+    const auto wordy = [](QChar c) { return c.isLetterOrNumber(); };
+    qsizetype from = 0;
+    while ((from = text.indexOf(value, from)) >= 0) {
+        const qsizetype end = from + value.size();
+        const bool whole = (from == 0 || !wordy(text[from - 1]) || !wordy(value.front()))
+            && (end == text.size() || !wordy(text[end]) || !wordy(value.back()));
+        if (!whole) {
+            ++from;
+            continue;
+        }
+        text.replace(from, value.size(), QStringLiteral(" "));
+        ++from;
+    }
+}
+
+constexpr qsizetype shortValue = 4;
+
+// What is left of a shown text in Latin letters once the service's texts and the kept names are
+// taken out of it; empty when nothing is.
+QString latinLeft(QString text, const QStringList& service, const QString& language)
+{
+    if (!hasLatinLetter(text) || keptWhole(text.trimmed(), language))
+        return {};
+    // A short service value ("PM", a country's code) stands for itself only on a line of its
+    // own: inside a sentence it is as likely a word of ours.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    lines.removeIf([&](const QString& line) {
+        const QString alone = line.trimmed();
+        return alone.size() < shortValue && service.contains(alone);
+    });
+    text = lines.join(QLatin1Char('\n'));
+    for (const QString& value : service) {
+        if (value.size() >= shortValue && text.contains(value))
+            takeOut(text, value);
+    }
+    // A service text cut short to fit ("Amina Rahm…"): its visible start is the service's.
+    static const QRegularExpression cut(QStringLiteral("([^\\n·]*)…"));
+    for (const QRegularExpressionMatch& match : cut.globalMatch(text)) {
+        const QString start = match.captured(1).trimmed();
+        if (start.size() >= 3 && std::any_of(service.begin(), service.end(),
+                                     [&](const QString& v) { return v.startsWith(start); }))
+            takeOut(text, start);
+    }
+    static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z'’.\\-]*"));
+    QStringList left;
+    for (const QRegularExpressionMatch& match : word.globalMatch(text)) {
+        QString found = match.captured();
+        while (found.endsWith(QLatin1Char('.')) || found.endsWith(QLatin1Char('-')))
+            found.chop(1);
+        if (!kept(found, language))
+            left << found;
+    }
+    return left.isEmpty() ? QString() : text.simplified();
+}
+
+// Nothing is loading any more: no turning ring or running bar is on screen.
+bool settled(const QWidget& root)
+{
+    for (const QWidget* ring : root.findChildren<ProgressIndicator*>()) {
+        if (ring->isVisible())
+            return false;
+    }
+    for (const QProgressBar* bar : root.findChildren<QProgressBar*>()) {
+        if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0)
+            return false;
+    }
+    return true;
+}
+
+QStringList visibleNames(const QWidget& root, const QString& prefix)
+{
+    QStringList names;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->objectName().startsWith(prefix)
+            && !names.contains(widget->objectName()))
+            names << widget->objectName();
+    }
+    return names;
+}
+
+// What a walk found: missed lookups and shown Latin texts, each with where it was met.
+struct Findings
+{
+    QStringList missed;      // "<text>\t<where> (<source>)"
+    QStringList shownLatin;  // "<where>: <text>"
+    QStringList visited;
+    QSet<QString> missedSeen;
+    QSet<QString> shownSeen;
+
+    void takeMisses(const QString& where, const ServiceTexts& service)
+    {
+        for (const MissedText& missed : takeMissedTexts()) {
+            if (keptWhole(missed.text, missed.language)
+                || service.texts.contains(missed.text.trimmed()))
+                continue;
+            if (missedSeen.contains(missed.text))
+                continue;
+            missedSeen.insert(missed.text);
+            this->missed << missed.text + QLatin1Char('\t') + where + QStringLiteral(" (")
+                    + missed.source + QLatin1Char(')');
+        }
+    }
+
+    void scan(const QString& where, const QWidget& window, const ServiceTexts& service)
+    {
+        const QStringList ordered = service.ordered();
+        QStringList texts = shownTexts(window);
+        for (const QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != &window && top->isVisible())
+                texts += shownTexts(*top);
+        }
+        for (const QString& text : texts) {
+            const QString left = latinLeft(text, ordered, interfaceLanguage());
+            if (left.isEmpty() || shownSeen.contains(text))
+                continue;
+            shownSeen.insert(text);
+            shownLatin << where + QStringLiteral(": ") + text;
+        }
+    }
+
+    void write(const QString& language) const
+    {
+        const QByteArray path = qgetenv("TAVRIN_MISSED_TEXTS");
+        if (path.isEmpty())
+            return;
+        QFile file(QString::fromLocal8Bit(path) + QLatin1Char('.') + language);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        for (const QString& line : missed)
+            file.write(line.toUtf8() + '\n');
+        for (const QString& line : shownLatin)
+            file.write("#shown\t" + line.toUtf8() + '\n');
+        for (const QString& line : visited)
+            file.write("#visited\t" + line.toUtf8() + '\n');
+    }
+};
+
+} // namespace
+
+class TranslationCoverageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setInterfaceLanguage(QStringLiteral("en")); }
+    void cleanup()
+    {
+        recordMissedTexts(false);
+        takeMissedTexts();
+        setInterfaceLanguage(QStringLiteral("en"));
+    }
+
+    void theRecordNotesOnlyMissesWhileOn();
+    void theScanFlagsOnlyStrayLatinText_data();
+    void theScanFlagsOnlyStrayLatinText();
+    void everyPageReadsInTheInterfaceLanguage_data();
+    void everyPageReadsInTheInterfaceLanguage();
+    void profileCompletionReadsInTheInterfaceLanguage_data();
+    void profileCompletionReadsInTheInterfaceLanguage();
+};
+
+void TranslationCoverageTest::theRecordNotesOnlyMissesWhileOn()
+{
+    const QString absent = QStringLiteral("A text no table holds");
+    setInterfaceLanguage(QStringLiteral("bn"));
+    ::tr(absent);
+    QVERIFY(takeMissedTexts().empty());
+
+    recordMissedTexts(true);
+    ::tr(QStringLiteral("Save"));
+    ::tr(absent);
+    ::tr(absent);
+    translate(absent, QStringLiteral("en"));
+    translate(QStringLiteral("Another absent text"), QStringLiteral("ar"));
+    ft("no.such.key");
+    const std::vector<MissedText> expected = {
+        {QStringLiteral("tr"), QStringLiteral("bn"), absent},
+        {QStringLiteral("tr"), QStringLiteral("ar"), QStringLiteral("Another absent text")},
+        {QStringLiteral("catalogue"), QStringLiteral("bn"), QStringLiteral("no.such.key")},
+    };
+    QCOMPARE(takeMissedTexts(), expected);
+    QVERIFY(takeMissedTexts().empty());
+
+    recordMissedTexts(false);
+    ::tr(absent);
+    QVERIFY(takeMissedTexts().empty());
+}
+
+void TranslationCoverageTest::theScanFlagsOnlyStrayLatinText_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("service");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("flagged");
+    const QStringList none;
+    QTest::newRow("bengali") << QStringLiteral("সেটিংস") << none << "bn" << false;
+    QTest::newRow("english") << QStringLiteral("Settings") << none << "bn" << true;
+    QTest::newRow("english in arabic") << QStringLiteral("حفظ Settings") << none << "ar" << true;
+    QTest::newRow("a service name")
+        << QStringLiteral("Amina Rahman · ২ ঘণ্টা") << QStringList{QStringLiteral("Amina Rahman")}
+        << "bn" << false;
+    QTest::newRow("a service name cut short")
+        << QStringLiteral("Amina Rahm…") << QStringList{QStringLiteral("Amina Rahman")} << "ar"
+        << false;
+    QTest::newRow("a service value inside a word")
+        << QStringLiteral("JPEG সংরক্ষণ") << QStringList{QStringLiteral("JP")} << "bn" << true;
+    QTest::newRow("a kept name beside a service value")
+        << QStringLiteral("JPG সংরক্ষণ করুন") << QStringList{QStringLiteral("JP")} << "bn" << false;
+    QTest::newRow("a short service value inside a text")
+        << QStringLiteral("৫:১৪ PM") << QStringList{QStringLiteral("PM")} << "ar" << true;
+    QTest::newRow("a short service value on a line of its own")
+        << QStringLiteral("বাংলাদেশ\nBD") << QStringList{QStringLiteral("BD")} << "bn" << false;
+    QTest::newRow("a service text is not a part of another")
+        << QStringLiteral("Oldest first") << QStringList{QStringLiteral("first post")} << "ar"
+        << true;
+    QTest::newRow("a word kept in bengali only, in bengali")
+        << QStringLiteral("পরবর্তী lock") << none << "bn" << false;
+    QTest::newRow("a word kept in bengali only, in arabic")
+        << QStringLiteral("القفل lock") << none << "ar" << true;
+    QTest::newRow("a language by its own name") << QStringLiteral("English") << none << "ar"
+                                                << false;
+    QTest::newRow("a kept name inside a sentence")
+        << QStringLiteral("English ভাষা") << none << "bn" << true;
+    QTest::newRow("the product's name") << QStringLiteral("Tavrin-এর পরামর্শ") << none << "bn"
+                                        << false;
+    QTest::newRow("digits and signs") << QStringLiteral("১২ / ৩০ · 127.0.0.1") << none << "bn"
+                                      << false;
+}
+
+void TranslationCoverageTest::theScanFlagsOnlyStrayLatinText()
+{
+    QFETCH(QString, shown);
+    QFETCH(QStringList, service);
+    QFETCH(QString, language);
+    QFETCH(bool, flagged);
+    QCOMPARE(!latinLeft(shown, service, language).isEmpty(), flagged);
+}
+
+void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    QTest::newRow("bengali, wide") << QStringLiteral("bn") << 1280;
+    QTest::newRow("arabic, wide") << QStringLiteral("ar") << 1280;
+    QTest::newRow("bengali, narrow") << QStringLiteral("bn") << 600;
+    QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600;
+}
+
+void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(int, width);
+
+    ServiceTexts service;
+    Findings findings;
+    AppRun run(true, std::chrono::seconds(5), {width, 800});
+    DemoService demo(run.fake);
+    run.fake.setReplyFilter(keeping(service));
+    run.preferences->setString("tq.locale", utf8(language));
+    recordMissedTexts(true);
+    QVERIFY(run.start());
+
+    const auto look = [&](const QString& where) {
+        QTRY_VERIFY2(settled(run.window), qPrintable(where));
+        AppRun::turns();
+        findings.takeMisses(where, service);
+        findings.scan(where, run.window, service);
+        findings.visited << where;
+    };
+    const auto closeOverlays = [&] {
+        if (auto* navigator = run.window.findChild<Navigator*>())
+            navigator->closeAll();
+        AppRun::turns();
+    };
+    const auto clickFirst = [&](const QString& prefix) {
+        for (QAbstractButton* button : run.window.findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->isEnabled()
+                && button->objectName().startsWith(prefix)) {
+                button->click();
+                AppRun::turns();
+                return true;
+            }
+        }
+        return false;
+    };
+
+    look(QStringLiteral("sign-in"));
+    QVERIFY(settle(run.app->controller().login(
+                       QStringLiteral("amina@example.org"), QStringLiteral("pw"), QString()))
+                .ok());
+
+    // The feed with its cards, then what a post opens.
+    QTRY_VERIFY(!visibleNames(run.window, QStringLiteral("post-card-")).isEmpty());
+    look(QStringLiteral("feed"));
+    for (const QString& opener : {QStringLiteral("post-replies"),
+             QStringLiteral("post-reaction-label"), QStringLiteral("post-share"),
+             QStringLiteral("post-menu"), QStringLiteral("post-name"), QStringLiteral("hijri-row"),
+             QStringLiteral("feed-salah-today-jumuah")}) {
+        if (clickFirst(opener)) {
+            look(opener);
+            closeOverlays();
+        }
+    }
+
+    // Every panel of the header and destination of the rail, and what each of their buttons
+    // opens: forms, sheets, panels, dialogs. Buttons that sign out, delete, send or switch
+    // something on or off are left alone.
+    static const QRegularExpression leftAlone(QStringLiteral(
+        "^(rail-item-|phone-nav-|header-|desktop-panel-|palette-chip|auth-)|sign-?out|delete|remove"
+        "|language|send|submit|publish|save|report|block|follow|start|stop|lock|pause|resume"
+        "|filter|extend|turn-off|logout|leave|discard|cancel|close|back|play|react"
+        // A trial of the prayer lock covers the window and plays the adhan through the host.
+        "|rehearse"
+        // Pickers of files from the device: a file dialog is no page of ours.
+        "|choose-(photo|video|file|audio)|pick|upload|attach"));
+    const auto buttonsShown = [&] {
+        QStringList buttons;
+        for (const QAbstractButton* button : run.window.findChildren<QAbstractButton*>()) {
+            const QString name = button->objectName();
+            if (button->isVisible() && button->isEnabled() && !name.isEmpty()
+                && !leftAlone.match(name).hasMatch() && !buttons.contains(name))
+                buttons << name;
+        }
+        return buttons;
+    };
+    // Opens a view by clicking `path` in turn, then opens what each of its buttons opens, coming
+    // back to the view by the same path after each.
+    const auto open = [&](const QStringList& path) {
+        closeOverlays();
+        for (const QString& step : path) {
+            auto* button = run.shown<QAbstractButton>(step);
+            if (!button || !button->isEnabled())
+                return false;
+            button->click();
+            AppRun::turns();
+            QTest::qWaitFor([&] { return settled(run.window); }, 2000);
+        }
+        return true;
+    };
+    const auto explore = [&](const QStringList& path) {
+        // Only the buttons that the view's last step brought: what stood there before has its
+        // own walk.
+        if (!open(path.mid(0, path.size() - 1)))
+            return;
+        const QStringList before = buttonsShown();
+        if (!open(path))
+            return;
+        const QString where = path.join(QStringLiteral(" > "));
+        look(where);
+        QStringList brought = buttonsShown();
+        brought.removeIf([&](const QString& name) { return before.contains(name); });
+        for (const QString& name : brought) {
+            closeOverlays();
+            if (!run.shown(name) && !open(path))
+                break;
+            auto* button = run.shown<QAbstractButton>(name);
+            // A button with a drop-down menu runs the menu's own loop until it is answered.
+            const auto* push = qobject_cast<QPushButton*>(button);
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            if (!button || !button->isEnabled() || (push && push->menu()) || (tool && tool->menu()))
+                continue;
+            button->click();
+            AppRun::turns();
+            look(where + QStringLiteral(" > ") + name);
+        }
+        closeOverlays();
+        if (run.shown(QStringLiteral("desktop-panel-close")))
+            run.click(QStringLiteral("desktop-panel-close"));
+        AppRun::turns();
+    };
+    const QStringList destinations = visibleNames(run.window, QStringLiteral("rail-item-"))
+        + visibleNames(run.window, QStringLiteral("phone-nav-"));
+    // Forms, sheets and panels one step further in, where a page has them: what their own
+    // buttons open (the time picker of the record form, the composer's parts, …).
+    const QStringList deeper = {QStringLiteral("prayer-status-fajr"),
+        QStringLiteral("salah-settings"), QStringLiteral("salah-reminders"),
+        QStringLiteral("salah-history"), QStringLiteral("salah-share"),
+        QStringLiteral("prayer-extras-add"), QStringLiteral("prayer-extras-add-plan"),
+        QStringLiteral("post-composer"), QStringLiteral("post-reply"),
+        QStringLiteral("story-add"), QStringLiteral("profile-photo-avatar")};
+    for (const QString& destination : destinations) {
+        explore({destination});
+        for (const QString& step : deeper) {
+            if (open({destination}) && run.shown(step))
+                explore({destination, step});
+        }
+    }
+    // The header's panels over the feed, and the pages the account panel leads to.
+    const QString feed = destinations.isEmpty() ? QString() : destinations.front();
+    for (const QString& header : {QStringLiteral("header-notifications"),
+             QStringLiteral("header-messages"), QStringLiteral("header-account"),
+             QStringLiteral("header-apps")})
+        explore({feed, header});
+    const QStringList settings = {feed, QStringLiteral("header-account"),
+        QStringLiteral("account-link-/more/settings")};
+    explore(settings);
+    for (const QString& row : {QStringLiteral("settings-protection"),
+             QStringLiteral("settings-edit-profile"), QStringLiteral("settings-password"),
+             QStringLiteral("settings-sessions")})
+        explore(settings + QStringList{row});
+    if (auto* search = run.shown<QLineEdit>(QStringLiteral("header-search"))) {
+        search->setText(QStringLiteral("a"));
+        QTest::keyClick(search, Qt::Key_Return);
+        AppRun::turns();
+        look(QStringLiteral("search"));
+        closeOverlays();
+    }
+
+    recordMissedTexts(false);
+    findings.write(language + QLatin1Char('.') + QString::number(width));
+    QVERIFY2(findings.visited.size() >= 8, qPrintable(findings.visited.join(QStringLiteral(", "))));
+    QVERIFY2(findings.missed.isEmpty(),
+        qPrintable(QStringLiteral("No rendering:\n") + findings.missed.join(QLatin1Char('\n'))));
+    QVERIFY2(findings.shownLatin.isEmpty(),
+        qPrintable(QStringLiteral("Shown in Latin letters:\n")
+            + findings.shownLatin.join(QLatin1Char('\n'))));
+}
+
+void TranslationCoverageTest::profileCompletionReadsInTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("bangladesh");
+    QTest::addColumn<QString>("search");
+    QTest::newRow("bengali") << QStringLiteral("bn") << QStringLiteral("বাংলাদেশ")
+                             << QStringLiteral("বাংলা");
+    QTest::newRow("arabic") << QStringLiteral("ar") << QStringLiteral("بنغلاديش")
+                            << QStringLiteral("بنغلا");
+}
+
+void TranslationCoverageTest::profileCompletionReadsInTheInterfaceLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, bangladesh);
+    QFETCH(QString, search);
+
+    ServiceTexts service;
+    Findings findings;
+    AppRun run;
+    DemoOptions options;
+    options.profileIncomplete = true;
+    DemoService demo(run.fake, options);
+    run.fake.setReplyFilter(keeping(service));
+    run.preferences->setString("tq.locale", utf8(language));
+    recordMissedTexts(true);
+    QVERIFY(run.start());
+    QVERIFY(settle(run.app->controller().login(
+                       QStringLiteral("amina@example.org"), QStringLiteral("pw"), QString()))
+                .ok());
+    const auto look = [&](const QString& where) {
+        QTRY_VERIFY2(settled(run.window), qPrintable(where));
+        AppRun::turns();
+        findings.takeMisses(where, service);
+        findings.scan(where, run.window, service);
+        findings.visited << where;
+    };
+
+    QTRY_VERIFY(run.shown(QStringLiteral("completion-country")));
+    QTRY_VERIFY(run.shown(QStringLiteral("completion-country"))->isEnabled());
+    look(QStringLiteral("profile completion"));
+    run.click(QStringLiteral("completion-country"));
+    QTRY_VERIFY(run.shown(QStringLiteral("country-BD")));
+    look(QStringLiteral("country picker"));
+
+    // The service names countries in English; the reader meets them in the interface language,
+    // and finds them by a name in that language as well as by the service's.
+    const auto firstLine = [&](const QString& name) {
+        auto* row = run.shown<QAbstractButton>(name);
+        return row ? row->text().section(QLatin1Char('\n'), 0, 0) : QStringLiteral("<none>");
+    };
+    QCOMPARE(firstLine(QStringLiteral("country-BD")), bangladesh);
+    for (const QString& query : {search, QStringLiteral("bangla")}) {
+        auto* field = run.shown<QLineEdit>(QStringLiteral("country-picker-search"));
+        QVERIFY(field);
+        field->setText(query);
+        QTRY_VERIFY2(run.shown(QStringLiteral("country-BD")), qPrintable(query));
+        QTRY_VERIFY2(!run.shown(QStringLiteral("country-SA")), qPrintable(query));
+    }
+    run.click(QStringLiteral("country-BD"));
+    QTRY_COMPARE(run.shown<QAbstractButton>(QStringLiteral("completion-country"))->text(),
+        bangladesh);
+    look(QStringLiteral("profile completion, a country chosen"));
+
+    recordMissedTexts(false);
+    findings.write(language + QStringLiteral(".completion"));
+    QVERIFY2(findings.missed.isEmpty(),
+        qPrintable(QStringLiteral("No rendering:\n") + findings.missed.join(QLatin1Char('\n'))));
+    QVERIFY2(findings.shownLatin.isEmpty(),
+        qPrintable(QStringLiteral("Shown in Latin letters:\n")
+            + findings.shownLatin.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TranslationCoverageTest)
+#include "translation_coverage_test.moc"
