@@ -1,6 +1,7 @@
 #include "core/feed_copy.h"
 
 #include "core/feed_copy_table.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 
 #include <QGlobalStatic>
@@ -426,7 +427,7 @@ QString feedCopy(std::string_view language, std::string_view key, const Json& ar
                     .emplace(std::move(cacheKey),
                         std::make_unique<const MessageFormatter>(pattern, language))
                     .first;
-    return found->second->format(arguments);
+    return presentedText(found->second->format(arguments), QString::fromUtf8(language));
 }
 
 QString ft(std::string_view key, const Json& arguments)

@@ -1,5 +1,6 @@
 #include "screens/people_copy.h"
 
+#include "core/number_format.h"
 #include "core/strings.h"
 
 #include <algorithm>
@@ -74,7 +75,10 @@ QString qs(std::string_view text)
 
 std::optional<QString> peopleCopy(const QString& language, std::string_view key)
 {
-    return lookUp(peopleCopyTable, language, key);
+    const std::optional<QString> text = lookUp(peopleCopyTable, language, key);
+    if (!text)
+        return std::nullopt;
+    return presentedText(*text, language);
 }
 
 QString expertiseLabel(const QString& language, std::string_view key)

@@ -255,7 +255,7 @@ QLabel* SalahPage::hijriLine() const
     const auto offset = integerOf(member(*m_profile, "hijri_day_offset"), -100000, 100000);
     const std::string hijri = hijriDate(ymd(*m_shownDay), int(offset.value_or(0)));
     auto* label = plainLabel(
-        withLanguageDigits(QString::fromStdString(hijri), language()) + QStringLiteral(" · ") + zoneName(),
+        withLanguageDigits(QString::fromStdString(hijri), language()) + partSeparator() + zoneName(),
         QStringLiteral("salah-hijri"));
     setPixelSize(label, 12);
     return label;
@@ -944,7 +944,7 @@ QCoro::Task<void> SalahPage::sunnahPanel(QString prayer)
 {
     QPointer<SalahPage> self(this);
     SalahFormFrame::Parts parts;
-    parts.title = tt("Sunnah") + QStringLiteral(" · ") + ::tr(QString::fromStdString(salahName(prayer.toStdString())));
+    parts.title = tt("Sunnah") + partSeparator() + ::tr(QString::fromStdString(salahName(prayer.toStdString())));
     auto* frame = new SalahFormFrame(parts);
     auto* body = new SalahPanelBody(frame, reloader(), [self, prayer](auto onChanged) -> QWidget* {
         if (!self)

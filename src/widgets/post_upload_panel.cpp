@@ -1,5 +1,6 @@
 #include "widgets/post_upload_panel.h"
 
+#include "core/number_format.h"
 #include "core/settled.h"
 #include "core/controller.h"
 #include "core/errors.h"
@@ -34,7 +35,8 @@ constexpr int photoHeight = 220;
 // A byte count in megabytes with one decimal, kept left to right inside any sentence.
 QString megabytes(double bytes)
 {
-    return QChar(0x2066) + QString::number(bytes / 1048576.0, 'f', 1) + QStringLiteral(" MB")
+    return QChar(0x2066) + formatDecimal(bytes / 1048576.0, interfaceLanguage(), 1)
+        + QStringLiteral(" MB")
         + QChar(0x2069);
 }
 
