@@ -11,9 +11,13 @@ QString fromIcu(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// The interface speaks English, Bengali and Arabic; in any other language its texts, and so its
+// numbers, are English.
 icu::Locale localeOf(const QString& language)
 {
-    return icu::Locale(language.toUtf8().constData());
+    if (language.startsWith(QLatin1String("bn")) || language.startsWith(QLatin1String("ar")))
+        return icu::Locale(language.toUtf8().constData());
+    return icu::Locale::getEnglish();
 }
 
 const QString dotSeparator = QStringLiteral(" · ");
