@@ -5,9 +5,18 @@
 #include "core/feed_copy.h"
 #include "core/number_format.h"
 #include "core/strings.h"
+#include "widgets/form_controls.h"
 #include "widgets/qibla_compass.h"
 
+#include "support/navigator_screen.h"
+#include "support/settle.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -181,6 +190,49 @@ private Q_SLOTS:
                 std::string(key).c_str());
         }
         QVERIFY(withDot > 0);
+    }
+
+    void timePickerInTheReadersDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("minute");
+        QTest::newRow("en") << "en" << "20" << "08";
+        QTest::newRow("bn") << "bn" << "২০" << "০৮";
+        QTest::newRow("ar") << "ar" << "٢٠" << "٠٨";
+    }
+    void timePickerInTheReadersDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, hour);
+        QFETCH(QString, minute);
+        setInterfaceLanguage(language);
+        NavigatorScreen screen;
+        QCoro::Task<std::optional<TimeOfDay>> picking = pickTimeOfDay(screen.page, {20, 8});
+        QTRY_VERIFY(screen.shown<QSpinBox>(QStringLiteral("time-picker-minute")));
+        auto* hours = screen.shown<QSpinBox>(QStringLiteral("time-picker-hour"));
+        auto* minutes = screen.shown<QSpinBox>(QStringLiteral("time-picker-minute"));
+        QCOMPARE(hours->text(), hour);
+        QCOMPARE(minutes->text(), minute);
+        // Typed Latin digits and the reader's own are both taken.
+        minutes->selectAll();
+        QTest::keyClicks(minutes, QStringLiteral("35"));
+        QCOMPARE(minutes->value(), 35);
+        minutes->stepUp();
+        QCOMPARE(minutes->text(), formatInteger(36, language, 2));
+        minutes->stepDown();
+        hours->selectAll();
+        // Typed as a keyboard of that script sends them: characters without a key code.
+        for (const QChar digit : formatInteger(7, language, 2)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(digit));
+            QApplication::sendEvent(hours, &press);
+        }
+        QCOMPARE(hours->value(), 7);
+        screen.shown<QPushButton>(QStringLiteral("time-picker-ok"))->click();
+        const auto picked = settle(std::move(picking));
+        QVERIFY(picked.ok() && picked.value().has_value());
+        QCOMPARE(picked.value()->hour, 7);
+        QCOMPARE(picked.value()->minute, 35);
     }
 
     void compassLetters_data()

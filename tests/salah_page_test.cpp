@@ -618,11 +618,20 @@ private Q_SLOTS:
         QTRY_VERIFY(page.loaded());
         page.page->render();
         static const QRegularExpression asciiDigit(QStringLiteral("[0-9]"));
-        const QStringList shown = page.shownTexts();
+        // The service's own texts stand as they came: a passage's reference ("Al-Ankabut 29:45").
+        const QStringList received{QStringLiteral("salah-guidance-source")};
+        QStringList shown;
+        for (QLabel* label : page.page->findChildren<QLabel*>()) {
+            if (label->isVisible() && !received.contains(label->objectName()))
+                shown << label->text();
+        }
+        for (QAbstractButton* button : page.page->findChildren<QAbstractButton*>()) {
+            if (button->isVisible())
+                shown << button->text();
+        }
         QVERIFY(shown.size() > 10);
-        for (const QString& text : shown)
-            QVERIFY2(!text.contains(asciiDigit), qPrintable(text));
         for (const QString& text : shown) {
+            QVERIFY2(!text.contains(asciiDigit), qPrintable(text));
             if (language == u"ar")
                 QVERIFY2(!text.contains(u'·'), qPrintable(text));
         }
