@@ -1,8 +1,8 @@
 #include "screens/protection_copy.h"
 
 #include "core/json.h"
-#include "core/protection/protection_controller.h"
 #include "core/number_format.h"
+#include "core/protection/protection_controller.h"
 #include "core/strings.h"
 
 #include <QHash>

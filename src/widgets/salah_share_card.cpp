@@ -219,7 +219,7 @@ std::optional<QString> salahShareTime(const Json& recorded, const QString& local
             return std::nullopt;
         const CivilDateTime local = zone->toCivil(*instant);
         return formatTimeOfDay(local.hour(), local.minute(), locale, QStringLiteral("jm"))
-            + partSeparator() + qstr(zone->name());
+            + partSeparator(locale) + qstr(zone->name());
     } catch (const std::exception&) {
         return std::nullopt;
     }
