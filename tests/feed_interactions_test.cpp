@@ -227,15 +227,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("count");
-        QTest::newRow("English") << "en" << "11";
-        QTest::newRow("Bengali") << "bn" << QString::fromUtf8("১১");
-        QTest::newRow("Arabic") << "ar" << QString::fromUtf8("١١");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("English") << "en" << "11" << " · ";
+        QTest::newRow("Bengali") << "bn" << QString::fromUtf8("১১") << " · ";
+        // Beside Arabic-Indic digits a dot would read as zero.
+        QTest::newRow("Arabic") << "ar" << QString::fromUtf8("١١") << " – ";
     }
 
     void reactionChipCountsInTheInterfaceDigits()
     {
         QFETCH(QString, language);
         QFETCH(QString, count);
+        QFETCH(QString, separator);
         setInterfaceLanguage(language);
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
         SignedIn run;
@@ -246,9 +249,9 @@ private Q_SLOTS:
         auto* panel = run.place(new ReactionPeople(run.controller, "p1"));
         QTRY_VERIFY(!panel->loading() && run.shown("reaction-chip-mashallah"));
         const QString chip = run.shown<QPushButton>("reaction-chip-mashallah")->text();
-        QVERIFY2(chip.endsWith(QStringLiteral(" · ") + count), qPrintable(chip));
+        QVERIFY2(chip.endsWith(separator + count), qPrintable(chip));
         // A count the service sends as text is shown as it came.
-        QVERIFY(run.shown<QPushButton>("reaction-chip-ameen")->text().endsWith(QStringLiteral(" · 7+")));
+        QVERIFY(run.shown<QPushButton>("reaction-chip-ameen")->text().endsWith(separator + QStringLiteral("7+")));
     }
 
     void pollSelection_data()

@@ -108,6 +108,29 @@ private Q_SLOTS:
         QCOMPARE(run.text("conversation-t3-title"), QString());
     }
 
+    void unreadCountsInTheReadersDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("two");
+        QTest::addColumn<QString>("none");
+        QTest::newRow("en") << "en" << "2" << "0";
+        QTest::newRow("bn") << "bn" << "২" << "০";
+        QTest::newRow("ar") << "ar" << "٢" << "٠";
+    }
+    void unreadCountsInTheReadersDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, two);
+        QFETCH(QString, none);
+        setInterfaceLanguage(language);
+        Inbox run;
+        run.controller.chooseLocale(language);
+        run.place(new MessagesPage(run.controller));
+        QTRY_VERIFY(run.shown("conversation-t1"));
+        QCOMPARE(run.text("conversation-t1-unread"), two);
+        QCOMPARE(run.text("conversation-a/b-unread"), none);
+    }
+
     void filterKeepsMatchingNamesWithoutANewRead()
     {
         QFETCH(QString, search);

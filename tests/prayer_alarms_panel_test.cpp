@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 
@@ -322,6 +323,36 @@ private Q_SLOTS:
             QStringLiteral("<b>bold</b> · 0 minutes before"));
         QCOMPARE(panel.find<QLabel>(QStringLiteral("prayer-alarm-subtitle-fajr"))->textFormat(),
             Qt::PlainText);
+    }
+
+    void minutesInTheReadersDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("fifteen");
+        QTest::newRow("bn") << "bn" << "১৫";
+        QTest::newRow("ar") << "ar" << "١٥";
+    }
+    void minutesInTheReadersDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, fifteen);
+        setInterfaceLanguage(language);
+        PanelRun panel;
+        panel.run.controller.chooseLocale(language);
+        panel.panel->render();
+        static const QRegularExpression latinDigit(QStringLiteral("[0-9]"));
+        const QString before = panel.text(QStringLiteral("prayer-alarm-subtitle-fajr"));
+        QVERIFY2(!before.contains(latinDigit), qPrintable(before));
+        panel.run.click(QStringLiteral("lead-all-15"));
+        panel.expand(QStringLiteral("fajr"));
+        QCOMPARE(panel.find<QLineEdit>(QStringLiteral("minutes-fajr"))->text(), fifteen);
+        const QString after = panel.text(QStringLiteral("prayer-alarm-subtitle-fajr"));
+        QVERIFY2(after.contains(fifteen) && !after.contains(latinDigit), qPrintable(after));
+        panel.run.click(QStringLiteral("save-preferences"));
+        QTRY_COMPARE(panel.patches().size(), 1);
+        QCOMPARE(QString::fromStdString(
+                     dumpJson(panel.patches().first().json()["reminder_lead_minutes"]["fajr"])),
+            QStringLiteral("15"));
     }
 
     void bengaliChips()

@@ -2,6 +2,7 @@
 // body of the save in key order, the automatic Qada after the window, the count checks, the session
 // guard, the actual-time choice and its refusals, past days and states that were not performed.
 
+#include "core/number_format.h"
 #include "core/prayer_timing.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 namespace {
@@ -65,7 +68,8 @@ struct RecordBench : SalahPanelBench
         // The places and the default rak'ah arrive.
         QTRY_VERIFY(find("prayer-record-place-mosque"));
         if (blank && !made->previouslyPerformed())
-            QTRY_COMPARE(find<QLineEdit>("prayer-record-fard")->text(), QStringLiteral("2"));
+            QTRY_COMPARE(find<QLineEdit>("prayer-record-fard")->text(),
+                formatInteger(2, run.controller->languageCode()));
     }
 
     void type(const QString& name, const QString& text)
@@ -301,6 +305,50 @@ private Q_SLOTS:
         RecordBench bench;
         bench.form(Json{{"state", "completed"}}, day.addDays(-1));
         QVERIFY(bench.find<QPushButton>("prayer-record-state-completed")->isEnabled());
+    }
+
+    void numberFieldsInTheInterfacesDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::newRow("bn, desktop") << "bn" << 1100;
+        QTest::newRow("ar, desktop") << "ar" << 1100;
+        QTest::newRow("bn, phone") << "bn" << 600;
+        QTest::newRow("ar, phone") << "ar" << 600;
+    }
+    void numberFieldsInTheInterfacesDigits()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        RecordBench bench(width);
+        bench.run.controller->chooseLocale(language);
+        bench.form();
+        static const QRegularExpression latinDigit(QStringLiteral("[0-9]"));
+        for (const char* name : {"prayer-record-fard", "prayer-record-nafl-field"}) {
+            const QString shown = bench.find<QLineEdit>(QString::fromLatin1(name))->text();
+            QVERIFY2(!shown.isEmpty() && !shown.contains(latinDigit), qPrintable(shown));
+        }
+        QCOMPARE(bench.find<QLineEdit>("prayer-record-nafl-field")->text(), formatInteger(0, language));
+        if (width < 700) {
+            // A chosen preset is written in the reader's digits too.
+            QTRY_VERIFY(bench.find("prayer-record-fard-4"));
+            bench.click("prayer-record-fard-4");
+            QCOMPARE(
+                bench.find<QLineEdit>("prayer-record-fard")->text(), formatInteger(4, language));
+        } else {
+            bench.type("prayer-record-fard", formatInteger(4, language));
+        }
+        // Typed numbers count whatever their digits.
+        bench.type("prayer-record-nafl-field", QStringLiteral("2"));
+        bench.type("prayer-record-people-reminded", formatInteger(3, language));
+        bench.click("prayer-record-save");
+        COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));
+        const Json sent = bench.saves().first().json();
+        COMPARE_JSON(sent["rakat"], Json(4));
+        COMPARE_JSON(sent["details"]["nafl_rakat"], Json(2));
+        COMPARE_JSON(sent["details"]["people_reminded"], Json(3));
     }
 
     void places()

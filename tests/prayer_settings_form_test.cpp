@@ -2,6 +2,8 @@
 // search, the automatic flags, the PATCH body and the cached reply it closes with.
 
 #include "core/assets.h"
+#include "core/number_format.h"
+#include "core/strings.h"
 #include "core/theme.h"
 #include "core/zone_db.h"
 #include "screens/salah/prayer_settings_form.h"
@@ -13,6 +15,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 
@@ -164,6 +168,44 @@ private Q_SLOTS:
         const auto cached = settle(bench.run.controller->cachedPrayer());
         QVERIFY(cached.value());
         COMPARE_JSON(*cached.value(), reply);
+    }
+
+    void numberFieldsInTheInterfacesDigits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("bn") << "bn";
+        QTest::newRow("ar") << "ar";
+    }
+    void numberFieldsInTheInterfacesDigits()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        SalahPanelBench bench;
+        bench.run.controller->chooseLocale(language);
+        bench.run.fake.on("PATCH", "/api/v1/prayer/profile", FakeReply::json(200, profile));
+        QCoro::Task<Json> opened = bench.open(
+            new PrayerSettingsForm(*bench.run.controller, profile, shippedPrayerMethods()));
+        static const QRegularExpression latinDigit(QStringLiteral("[0-9]"));
+        for (const char* name : {"prayer-settings-latitude", "prayer-settings-longitude",
+                 "prayer-settings-elevation_m", "prayer-settings-offset-fajr",
+                 "prayer-settings-offset-isha"}) {
+            const QString shown = bench.find<QLineEdit>(QString::fromLatin1(name))->text();
+            QVERIFY2(!shown.isEmpty() && !shown.contains(latinDigit), name);
+        }
+        QCOMPARE(bench.find<QLineEdit>("prayer-settings-offset-fajr")->text(),
+            formatInteger(2, language));
+        // What is typed counts, in Latin digits or in the reader's.
+        bench.find<QLineEdit>("prayer-settings-offset-isha")->setText(QStringLiteral("-3"));
+        bench.find<QLineEdit>("prayer-settings-elevation_m")->setText(
+            formatInteger(12, language));
+        bench.click("prayer-settings-save");
+        COMPARE_JSON(settle(std::move(opened)).value(), profile);
+        const Json sent = bench.run.fake.requests("PATCH", "/api/v1/prayer/profile").last().json();
+        COMPARE_JSON(sent["latitude"], Json(23.8103));
+        COMPARE_JSON(sent["elevation_m"], Json(12.0));
+        COMPARE_JSON(sent["offsets"]["fajr"], Json(2));
+        COMPARE_JSON(sent["offsets"]["isha"], Json(-3));
     }
 
     void locationIsCheckedBeforeSending()

@@ -174,29 +174,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("bearing");
         QTest::newRow("Bengali") << "bn"
                                  << "ম্যানুয়াল দিক-কোণ"
-                                 << "বন্ধ করুন";
+                                 << "বন্ধ করুন"
+                                 << "১১৯.০°";
         QTest::newRow("Arabic") << "ar"
                                 << "الاتجاه اليدوي"
-                                << "إغلاق";
+                                << "إغلاق"
+                                << "١١٩٫٠°";
         QTest::newRow("a language without a table") << "fr"
                                                     << "Manual bearing"
-                                                    << "Close";
+                                                    << "Close"
+                                                    << "119.0°";
     }
     void textsFollowTheInterfaceLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, status);
         QFETCH(QString, close);
+        QFETCH(QString, bearing);
         PageRun r;
         setInterfaceLanguage(language);
         r.run.controller->chooseLocale(language);
         QCOMPARE(r.text("qibla-status"), status);
         QCOMPARE(r.shown<QAbstractButton>("qibla-close")->toolTip(), close);
-        // The degrees stay as they are in every language.
-        QCOMPARE(r.text("qibla-bearing"), "119.0°");
+        // The degrees in the interface's digits, read left to right in every language.
+        QCOMPARE(r.text("qibla-bearing"), bearing);
         QCOMPARE(r.shown<QLabel>("qibla-bearing")->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(r.shown("qibla-dial")->accessibleName().contains(bearing));
     }
 
     void everyTextOfTheTableIsTranslated()

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <limits>
@@ -595,6 +596,45 @@ private Q_SLOTS:
                 QVERIFY2(centre.contains(asciiDigit) == ascii, qPrintable(centre));
         }
         setInterfaceLanguage(QStringLiteral("en"));
+    }
+
+    void noLatinDigitIsShown_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("bn, 1280") << "bn" << QSize(1280, 800);
+        QTest::newRow("ar, 1280") << "ar" << QSize(1280, 800);
+        QTest::newRow("bn, 600") << "bn" << QSize(600, 800);
+        QTest::newRow("ar, 600") << "ar" << QSize(600, 800);
+    }
+    void noLatinDigitIsShown()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, window);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Page page(QDate(2026, 3, 14), std::nullopt, true, true, window);
+        page.run.controller.chooseLocale(language);
+        QTRY_VERIFY(page.loaded());
+        page.page->render();
+        static const QRegularExpression asciiDigit(QStringLiteral("[0-9]"));
+        // The service's own texts stand as they came: a passage's reference ("Al-Ankabut 29:45").
+        const QStringList received{QStringLiteral("salah-guidance-source")};
+        QStringList shown;
+        for (QLabel* label : page.page->findChildren<QLabel*>()) {
+            if (label->isVisible() && !received.contains(label->objectName()))
+                shown << label->text();
+        }
+        for (QAbstractButton* button : page.page->findChildren<QAbstractButton*>()) {
+            if (button->isVisible())
+                shown << button->text();
+        }
+        QVERIFY(shown.size() > 10);
+        for (const QString& text : shown) {
+            QVERIFY2(!text.contains(asciiDigit), qPrintable(text));
+            if (language == u"ar")
+                QVERIFY2(!text.contains(u'·'), qPrintable(text));
+        }
     }
 
     void sunnahTotals_data()

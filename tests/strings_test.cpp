@@ -277,7 +277,10 @@ private Q_SLOTS:
             setInterfaceLanguage(QString::fromLatin1(language));
             for (std::string_view key : keys) {
                 const QString english = qs(key);
-                const QString expected = qs(expectedRendering(key, language));
+                QString expected = qs(expectedRendering(key, language));
+                // Shown Arabic draws its separator dots as dashes; the tables keep the dots.
+                if (std::string_view(language) == "ar")
+                    expected.replace(QStringLiteral(" · "), QStringLiteral(" – "));
                 QCOMPARE(translateUtf8(key, language), expectedRendering(key, language));
                 QCOMPARE(translate(english, QString::fromLatin1(language)), expected);
                 QCOMPARE(::tr(english), expected);

@@ -1,8 +1,9 @@
 #include "core/date_format.h"
 
+#include "core/number_format.h"
+
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/numfmt.h>
 #include <unicode/timezone.h>
 
 #include <chrono>
@@ -65,12 +66,5 @@ QString formatDay(int year, int month, int day, const QString& language, const Q
 
 QString formatNumber(double value, const QString& language)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icu::Locale(language.toUtf8().constData()), status));
-    if (U_FAILURE(status))
-        return QString::number(value);
-    icu::UnicodeString text;
-    format->format(value, text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return formatDecimal(value, language);
 }

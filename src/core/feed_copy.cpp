@@ -2,6 +2,7 @@
 
 #include "core/feed_copy_table.h"
 #include "core/missed_texts.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 
 #include <QGlobalStatic>
@@ -434,7 +435,7 @@ QString feedCopy(std::string_view language, std::string_view key, const Json& ar
                     .emplace(std::move(cacheKey),
                         std::make_unique<const MessageFormatter>(pattern, language))
                     .first;
-    return found->second->format(arguments);
+    return presentedText(found->second->format(arguments), QString::fromUtf8(language));
 }
 
 QString ft(std::string_view key, const Json& arguments)

@@ -2,18 +2,59 @@
 
 #include <unicode/numberformatter.h>
 
+#include <cmath>
+
+namespace {
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// The interface speaks English, Bengali and Arabic; in any other language its texts, and so its
+// numbers, are English.
+icu::Locale localeOf(const QString& language)
+{
+    if (language.startsWith(QLatin1String("bn")) || language.startsWith(QLatin1String("ar")))
+        return icu::Locale(language.toUtf8().constData());
+    return icu::Locale::getEnglish();
+}
+
+const QString dotSeparator = QStringLiteral(" · ");
+
+} // namespace
+
 QString formatInteger(std::int64_t number, const QString& language, int minimumDigits)
 {
     using namespace icu::number;
     UErrorCode status = U_ZERO_ERROR;
-    const auto formatted = NumberFormatter::withLocale(icu::Locale(language.toUtf8().constData()))
+    const auto formatted = NumberFormatter::withLocale(localeOf(language))
                                .integerWidth(IntegerWidth::zeroFillTo(minimumDigits))
                                .grouping(UNUM_GROUPING_OFF)
                                .formatInt(number, status);
     const icu::UnicodeString text = formatted.toString(status);
     if (U_FAILURE(status))
         return QStringLiteral("%1").arg(number, minimumDigits, 10, QLatin1Char('0'));
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return fromIcu(text);
+}
+
+QString formatDecimal(double value, const QString& language, int fractionDigits, bool grouped)
+{
+    using namespace icu::number;
+    if (!std::isfinite(value))
+        return QString::number(value);
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatted
+        = NumberFormatter::withLocale(localeOf(language))
+              .precision(fractionDigits < 0 ? Precision::maxFraction(3)
+                                            : Precision::fixedFraction(fractionDigits))
+              .grouping(grouped ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF)
+              .formatDouble(value, status);
+    const icu::UnicodeString text = formatted.toString(status);
+    if (U_FAILURE(status))
+        return withLanguageDigits(
+            QString::number(value, 'f', fractionDigits < 0 ? 3 : fractionDigits), language);
+    return fromIcu(text);
 }
 
 QString withLanguageDigits(const QString& text, const QString& language)
@@ -37,4 +78,27 @@ QString withLanguageDigits(const QString& text, const QString& language)
 QString formatPosition(int position, int count, const QString& language)
 {
     return formatInteger(position, language) + QStringLiteral(" / ") + formatInteger(count, language);
+}
+
+QString formatCounter(std::int64_t count, std::int64_t limit, const QString& language)
+{
+    return formatInteger(count, language) + QLatin1Char('/') + formatInteger(limit, language);
+}
+
+QString partSeparator(const QString& language)
+{
+    // Presentation mend: beside Arabic-Indic digits a middle dot reads as the digit zero
+    // ("سنة · ٢" as "٢٠"), so the Arabic interface draws a dash in its place. The texts keep
+    // their dots; only what is shown changes.
+    if (language == QLatin1String("ar"))
+        return QStringLiteral(" \u2013 ");
+    return dotSeparator;
+}
+
+QString presentedText(const QString& text, const QString& language)
+{
+    if (language != QLatin1String("ar") || !text.contains(dotSeparator))
+        return text;
+    QString shown = text;
+    return shown.replace(dotSeparator, partSeparator(language));
 }

@@ -1,6 +1,7 @@
 #include "core/strings.h"
 
 #include "core/missed_texts.h"
+#include "core/number_format.h"
 #include "core/strings_tables.h"
 
 #include <QSet>
@@ -135,7 +136,7 @@ QString translate(const QString& english, const QString& language)
         std::string_view(key.constData(), size_t(key.size())), language.toLatin1().toStdString());
     if (rendering.data() == key.constData())
         return english;
-    return QString::fromUtf8(rendering.data(), qsizetype(rendering.size()));
+    return presentedText(QString::fromUtf8(rendering.data(), qsizetype(rendering.size())), language);
 }
 
 QString tr(const QString& english)

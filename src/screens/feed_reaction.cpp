@@ -380,7 +380,7 @@ void ReactionPeople::render()
                                 : qstr(count.is_null() ? "" : dumpJson(count));
         auto* chip = new QPushButton;
         showWithEmoji(chip,
-            reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind) + QStringLiteral(" · ")
+            reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind) + partSeparator()
                 + countText);
         chip->setObjectName(QStringLiteral("reaction-chip-") + qstr(kind));
         chip->setProperty("variant", QStringLiteral("chip"));

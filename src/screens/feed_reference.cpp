@@ -3,6 +3,7 @@
 #include "core/controller.h"
 #include "core/errors.h"
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "core/qada.h"
 #include "core/strings.h"
 #include "screens/feed_replies.h"
@@ -581,7 +582,7 @@ QWidget* FeedReferencePicker::itemRow(const Json& item)
     const bool unavailable = m_kind == "dua" && valueAt(item, "available") == false;
     if (m_kind == "hadith") {
         subtitle = valueAt(item, "is_graded") == true ? labelText(item, "grading")
-                + QStringLiteral(" · ") + labelText(item, "grading_authority")
+                + partSeparator() + labelText(item, "grading_authority")
                                                       : ft("common.hadithUngraded");
     } else if (unavailable) {
         subtitle = ft("duaStudy.unavailableSource");

@@ -133,9 +133,8 @@ void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
                 },
                 Qt::QueuedConnection);
         }
-        const QString language = interfaceLanguage();
-        counter->setText(formatInteger(std::min(int(text.size()), limit), language)
-            + QLatin1Char('/') + formatInteger(limit, language));
+        counter->setText(
+            formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
     };
     QObject::connect(field, &QPlainTextEdit::textChanged, counter, apply);
     apply();

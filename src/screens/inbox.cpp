@@ -1,6 +1,7 @@
 #include "screens/inbox.h"
 
 #include "core/controller.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/url_encoding.h"
@@ -261,7 +262,9 @@ QWidget* MessagesPage::row(const Json& thread)
         return nullptr;
     const QString key = QStringLiteral("conversation-") + qstr(textOf(valueAt(thread, "id")));
     const Json& unread = valueAt(thread, "unread_count");
-    auto* count = smallLabel(unread.is_null() ? QStringLiteral("0") : qstr(textOf(unread)),
+    const std::optional<std::int64_t> unreadCount = unread.is_null() ? std::optional<std::int64_t>(0) : integerOf(unread);
+    auto* count = smallLabel(unreadCount ? formatInteger(*unreadCount, interfaceLanguage())
+                                         : qstr(textOf(unread)),
         key + QStringLiteral("-unread"));
     auto* row = new PeopleRow(key, avatar(name, 20), name,
         valueAt(thread, "awaiting_my_response") == Json(true)

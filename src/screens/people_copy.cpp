@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/missed_texts.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 
 #include <algorithm>
@@ -76,7 +77,10 @@ QString qs(std::string_view text)
 
 std::optional<QString> peopleCopy(const QString& language, std::string_view key)
 {
-    return lookUp(peopleCopyTable, language, key);
+    const std::optional<QString> text = lookUp(peopleCopyTable, language, key);
+    if (!text)
+        return std::nullopt;
+    return presentedText(*text, language);
 }
 
 QString expertiseLabel(const QString& language, std::string_view key)

@@ -1,6 +1,7 @@
 #include "screens/post_card.h"
 
 #include "core/api.h"
+#include "core/number_format.h"
 #include "core/settled.h"
 #include "core/controller.h"
 #include "core/date_text.h"
@@ -306,7 +307,7 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     }
     meta.append(::tr(postVisibilityLabel(post)));
     texts->addWidget(
-        smallText(meta.join(QStringLiteral(" · ")), QStringLiteral("post-meta"), header));
+        smallText(meta.join(partSeparator()), QStringLiteral("post-meta"), header));
     row->addLayout(texts, 1);
 
     if (m_options.interactive) {

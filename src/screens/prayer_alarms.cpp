@@ -107,9 +107,10 @@ PrayerAlarmsPanel::PrayerAlarmsPanel(
     const Json& sounds = valueAt(profile, "alarm_sounds");
     for (const std::string_view key : prayerKeys) {
         const std::string prayer(key);
-        m_leads[prayer] = leads.is_object() && leads.contains(prayer)
-            ? QString::fromStdString(textOf(leads[prayer]))
-            : QStringLiteral("0");
+        m_leads[prayer] = withLanguageDigits(leads.is_object() && leads.contains(prayer)
+                ? QString::fromStdString(textOf(leads[prayer]))
+                : QStringLiteral("0"),
+            m_controller->languageCode());
         m_selected[prayer] = sounds.is_object() && sounds.contains(prayer) ? textOf(sounds[prayer])
                                                                            : std::string("browser");
     }
@@ -396,7 +397,7 @@ QWidget* PrayerAlarmsPanel::leadChoices(
         chip->setEnabled(!locked());
         connect(chip, &QPushButton::clicked, this, [this, prayers, minutes] {
             for (const std::string& prayer : prayers)
-                m_leads[prayer] = QString::number(minutes);
+                m_leads[prayer] = formatInteger(minutes, m_controller->languageCode());
             edited();
         });
         row->add(chip);
@@ -423,7 +424,8 @@ void PrayerAlarmsPanel::refreshLeadViews()
             chip->setChecked(same && shared == chip->property("minutes").toInt());
         }
     for (auto& [prayer, subtitle] : m_subtitles)
-        subtitle->setText(soundLabel(m_selected[prayer]) + QStringLiteral(" · ") + m_leads[prayer]
+        subtitle->setText(soundLabel(m_selected[prayer]) + partSeparator()
+            + withLanguageDigits(m_leads[prayer], m_controller->languageCode())
             + QLatin1Char(' ') + ::tr(QStringLiteral("minutes before")));
 }
 
@@ -590,7 +592,7 @@ QWidget* PrayerAlarmsPanel::plansSection(QWidget* parent)
         const std::string id = textOf(valueAt(plan, "id"));
         const Json& localTime = valueAt(plan, "local_time");
         const QString label = prayerLabel(textOf(valueAt(plan, "prayer_key")))
-            + QStringLiteral(" · ")
+            + partSeparator()
             + (localTime.is_null() ? ::tr(QStringLiteral("Relative time"))
                                    : QString::fromStdString(textOf(localTime)));
         const Json& chosen = valueAt(alarms.planChoices(), id);

@@ -3,6 +3,7 @@
 #include "core/api.h"
 #include "core/app_lifecycle.h"
 #include "core/controller.h"
+#include "core/number_format.h"
 #include "core/prayer_timing.h"
 #include "core/session_store.h"
 #include "core/strings.h"
@@ -116,7 +117,7 @@ private:
             paragraphs << focusCopy(QStringLiteral("Previous account choices are hidden."));
         } else {
             m_title->setText(focusCopy(QStringLiteral("Start this timer?")));
-            paragraphs << PrayerFocusPage::prayerText(m_ticket.prayer) + QStringLiteral(" · ")
+            paragraphs << PrayerFocusPage::prayerText(m_ticket.prayer) + partSeparator()
                     + minutesText(m_ticket.minutes)
                        << focusCopy(QStringLiteral(
                               "Only an in-app timer. Your phone and other apps stay usable."))

@@ -1,5 +1,6 @@
 #include "screens/prayer_focus.h"
 
+#include "core/number_format.h"
 #include "core/strings.h"
 
 #include <QHash>
@@ -109,5 +110,5 @@ QString focusCopy(const QString& english)
     const auto found = copyTable().constFind(english);
     if (found == copyTable().constEnd())
         return ::tr(english);
-    return QString::fromUtf16(bengali ? found->bengali : found->arabic);
+    return presentedText(QString::fromUtf16(bengali ? found->bengali : found->arabic), language);
 }

@@ -54,9 +54,8 @@ public:
 private:
     void count()
     {
-        const QString language = interfaceLanguage();
-        m_counter->setText(formatInteger(ProfileForm::characters(edit()->text()), language)
-            + QLatin1Char('/') + formatInteger(m_limit, language));
+        m_counter->setText(
+            formatCounter(ProfileForm::characters(edit()->text()), m_limit, interfaceLanguage()));
     }
 
     int m_limit;

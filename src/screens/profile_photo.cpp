@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 #include "core/errors.h"
+#include "core/number_format.h"
 #include "core/photo.h"
 #include "core/profile_media.h"
 #include "core/strings.h"
@@ -73,7 +74,8 @@ public:
         const double share = (value - m_minimum) / (m_maximum - m_minimum);
         const QSignalBlocker quiet(m_slider);
         m_slider->setValue(int(std::lround(share * steps)));
-        m_slider->setAccessibleDescription(QString::number(std::lround(share * 100)) + u'%');
+        m_slider->setAccessibleDescription(
+            formatInteger(std::lround(share * 100), interfaceLanguage()) + u'%');
         m_slider->setEnabled(enabled);
     }
 
@@ -223,9 +225,10 @@ namespace {
 QString sizeText(qint64 bytes)
 {
     if (bytes > 1'048'575)
-        return QString::number(bytes / 1'048'576.0, 'f', 1) + QLatin1Char(' ')
+        return formatDecimal(bytes / 1'048'576.0, interfaceLanguage(), 1) + QLatin1Char(' ')
             + ::tr(QStringLiteral("MB"));
-    return QString::number(bytes / 1024.0, 'f', 1) + QLatin1Char(' ') + ::tr(QStringLiteral("KB"));
+    return formatDecimal(bytes / 1024.0, interfaceLanguage(), 1) + QLatin1Char(' ')
+        + ::tr(QStringLiteral("KB"));
 }
 
 QPushButton* button(const QString& key, const char* variant, QWidget* parent)
@@ -700,7 +703,7 @@ void ProfilePhotoEditor::renderDraft()
     const bool cover = m_purpose == QLatin1String("cover");
     const QString separator = QStringLiteral(": ");
     m_cropLabel->setText(::tr(QStringLiteral("Selected crop")) + separator);
-    m_cropValue->setText(leftToRight(sizeText(m_draft->bytes().size()) + QStringLiteral(" · ")
+    m_cropValue->setText(leftToRight(sizeText(m_draft->bytes().size()) + partSeparator()
         + (cover ? QStringLiteral("1600 × 592") : QStringLiteral("512 × 512"))));
 
     const std::optional<Json>& plan = m_draft->plan();

@@ -1,6 +1,7 @@
 #include "screens/protection.h"
 
 #include "core/json.h"
+#include "core/number_format.h"
 #include "core/protection/catalogue.h"
 #include "core/protection/protection_controller.h"
 #include "core/protection/search_guard.h"
@@ -607,7 +608,7 @@ void ProtectionPage::renderStatus()
     m_statusDetail->setVisible(running);
     if (running) {
         m_statusDetail->setText(pc(QStringLiteral("Filter running on this computer (test address 127.0.0.1)"))
-            + QStringLiteral(" · ") + pc(QStringLiteral("Blocked since start")) + QStringLiteral(": ")
+            + partSeparator() + pc(QStringLiteral("Blocked since start")) + QStringLiteral(": ")
             + digits(qint64(m_protection.refusedCount())));
     }
     m_filterToggle->setText(running ? pc(QStringLiteral("Stop filter")) : pc(QStringLiteral("Start filter")));
@@ -714,7 +715,7 @@ void ProtectionPage::renderPrayer()
     if (next) {
         m_nextLock->setText(pc(QStringLiteral("Next lock")) + QStringLiteral(": ")
             + prayerName(next->isJumuah() ? std::string_view("jumuah") : next->prayer())
-            + QStringLiteral(" · ") + dateText(next->start()));
+            + partSeparator() + dateText(next->start()));
     }
     const bool paused = settings.pausedUntil() && m_protection.clock().now() < *settings.pausedUntil();
     m_paused->setVisible(paused);

@@ -1,6 +1,7 @@
 #include "screens/protection_copy.h"
 
 #include "core/json.h"
+#include "core/number_format.h"
 #include "core/protection/protection_controller.h"
 #include "core/strings.h"
 
@@ -233,26 +234,16 @@ QString pc(const QString& english)
     if (code == QLatin1String("bn"))
         return QString::fromUtf8((*found)->bengali);
     if (code == QLatin1String("ar"))
-        return QString::fromUtf8((*found)->arabic);
+        return presentedText(QString::fromUtf8((*found)->arabic), code);
     return english;
 }
 
 QString digits(const QString& text)
 {
     const QString code = language();
-    char16_t zero = 0;
-    if (code == QLatin1String("bn"))
-        zero = u'০';
-    else if (code == QLatin1String("ar"))
-        zero = u'٠';
-    if (!zero)
+    if (code != QLatin1String("bn") && code != QLatin1String("ar"))
         return text;
-    QString written = text;
-    for (QChar& character : written) {
-        if (character >= u'0' && character <= u'9')
-            character = QChar(char16_t(zero + (character.unicode() - u'0')));
-    }
-    return written;
+    return withLanguageDigits(text, code);
 }
 
 QString digits(qint64 number)

@@ -3,6 +3,7 @@
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
 #include "core/controller.h"
+#include "core/number_format.h"
 #include "core/qibla_compass.h"
 #include "core/strings.h"
 #include "widgets/navigator.h"
@@ -81,7 +82,7 @@ QString qiblaCopy(const QString& english)
     const CopyEntry* entry = byEnglish.value(english);
     if (!entry)
         return english;
-    return QString::fromUtf8(bengali ? entry->bengali : entry->arabic);
+    return presentedText(QString::fromUtf8(bengali ? entry->bengali : entry->arabic), language);
 }
 
 QiblaPage::QiblaPage(AppController& controller, const Json& profile, AppLifecycle* lifecycle,

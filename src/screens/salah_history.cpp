@@ -5,6 +5,7 @@
 #include "core/date_text.h"
 #include "core/errors.h"
 #include "core/layout.h"
+#include "core/number_format.h"
 #include "core/prayer_timing.h"
 #include "core/qada.h"
 #include "core/strings.h"
@@ -288,7 +289,7 @@ QWidget* SalahHistory::calendarBlock()
         cell->setProperty("variant", QStringLiteral("text"));
         cell->setProperty("dayState", state);
         cell->setMinimumHeight(48);
-        cell->setToolTip(calendarDateText(yearMonthDay(date), "yMMMd", language) + QStringLiteral(" · ")
+        cell->setToolTip(calendarDateText(yearMonthDay(date), "yMMMd", language) + partSeparator()
             + ::tr(state));
         auto* inside = new QVBoxLayout(cell);
         inside->setContentsMargins(0, 4, 0, 4);
@@ -344,7 +345,7 @@ QWidget* SalahHistory::openQadaBlock(bool phone)
             + QLatin1Char('\n')
             + (date.isValid() ? calendarDateText(yearMonthDay(date), "yMMMd", language)
                               : dayTextOf(record, "prayer_date"))
-            + QStringLiteral(" · ") + ::tr(salahState(stateOf(record))));
+            + partSeparator() + ::tr(salahState(stateOf(record))));
         row->setIcon(glyphIcon(directed(Icons::chevronRight, layoutDirection()),
             palette().color(QPalette::WindowText)));
         row->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft

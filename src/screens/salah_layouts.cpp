@@ -258,7 +258,7 @@ QLabel* SalahPage::hijriLine() const
     if (hijri.endsWith(QLatin1String(" AH")))
         hijri = hijri.chopped(2) + ::tr(QStringLiteral("AH"));
     auto* label = plainLabel(
-        withLanguageDigits(hijri, language()) + QStringLiteral(" · ") + zoneName(),
+        withLanguageDigits(hijri, language()) + partSeparator() + zoneName(),
         QStringLiteral("salah-hijri"));
     setPixelSize(label, 12);
     return label;
@@ -947,7 +947,7 @@ QCoro::Task<void> SalahPage::sunnahPanel(QString prayer)
 {
     QPointer<SalahPage> self(this);
     SalahFormFrame::Parts parts;
-    parts.title = tt("Sunnah") + QStringLiteral(" · ") + ::tr(QString::fromStdString(salahName(prayer.toStdString())));
+    parts.title = tt("Sunnah") + partSeparator() + ::tr(QString::fromStdString(salahName(prayer.toStdString())));
     auto* frame = new SalahFormFrame(parts);
     auto* body = new SalahPanelBody(frame, reloader(), [self, prayer](auto onChanged) -> QWidget* {
         if (!self)

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/instant.h"
 #include "core/layout.h"
+#include "core/number_format.h"
 #include "core/salah_export.h"
 #include "core/save_port.h"
 #include "core/share_port.h"
@@ -612,7 +613,8 @@ void SalahShare::render()
         {m_formatMenu, m_styleMenu, m_backgroundMenu, m_placementMenu, m_alignMenu})
         box->setEnabled(!locked);
     m_opacity->setEnabled(!locked);
-    m_opacityValue->setText(QString::number(std::lround(m_panelOpacity * 100)) + QLatin1Char('%'));
+    m_opacityValue->setText(
+        formatInteger(std::lround(m_panelOpacity * 100), interfaceLanguage()) + QLatin1Char('%'));
 
     m_exportRow->setVisible(!phone && withSelection);
     m_saveButton->setEnabled(!locked);

@@ -1,6 +1,7 @@
 #include "widgets/dua_citation.h"
 
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "core/post_record.h"
 #include "widgets/content_panel.h"
 #include "widgets/dua_artwork.h"
@@ -232,13 +233,13 @@ DuaPostCitation::DuaPostCitation(const Json& dua, const Json& card, const QStrin
             if (nonEmptyText(m_dua, key))
                 parts << text(m_dua, key);
         }
-        sources << panelText(parts.join(QStringLiteral(" · ")));
+        sources << panelText(parts.join(partSeparator()));
     }
     if (flagSet(m_dua, "grading_applies")) {
         QLabel* grading;
         if (flagSet(m_dua, "is_graded") && valueAt(m_dua, "grading").is_string()
             && valueAt(m_dua, "grading_authority").is_string()) {
-            grading = panelText(text(m_dua, "grading") + QStringLiteral(" · ")
+            grading = panelText(text(m_dua, "grading") + partSeparator()
                 + ft("worship.dua.gradingBy") + QLatin1Char(' ') + text(m_dua, "grading_authority"));
         } else {
             grading = panelText(ft("worship.dua.ungraded"));
@@ -270,7 +271,7 @@ DuaPostCitation::DuaPostCitation(const Json& dua, const Json& card, const QStrin
         const Json labels = object(valueAt(occasion, "labels"));
         const QString label = qstr(stringAt(labels, utf8(m_locale))
                                        .value_or(stringAt(labels, "en").value_or("")));
-        QLabel* line = panelText(label + QStringLiteral(" · ") + text(occasion, "source_collection")
+        QLabel* line = panelText(label + partSeparator() + text(occasion, "source_collection")
             + QLatin1Char(' ') + text(occasion, "source_reference"));
         line->setObjectName(QStringLiteral("dua-occasion"));
         notes << line;

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/feed_copy.h"
 #include "core/feed_salah_context.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
@@ -216,7 +217,7 @@ void FeedSalahTodayCard::render()
             const Json& time = valueAt(mosque, "jumuah_prayer_time");
             const QString detail = time.is_null()
                 ? ft("prayer.fridayMosqueHelp")
-                : qstr(stringAt(mosque, "name").value_or("")) + QStringLiteral(" · ") + clock(time);
+                : qstr(stringAt(mosque, "name").value_or("")) + partSeparator() + clock(time);
             jumuah->setText(buttonText(ft("calendar.marker.jummah") + QLatin1Char('\n') + detail));
             connect(jumuah, &QPushButton::clicked, this, [this] {
                 if (m_mosque)

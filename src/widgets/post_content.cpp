@@ -3,6 +3,7 @@
 #include "core/controller.h"
 #include "core/feed_copy.h"
 #include "core/instant.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/content_panel.h"
@@ -272,7 +273,7 @@ QWidget* prayerTimePanel(const Json& card)
             prayer = ::tr(QString::fromLatin1(name));
     }
     QLabel* time
-        = panelText(prayer + QStringLiteral(" · ") + text(card, "jamaah_time"), 22, QFont::DemiBold);
+        = panelText(prayer + partSeparator() + text(card, "jamaah_time"), 22, QFont::DemiBold);
     time->setObjectName(QStringLiteral("prayer-time-line"));
     QList<QWidget*> children{heading, leftToRight(time)};
     for (const char* key : {"masjid_name", "effective_from", "note"}) {

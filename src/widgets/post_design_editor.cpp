@@ -2,6 +2,7 @@
 
 #include "core/api.h"
 #include "core/feed_copy.h"
+#include "core/number_format.h"
 #include "widgets/common.h"
 #include "widgets/form_controls.h"
 #include "widgets/form_views.h"
@@ -205,7 +206,7 @@ QWidget* PostDesignEditor::buildDesign()
                         break;
                     }
                 }
-                title += QStringLiteral(" · ") + translator;
+                title += partSeparator() + translator;
             }
             auto* box = new QCheckBox(buttonText(title), content);
             box->setObjectName(QStringLiteral("post-design-include-") + qstr(key));

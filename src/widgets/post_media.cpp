@@ -314,8 +314,8 @@ QWidget* FeedMedia::item(const Json& media)
         const bool video = kind == "video";
         layout->addWidget(iconLabel(video ? videocam : pictureGlyph, 32), 0, Qt::AlignHCenter);
         if (const std::optional<double> bytes = numberAt(media, "byte_size")) {
-            auto* size = new QLabel(QString::number(*bytes / 1048576, 'f', 1) + QLatin1Char(' ')
-                + ::tr(QStringLiteral("MB")));
+            auto* size = new QLabel(formatDecimal(*bytes / 1048576, interfaceLanguage(), 1)
+                + QLatin1Char(' ') + ::tr(QStringLiteral("MB")));
             size->setObjectName(QStringLiteral("media-size"));
             size->setLayoutDirection(Qt::LeftToRight);
             layout->addWidget(size, 0, Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "widgets/post_upload_panel.h"
 
+#include "core/number_format.h"
 #include "core/settled.h"
 #include "core/controller.h"
 #include "core/errors.h"
@@ -36,7 +37,8 @@ constexpr int photoHeight = 220;
 QString megabytes(double bytes)
 {
     const QString unit = ::tr(QStringLiteral("MB"));
-    const QString text = QString::number(bytes / 1048576.0, 'f', 1) + QLatin1Char(' ') + unit;
+    const QString text
+        = formatDecimal(bytes / 1048576.0, interfaceLanguage(), 1) + QLatin1Char(' ') + unit;
     if (unit.front().script() != QChar::Script_Latin)
         return text;
     return QChar(0x2066) + text + QChar(0x2069);

@@ -260,7 +260,7 @@ QString PrayerCountdownBanner::windowLine() const
         return formatTimeOfDay(civil.hour(), civil.minute(), language);
     };
     try {
-        return ::tr(QStringLiteral("Prayer window")) + QStringLiteral(" · ")
+        return ::tr(QStringLiteral("Prayer window")) + partSeparator()
             + time(m_window->start()) + QStringLiteral(" – ") + time(m_window->end());
     } catch (const std::exception&) {
         // A zone the database cannot convert in: the countdown stands without the line.

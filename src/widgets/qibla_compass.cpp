@@ -1,5 +1,6 @@
 #include "widgets/qibla_compass.h"
 
+#include "core/number_format.h"
 #include "widgets/common.h"
 
 #include <QBoxLayout>
@@ -162,11 +163,10 @@ void QiblaCompassPainter::paintEvent(QPaintEvent*)
     letters.setPixelSize(14);
     painter.setFont(letters);
     painter.setPen(ink);
-    const char* cardinals[] = {"N", "E", "S", "W"};
+    const QStringList cardinals = cardinalLetters(interfaceLanguage());
     for (int i = 0; i < 4; ++i) {
         const QPointF at = polar(centre, i * 90.0 - h, r - 43);
-        painter.drawText(QRectF(at.x() - 12, at.y() - 12, 24, 24), Qt::AlignCenter,
-            QString::fromLatin1(cardinals[i]));
+        painter.drawText(QRectF(at.x() - 12, at.y() - 12, 24, 24), Qt::AlignCenter, cardinals[i]);
     }
 
     // The Kaaba: a dark block with a gold band across it.
@@ -189,6 +189,16 @@ void QiblaCompassPainter::paintEvent(QPaintEvent*)
 
     painter.setBrush(ink);
     painter.drawEllipse(centre, 6, 6);
+}
+
+QStringList QiblaCompassPainter::cardinalLetters(const QString& language)
+{
+    // The first letters of the four directions as a compass in that language marks them.
+    if (language == QLatin1String("bn"))
+        return {QStringLiteral("উ"), QStringLiteral("পূ"), QStringLiteral("দ"), QStringLiteral("প")};
+    if (language == QLatin1String("ar"))
+        return {QStringLiteral("ش"), QStringLiteral("ق"), QStringLiteral("ج"), QStringLiteral("غ")};
+    return {QStringLiteral("N"), QStringLiteral("E"), QStringLiteral("S"), QStringLiteral("W")};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,6 +323,7 @@ void QiblaCompassView::render(
     const std::optional<double> bearing = reading.bearing();
     const std::optional<double> turn = reading.turn();
     const QString status = m_copy(qstr(qiblaStatusLine(reading)));
+    const QString language = interfaceLanguage();
 
     m_title->setText(copy("Qibla"));
     m_close->setToolTip(copy("Close"));
@@ -332,19 +343,19 @@ void QiblaCompassView::render(
     m_bearing->setVisible(showDial);
     m_bearingNote->setVisible(showDial);
     if (showDial) {
-        const QString degrees = QString::number(*bearing, 'f', 1) + QStringLiteral("°");
+        const QString degrees = formatDecimal(*bearing, language, 1, false) + QStringLiteral("°");
         m_dial->setReading(*bearing, usable ? reading.heading() : std::nullopt, reading.aligned());
         m_dial->setScheme(currentTheme(this).scheme);
         m_dial->setAccessibleName(copy("Qibla") + QLatin1Char(' ')
-            + QString::number(*bearing, 'f', 1) + QStringLiteral("°. ") + status);
+            + degrees + QStringLiteral(". ") + status);
         m_bearing->setText(degrees);
         m_bearingNote->setText(copy("Clockwise from true north"));
     }
     const bool showTurn = showDial && turn && !reading.aligned();
     m_turn->setVisible(showTurn);
     if (showTurn)
-        m_turn->setText(status + QStringLiteral(" · ") + QString::number(std::abs(*turn), 'f', 0)
-            + QStringLiteral("°"));
+        m_turn->setText(status + partSeparator(language)
+            + formatDecimal(std::abs(*turn), language, 0, false) + QStringLiteral("°"));
 
     m_timedOutHint->setVisible(mode == QiblaMode::timedOut);
     m_timedOutHint->setText(

@@ -6,6 +6,7 @@
 #include "core/theme.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,8 @@ public:
     // Where the Kaaba mark and the needle are drawn, in degrees clockwise from the top.
     double kaabaAngle() const;
     double needleAngle() const;
+    // The letters drawn at north, east, south and west, in that order.
+    static QStringList cardinalLetters(const QString& language);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -58,7 +58,7 @@ class PartsButton final : public QPushButton
 {
 public:
     explicit PartsButton(QStringList parts, QWidget* parent = nullptr)
-        : QPushButton(parts.join(QStringLiteral(" · ")), parent)
+        : QPushButton(parts.join(partSeparator()), parent)
         , m_parts(std::move(parts))
     {
         QSizePolicy policy = sizePolicy();
@@ -69,7 +69,7 @@ public:
     QSize sizeHint() const override
     {
         const QSize hint = QPushButton::sizeHint();
-        return {padding() + widest(m_parts.join(QStringLiteral(" · "))),
+        return {padding() + widest(m_parts.join(partSeparator())),
             heightForWidth(hint.width())};
     }
 
@@ -126,7 +126,7 @@ private:
         QStringList lines;
         QString line;
         for (const QString& part : m_parts) {
-            const QString longer = line.isEmpty() ? part : line + QStringLiteral(" · ") + part;
+            const QString longer = line.isEmpty() ? part : line + partSeparator() + part;
             if (line.isEmpty() || fontMetrics().horizontalAdvance(longer) <= room) {
                 line = longer;
             } else {
@@ -452,7 +452,7 @@ QToolButton* SalahPrayerCard::moreMenu(bool compact)
 {
     auto* button = iconButton(compact ? glyph(u"more_horiz") : glyph(u"more_vert"),
         QStringLiteral("prayer-more-") + m_inputs.prayer, nullptr, 20);
-    button->setToolTip(tt(salahName(m_inputs.prayer.toStdString()).c_str()) + QStringLiteral(" · ")
+    button->setToolTip(tt(salahName(m_inputs.prayer.toStdString()).c_str()) + partSeparator()
         + tt("More options"));
     auto* menu = new QMenu(button);
     const auto add = [&](const char* text, const std::function<void()>& action) {
@@ -484,7 +484,7 @@ QWidget* SalahPrayerCard::actualTime(const Derived& d, bool centred)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     const Qt::Alignment align = centred ? Qt::AlignHCenter : Qt::AlignLeading;
-    QString first = tt("Prayed at") + QStringLiteral(" · ");
+    QString first = tt("Prayed at") + partSeparator();
     if (!d.prayedAt) {
         first += tt("Not recorded");
     } else {
@@ -522,9 +522,9 @@ QWidget* SalahPrayerCard::elapsedActions(const Derived&)
     column->addWidget(plainLabel(tt("No prayer record yet.")));
     if (m_inputs.windowEnd) {
         if (const std::optional<Zone> zone = ZoneDb::find(m_inputs.timezone.toStdString())) {
-            auto* ended = plainLabel(tt("Window ended") + QStringLiteral(" · ")
+            auto* ended = plainLabel(tt("Window ended") + partSeparator()
                     + zonedText(*m_inputs.windowEnd, {"MMMd"}, m_inputs.locale, *zone)
-                    + QStringLiteral(" · ")
+                    + partSeparator()
                     + zonedText(*m_inputs.windowEnd, {"jm"}, m_inputs.locale, *zone),
                 QStringLiteral("prayer-window-end-") + m_inputs.prayer);
             setPixelSize(ended, 12);
@@ -580,7 +580,7 @@ QWidget* SalahPrayerCard::contextActions(const Derived&)
     auto* placeButton = iconButton(salahPlaceGlyph(place), QStringLiteral("prayer-place-") + m_inputs.prayer,
         nullptr, 20);
     placeButton->setFixedSize(48, 48);
-    placeButton->setToolTip(tt("Where you prayed") + QStringLiteral(" · ") + ::tr(salahPlace(place)));
+    placeButton->setToolTip(tt("Where you prayed") + partSeparator() + ::tr(salahPlace(place)));
     placeButton->setEnabled(bool(m_inputs.onPlace));
     if (m_inputs.onPlace)
         connect(placeButton, &QToolButton::clicked, this, [action = m_inputs.onPlace] { action(); });
@@ -755,7 +755,7 @@ void SalahPrayerCard::buildCompact(const Derived& d)
     statusLine->addWidget(statusGlyph);
     QString statusText = tt(d.statusLabel.toUtf8().constData());
     if (!m_inputs.plans.empty())
-        statusText += QStringLiteral(" · ") + tt("Planned");
+        statusText += partSeparator() + tt("Planned");
     auto* statusLabel = plainLabel(statusText, QStringLiteral("prayer-status-label-") + m_inputs.prayer);
     setColour(statusLabel, d.statusColour);
     setPixelSize(statusLabel, 12);
@@ -766,9 +766,9 @@ void SalahPrayerCard::buildCompact(const Derived& d)
     if (d.showSunnah || d.showNafl) {
         QStringList parts;
         if (d.showSunnah)
-            parts << tt("Sunnah") + QStringLiteral(" · ") + countText(m_inputs.sunnahCount, m_inputs.locale);
+            parts << tt("Sunnah") + partSeparator() + countText(m_inputs.sunnahCount, m_inputs.locale);
         if (d.showNafl)
-            parts << tt("Nafl") + QStringLiteral(" · ") + countText(d.naflCount, m_inputs.locale);
+            parts << tt("Nafl") + partSeparator() + countText(d.naflCount, m_inputs.locale);
         auto* summary = plainLabel(parts.join(QStringLiteral("   ")),
             QStringLiteral("prayer-sunnah-summary-") + m_inputs.prayer);
         setPixelSize(summary, 12);
@@ -809,7 +809,7 @@ void SalahPrayerCard::buildCompact(const Derived& d)
         column->addWidget(context, 0, Qt::AlignTrailing);
 
     for (const Json& plan : m_inputs.plans) {
-        QString label = tt("Planned") + QStringLiteral(" · ");
+        QString label = tt("Planned") + partSeparator();
         const QString start = stringOf(member(plan, "start_date")).value_or(QString());
         const QDate startDate = QDate::fromString(start, Qt::ISODate);
         label += startDate.isValid()
@@ -819,9 +819,9 @@ void SalahPrayerCard::buildCompact(const Derived& d)
                   "yMMMd", m_inputs.locale)
             : start;
         if (const std::optional<QString> at = stringOf(member(plan, "local_time")))
-            label += QStringLiteral(" · ") + withLanguageDigits(*at, m_inputs.locale);
+            label += partSeparator() + withLanguageDigits(*at, m_inputs.locale);
         if (const std::optional<QString> planLabel = stringOf(member(plan, "label")))
-            label += QStringLiteral(" · ") + *planLabel;
+            label += partSeparator() + *planLabel;
         QPushButton* button = planButton(plan, label, m_inputs.onPlanOpen, this);
         button->setIcon(glyphIcon(glyph(u"event_note_outlined"), m_tone));
         column->addWidget(button, 0, Qt::AlignLeading);

@@ -503,7 +503,7 @@ SalahGuidance::SalahGuidance(Json items, bool hidden, int index, std::function<v
         if (item.contains("text"))
             column->addWidget(plainLabel(stringOf(member(item, "text")), QStringLiteral("salah-guidance-text")));
         const QString kind = stringOf(member(item, "kind"));
-        const QString dot = QStringLiteral(" · ");
+        const QString dot = partSeparator();
         if (kind == u"hadith")
             column->addWidget(plainLabel(stringOf(member(item, "grading")) + dot
                     + stringOf(member(item, "authority")) + dot + stringOf(member(item, "basis")),
@@ -515,7 +515,7 @@ SalahGuidance::SalahGuidance(Json items, bool hidden, int index, std::function<v
     column->addSpacing(8);
     QString source = stringOf(member(item, "reference"));
     if (translation.is_object())
-        source += QStringLiteral(" · ") + stringOf(member(translation, "translator"));
+        source += partSeparator() + stringOf(member(translation, "translator"));
     auto* sourceLine = plainLabel(source, QStringLiteral("salah-guidance-source"));
     setPixelSize(sourceLine, 11);
     column->addWidget(sourceLine);
@@ -541,6 +541,6 @@ SalahGuidance::SalahGuidance(Json items, bool hidden, int index, std::function<v
 
 QString salahDayHeading(QDate day, QDate today, const QString& language)
 {
-    return ::tr(QString::fromStdString(salahDayLabel(ymd(day), ymd(today)))) + QStringLiteral(" · ")
+    return ::tr(QString::fromStdString(salahDayLabel(ymd(day), ymd(today)))) + partSeparator()
         + calendarDateText(ymd(day), "yMMMd", language);
 }

@@ -3,6 +3,7 @@
 #include "core/date_text.h"
 #include "core/date_format.h"
 #include "core/instant.h"
+#include "core/number_format.h"
 #include "core/salah_share.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr char16_t sparkle = 0xE65F;
-const QString separator = QStringLiteral(" · ");
 const QColor darkPanel(0x06, 0x2F, 0x2C);
 const QColor lightPanel(0xFF, 0xFF, 0xF4);
 const QColor darkText(0x18, 0x3D, 0x36);
@@ -219,7 +219,7 @@ std::optional<QString> salahShareTime(const Json& recorded, const QString& local
             return std::nullopt;
         const CivilDateTime local = zone->toCivil(*instant);
         return formatTimeOfDay(local.hour(), local.minute(), locale, QStringLiteral("jm"))
-            + separator + qstr(zone->name());
+            + partSeparator(locale) + qstr(zone->name());
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -353,17 +353,17 @@ QWidget* SalahShareCard::buildPanel()
         QString text = translated(u"At the mosque");
         const Json& mosque = valueAt(m_selection, "display_mosque_name");
         if (!mosque.is_null())
-            text += separator + qstr(textOf(mosque));
+            text += partSeparator() + qstr(textOf(mosque));
         line(text, milestoneLine);
     }
     if (key == "milestone.prayer_in_congregation")
         line(translated(u"In congregation"), milestoneLine);
     if (!valueAt(parameters, "in_congregation").is_null()) {
-        line(translated(u"In congregation") + separator + qstr(textOf(parameters["in_congregation"])),
+        line(translated(u"In congregation") + partSeparator() + qstr(textOf(parameters["in_congregation"])),
             milestoneLine);
     }
     if (!valueAt(parameters, "at_home").is_null())
-        line(translated(u"At home") + separator + qstr(textOf(parameters["at_home"])), milestoneLine);
+        line(translated(u"At home") + partSeparator() + qstr(textOf(parameters["at_home"])), milestoneLine);
     if (key == "milestone.all_five_in_congregation")
         line(translated(u"In congregation"), milestoneLine);
 
@@ -419,7 +419,7 @@ QWidget* SalahShareCard::buildFacts(const Json& source, QWidget* parent) const
     for (const Json& extra : objects(valueAt(source, "extras"))) {
         QString text = voluntaryLabel(m_look.locale, valueAt(extra, "prayer_key"));
         if (!valueAt(extra, "rakat").is_null())
-            text += separator + rakatText(extra["rakat"]);
+            text += partSeparator() + rakatText(extra["rakat"]);
         item(text);
     }
     const Json& activities = valueAt(recorded, "activities");
@@ -428,6 +428,6 @@ QWidget* SalahShareCard::buildFacts(const Json& source, QWidget* parent) const
             item(activityLabel(activity));
     }
     if (!valueAt(recorded, "nafl_rakat").is_null())
-        item(translated(u"Nafl") + separator + rakatText(recorded["nafl_rakat"]));
+        item(translated(u"Nafl") + partSeparator() + rakatText(recorded["nafl_rakat"]));
     return row;
 }

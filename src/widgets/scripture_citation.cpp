@@ -103,7 +103,7 @@ QList<QWidget*> quranChildren(const Json& quran, const Json& card)
 {
     QList<QWidget*> children;
     QLabel* title = panelText(
-        shown(quran, "surah_name_transliterated") + QStringLiteral(" · ") + shown(quran, "reference"),
+        shown(quran, "surah_name_transliterated") + partSeparator() + shown(quran, "reference"),
         std::nullopt, QFont::Bold);
     title->setObjectName(QStringLiteral("quran-citation-title"));
     children << leftToRight(title);
@@ -147,7 +147,7 @@ QList<QWidget*> quranChildren(const Json& quran, const Json& card)
                 const QString locale = localeOf(item);
                 children << quotation(text(item, "text"), locale, translationAlign(card, locale),
                     leads(quran, key));
-                children << small(shown(item, "title") + QStringLiteral(" · ") + text(item, "translator"));
+                children << small(shown(item, "title") + partSeparator() + text(item, "translator"));
                 if (!valueAt(item, "translation_status").is_null()) {
                     children << small(
                         ft("quran.translationStatus." + textOf(valueAt(item, "translation_status"))));
@@ -170,8 +170,8 @@ QWidget* sharhPanel(const Json& sharh)
 {
     QList<QWidget*> children;
     children << panelText(ft("common.hadithSharh"), std::nullopt, QFont::Bold);
-    children << panelText(text(sharh, "work_title") + QStringLiteral(" · ") + text(sharh, "author")
-        + QStringLiteral(" · ") + shown(sharh, "reference"));
+    children << panelText(text(sharh, "work_title") + partSeparator() + text(sharh, "author")
+        + partSeparator() + shown(sharh, "reference"));
     if (isText(sharh, "translator")) {
         children << panelText(
             ft("common.hadithSharhTranslator") + QLatin1Char(' ') + text(sharh, "translator"));
@@ -231,7 +231,7 @@ ContentPanel* hadithMain(const Json& hadith, const Json& card)
     QLabel* grading;
     if (flagSet(hadith, "is_graded") && isText(hadith, "grading")
         && isText(hadith, "grading_authority")) {
-        grading = panelText(text(hadith, "grading") + QStringLiteral(" · ")
+        grading = panelText(text(hadith, "grading") + partSeparator()
                 + ft("common.accordingTo", {{"authority", textOf(valueAt(hadith, "grading_authority"))}}),
             std::nullopt, QFont::DemiBold);
     } else {

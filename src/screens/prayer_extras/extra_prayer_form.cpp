@@ -3,6 +3,7 @@
 #include "core/controller.h"
 #include "core/date_text.h"
 #include "core/layout.h"
+#include "core/number_format.h"
 #include "core/qada.h"
 #include "core/strings.h"
 #include "screens/salah/salah_form_parts.h"
@@ -136,10 +137,11 @@ ExtraPrayerForm::ExtraPrayerForm(AppController& controller, Json choices, QDate 
             }
         }
     }
-    m_rakat->edit()->setText(rakat);
+    m_rakat->edit()->setText(withLanguageDigits(rakat, interfaceLanguage()));
     m_label->edit()->setText(storedText(valueAt(given, "label")).value_or(QString()));
-    m_lead->edit()->setText(
-        storedText(valueAt(given, "reminder_lead_minutes")).value_or(QStringLiteral("0")));
+    m_lead->edit()->setText(withLanguageDigits(
+        storedText(valueAt(given, "reminder_lead_minutes")).value_or(QStringLiteral("0")),
+        interfaceLanguage()));
     m_reminder->setExpanded(m_anchor || wholeNumber(m_lead->text(), 120) != 0);
     m_activitiesSection->setExpanded(!m_activities.isEmpty());
 
@@ -344,7 +346,7 @@ void ExtraPrayerForm::choosePrayer(int index)
         rakat
             = storedText(valueAt(m_choices[size_t(index)], "rakat")).value_or(QStringLiteral("2"));
     }
-    m_rakat->edit()->setText(rakat);
+    m_rakat->edit()->setText(withLanguageDigits(rakat, interfaceLanguage()));
     render();
 }
 

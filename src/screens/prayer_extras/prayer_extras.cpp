@@ -498,7 +498,7 @@ QWidget* PrayerExtras::card(const Json& kind)
             QPushButton* planned
                 = button(QStringLiteral("voluntary-planned-%1-%2").arg(key).arg(index++),
                     QStringLiteral("text"), frame);
-            planned->setText(translated("Planned") + QStringLiteral(" · ")
+            planned->setText(translated("Planned") + partSeparator()
                 + qstr(textOf(valueAt(plan, "start_date"))));
             connect(planned, &QPushButton::clicked, this, [this, plan] { edit(true, plan); });
             column->addWidget(planned);
@@ -603,7 +603,7 @@ QWidget* PrayerExtras::planTile(const Json& plan)
     QString subtitle = startDate.isValid() ? calendarDateText(yearMonthDay(startDate), "yMMMd", language)
         : start.is_null()                  ? QStringLiteral("—")
                                            : qstr(textOf(start));
-    subtitle += QStringLiteral(" · ");
+    subtitle += partSeparator();
     const Json& localTime = valueAt(plan, "local_time");
     if (!localTime.is_null()) {
         subtitle += withLanguageDigits(qstr(textOf(localTime)), language);
@@ -614,9 +614,9 @@ QWidget* PrayerExtras::planTile(const Json& plan)
     }
     const Json& context = valueAt(plan, "context");
     subtitle += QLatin1Char('\n') + countText(valueAt(plan, "rakat"), language) + QLatin1Char(' ')
-        + translated("rak’ah") + QStringLiteral(" · ")
+        + translated("rak’ah") + partSeparator()
         + ::tr(salahPlace(context.is_null() ? QStringLiteral("home") : qstr(textOf(context))))
-        + QStringLiteral(" · ")
+        + partSeparator()
         + (valueAt(plan, "recurrence") == Json("daily") ? translated("Daily") : translated("Once"));
     const Json& label = valueAt(plan, "label");
     if (!label.is_null() && !textOf(label).empty())
@@ -649,7 +649,7 @@ QWidget* PrayerExtras::attachedTile(const Json& kind)
     const std::optional<Json> record = recordOf(key);
     const Json& rakat = record ? valueAt(*record, "rakat") : valueAt(kind, "rakat");
     const QString subtitle = countText(rakat, m_controller.languageCode()) + QLatin1Char(' ')
-        + translated("rak’ah") + QStringLiteral(" · ")
+        + translated("rak’ah") + partSeparator()
         + (record ? translated("Edit record") : translated("Not recorded"));
     auto* row = new ListRow(QStringLiteral("attached-sunnah-") + qstr(key), nullptr,
         voluntaryName(kind), subtitle, rowChevron());

@@ -1,6 +1,7 @@
 #include "screens/salah/nafl_rakat_form.h"
 
 #include "core/date_text.h"
+#include "core/number_format.h"
 #include "core/qada.h"
 #include "core/strings.h"
 #include "screens/salah/salah_form_parts.h"
@@ -30,7 +31,7 @@ NaflRakatForm::NaflRakatForm(QString initialText, QWidget* parent)
     for (const int count : presets) {
         QPushButton* chip = choiceChip(QStringLiteral("nafl-chip-") + QString::number(count), chips);
         connect(chip, &QPushButton::clicked, this, [this, count] {
-            m_draft->edit()->setText(QString::number(count));
+            m_draft->edit()->setText(formatInteger(count, interfaceLanguage()));
         });
         chips->add(chip);
         m_chips[count] = chip;

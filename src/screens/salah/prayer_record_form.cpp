@@ -5,7 +5,9 @@
 #include "core/date_text.h"
 #include "core/errors.h"
 #include "core/layout.h"
+#include "core/number_format.h"
 #include "core/prayer_rakat.h"
+#include "core/qada.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "screens/salah/nafl_rakat_form.h"
@@ -66,8 +68,9 @@ QLabel* boldHeading(QWidget* parent)
 // An integer written in ASCII digits with blanks around it; none for anything else.
 std::optional<int> integerOf(const QString& text)
 {
+    // The fields show their numbers in the interface's digits; whatever digits were typed count.
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
+    const int value = normalizeQadaDigits(text).trimmed().toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
@@ -232,7 +235,7 @@ QCoro::Task<void> PrayerRecordForm::fillDefaultRakah()
         const std::optional<int> count = co_await std::move(asked);
         if (!self || !sameSession() || m_saving || !m_rakah->text().isEmpty())
             co_return;
-        m_rakah->edit()->setText(count ? QString::number(*count) : QString());
+        m_rakah->edit()->setText(count ? formatInteger(*count, language()) : QString());
         render();
     } catch (...) {
         // Best effort: the user types the count.
@@ -411,10 +414,13 @@ void PrayerRecordForm::build()
     m_countsLayout->setContentsMargins(0, 0, 0, 0);
     m_countsLayout->setSpacing(12);
     m_rakah = new LabelledField(QStringLiteral("prayer-record-fard"), counts);
-    m_rakah->edit()->setText(textForm(valueAt(m_inputs.existing.value_or(Json()), "rakat")));
+    m_rakah->edit()->setText(withLanguageDigits(
+        textForm(valueAt(m_inputs.existing.value_or(Json()), "rakat")), language()));
     m_nafl = new LabelledField(QStringLiteral("prayer-record-nafl-field"), counts);
     m_nafl->edit()->setText(
-        m_details.contains("nafl_rakat") ? textForm(m_details["nafl_rakat"]) : QStringLiteral("0"));
+        withLanguageDigits(m_details.contains("nafl_rakat") ? textForm(m_details["nafl_rakat"])
+                                                            : QStringLiteral("0"),
+            language()));
     m_countsLayout->addWidget(m_rakah, 1);
     m_countsLayout->addWidget(m_nafl, 1);
     performed->addWidget(counts);
@@ -444,8 +450,10 @@ void PrayerRecordForm::build()
     notesColumn->setContentsMargins(0, 0, 0, 0);
     m_peopleReminded = new LabelledField(QStringLiteral("prayer-record-people-reminded"), notes);
     m_peopleTogether = new LabelledField(QStringLiteral("prayer-record-people-together"), notes);
-    m_peopleReminded->edit()->setText(textForm(valueAt(m_details, "people_reminded")));
-    m_peopleTogether->edit()->setText(textForm(valueAt(m_details, "people_together")));
+    m_peopleReminded->edit()->setText(
+        withLanguageDigits(textForm(valueAt(m_details, "people_reminded")), language()));
+    m_peopleTogether->edit()->setText(
+        withLanguageDigits(textForm(valueAt(m_details, "people_together")), language()));
     notesColumn->addWidget(m_peopleReminded);
     notesColumn->addWidget(m_peopleTogether);
     m_notes = new CollapsibleSection(
@@ -593,7 +601,7 @@ void PrayerRecordForm::renderFardChips()
             QPushButton* chip
                 = choiceChip(QStringLiteral("prayer-record-fard-") + QString::number(count), row);
             connect(chip, &QPushButton::clicked, this, [this, count] {
-                m_rakah->edit()->setText(QString::number(count));
+                m_rakah->edit()->setText(formatInteger(count, language()));
                 render();
             });
             m_fardChips[count] = chip;
@@ -661,10 +669,10 @@ void PrayerRecordForm::showEvent(QShowEvent* event)
 void PrayerRecordForm::render()
 {
     m_renderedPhone = phoneLayout(this);
-    m_frame->setTitle(::tr(QStringLiteral("Edit")) + QStringLiteral(" · ")
+    m_frame->setTitle(::tr(QStringLiteral("Edit")) + partSeparator()
         + ::tr(salahPrayerLabel(m_inputs.prayer)));
     m_frame->setSubtitle(calendarDateText(yearMonthDay(m_inputs.forDay), "yMMMd", language())
-        + QStringLiteral(" · ") + textForm(valueAt(m_inputs.profile, "timezone")));
+        + partSeparator() + textForm(valueAt(m_inputs.profile, "timezone")));
 
     m_statusHeading->setText(::tr(QStringLiteral("Record status")));
     m_moreStatuses->setTitle(::tr(QStringLiteral("More statuses")));
@@ -774,7 +782,7 @@ QCoro::Task<void> PrayerRecordForm::chooseNafl()
     const auto rakat = integerOf(count, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (!self || !sameSession() || !rakat)
         co_return;
-    m_nafl->edit()->setText(QString::number(*rakat));
+    m_nafl->edit()->setText(formatInteger(*rakat, language()));
     render();
 }
 

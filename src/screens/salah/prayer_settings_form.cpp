@@ -2,6 +2,8 @@
 
 #include "core/assets.h"
 #include "core/controller.h"
+#include "core/number_format.h"
+#include "core/qada.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/zone_db.h"
@@ -39,16 +41,25 @@ const std::map<std::string, std::pair<double, double>> ranges{{"latitude", {-90,
     {"custom_isha_interval_minutes", {0, 180}}, {"custom_fajr_angle", {0, 25}},
     {"custom_isha_angle", {0, 25}}};
 
-std::optional<long long> wholeNumber(const QString& text)
+// The number fields show the interface's digits; typed Bengali, Arabic-Indic or ASCII digits,
+// and the Arabic decimal separator, read alike.
+QString asciiNumber(const QString& text)
 {
+    return normalizeQadaDigits(text).replace(QChar(0x066B), QLatin1Char('.'));
+}
+
+std::optional<long long> wholeNumber(const QString& typed)
+{
+    const QString text = asciiNumber(typed);
     bool ok = false;
     const long long value = text.toLongLong(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
 
 // Decimal text only: "NaN", "inf" and the like, which toDouble also reads, are refused.
-std::optional<double> decimalNumber(const QString& text)
+std::optional<double> decimalNumber(const QString& typed)
 {
+    const QString text = asciiNumber(typed);
     static const QRegularExpression decimal(
         QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     if (!decimal.match(text).hasMatch())
@@ -66,6 +77,12 @@ QString general()
 QString valueText(const Json& value)
 {
     return value.is_null() ? QString() : qstr(textOf(value));
+}
+
+// A number as its field shows it.
+QString numberText(const QString& text)
+{
+    return withLanguageDigits(text, interfaceLanguage());
 }
 
 } // namespace
@@ -179,9 +196,11 @@ void PrayerSettingsForm::build()
     const auto field = [&](const std::string& key, QWidget* parent) {
         auto* labelled
             = new LabelledField(QStringLiteral("prayer-settings-") + qstr(key), parent);
-        labelled->edit()->setText(key == "elevation_m" && valueAt(m_profile, key).is_null()
-                ? QStringLiteral("0")
-                : valueText(valueAt(m_profile, key)));
+        const QString shown = key == "elevation_m" && valueAt(m_profile, key).is_null()
+            ? QStringLiteral("0")
+            : valueText(valueAt(m_profile, key));
+        const bool words = key == "city_label" || key == "timezone";
+        labelled->edit()->setText(words ? shown : numberText(shown));
         m_fields[key] = labelled;
         return labelled;
     };
@@ -274,7 +293,7 @@ void PrayerSettingsForm::build()
         auto* labelled = new LabelledField(
             QStringLiteral("prayer-settings-offset-") + QString::fromLatin1(key), adjustments);
         const Json& value = valueAt(offsets, key);
-        labelled->edit()->setText(value.is_null() ? QStringLiteral("0") : valueText(value));
+        labelled->edit()->setText(numberText(value.is_null() ? QStringLiteral("0") : valueText(value)));
         m_offsets[key] = labelled;
         adjustmentColumn->addWidget(labelled);
     }
@@ -306,8 +325,8 @@ void PrayerSettingsForm::chooseCity(const Json& city)
 {
     m_filling = true;
     m_fields["city_label"]->edit()->setText(valueText(valueAt(city, "label")));
-    m_fields["latitude"]->edit()->setText(valueText(valueAt(city, "latitude")));
-    m_fields["longitude"]->edit()->setText(valueText(valueAt(city, "longitude")));
+    m_fields["latitude"]->edit()->setText(numberText(valueText(valueAt(city, "latitude"))));
+    m_fields["longitude"]->edit()->setText(numberText(valueText(valueAt(city, "longitude"))));
     m_fields["timezone"]->edit()->setText(valueText(valueAt(city, "timeZone")));
     m_filling = false;
     m_source = "city_search";

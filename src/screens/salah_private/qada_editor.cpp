@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 #include "core/date_text.h"
+#include "core/number_format.h"
 #include "core/qada.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -26,7 +27,7 @@ QString qadaCountsText(const Json& row, const QString& language)
         return count ? decimalText(*count, language) : qstr(textOf(value));
     };
     return ::tr(QStringLiteral("Outstanding")) + QStringLiteral(": ") + count("outstanding_count")
-        + QStringLiteral(" · ") + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
+        + partSeparator(language) + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
         + count("completed_count");
 }
 
@@ -87,9 +88,10 @@ QadaEditor::QadaEditor(AppController& controller, Json row, bool opening, QWidge
     m_count = new LabelledField(QStringLiteral("qada-editor-count"), body);
     m_count->edit()->setValidator(new CountDigits(m_count->edit()));
     const Json& balance = valueAt(m_row, "opening_balance");
-    m_count->edit()->setText(!m_opening ? QStringLiteral("1")
-            : balance.is_null()         ? QStringLiteral("0")
-                                        : qstr(textOf(balance)));
+    m_count->edit()->setText(withLanguageDigits(!m_opening ? QStringLiteral("1")
+                : balance.is_null()                            ? QStringLiteral("0")
+                                                               : qstr(textOf(balance)),
+        m_controller.languageCode()));
     connect(m_count->edit(), &QLineEdit::textChanged, this, &QadaEditor::render);
     column->addWidget(m_count);
     column->addSpacing(16);
