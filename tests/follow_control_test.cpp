@@ -1,10 +1,12 @@
-// The follow control against the fake service: what each answer leaves on screen, and a sign-out
-// while a request runs.
+// The follow control against the fake service: what each answer leaves on screen, a sign-out
+// while a request runs, and a follow from the side column reaching the feed's posts.
 
 #include "widgets/follow_control.h"
 
 #include "core/feed_copy.h"
 #include "core/strings.h"
+#include "screens/feed.h"
+#include "screens/post_card.h"
 #include "widgets/common.h"
 #include "widgets/feed_context_cards.h"
 #include "widgets/profile_titles.h"
@@ -274,6 +276,78 @@ private Q_SLOTS:
         QCOMPARE(control->state(), std::string("accepted"));
         QCOMPARE(bar->value(), scrolled);
         QVERIFY(control->findChild<QPushButton*>("follow-button")->hasFocus());
+    }
+
+    // A follow from the side column reaches the feed's kept copies of the person's posts: a card
+    // drawn again from them later (here in a new language) shows the new state, and nothing of
+    // the feed is read again for it.
+    void aFollowFromTheSideColumnOutlivesARedrawOfTheFeed_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("accepted") << "accepted"
+                                  << "people.followingAction";
+        QTest::newRow("requested") << "requested"
+                                   << "Requested";
+    }
+    void aFollowFromTheSideColumnOutlivesARedrawOfTheFeed()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, button);
+        const std::string state = utf8(answer);
+        SignedIn run;
+        answerTwoScholars(run);
+        // Posts 0 and 2 are by scholar 7, post 1 by scholar 8; the reader follows neither.
+        Json posts = Json::array();
+        for (const char* author : {"7", "8", "7"}) {
+            posts.push_back({{"id", "p" + std::to_string(posts.size())}, {"body", "text"},
+                {"author", {{"user_id", author}, {"display_name", "Scholar"}}},
+                {"viewer_follow_state", "none"}});
+        }
+        run.fake.on("GET", "/api/v1/social/feed", FakeReply::json(200, posts));
+        run.fake.on("GET", "/api/v1/social/stories", FakeReply::json(200, Json::array()));
+        run.fake.on("GET", "/api/v1/social/categories", FakeReply::json(200, Json::array()));
+        run.fake.on("GET", "/api/v1/social/audience-options", FakeReply::json(200, Json::object()));
+        run.fake.on("GET", "/api/v1/account/settings", FakeReply::json(200, Json::object()));
+        run.fake.on("POST", "/api/v1/social/follows/7", FakeReply::json(200, {{"state", state}}));
+        auto* feed = run.place(new FeedPage(run.controller));
+        const auto card = [feed](const char* id) {
+            return feed->findChild<PostCard*>(QStringLiteral("post-card-") + id);
+        };
+        const auto control = [&card](const char* id, const char* user) {
+            PostCard* view = card(id);
+            return view ? view->findChild<FollowControl*>(user) : nullptr;
+        };
+        QTRY_VERIFY(control("p0", "follow:7") && control("p1", "follow:8") && control("p2", "follow:7"));
+        FeedContextCards side(run.controller, {}, {});
+        side.show();
+        QTRY_VERIFY(!side.loading() && side.findChild<FollowControl*>("follow:7"));
+        run.fake.clearRequests();
+
+        FollowControl* column = side.findChild<FollowControl*>("follow:7");
+        QVERIFY(settle(column->change()).ok());
+        QCOMPARE(column->state(), state);
+        QCOMPARE(control("p0", "follow:7")->state(), state);
+
+        setInterfaceLanguage(QStringLiteral("bn"));
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        run.controller.chooseLocale(QStringLiteral("bn"));
+        const QString expected = button.startsWith(u"people.") ? ft(utf8(button)) : ::tr(button);
+        QVERIFY(expected != QStringLiteral("Following") && expected != QStringLiteral("Requested"));
+        const auto shown = [&control](const char* id, const char* user) {
+            FollowControl* view = control(id, user);
+            return view ? view->findChild<QPushButton*>("follow-button")->text() : QString();
+        };
+        // Drawn again in Bengali, from the kept copies.
+        QTRY_COMPARE(shown("p1", "follow:8"), ft("people.follow"));
+        QCOMPARE(shown("p0", "follow:7"), expected);
+        QCOMPARE(shown("p2", "follow:7"), expected);
+        QCOMPARE(control("p0", "follow:7")->state(), state);
+        QCOMPARE(control("p1", "follow:8")->state(), std::string("none"));
+        QVERIFY(run.fake.requests("GET", "/api/v1/social/feed").isEmpty());
+        for (const char* id : {"p0", "p1", "p2"})
+            QVERIFY(run.fake.requests("GET", QStringLiteral("/api/v1/social/posts/") + id).isEmpty());
+        run.controller.chooseLocale(QStringLiteral("en"));
     }
 };
 

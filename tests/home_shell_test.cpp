@@ -223,6 +223,57 @@ private Q_SLOTS:
         QVERIFY(!run.shown("native-unavailable"));
     }
 
+    // The phone layout has no account panel: from the home, the bar's Apps place, the grid's
+    // Settings tile and the settings' Protection row lead to the protection page, in every
+    // language.
+    void thePhoneReachesProtectionByClicks_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("protection");
+        QTest::newRow("English") << "en"
+                                 << "Settings"
+                                 << "Protection";
+        QTest::newRow("Bengali") << "bn"
+                                 << "সেটিংস"
+                                 << "সুরক্ষা";
+        QTest::newRow("Arabic") << "ar"
+                                << "الإعدادات"
+                                << "الحماية";
+    }
+    void thePhoneReachesProtectionByClicks()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, settings);
+        QFETCH(QString, protection);
+        Shell run(QSize(600, 800));
+        run.controller().chooseLocale(language);
+        AppRun::turns();
+        QVERIFY(run.shown("phone-navigation-bar"));
+        QVERIFY(!run.shown("header-account"));
+
+        run.click("phone-nav-0");
+        QVERIFY(run.shown("apps-page"));
+        QTRY_VERIFY(run.shown("app-/more/settings"));
+        auto* tile = run.shown("app-/more/settings");
+        QCOMPARE(tile->findChild<QLabel*>(QStringLiteral("app-tile-label"))->text(), settings);
+        run.click("app-/more/settings");
+        AppRun::turns();
+        QVERIFY(!run.shown("native-unavailable"));
+        QVERIFY(run.shown("account-settings"));
+
+        QCOMPARE(run.text("settings-protection-title"), protection);
+        run.click("settings-protection");
+        AppRun::turns();
+        QVERIFY(run.shown("protection-page"));
+        const QList<QWidget*> pages = run.navigator()->pages();
+        QCOMPARE(pages.size(), 2);
+        auto* page = qobject_cast<AppPage*>(pages.back());
+        QVERIFY(page);
+        QCOMPARE(page->title(), protection);
+        run.controller().chooseLocale(QStringLiteral("en"));
+    }
+
     void contentWidths_data()
     {
         QTest::addColumn<int>("width");

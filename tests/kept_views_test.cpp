@@ -200,6 +200,63 @@ private Q_SLOTS:
         QVERIFY(navigator->pages().isEmpty());
     }
 
+    // The focus page opened from the prayer settings covers them; its own close button gives the
+    // panel (a sheet on a narrow window) back on top, where its close button takes the click; then
+    // nothing of it stays behind the feed.
+    void aPageOpenedFromAPanelGivesThePanelBackOnTop_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 600;
+    }
+    void aPageOpenedFromAPanelGivesThePanelBackOnTop()
+    {
+        QFETCH(int, width);
+        Shell run;
+        run.window.resize(width, 720);
+        AppRun::turns();
+        Navigator* navigator = run.root()->navigator();
+        // The widget that a click at the middle of `view` lands on lies inside it.
+        const auto onTop = [navigator](const QWidget* view) {
+            const QPoint middle = view->mapTo(navigator, view->rect().center());
+            const QWidget* hit = navigator->childAt(middle);
+            return hit && (hit == view || view->isAncestorOf(hit));
+        };
+        run.shell()->openSalah();
+        QTRY_VERIFY(run.shell()->salahPage() && !run.shell()->salahPage()->loading());
+        run.click("salah-settings");
+        QTRY_VERIFY(run.shown("prayer-settings-form"));
+        QPointer<QWidget> form = run.shown("prayer-settings-form");
+        QVERIFY(onTop(form));
+
+        run.click("prayer-focus-settings");
+        AppRun::turns();
+        QPointer<QWidget> focus = run.shown("prayer-focus-page");
+        QVERIFY(focus);
+        QVERIFY(onTop(focus));
+        QVERIFY(!onTop(form));
+
+        auto* leave = focus->findChild<QAbstractButton*>(QStringLiteral("close"));
+        QVERIFY(leave);
+        QTest::mouseClick(leave, Qt::LeftButton);
+        AppRun::turns();
+        QVERIFY(!focus);
+        QVERIFY(form && form->isVisible());
+        QVERIFY(onTop(form));
+        QWidget* close = run.shown("salah-form-close");
+        QVERIFY(close && onTop(close));
+        run.click("salah-form-close");
+        AppRun::turns();
+        QVERIFY(!form);
+        QVERIFY(navigator->overlays().isEmpty());
+
+        run.shell()->select(HomeShell::zezudTab);
+        AppRun::turns();
+        QVERIFY(run.shown("feed-page"));
+        QVERIFY(!run.shown("salah-form-frame"));
+        QVERIFY(!run.shown("navigator-panel") && !run.shown("navigator-sheet"));
+    }
+
     void theProfileTabNarrowsWithTheWindowInEveryLanguage_data()
     {
         QTest::addColumn<QString>("language");

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QTest>
@@ -149,6 +150,52 @@ private Q_SLOTS:
         QVERIFY(settle(page.page->load()).ok());
         QVERIFY(page.loaded());
         QTRY_COMPARE(bar()->value(), 120);
+    }
+
+    // When the page's own read of the prayer kinds fails, the other-prayers view reads them
+    // itself and draws its row of cards only when they come: the row still takes the place the
+    // row it replaces was scrolled to.
+    void theOtherPrayersRowKeepsItsPlaceWhenItComesLate()
+    {
+        Page page(std::nullopt, std::nullopt, false);
+        QTRY_VERIFY(page.loaded());
+        Json kinds = Json::array();
+        for (const char* key : { "tahajjud", "duha", "ishraq", "awwabin", "istikhara", "tasbih",
+                 "hajah", "tawbah" })
+            kinds.push_back({ { "key", key }, { "rakat", 2 }, { "standing", "nafl" },
+                { "is_active", true } });
+        page.service.kinds = Json { { "voluntary", kinds } };
+        page.service.serve(page.run.fake);
+        page.run.fake.clearRequests();
+        const QString kindsPath = SalahServiceDay::path("/worship/prayer-kinds");
+        const auto failOnce = [&page, &kindsPath] {
+            page.run.fake.once("GET", kindsPath,
+                FakeReply::json(503, { { "code", "service_unavailable" } }));
+        };
+        const auto row = [&page] {
+            return page.run.shown<QScrollArea>(QStringLiteral("other-salah-carousel"));
+        };
+
+        failOnce();
+        QVERIFY(settle(page.page->load()).ok());
+        QTRY_VERIFY(row());
+        QPointer<QScrollArea> first = row();
+        QTRY_VERIFY(first->horizontalScrollBar()->maximum() > 300);
+        first->horizontalScrollBar()->setValue(300);
+
+        failOnce();
+        QVERIFY(settle(page.page->load()).ok());
+        QVERIFY(page.loaded());
+        QTRY_VERIFY(!first && row());
+        QCOMPARE(page.run.fake.requests("GET", kindsPath).size(), 4);
+        QTRY_COMPARE(row()->horizontalScrollBar()->value(), 300);
+
+        // From then on the row keeps its own place across its own redraws.
+        row()->horizontalScrollBar()->setValue(150);
+        page.run.controller.chooseLocale(QStringLiteral("bn"));
+        const auto english
+            = qScopeGuard([&page] { page.run.controller.chooseLocale(QStringLiteral("en")); });
+        QTRY_VERIFY(row() && row()->horizontalScrollBar()->value() == 150);
     }
 
     void aDelayedLoadOvertakenByADayChangeShowsOnlyTheNewDay()

@@ -1,6 +1,7 @@
 #include "core/feed.h"
 
 #include "core/controller.h"
+#include "core/follow_state.h"
 
 #include <QPointer>
 
@@ -163,7 +164,31 @@ FeedData::FeedData(AppController& controller, QObject* parent)
     : QObject(parent)
     , m_controller(controller)
     , m_session(controller)
-{ }
+{
+    // A follow written anywhere (a card, the side column, a person's page) reaches the kept copies
+    // of that person's posts, so a card drawn again from them shows it.
+    connect(FollowNews::of(controller), &FollowNews::written, this,
+        [this](const QString& userId, const QString& state) {
+            takeFollowState(utf8(userId), utf8(state));
+        });
+}
+
+void FeedData::takeFollowState(const std::string& userId, const std::string& state)
+{
+    if (m_disposed || !m_session.current() || !followState(Json(state)))
+        return;
+    // Written into the shared maps: the cards already show the state, so nothing is drawn again.
+    const auto take = [&](const PostList& list) {
+        for (const PostMap& post : list) {
+            if (post && post->is_object() && valueAt(*post, "viewer_follow_state").is_string()
+                && stringAt(valueAt(*post, "author"), "user_id") == userId)
+                (*post)["viewer_follow_state"] = state;
+        }
+    };
+    take(m_posts);
+    for (const StoryGroup& group : m_stories)
+        take(group.posts);
+}
 
 std::vector<std::string> FeedData::audiences() const
 {

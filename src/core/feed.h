@@ -160,6 +160,9 @@ public:
     void clearLists();
     // Abandons every pending read and stops notifying.
     void dispose();
+    // Takes a follow state just written for a person into the kept copies of that person's
+    // posts.
+    void takeFollowState(const std::string& userId, const std::string& state);
 
 Q_SIGNALS:
     void changed();

@@ -1,5 +1,7 @@
 #include "core/follow_state.h"
 
+#include "core/controller.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -14,4 +16,15 @@ std::optional<std::string> followState(const Json& value)
     if (std::find(states.begin(), states.end(), text) == states.end())
         return std::nullopt;
     return text;
+}
+
+FollowNews* FollowNews::of(AppController& controller)
+{
+    const QString name = QStringLiteral("follow-news");
+    auto* news = controller.findChild<FollowNews*>(name, Qt::FindDirectChildrenOnly);
+    if (!news) {
+        news = new FollowNews(&controller);
+        news->setObjectName(name);
+    }
+    return news;
 }

@@ -46,30 +46,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-// Tells every follow control of one account controller about a follow state that a control has
-// just written, so each view that shows the person shows it at once, without reading anything.
-class FollowNews : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-    static FollowNews* of(AppController& controller)
-    {
-        const QString name = QStringLiteral("follow-news");
-        auto* news = controller.findChild<FollowNews*>(name, Qt::FindDirectChildrenOnly);
-        if (!news) {
-            news = new FollowNews(&controller);
-            news->setObjectName(name);
-        }
-        return news;
-    }
-
-Q_SIGNALS:
-    void written(const QString& userId, const QString& state, QObject* writer);
-};
-
 } // namespace
 
 FollowControl::FollowControl(AppController& controller, std::string userId, std::string state,
@@ -280,4 +256,3 @@ void FollowControl::render()
     }
 }
 
-#include "follow_control.moc"

@@ -216,6 +216,7 @@ void Navigator::setRootPage(QWidget* page)
         old->hide();
         old->deleteLater();
     }
+    restack();
 }
 
 QCoro::Task<Json> Navigator::push(QWidget* page)
@@ -278,10 +279,9 @@ QCoro::Task<Json> Navigator::open(Entry entry)
             });
         entry.scrim->show();
         entry.frame->show();
-        entry.scrim->raise();
-        entry.frame->raise();
     }
     m_entries.push_back(std::move(entry));
+    restack();
     layoutOverlays();
     Q_EMIT entriesChanged();
 
@@ -317,6 +317,7 @@ void Navigator::finish(size_t index, Json result)
         m_stack->removeWidget(entry.widget);
         const QList<QWidget*> remaining = pages();
         m_stack->setCurrentWidget(remaining.isEmpty() ? m_root.data() : remaining.last());
+        restack();
     }
     // Deferred: the close may come from a button inside the entry, still inside its own signal.
     for (QWidget* widget : {entry.scrim.data(), entry.frame.data(), entry.widget.data()}) {
@@ -341,18 +342,24 @@ bool Navigator::back()
         auto* handler = dynamic_cast<RootBackHandler*>(m_root.data());
         return handler && handler->handleBack();
     }
-    // Sheets and panels lie above every page.
-    size_t index = m_entries.size() - 1;
-    for (size_t i = m_entries.size(); i-- > 0;) {
-        if (m_entries[i].kind != Kind::page) {
-            index = i;
-            break;
-        }
-    }
+    // The entry on top, as they lie over each other in the order they were opened.
+    const size_t index = m_entries.size() - 1;
     if (!m_entries[index].closable)
         return false;
     finish(index, Json());
     return true;
+}
+
+void Navigator::restack()
+{
+    // The stack raises the page it shows above everything the navigator holds: a panel or sheet
+    // opened after it must lie above it again, and a page pushed from a panel above the panel.
+    for (const Entry& entry : m_entries) {
+        for (QWidget* widget : {entry.scrim.data(), entry.frame.data()}) {
+            if (widget)
+                widget->raise();
+        }
+    }
 }
 
 void Navigator::setClosable(const QWidget* inside, bool closable)

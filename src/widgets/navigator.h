@@ -77,8 +77,8 @@ public:
     bool close(const QWidget* inside, Json result = Json());
     // Closes every page, sheet and panel above the root page.
     void closeAll();
-    // The back action: closes the topmost sheet, panel or dialog, else the top page, when it is
-    // closable; with nothing above the root, a root page that handles back decides.
+    // The back action: closes the topmost entry (the one opened last) when it is closable; with
+    // nothing above the root, a root page that handles back decides.
     bool back();
     // An entry that is not closable ignores back and outside taps (a form at work).
     void setClosable(const QWidget* inside, bool closable);
@@ -120,6 +120,8 @@ private:
     Entry* entryHolding(const QWidget* inside);
     void finish(size_t index, Json result);
     void layoutOverlays();
+    // Lays the entries over each other in the order they were opened.
+    void restack();
 
     QStackedLayout* m_stack;
     QPointer<QWidget> m_root;

@@ -1,6 +1,7 @@
 #include "widgets/scroll_positions.h"
 
 #include <QAbstractScrollArea>
+#include <QMap>
 #include <QScrollBar>
 #include <QVariant>
 #include <QWidget>
@@ -9,6 +10,8 @@ namespace {
 
 // A position handed to a bar whose range did not hold it yet.
 const char pendingPosition[] = "pendingScrollPosition";
+// On a view given positions: those of the names it had no area for, by name.
+const char leftPositions[] = "leftScrollPositions";
 
 // Where the bar stands, or is about to stand once its content is laid out.
 int positionOf(const QScrollBar* bar)
@@ -76,6 +79,9 @@ void ScrollPositions::give(QWidget* view) const
 {
     if (!view || m_positions.isEmpty())
         return;
+    QVariantMap left;
+    for (auto position = m_positions.constBegin(); position != m_positions.constEnd(); ++position)
+        left.insert(position.key(), position.value());
     const QList<QAbstractScrollArea*> areas = scrollAreas(view);
     for (QAbstractScrollArea* area : areas) {
         const auto found = m_positions.constFind(area->objectName());
@@ -83,5 +89,26 @@ void ScrollPositions::give(QWidget* view) const
             continue;
         moveWhenItFits(area->horizontalScrollBar(), found->x());
         moveWhenItFits(area->verticalScrollBar(), found->y());
+        left.remove(area->objectName());
+    }
+    view->setProperty(leftPositions, left.isEmpty() ? QVariant() : QVariant(left));
+}
+
+void ScrollPositions::giveLate(QAbstractScrollArea* area)
+{
+    if (!area || area->objectName().isEmpty())
+        return;
+    for (QWidget* view = area->parentWidget(); view; view = view->parentWidget()) {
+        QVariantMap left = view->property(leftPositions).toMap();
+        const auto found = left.constFind(area->objectName());
+        if (found == left.constEnd())
+            continue;
+        const QPoint position = found->toPoint();
+        // Once: the area keeps its own place from then on.
+        left.erase(found);
+        view->setProperty(leftPositions, left.isEmpty() ? QVariant() : QVariant(left));
+        moveWhenItFits(area->horizontalScrollBar(), position.x());
+        moveWhenItFits(area->verticalScrollBar(), position.y());
+        return;
     }
 }

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 
+class QAbstractScrollArea;
 class QWidget;
 
 class ScrollPositions
@@ -15,8 +16,13 @@ public:
     // object name; a name that is no longer there keeps what was remembered for it before.
     void take(const QWidget* view);
     // Moves the same-named scroll areas below `view` to the remembered positions: at once where the
-    // range already holds them, else as soon as the laid-out content makes it hold them.
+    // range already holds them, else as soon as the laid-out content makes it hold them. The
+    // positions of names that have no area yet stay with `view` for `giveLate`.
     void give(QWidget* view) const;
+    // For a named scroll area made after the views above it were given their positions (a part
+    // that loads by itself and draws its area when its reply comes): moves it to the position left
+    // for its name, once.
+    static void giveLate(QAbstractScrollArea* area);
 
 private:
     QHash<QString, QPoint> m_positions;

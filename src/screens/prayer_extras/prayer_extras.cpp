@@ -16,6 +16,7 @@
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/scroll_positions.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -404,6 +405,10 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
         if (bar->value() == 0 && offset > 0)
             bar->setValue(std::min(offset, max));
     });
+    // A first row drawn after this view's own load: the page around it kept where the row of the
+    // view it replaced was scrolled.
+    if (offset == 0)
+        ScrollPositions::giveLate(scroller);
     return scroller;
 }
 
