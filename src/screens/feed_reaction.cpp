@@ -227,6 +227,12 @@ void FeedReaction::openMenu()
     menu->popup(over ? QPoint(top.x(), top.y() - height) : below);
 }
 
+void FeedReaction::placeFailureLine(QBoxLayout* column)
+{
+    layout()->removeWidget(m_failureText);
+    column->addWidget(m_failureText);
+}
+
 QCoro::Task<void> FeedReaction::react(std::string kind)
 {
     if (m_busy)
