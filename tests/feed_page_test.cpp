@@ -411,13 +411,18 @@ private Q_SLOTS:
         Page run;
         run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         Json groups = Json::array();
-        for (int i = 0; i < 12; ++i)
-            groups.push_back({{"author", {{"display_name", name.toStdString()}}}, {"posts", {}}});
+        // A short name among them, so that items of one line and of two stand side by side.
+        for (int i = 0; i < 12; ++i) {
+            groups.push_back({{"author", {{"display_name", i == 1 ? "Ali" : name.toStdString()}}},
+                {"posts", {}}});
+        }
         run.fake.on("GET", "/api/v1/social/stories", FakeReply::json(200, groups));
         QVERIFY(settle(run.page->state()->refresh()).ok());
         QTRY_VERIFY(run.shown("story-group-0"));
         auto* viewport = run.shown<QScrollArea>("stories-row")->viewport();
-        for (const QString& item : {QStringLiteral("story-group-0"), QStringLiteral("story-group-11")}) {
+        for (const QString& item :
+            {QStringLiteral("story-group-0"), QStringLiteral("story-group-1"),
+                QStringLiteral("story-group-11")}) {
             QWidget* group = run.page->findChild<QWidget*>(item);
             QVERIFY(group);
             auto* ring = group->findChild<QWidget*>("story-ring");
@@ -431,6 +436,9 @@ private Q_SLOTS:
             QVERIFY(label->height() >= label->heightForWidth(label->width()));
             QVERIFY(label->geometry().bottom() < group->height());
             QVERIFY(group->height() <= viewport->height());
+            // The rings stand in one line with the add button, whatever the names under them.
+            QCOMPARE(ring->mapTo(viewport, QPoint(0, 0)).y(),
+                run.shown("story-add")->mapTo(viewport, QPoint(0, 0)).y());
         }
     }
 

@@ -628,7 +628,9 @@ void FeedPage::renderStories()
                 StoryViewer::open(this, m_controller, shown[i].toJson(),
                     [state] { return state ? state->refresh() : nothing(); });
             });
-            row->insertWidget(int(i) + 1, item);
+            // At the top, as the add button is: a name of two lines makes an item taller, and
+            // its ring stays in line with the others'.
+            row->insertWidget(int(i) + 1, item, 0, Qt::AlignTop);
         }
     }
 
