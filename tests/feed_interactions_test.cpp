@@ -225,6 +225,10 @@ private Q_SLOTS:
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = reaction->findChild<QMenu*>("post-reaction-menu")) && menu->isVisible());
         const QRect shown = menu->geometry();
+        // One item per offered kind, each 48 pixels high.
+        QCOMPARE(menu->actions().size(), qsizetype(3));
+        for (QAction* item : menu->actions())
+            QCOMPARE(menu->actionGeometry(item).height(), 48);
         const QPoint buttonTopLeft = button->mapToGlobal(QPoint(0, 0));
         if (over) {
             QCOMPARE(shown.bottom() + 1, buttonTopLeft.y());

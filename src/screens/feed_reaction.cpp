@@ -205,6 +205,8 @@ void FeedReaction::openMenu()
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("post-reaction-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Items as tall as a touch target, as the button is.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
     const std::optional<std::string> mine = stringAt(*m_post, "my_reaction");
     for (const std::string& kind : offered()) {
         QAction* item = menu->addAction(labelOf(kind));
