@@ -139,6 +139,54 @@ private Q_SLOTS:
         }
     }
 
+    void aFailedReactionReadsWholeUnderTheActions_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char* language : {"en", "bn", "ar"}) {
+            QTest::addRow("%s wide", language) << QString::fromLatin1(language) << 1280;
+            QTest::addRow("%s narrow", language) << QString::fromLatin1(language) << 600;
+        }
+    }
+
+    // The reason a reaction failed takes the width of the card's whole row of actions, under
+    // the button, instead of the button's own width.
+    void aFailedReactionReadsWholeUnderTheActions()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        SignedIn run(Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}},
+            QSize(width, 800));
+        run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        PostCard::Options options;
+        auto* card = run.place(new PostCard(run.controller,
+            sharedPost({{"id", "p1"}, {"body", "Words"}, {"visibility", "global"},
+                {"reaction_choices", {"ameen", "dua"}}}),
+            options));
+        run.fake.on("POST", post1 + "/reactions",
+            FakeReply::json(422, {{"code", "invalid_reaction_kind"}}));
+        QVERIFY(settle(card->findChild<FeedReaction*>()->react("dua")).ok());
+        auto* failure = run.shown<QLabel>("post-reaction-failure");
+        QVERIFY(failure);
+        QCOMPARE(failure->text(), failureText(card->findChild<FeedReaction*>()->failure()));
+        QVERIFY(!failure->text().isEmpty());
+        auto* button = run.shown("post-reaction-button");
+        auto* share = run.shown("post-share");
+        QVERIFY(button && share);
+        QTRY_VERIFY(failure->height() >= failure->heightForWidth(failure->width()));
+        // It starts with the row and reaches the far end of the share button.
+        const QRect line(failure->mapTo(card, QPoint(0, 0)), failure->size());
+        const QRect from(button->mapTo(card, QPoint(0, 0)), button->size());
+        const QRect to(share->mapTo(card, QPoint(0, 0)), share->size());
+        QVERIFY(line.top() > from.bottom());
+        QVERIFY(line.left() <= std::min(from.left(), to.left()));
+        QVERIFY(line.right() >= std::max(from.right(), to.right()));
+        // At that width the sentence takes a line or two, not a word or two to a line.
+        QVERIFY(failure->heightForWidth(failure->width()) <= 2 * failure->fontMetrics().lineSpacing());
+    }
+
     void reactionOutsideTheTableAndNoChoices()
     {
         SignedIn run;
@@ -185,6 +233,10 @@ private Q_SLOTS:
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = reaction->findChild<QMenu*>("post-reaction-menu")) && menu->isVisible());
         const QRect shown = menu->geometry();
+        // One item per offered kind, each 48 pixels high.
+        QCOMPARE(menu->actions().size(), qsizetype(3));
+        for (QAction* item : menu->actions())
+            QCOMPARE(menu->actionGeometry(item).height(), 48);
         const QPoint buttonTopLeft = button->mapToGlobal(QPoint(0, 0));
         if (over) {
             QCOMPARE(shown.bottom() + 1, buttonTopLeft.y());

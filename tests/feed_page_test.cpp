@@ -6,6 +6,7 @@
 #include "screens/feed.h"
 
 #include "screens/post_card.h"
+#include "core/strings.h"
 #include "widgets/failure_text.h"
 #include "widgets/follow_control.h"
 #include "widgets/post_media.h"
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -387,6 +389,57 @@ private Q_SLOTS:
         QVERIFY(!run.shown("story-group-0"));
         QVERIFY(run.shown("story-add"));
         QCOMPARE(run.cards(), 20);
+    }
+
+    void storyNamesStandWholeUnderTheirRings_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("one line") << "en" << "Maryam";
+        QTest::newRow("two lines") << "en" << "Amina Rahman";
+        QTest::newRow("cut short") << "en" << "Abdulrahman ibn Abdullah al-Faisal al-Harbi";
+        QTest::newRow("Bengali") << "bn" << "নুসরাত জাহান";
+        QTest::newRow("Arabic") << "ar" << "خديجة الزهراني";
+    }
+
+    void storyNamesStandWholeUnderTheirRings()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Page run;
+        run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        Json groups = Json::array();
+        // A short name among them, so that items of one line and of two stand side by side.
+        for (int i = 0; i < 12; ++i) {
+            groups.push_back({{"author", {{"display_name", i == 1 ? "Ali" : name.toStdString()}}},
+                {"posts", {}}});
+        }
+        run.fake.on("GET", "/api/v1/social/stories", FakeReply::json(200, groups));
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        QTRY_VERIFY(run.shown("story-group-0"));
+        auto* viewport = run.shown<QScrollArea>("stories-row")->viewport();
+        for (const QString& item :
+            {QStringLiteral("story-group-0"), QStringLiteral("story-group-1"),
+                QStringLiteral("story-group-11")}) {
+            QWidget* group = run.page->findChild<QWidget*>(item);
+            QVERIFY(group);
+            auto* ring = group->findChild<QWidget*>("story-ring");
+            auto* label = group->findChild<QLabel*>("story-name");
+            QVERIFY(ring && label);
+            QTRY_VERIFY(label->height() > 0);
+            // Every line of the name shows, under the ring and inside the item, and the item in
+            // the row that holds it.
+            QVERIFY2(label->y() >= ring->geometry().bottom() + 1,
+                qPrintable(QStringLiteral("%1 over %2").arg(label->y()).arg(ring->geometry().bottom())));
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+            QVERIFY(label->geometry().bottom() < group->height());
+            QVERIFY(group->height() <= viewport->height());
+            // The rings stand in one line with the add button, whatever the names under them.
+            QCOMPARE(ring->mapTo(viewport, QPoint(0, 0)).y(),
+                run.shown("story-add")->mapTo(viewport, QPoint(0, 0)).y());
+        }
     }
 
     void aPhonePutsTheFiltersFirst()

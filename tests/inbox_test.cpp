@@ -226,6 +226,29 @@ private Q_SLOTS:
         QVERIFY2(wide > 400 && wide <= 480, qPrintable(QString::number(wide)));
     }
 
+    // A shared post comes as attachments without words: its bubble holds the button alone,
+    // without an empty line of words above it.
+    void aBubbleWithoutWordsHasNoEmptyLine()
+    {
+        Inbox run;
+        run.fake.on("GET", "/api/v1/social/threads/t1/messages",
+            FakeReply::json(200,
+                Json::array({{{"mine", true}, {"attachments", Json::array({{{"id", "a1"}}})}},
+                    {{"mine", true}, {"body", ""}, {"attachments", Json::array({{{"id", "a2"}}})}}})));
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        QTRY_VERIFY(run.shown("message-mine"));
+        QCoreApplication::processEvents();
+        const QList<QWidget*> bubbles = page->findChildren<QWidget*>("message-mine");
+        QCOMPARE(bubbles.size(), qsizetype(2));
+        for (QWidget* bubble : bubbles) {
+            auto* open = bubble->findChild<QPushButton*>("message-attachments");
+            QVERIFY(open && open->isVisible());
+            QVERIFY(!bubble->findChild<QLabel*>("message-body")->isVisible());
+            QVERIFY2(open->y() <= 12, qPrintable(QString::number(open->y())));
+        }
+    }
+
     void attachmentsOpenTheConversationRoute()
     {
         Inbox run;

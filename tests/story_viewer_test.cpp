@@ -6,6 +6,8 @@
 
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
+#include "core/number_format.h"
+#include "core/strings.h"
 #include "widgets/common.h"
 
 #include "support/signed_in.h"
@@ -13,7 +15,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <limits>
@@ -213,6 +217,42 @@ private Q_SLOTS:
         QCOMPARE(viewer->index(), 2);
         previous->click();
         QCOMPARE(viewer->index(), 1);
+    }
+
+    void theCounterReadsLeftToRight_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "en";
+        QTest::newRow("Bengali") << "bn";
+        QTest::newRow("Arabic") << "ar";
+    }
+
+    // The shown story's place stands on the left and the count on the right, in every
+    // language's digits, also in a right-to-left page.
+    void theCounterReadsLeftToRight()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Stories run;
+        run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const char* id : {"s0", "s1"})
+            run.serve(id, {{"story_expires_at", run.at(3600s)}});
+        StoryViewer* viewer = run.open(2);
+        QTRY_VERIFY(viewer->post());
+        auto* counter = viewer->findChild<QLabel*>("story-counter");
+        const QString text = counter->text();
+        QCOMPARE(text.front(), formatInteger(1, language).front());
+        QCOMPARE(text.back(), formatInteger(2, language).front());
+        // Drawn as the label draws it: the 1 left of the 2.
+        QTextLayout layout(text, counter->font());
+        QTextOption option;
+        option.setTextDirection(counter->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        QVERIFY2(line.cursorToX(0) < line.cursorToX(int(text.size()) - 1), qPrintable(text));
     }
 
     // Wherever the focus is inside the page (here a control of the card), the keys step through

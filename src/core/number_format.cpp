@@ -77,7 +77,14 @@ QString withLanguageDigits(const QString& text, const QString& language)
 
 QString formatPosition(int position, int count, const QString& language)
 {
-    return formatInteger(position, language) + QStringLiteral(" / ") + formatInteger(count, language);
+    const QString first = formatInteger(position, language);
+    // Arabic-Indic digits are Arabic numbers to the bidirectional algorithm: the separator
+    // between two of them turns right to left and shows the count first. Left-to-right marks
+    // around it keep the position on the left, as the counter reads left to right.
+    const bool arabicNumber = !first.isEmpty() && first.front().direction() == QChar::DirAN;
+    const QString separator
+        = arabicNumber ? QStringLiteral("\u200E / \u200E") : QStringLiteral(" / ");
+    return first + separator + formatInteger(count, language);
 }
 
 QString formatCounter(std::int64_t count, std::int64_t limit, const QString& language)

@@ -125,6 +125,7 @@ public:
         column->setContentsMargins(2, 4, 2, 4);
         column->setSpacing(6);
         m_ring = new QWidget(this);
+        m_ring->setObjectName(QStringLiteral("story-ring"));
         m_ring->setFixedSize(60, 60);
         auto* ringLayout = new QVBoxLayout(m_ring);
         ringLayout->setContentsMargins(4, 4, 4, 4);
@@ -150,6 +151,15 @@ public:
         setAccessibleName(name);
         passClicksThrough();
     }
+
+    // Its width is fixed, so its height is the one its name takes in lines at that width; the
+    // row would otherwise measure the name on one line and draw a second one over the ring.
+    QSize sizeHint() const override
+    {
+        const int height = layout()->totalHeightForWidth(storyWidth);
+        return height < 0 ? SurfaceButton::sizeHint() : QSize(storyWidth, height);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -618,7 +628,9 @@ void FeedPage::renderStories()
                 StoryViewer::open(this, m_controller, shown[i].toJson(),
                     [state] { return state ? state->refresh() : nothing(); });
             });
-            row->insertWidget(int(i) + 1, item);
+            // At the top, as the add button is: a name of two lines makes an item taller, and
+            // its ring stays in line with the others'.
+            row->insertWidget(int(i) + 1, item, 0, Qt::AlignTop);
         }
     }
 

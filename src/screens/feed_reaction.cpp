@@ -205,6 +205,8 @@ void FeedReaction::openMenu()
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("post-reaction-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Items as tall as a touch target, as the button is.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
     const std::optional<std::string> mine = stringAt(*m_post, "my_reaction");
     for (const std::string& kind : offered()) {
         QAction* item = menu->addAction(labelOf(kind));
@@ -225,6 +227,12 @@ void FeedReaction::openMenu()
     const bool over = below.y() + height > window.bottom() + 1
         && top.y() - window.top() > window.bottom() + 1 - below.y();
     menu->popup(over ? QPoint(top.x(), top.y() - height) : below);
+}
+
+void FeedReaction::placeFailureLine(QBoxLayout* column)
+{
+    layout()->removeWidget(m_failureText);
+    column->addWidget(m_failureText);
 }
 
 QCoro::Task<void> FeedReaction::react(std::string kind)

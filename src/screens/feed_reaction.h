@@ -20,6 +20,7 @@
 #include <vector>
 
 class AppController;
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -55,6 +56,10 @@ public:
     const std::exception_ptr& failure() const { return m_failure; }
     // Re-reads the post map.
     void render();
+    // Moves the line that tells why the last change failed from under the button to the end of
+    // `column`, whose width the host gives it: beside the button's own width it would wrap a
+    // word or two to a line.
+    void placeFailureLine(QBoxLayout* column);
 
 private:
     void openMenu();

@@ -446,6 +446,8 @@ QWidget* ConversationPage::bubble(const Json& message)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (mine)
         text->setForegroundRole(QPalette::Text);
+    // A shared post comes without words: an empty line would stand above its button.
+    text->setVisible(!text->text().isEmpty());
     column->addWidget(text);
     const Json& attachments = valueAt(message, "attachments");
     if (attachments.is_array() && !attachments.empty()) {

@@ -382,12 +382,17 @@ QWidget* PostCard::makeActions(QWidget* parent)
 {
     const Json& post = *m_post;
     auto* actions = new QWidget(parent);
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(actions);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* row = new QHBoxLayout;
     row->setSpacing(4);
+    column->addLayout(row);
     const QColor muted = currentTheme(this).scheme.onSurfaceVariant;
     if (m_options.interactive) {
-        row->addWidget(new FeedReaction(m_controller, m_post, m_options.onChanged, actions));
+        auto* reaction = new FeedReaction(m_controller, m_post, m_options.onChanged, actions);
+        row->addWidget(reaction);
+        reaction->placeFailureLine(column);
         auto* reply
             = textButton(ft("common.post.replyShort"), QStringLiteral("post-reply"), actions);
         reply->setIcon(glyphIcon(Icons::chat, muted));
