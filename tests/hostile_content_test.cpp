@@ -13,6 +13,7 @@
 #include "support/app_run.h"
 #include "support/hostile_replies.h"
 #include "support/settle.h"
+#include "support/shown.h"
 #include "support/signed_in.h"
 
 #include <QAbstractButton>
@@ -35,31 +36,6 @@ int hostileShown(const QWidget& root)
             ++count;
     }
     return count;
-}
-
-// Nothing is loading any more: no turning ring or running bar is on screen.
-bool settled(const QWidget& root)
-{
-    for (const QWidget* ring : root.findChildren<ProgressIndicator*>()) {
-        if (ring->isVisible())
-            return false;
-    }
-    for (const QProgressBar* bar : root.findChildren<QProgressBar*>()) {
-        if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0)
-            return false;
-    }
-    return true;
-}
-
-QStringList visibleNames(const QWidget& root, const QString& prefix)
-{
-    QStringList names;
-    for (const QWidget* widget : root.findChildren<QWidget*>()) {
-        if (widget->isVisible() && widget->objectName().startsWith(prefix)
-            && !names.contains(widget->objectName()))
-            names << widget->objectName();
-    }
-    return names;
 }
 
 } // namespace
@@ -111,7 +87,7 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
     QStringList leaks;
     QStringList visited;
     const auto look = [&](const QString& where, bool hostileExpected) {
-        QTRY_VERIFY2(settled(run.window), qPrintable(where));
+        QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
         if (hostileExpected)
             QTRY_VERIFY2(hostileShown(run.window) > 0, qPrintable(where));
         for (const QString& leak : hostileLeaks(run.window))

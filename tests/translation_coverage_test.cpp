@@ -17,6 +17,7 @@
 #include "demo_service.h"
 #include "support/app_run.h"
 #include "support/settle.h"
+#include "support/shown.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -282,31 +283,6 @@ QString latinLeft(QString text, const QStringList& service, const QString& langu
     return left.isEmpty() ? QString() : text.simplified();
 }
 
-// Nothing is loading any more: no turning ring or running bar is on screen.
-bool settled(const QWidget& root)
-{
-    for (const QWidget* ring : root.findChildren<ProgressIndicator*>()) {
-        if (ring->isVisible())
-            return false;
-    }
-    for (const QProgressBar* bar : root.findChildren<QProgressBar*>()) {
-        if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0)
-            return false;
-    }
-    return true;
-}
-
-QStringList visibleNames(const QWidget& root, const QString& prefix)
-{
-    QStringList names;
-    for (const QWidget* widget : root.findChildren<QWidget*>()) {
-        if (widget->isVisible() && widget->objectName().startsWith(prefix)
-            && !names.contains(widget->objectName()))
-            names << widget->objectName();
-    }
-    return names;
-}
-
 // What a walk found: missed lookups and shown Latin texts, each with where it was met.
 struct Findings
 {
@@ -490,7 +466,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     QVERIFY(run.start());
 
     const auto look = [&](const QString& where) {
-        QTRY_VERIFY2(settled(run.window), qPrintable(where));
+        QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
         AppRun::turns();
         findings.takeMisses(where, service);
         findings.scan(where, run.window, service);
@@ -562,7 +538,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
                 return false;
             button->click();
             AppRun::turns();
-            QTest::qWaitFor([&] { return settled(run.window); }, 2000);
+            QTest::qWaitFor([&] { return nothingLoading(run.window); }, 2000);
         }
         return true;
     };
@@ -676,7 +652,7 @@ void TranslationCoverageTest::profileCompletionReadsInTheInterfaceLanguage()
                        QStringLiteral("amina@example.org"), QStringLiteral("pw"), QString()))
                 .ok());
     const auto look = [&](const QString& where) {
-        QTRY_VERIFY2(settled(run.window), qPrintable(where));
+        QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
         AppRun::turns();
         findings.takeMisses(where, service);
         findings.scan(where, run.window, service);

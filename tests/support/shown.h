@@ -1,7 +1,12 @@
 #pragma once
-// The first visible widget of a name (and type) under a window, as the fixtures look views up.
+// What a window shows, as the fixtures look views up: the first visible widget of a name (and
+// type), the names shown under a prefix, and whether anything is still loading.
 
+#include "widgets/common.h"
+
+#include <QProgressBar>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 template <typename T = QWidget> T* firstShown(const QWidget& root, const QString& name)
@@ -11,4 +16,31 @@ template <typename T = QWidget> T* firstShown(const QWidget& root, const QString
             return widget;
     }
     return nullptr;
+}
+
+// The distinct object names of the visible widgets whose name starts with `prefix`, in the order
+// found.
+inline QStringList visibleNames(const QWidget& root, const QString& prefix)
+{
+    QStringList names;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->objectName().startsWith(prefix)
+            && !names.contains(widget->objectName()))
+            names << widget->objectName();
+    }
+    return names;
+}
+
+// Nothing is loading any more: no turning ring or running bar is on screen.
+inline bool nothingLoading(const QWidget& root)
+{
+    for (const QWidget* ring : root.findChildren<ProgressIndicator*>()) {
+        if (ring->isVisible())
+            return false;
+    }
+    for (const QProgressBar* bar : root.findChildren<QProgressBar*>()) {
+        if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0)
+            return false;
+    }
+    return true;
 }
