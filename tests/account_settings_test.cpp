@@ -7,6 +7,7 @@
 #include "screens/native_routes.h"
 #include "screens/public_profile.h"
 #include "screens/shell.h"
+#include "widgets/common.h"
 #include "widgets/navigator.h"
 
 #include "support/app_run.h"
@@ -246,6 +247,38 @@ private Q_SLOTS:
         AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Profile"));
         QVERIFY(qobject_cast<NativeAccountSettings*>(run.navigator()->pages().value(0)));
+    }
+
+    void rowChevronsPointTheWayOfReading_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("glyph");
+        QTest::newRow("en") << QStringLiteral("en") << int(Icons::chevronRight);
+        QTest::newRow("bn") << QStringLiteral("bn") << int(Icons::chevronRight);
+        QTest::newRow("ar") << QStringLiteral("ar") << int(Icons::chevronLeft);
+    }
+
+    void rowChevronsPointTheWayOfReading()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, glyph);
+        Account run;
+        run.app->controller().chooseLocale(language);
+        AppRun::turns();
+        run.openPanel();
+        const auto chevronOf = [&run](const char* row) -> QString {
+            QWidget* view = run.shown(row);
+            if (!view)
+                return QStringLiteral("<no row>");
+            for (const QLabel* label : view->findChildren<QLabel*>())
+                if (label->text() == QString(QChar(Icons::chevronLeft))
+                    || label->text() == QString(QChar(Icons::chevronRight)))
+                    return label->text();
+            return QStringLiteral("<no chevron>");
+        };
+        for (const char* row : {"account-link-/more/profile", "account-link-/more/settings"})
+            QCOMPARE(chevronOf(row), QString(QChar(char16_t(glyph))));
+        run.app->controller().chooseLocale(QStringLiteral("en"));
     }
 
     void aFailedRegistryReadShowsWithoutRetry()
