@@ -7,6 +7,7 @@
 #include "screens/native_routes.h"
 #include "screens/public_profile.h"
 #include "screens/shell.h"
+#include "widgets/common.h"
 #include "widgets/navigator.h"
 
 #include "support/app_run.h"
@@ -42,6 +43,46 @@ struct Account : AppRun
         QVERIFY(shown("desktop-account-panel"));
     }
 };
+
+// Which way a chevron is drawn, read from its pixels rather than from the code point it holds:
+// an icon font or the shaper may mirror a glyph in right-to-left text, turning a chosen "‹"
+// back into "›" on screen. The tip of the chevron is the ink furthest out on its middle line;
+// the ends of its arms, at the top, lie on the other side.
+QString drawnWay(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    const auto inked = [&](int x, int y) {
+        return std::abs(qGray(image.pixel(x, y)) - qGray(background)) > 80;
+    };
+    int top = -1;
+    for (int y = 0; y < image.height() && top < 0; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(x, y)) {
+                top = y;
+                break;
+            }
+    int bottom = -1;
+    for (int y = image.height() - 1; y >= 0 && bottom < 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(x, y)) {
+                bottom = y;
+                break;
+            }
+    if (top < 0 || bottom - top < 4)
+        return QStringLiteral("<nothing drawn>");
+    const auto firstInk = [&](int y) {
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(x, y))
+                return x;
+        return -1;
+    };
+    const int armEnd = firstInk(top);
+    const int middle = firstInk((top + bottom) / 2);
+    if (middle == armEnd)
+        return QStringLiteral("<no chevron shape>");
+    return middle < armEnd ? QStringLiteral("left") : QStringLiteral("right");
+}
 
 } // namespace
 
@@ -246,6 +287,53 @@ private Q_SLOTS:
         AppRun::turns();
         QVERIFY(!run.shown("desktop-panel-Profile"));
         QVERIFY(qobject_cast<NativeAccountSettings*>(run.navigator()->pages().value(0)));
+    }
+
+    void rowChevronsPointTheWayOfReading_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("glyph");
+        QTest::addColumn<QString>("drawn");
+        QTest::newRow("en") << QStringLiteral("en") << int(Icons::chevronRight)
+                            << QStringLiteral("right");
+        QTest::newRow("bn") << QStringLiteral("bn") << int(Icons::chevronRight)
+                            << QStringLiteral("right");
+        QTest::newRow("ar") << QStringLiteral("ar") << int(Icons::chevronLeft)
+                            << QStringLiteral("left");
+    }
+
+    void rowChevronsPointTheWayOfReading()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, glyph);
+        QFETCH(QString, drawn);
+        Account run;
+        run.app->controller().chooseLocale(language);
+        AppRun::turns();
+        const auto chevronIn = [&run](const char* row) -> QLabel* {
+            QWidget* view = run.shown(row);
+            if (!view)
+                return nullptr;
+            for (QLabel* label : view->findChildren<QLabel*>())
+                if (label->text() == QString(QChar(Icons::chevronLeft))
+                    || label->text() == QString(QChar(Icons::chevronRight)))
+                    return label;
+            return nullptr;
+        };
+        const auto check = [&](const char* row) {
+            QLabel* chevron = chevronIn(row);
+            QVERIFY2(chevron, row);
+            QCOMPARE(chevron->text(), QString(QChar(char16_t(glyph))));
+            QCOMPARE(drawnWay(chevron), drawn);
+        };
+        run.openPanel();
+        for (const char* row : {"account-link-/more/profile", "account-link-/more/settings"})
+            check(row);
+        run.click("account-link-/more/settings");
+        AppRun::turns();
+        for (const char* row : {"settings-protection", "settings-privacy", "settings-about"})
+            check(row);
+        run.app->controller().chooseLocale(QStringLiteral("en"));
     }
 
     void aFailedRegistryReadShowsWithoutRetry()

@@ -114,6 +114,35 @@ private Q_SLOTS:
         QCOMPARE(button->text(), label);
     }
 
+    void anElidedButtonFitsAgainWhenStyled_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("wider padding and a bolder weight")
+            << QStringLiteral("QPushButton { padding: 0 24px; font-weight: 600; }") << true;
+        QTest::newRow("a larger font") << QStringLiteral("QPushButton { font-size: 20px; }") << true;
+        QTest::newRow("a colour only") << QStringLiteral("QPushButton { color: #0B6B22; }") << false;
+    }
+
+    void anElidedButtonFitsAgainWhenStyled()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(bool, cut);
+        const QString label = QStringLiteral("Planned · 1 January 2025 · 20:00 · Isha in the mosque");
+        QWidget holder;
+        auto* button = new ElidedButton(label, &holder);
+        holder.show();
+        // Sized while it still had the plain style: the whole label just fits.
+        button->resize(button->sizeHint());
+        QCOMPARE(button->text(), label);
+        holder.setStyleSheet(sheet);
+        // Shown now, with the style's padding and weight, the label fits the button.
+        QTRY_VERIFY2(button->QPushButton::sizeHint().width() <= button->width(),
+            qPrintable(button->text()));
+        QCOMPARE(button->text().endsWith(QChar(0x2026)), cut);
+        QCOMPARE(button->fullText(), label);
+    }
+
     // Chips moved from one row to another, as a form does when the window turns narrow, leave no
     // gap behind in the row they left and start the row they join at its leading edge.
     void chipsMovedBetweenRowsLeaveNoGap()

@@ -13,6 +13,7 @@
 #include "support/signed_in.h"
 
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -123,6 +124,23 @@ private Q_SLOTS:
                            R"("reminder_lead_minutes":0})"));
         const auto closed = settle(std::move(*run.closed));
         QVERIFY(closed.ok() && closed.value() == Json(true));
+    }
+
+    void theReminderFoldShowsItsTitleAsWritten()
+    {
+        Form run;
+        QVERIFY(run.open(true, std::nullopt, QStringLiteral("tahajjud")));
+        auto* fold = run.shown<QPushButton>(QStringLiteral("extra-prayer-reminder-toggle"));
+        QVERIFY(fold);
+        QVERIFY(!fold->isChecked());
+        // The "&" is drawn, not taken for the mark of a shortcut key.
+        QVERIFY(QKeySequence::mnemonic(fold->text()).isEmpty());
+        QCOMPARE(fold->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+            QStringLiteral("Time & reminder"));
+        // Opening it keeps it so.
+        run.click(QStringLiteral("extra-prayer-reminder-toggle"));
+        QVERIFY(fold->isChecked());
+        QVERIFY(QKeySequence::mnemonic(fold->text()).isEmpty());
     }
 
     void editingAPlanKeepsWhatItCarries()

@@ -41,6 +41,23 @@ private:
     quint32 m_shown = 0;
 };
 
+// A desktop notification service that answers, once it is there, only while `up` holds.
+class SwitchedNotifier final : public DesktopNotifier
+{
+public:
+    explicit SwitchedNotifier(bool up)
+        : m_up(up)
+    {
+    }
+    QCoro::Task<bool> available() override { co_return m_up; }
+    QCoro::Task<quint32> show(Notice) override { co_return ++m_shown; }
+    void setUp(bool up) { m_up = up; }
+
+private:
+    bool m_up;
+    quint32 m_shown = 0;
+};
+
 struct PanelRun
 {
     explicit PanelRun(Json profile = Json::object(), AlarmDevice device = AlarmDevice())
@@ -193,6 +210,46 @@ private Q_SLOTS:
             QVERIFY2(lines[0].contains(u"Mar 7, 2025") && lines[0].contains(clockText),
                 qPrintable(lines[0]));
         }
+    }
+
+    void allowNotificationsAnswersEveryPress_data()
+    {
+        QTest::addColumn<bool>("serviceComesUp");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no notification service")
+            << false << QStringLiteral("Notifications are not allowed on this device.");
+        QTest::newRow("the service has come up") << true << QStringLiteral("<none>");
+    }
+
+    void allowNotificationsAnswersEveryPress()
+    {
+        QFETCH(bool, serviceComesUp);
+        QFETCH(QString, failure);
+        FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
+        auto notifier = std::make_shared<SwitchedNotifier>(false);
+        auto reminders = std::make_shared<DesktopReminderService>(
+            notifier, [](std::string) {}, [] {}, clock);
+        AlarmDevice device;
+        device.notifications = reminders;
+        device.clock = &clock;
+        device.audioChannel = std::make_shared<LocalPlatformChannel>("tavrinapp/prayer_audio",
+            [](std::string, Json) -> QCoro::Task<Json> { co_return true; });
+        PanelRun panel(reminderProfile("42"), std::move(device));
+        panel.run.fake.on(
+            "GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
+        panel.run.fake.on(
+            "GET", "/api/v1/prayer/alarm-sounds", FakeReply::json(200, Json::array()));
+        QVERIFY(settle(panel.run.controller.refreshAlarms(true)).ok());
+        QTRY_COMPARE(panel.text(QStringLiteral("prayer-device-status-line")),
+            QStringLiteral("Notifications are not allowed on this device."));
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), QStringLiteral("<none>"));
+
+        notifier->setUp(serviceComesUp);
+        panel.run.click(QStringLiteral("allow-notifications-row"));
+        QTRY_VERIFY(!panel.panel->locked());
+        QTRY_COMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), failure);
+        // Only a device that still refuses keeps offering the request.
+        QCOMPARE(bool(panel.find(QStringLiteral("allow-notifications-row"))), !serviceComesUp);
     }
 
     void mixedMinutesSelectNoCommonChip()

@@ -372,6 +372,38 @@ private Q_SLOTS:
         setInterfaceLanguage("en");
     }
 
+    // The time picker's buttons read in the interface language, never in English alone.
+    void timePickerButtonsInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("en") << "en" << "Confirm" << "Cancel";
+        QTest::newRow("bn") << "bn" << "নিশ্চিত করুন" << "বাতিল";
+        QTest::newRow("ar") << "ar" << "تأكيد" << "إلغاء";
+    }
+    void timePickerButtonsInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, confirm);
+        QFETCH(QString, cancel);
+        RecordBench bench;
+        setInterfaceLanguage(language);
+        bench.run.controller->chooseLocale(language);
+        bench.form();
+        bench.made->pickTime();
+        QTRY_VERIFY(bench.find("date-picker-calendar"));
+        Q_EMIT bench.find<QCalendarWidget>("date-picker-calendar")->clicked(day);
+        QTRY_VERIFY(bench.find("time-picker-ok"));
+        const QString shownConfirm = bench.find<QPushButton>("time-picker-ok")->text();
+        const QString shownCancel = bench.find<QPushButton>("time-picker-cancel")->text();
+        bench.click("time-picker-cancel");
+        bench.run.controller->chooseLocale("en");
+        setInterfaceLanguage("en");
+        QCOMPARE(shownConfirm, confirm);
+        QCOMPARE(shownCancel, cancel);
+    }
+
     void chosenTime_data()
     {
         QTest::addColumn<int>("dayShift");

@@ -1,16 +1,20 @@
 // The Salah page against the fake service: what one load asks for and shows, stale loads and a
 // changed session, the records check, missed prayers, the grid, progress, and following today.
 
+#include "core/assets.h"
 #include "core/clock.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "screens/salah.h"
 #include "support/salah_service.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 #include "widgets/common.h"
 #include "widgets/salah_dashboard.h"
+#include "widgets/salah_record_labels.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -33,6 +37,18 @@ Q_DECLARE_METATYPE(Json)
 namespace {
 
 Instant at(const char* iso) { return *parseInstant(iso); }
+
+// The application's style sheet while it lives.
+struct ThemedApplication
+{
+    ThemedApplication()
+    {
+        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
+        const Json tokens = text ? object(*parseJson(*text)) : Json::object();
+        qApp->setStyleSheet(AppPalette::from(tokens, QStringLiteral("green")).theme().styleSheet());
+    }
+    ~ThemedApplication() { qApp->setStyleSheet(QString()); }
+};
 
 struct Page
 {
@@ -682,6 +698,56 @@ private Q_SLOTS:
             if (language == u"ar")
                 QVERIFY2(!text.contains(u'·'), qPrintable(text));
         }
+    }
+
+    void statusPillsShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        // The page alone at 990 is as wide as beside the menu in a 1280 window; at 900 the
+        // grid has its five narrowest columns.
+        for (const char* language : {"en", "bn", "ar"})
+            for (const int width : {1280, 990, 900})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(language)).arg(width)))
+                    << QString::fromLatin1(language) << width;
+    }
+
+    void statusPillsShowTheirWholeText()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        // The application's own look: its buttons' padding and weight make a label longer.
+        const ThemedApplication themed;
+        Page page(QDate(2026, 3, 14), std::nullopt, false, true, {width, 800});
+        page.service.records = Json::array();
+        // The longer states of a record, one per card.
+        const std::pair<const char*, const char*> states[] = {{"fajr", "not_tracked"},
+            {"dhuhr", "exempt"}, {"asr", "qada_completed"}, {"maghrib", "qada_due"},
+            {"isha", "completed"}};
+        for (const auto& [prayer, state] : states)
+            page.service.records.push_back({{"prayer", prayer}, {"state", state}});
+        page.service.serve(page.run.fake);
+        page.run.controller.chooseLocale(language);
+        page.page->load();
+        QTRY_VERIFY(page.loaded());
+        for (const auto& [prayer, state] : states) {
+            auto* pill = page.run.shown<QPushButton>(QStringLiteral("prayer-status-") + prayer);
+            QVERIFY2(pill, prayer);
+            // What the button's own measure asks for its label as shown, lines and all.
+            QTRY_VERIFY2(pill->QPushButton::sizeHint().width() <= pill->width()
+                    && pill->QPushButton::sizeHint().height() <= pill->height(),
+                qPrintable(QStringLiteral("%1: \"%2\" in %3×%4, needs %5×%6")
+                        .arg(QLatin1String(state), pill->text())
+                        .arg(pill->width())
+                        .arg(pill->height())
+                        .arg(pill->QPushButton::sizeHint().width())
+                        .arg(pill->QPushButton::sizeHint().height())));
+            // Every word of the state is there.
+            QCOMPARE(pill->text().simplified(),
+                ::tr(salahState(QString::fromLatin1(state))).simplified());
+        }
+        setInterfaceLanguage(QStringLiteral("en"));
     }
 
     void sunnahTotals_data()

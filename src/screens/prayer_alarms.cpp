@@ -42,6 +42,8 @@ constexpr char16_t audioFileGlyph = 0xEB82;
 constexpr char16_t playGlyph = 0xE037;
 constexpr char16_t expandGlyph = 0xE5CF;
 constexpr char16_t collapseGlyph = Icons::expandLess;
+// The failure of "Allow notifications" that the device turned down.
+constexpr std::string_view notificationsRefused = "notifications_refused";
 
 std::vector<std::string> allPrayers()
 {
@@ -629,9 +631,13 @@ QWidget* PrayerAlarmsPanel::footer()
         } catch (const FormatError&) {
             message = ::tr(QStringLiteral("Choose an MP3 or M4A audio file up to 20 MB."));
         } catch (const PlatformFailure& failure) {
-            message = failure.code() == "audio_unavailable" ? ::tr(QStringLiteral(
-                          "This audio could not be prepared. Try another MP3 or M4A file."))
-                                                            : failureText(m_failure);
+            if (failure.code() == "audio_unavailable")
+                message = ::tr(QStringLiteral(
+                    "This audio could not be prepared. Try another MP3 or M4A file."));
+            else if (failure.code() == notificationsRefused)
+                message = ::tr(QStringLiteral("Notifications are not allowed on this device."));
+            else
+                message = failureText(m_failure);
         } catch (...) {
             message = failureText(m_failure);
         }
@@ -707,6 +713,10 @@ void PrayerAlarmsPanel::allowNotifications()
         co_await std::move(asking);
         QCoro::Task<void> syncing = alarms.sync();
         co_await std::move(syncing);
+        // A desktop asks nobody: when no notification service answers, the request comes back
+        // as it went. Said under the panel, so the press is not met with nothing.
+        if (!alarms.permission().notificationsAllowed)
+            throw PlatformFailure(std::string(notificationsRefused));
     });
 }
 

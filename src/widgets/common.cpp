@@ -1,6 +1,7 @@
 #include "widgets/common.h"
 
 #include <QApplication>
+#include <QResizeEvent>
 #include <QChildEvent>
 #include <QCoroFuture>
 #include <QHBoxLayout>
@@ -1476,6 +1477,29 @@ QSize wholeTextHint(const QWidget* view, QSize shownHint, const QString& shown, 
         shownHint.height()};
 }
 
+// A view sized before its style sheet reached it measured its text without the style's padding
+// and weight: restyled or given another font, it is put through its fitting at its size again.
+class RefitWhenStyled final : public QObject
+{
+public:
+    explicit RefitWhenStyled(QWidget* view)
+        : QObject(view)
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+            auto* view = static_cast<QWidget*>(watched);
+            QResizeEvent again(view->size(), view->size());
+            QCoreApplication::sendEvent(view, &again);
+        }
+        return false;
+    }
+};
+
 // What the view shows of `whole` at its width, `wholeWidth` being the width the whole text asks.
 QString fittedText(const QWidget* view, const QString& whole, int wholeWidth)
 {
@@ -1496,6 +1520,7 @@ ElidedButton::ElidedButton(const QString& text, QWidget* parent)
     // A push button will not go below its size hint; this one may, down to its minimum, since it
     // cuts its label short to fit.
     holdWholeText(this, text);
+    new RefitWhenStyled(this);
 }
 
 QSize ElidedButton::sizeHint() const
@@ -1526,6 +1551,7 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     setTextFormat(Qt::PlainText);
     setText(text);
     holdWholeText(this, text);
+    new RefitWhenStyled(this);
 }
 
 QSize ElidedLabel::sizeHint() const

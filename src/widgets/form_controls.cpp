@@ -249,7 +249,8 @@ QCoro::Task<std::optional<TimeOfDay>> pickTimeOfDay(QWidget* context, TimeOfDay 
     auto* cancel = new QPushButton(::tr(QStringLiteral("Cancel")), content);
     cancel->setObjectName(QStringLiteral("time-picker-cancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* ok = new QPushButton(::tr(QStringLiteral("OK")), content);
+    // "Confirm", a text that every interface language has: "OK" has none and stayed English.
+    auto* ok = new QPushButton(::tr(QStringLiteral("Confirm")), content);
     ok->setObjectName(QStringLiteral("time-picker-ok"));
     ok->setProperty("variant", QStringLiteral("filled"));
     buttons->addWidget(cancel);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,27 +51,29 @@ void setColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-// A plan's outlined button ("prayer-plan-" + its id), cut short with an ellipsis in a narrow
-// card; it opens the plan.
-// A button whose label, made of parts joined by " · ", breaks between its parts onto more lines
-// when the button is narrower than the label, instead of being cut short.
+// A button whose label, made of parts joined by a separator (" · " unless told otherwise),
+// breaks between its parts onto more lines when the button is narrower than the label, instead
+// of being cut short.
 class PartsButton final : public QPushButton
 {
 public:
-    explicit PartsButton(QStringList parts, QWidget* parent = nullptr)
-        : QPushButton(parts.join(partSeparator()), parent)
+    explicit PartsButton(QStringList parts, QString separator = partSeparator(),
+        QWidget* parent = nullptr)
+        : QPushButton(parts.join(separator), parent)
         , m_parts(std::move(parts))
+        , m_separator(std::move(separator))
     {
         QSizePolicy policy = sizePolicy();
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        // Read out as one line, however it is broken on screen.
+        setAccessibleName(m_parts.join(m_separator));
     }
 
     QSize sizeHint() const override
     {
-        const QSize hint = QPushButton::sizeHint();
-        return {padding() + widest(m_parts.join(partSeparator())),
-            heightForWidth(hint.width())};
+        const QString whole = m_parts.join(m_separator);
+        return {padding() + widest(whole), heightForWidth(hintFor(whole).width())};
     }
 
     QSize minimumSizeHint() const override
@@ -78,37 +81,70 @@ public:
         int widestPart = 0;
         for (const QString& part : m_parts)
             widestPart = std::max(widestPart, fontMetrics().horizontalAdvance(part));
-        return {padding() + widestPart, QPushButton::minimumSizeHint().height()};
+        return {padding() + widestPart, hintFor(m_parts.join(m_separator)).height()};
     }
 
     bool hasHeightForWidth() const override { return true; }
 
     int heightForWidth(int width) const override
     {
-        const int lines = int(arranged(width).count(QLatin1Char('\n'))) + 1;
-        const int shownLines = int(text().count(QLatin1Char('\n'))) + 1;
-        const int oneLine = QPushButton::sizeHint().height()
-            - (shownLines - 1) * fontMetrics().lineSpacing();
+        const QString shown = arranged(width);
+        const int lines = int(shown.count(QLatin1Char('\n'))) + 1;
         // The style may hold buttons at one height whatever their text: the lines and the
         // button's own vertical padding decide.
         const int padded = lines * fontMetrics().lineSpacing() + 2 * verticalPadding;
-        return std::max(oneLine + (lines - 1) * fontMetrics().lineSpacing(), padded);
+        return std::max(hintFor(shown).height(), padded);
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QPushButton::resizeEvent(event);
+        refit();
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        QPushButton::changeEvent(event);
+        // Polished, restyled or given another font, the lines and their height are measured
+        // again.
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            refit();
+    }
+
+private:
+    void refit()
+    {
         const QString shown = arranged(width());
-        if (shown != text()) {
+        if (shown != text())
             setText(shown);
-            // The style gives buttons one line's height; this one is as tall as its lines.
-            setFixedHeight(heightForWidth(width()));
+        // The style gives buttons one line's height; this one is as tall as its lines.
+        const int height = heightForWidth(width());
+        if (minimumHeight() != height || maximumHeight() != height) {
+            setFixedHeight(height);
             updateGeometry();
         }
     }
 
-private:
+    // What the button asks for to show `label`, as the push button measures its own label.
+    QSize hintFor(const QString& label) const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = label;
+        int width = 0;
+        int height = 0;
+        if (!icon().isNull()) {
+            width += option.iconSize.width() + 4;
+            height = option.iconSize.height();
+        }
+        const QSize words = fontMetrics().size(Qt::TextShowMnemonic,
+            label.isEmpty() ? QStringLiteral("XXXX") : label);
+        width += words.width();
+        height = std::max(height, words.height());
+        return style()->sizeFromContents(QStyle::CT_PushButton, &option, {width, height}, this);
+    }
+
     int widest(const QString& text) const
     {
         int most = 0;
@@ -118,7 +154,11 @@ private:
     }
 
     // What the style adds around the label.
-    int padding() const { return QPushButton::sizeHint().width() - widest(text()); }
+    int padding() const
+    {
+        const QString whole = m_parts.join(m_separator);
+        return hintFor(whole).width() - widest(whole);
+    }
 
     QString arranged(int width) const
     {
@@ -126,7 +166,7 @@ private:
         QStringList lines;
         QString line;
         for (const QString& part : m_parts) {
-            const QString longer = line.isEmpty() ? part : line + partSeparator() + part;
+            const QString longer = line.isEmpty() ? part : line + m_separator + part;
             if (line.isEmpty() || fontMetrics().horizontalAdvance(longer) <= room) {
                 line = longer;
             } else {
@@ -140,8 +180,11 @@ private:
 
     static constexpr int verticalPadding = 10;
     QStringList m_parts;
+    QString m_separator;
 };
 
+// A plan's outlined button ("prayer-plan-" + its id) that opens the plan; given a label, one cut
+// short with an ellipsis in a narrow row.
 QPushButton* planButton(const Json& plan, QPushButton* button,
     const std::function<void(const Json&)>& open, QObject* receiver);
 
@@ -617,12 +660,16 @@ void SalahPrayerCard::buildFull(const Derived& d)
     setPixelSize(time, 26, 700);
     centred(time);
 
-    auto* status = new QPushButton(tt(d.statusLabel.toUtf8().constData()));
+    // Five cards share a laptop's width: a longer state ("Not recorded", "Status unavailable")
+    // goes onto a second line rather than losing its ends.
+    auto* status = new PartsButton(
+        tt(d.statusLabel.toUtf8().constData()).split(u' ', Qt::SkipEmptyParts), QStringLiteral(" "));
     status->setObjectName(QStringLiteral("prayer-status-") + m_inputs.prayer);
     status->setProperty("variant", QStringLiteral("outlined"));
     status->setProperty("glyph", int(d.statusGlyph));
     status->setIcon(glyphIcon(d.statusGlyph, d.statusColour, 20));
-    status->setStyleSheet(QStringLiteral("color: %1;").arg(d.statusColour.name()));
+    status->setStyleSheet(
+        QStringLiteral("color: %1; padding: 0 12px;").arg(d.statusColour.name()));
     status->setEnabled(bool(primary));
     if (primary)
         connect(status, &QPushButton::clicked, this, [primary] { primary(); });

@@ -384,6 +384,10 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     }
     row->addStretch();
     scroller->setWidget(strip);
+    // The row lies on whatever holds it (the page, or a card on a phone): no band of the
+    // window's colour around the cards.
+    scroller->viewport()->setAutoFillBackground(false);
+    strip->setAutoFillBackground(false);
     // As tall as the tallest card at its width, with room for the sideways bar: nothing is cut.
     // The cards are measured with the style's padding, which they take only when polished.
     strip->ensurePolished();
