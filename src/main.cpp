@@ -31,6 +31,7 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSslCertificate>
@@ -208,7 +209,8 @@ Application::~Application()
 void Application::show(QMainWindow* window)
 {
     window->setWindowTitle(QStringLiteral("Tavrin"));
-    window->setWindowIcon(QIcon(QStringLiteral(":/assets/images/brand.png")));
+    // Through the pixmap cache, where the brand mark on the first page finds it decoded.
+    window->setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/images/brand.png"))));
     window->setCentralWidget(new TavrinApp(*m_controller, m_themeTokens));
 }
 
@@ -291,11 +293,6 @@ SplashPage::SplashPage(QWidget* parent)
     scroll->setWidget(column);
     // The scroll area fills what it holds; the arch and its shade must show through.
     column->setAutoFillBackground(false);
-    // The green is there at once; the arch follows when decoded, and goes with the splash.
-    loadPicture(this, QStringLiteral(":/assets/images/arch.jpg"), [this](QImage picture) {
-        m_arch = std::move(picture);
-        update();
-    });
     render();
 }
 
@@ -308,12 +305,26 @@ void SplashPage::render()
 
 void SplashPage::paintEvent(QPaintEvent*)
 {
+    // The green is there at once; the arch follows when decoded, and goes with the splash. A
+    // start-up that ends before the splash is ever drawn (no stored session) decodes nothing.
+    if (!m_archAsked) {
+        m_archAsked = true;
+        const QString path = QStringLiteral(":/assets/images/arch.jpg");
+        m_arch = heldPicture(path);
+        if (!m_arch) {
+            loadPicture(this, path, [this, path](QImage picture) {
+                m_arch = holdPicture(path, std::move(picture));
+                update();
+            });
+        }
+    }
+
     QPainter painter(this);
     painter.fillRect(rect(), splashGreen);
 
     // The arch covers the page, cropped, held at the middle of its right edge.
-    const QImage& arch = m_arch;
-    if (!arch.isNull()) {
+    if (m_arch && !m_arch->isNull()) {
+        const QImage& arch = *m_arch;
         const QSizeF scaled
             = QSizeF(arch.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
         const QRectF target(width() - scaled.width(), (height() - scaled.height()) / 2.0,
@@ -472,6 +483,10 @@ void TavrinApp::rebuild()
 {
     applyLanguage();
     wrapInLockHost();
+    // The first screen is built under the theme, so that its widgets are polished once by the
+    // style sheet rather than again when the sheet arrives above them.
+    if (!m_themed)
+        applyTheme();
 
     const QString identity = identityKey();
     const Screen screen = chooseScreen();
