@@ -39,6 +39,10 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString themeTokensAsset = QStringLiteral("assets/data/web-theme-tokens.json");
@@ -145,6 +149,13 @@ QLabel* lightLabel(int size, double opacity, QWidget* parent)
 Application::Application(AppServices services, QObject* parent)
     : QObject(parent)
 {
+#ifdef __GLIBC__
+    // Large blocks (a decoded backdrop, a page's backing store) stay mapped blocks of their own,
+    // returned to the system when freed. Left to itself the allocator raises this bar to the
+    // largest block freed so far, so that the sign-in page's backdrop, decoded again at each
+    // sign-out, lands in the heap and keeps its pages resident after the page has gone.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     ZoneDb::initialize();
     registerApplicationFonts();
     m_themeTokens = loadThemeTokens(services.assets ? *services.assets : bundledAssets());
