@@ -1,6 +1,7 @@
 // How fast the application puts its first screens up and how much memory it holds, beside a bare
 // Qt Widgets window of the same size started in a process of its own, offscreen:
 //   startup [--sign-ins 5] [--until-sign-in-page]
+//   startup --restored --until-home-page   (the returning user's start-up alone, for a profiler)
 // The application runs its real start-up against a local stand-in of the service with an
 // in-memory store; the figures are times from the process's entry to a screen's first paint and
 // the resident memory at the sign-in page, after signing in, and after signing out and in again.
@@ -160,7 +161,7 @@ void showAndStart(Application& app, QMainWindow& window)
 
 // A returning user: a stored session, the account, and a feed of twenty posts. Prints the home
 // shell's first paint, the first post's and the resident memory there, one figure a line.
-int restored(int argc, char** argv)
+int restored(int argc, char** argv, bool untilHome)
 {
     QApplication application(argc, argv);
     FakeService fake;
@@ -188,6 +189,10 @@ int restored(int argc, char** argv)
     Application app(services);
     QMainWindow window;
     showAndStart(app, window);
+    if (untilHome) {
+        // The home shell's first paint ends it, so that a profiler sees start-up alone.
+        return waitFor([&] { return watch.at(QStringLiteral("home-shell")).has_value(); }) ? 0 : 1;
+    }
     if (!waitFor([&] { return watch.at(QStringLiteral("post-card-")).has_value(); }))
         return 1;
     std::printf("%.1f\n%.1f\n%.1f\n", watch.at(QStringLiteral("home-shell")).value_or(0.0),
@@ -227,8 +232,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--bare"))
             return bare(argc, argv);
-        if (!std::strcmp(argv[i], "--restored"))
-            return restored(argc, argv);
+        if (!std::strcmp(argv[i], "--restored")) {
+            const bool untilHome = i + 1 < argc && !std::strcmp(argv[i + 1], "--until-home-page");
+            return restored(argc, argv, untilHome);
+        }
         if (!std::strcmp(argv[i], "--sign-ins") && i + 1 < argc)
             signIns = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--until-sign-in-page"))

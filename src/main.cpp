@@ -31,12 +31,17 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSslCertificate>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -144,6 +149,13 @@ QLabel* lightLabel(int size, double opacity, QWidget* parent)
 Application::Application(AppServices services, QObject* parent)
     : QObject(parent)
 {
+#ifdef __GLIBC__
+    // Large blocks (a decoded backdrop, a page's backing store) stay mapped blocks of their own,
+    // returned to the system when freed. Left to itself the allocator raises this bar to the
+    // largest block freed so far, so that the sign-in page's backdrop, decoded again at each
+    // sign-out, lands in the heap and keeps its pages resident after the page has gone.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     ZoneDb::initialize();
     registerApplicationFonts();
     m_themeTokens = loadThemeTokens(services.assets ? *services.assets : bundledAssets());
@@ -208,7 +220,8 @@ Application::~Application()
 void Application::show(QMainWindow* window)
 {
     window->setWindowTitle(QStringLiteral("Tavrin"));
-    window->setWindowIcon(QIcon(QStringLiteral(":/assets/images/brand.png")));
+    // Through the pixmap cache, where the brand mark on the first page finds it decoded.
+    window->setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/images/brand.png"))));
     window->setCentralWidget(new TavrinApp(*m_controller, m_themeTokens));
 }
 
@@ -291,11 +304,6 @@ SplashPage::SplashPage(QWidget* parent)
     scroll->setWidget(column);
     // The scroll area fills what it holds; the arch and its shade must show through.
     column->setAutoFillBackground(false);
-    // The green is there at once; the arch follows when decoded, and goes with the splash.
-    loadPicture(this, QStringLiteral(":/assets/images/arch.jpg"), [this](QImage picture) {
-        m_arch = std::move(picture);
-        update();
-    });
     render();
 }
 
@@ -308,12 +316,26 @@ void SplashPage::render()
 
 void SplashPage::paintEvent(QPaintEvent*)
 {
+    // The green is there at once; the arch follows when decoded, and goes with the splash. A
+    // start-up that ends before the splash is ever drawn (no stored session) decodes nothing.
+    if (!m_archAsked) {
+        m_archAsked = true;
+        const QString path = QStringLiteral(":/assets/images/arch.jpg");
+        m_arch = heldPicture(path);
+        if (!m_arch) {
+            loadPicture(this, path, [this, path](QImage picture) {
+                m_arch = holdPicture(path, std::move(picture));
+                update();
+            });
+        }
+    }
+
     QPainter painter(this);
     painter.fillRect(rect(), splashGreen);
 
     // The arch covers the page, cropped, held at the middle of its right edge.
-    const QImage& arch = m_arch;
-    if (!arch.isNull()) {
+    if (m_arch && !m_arch->isNull()) {
+        const QImage& arch = *m_arch;
         const QSizeF scaled
             = QSizeF(arch.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
         const QRectF target(width() - scaled.width(), (height() - scaled.height()) / 2.0,
@@ -472,6 +494,10 @@ void TavrinApp::rebuild()
 {
     applyLanguage();
     wrapInLockHost();
+    // The first screen is built under the theme, so that its widgets are polished once by the
+    // style sheet rather than again when the sheet arrives above them.
+    if (!m_themed)
+        applyTheme();
 
     const QString identity = identityKey();
     const Screen screen = chooseScreen();

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
 #include "core/api.h"
 #include "core/json.h"
 #include "core/platform_channel.h"
@@ -138,7 +140,8 @@ private:
     QLabel* m_heading;
     QLabel* m_tagline;
     QLabel* m_loading;
-    QImage m_arch;
+    std::shared_ptr<const QImage> m_arch;
+    bool m_archAsked = false;
 };
 
 // Why start-up failed with no account to fall back on, with a retry and a way back to sign-in.

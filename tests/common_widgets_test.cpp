@@ -96,6 +96,27 @@ private Q_SLOTS:
         flush();
     }
 
+    void aPictureIsDecodedOnceWhileHeldAndFreedWithItsLastHolder()
+    {
+        const QString path = QStringLiteral(":/assets/images/arch.jpg");
+        QVERIFY(!heldPicture(path));
+        std::shared_ptr<const QImage> first = sharedPicture(path);
+        QVERIFY(!first->isNull());
+        // A second view showing it meanwhile draws the same pixels.
+        QCOMPARE(sharedPicture(path).get(), first.get());
+        QCOMPARE(heldPicture(path).get(), first.get());
+        first.reset();
+        QVERIFY(!heldPicture(path));
+
+        // A picture decoded elsewhere (a worker) is handed to the views that ask while it is held.
+        QImage decoded(4, 2, QImage::Format_RGB32);
+        decoded.fill(Qt::red);
+        std::shared_ptr<const QImage> handed = holdPicture(path, decoded);
+        const std::shared_ptr<const QImage> asked = sharedPicture(path);
+        QCOMPARE(asked.get(), handed.get());
+        QCOMPARE(asked->size(), QSize(4, 2));
+    }
+
     void anElidedButtonCutsItsLabelOnlyWhenNarrow()
     {
         const QString label = QStringLiteral("Planned · 2025-01-01 · 19:30 · After Isha with family");

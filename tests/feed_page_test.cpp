@@ -14,6 +14,7 @@
 #include "support/settle.h"
 #include "support/signed_in.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -263,6 +264,24 @@ private Q_SLOTS:
         QVERIFY(settle(run.page->state()->refresh()).ok());
         QCOMPARE(run.page->state()->audience(), std::string("women"));
         QVERIFY(run.shown<QToolButton>("feed-audience")->text().startsWith("Women"));
+        {
+            // The chevron is drawn beside the label, not carried in its text: readers hear the
+            // audience alone, and the button still keeps room for the chevron.
+            auto* audience = run.shown<QToolButton>("feed-audience");
+            QCOMPARE(audience->text(), QStringLiteral("Women"));
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(audience);
+            QVERIFY(spoken);
+            QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Women"));
+            QToolButton plain;
+            plain.setFont(audience->font());
+            plain.setToolButtonStyle(audience->toolButtonStyle());
+            plain.setAutoRaise(true);
+            plain.setIcon(audience->icon());
+            plain.setText(audience->text());
+            plain.ensurePolished();
+            QVERIFY(audience->width()
+                >= plain.sizeHint().width() + audience->fontMetrics().height() / 2);
+        }
 
         run.click("feed-audience");
         auto* menu = run.page->findChild<QMenu*>("feed-audience-menu");

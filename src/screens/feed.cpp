@@ -20,14 +20,108 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
 
 namespace {
+
+// A tool button whose label is followed by the "expand more" chevron, drawn in the icon font as a
+// glyph of its own: a chevron inside the label's text sends every measurement of it through the
+// system's fallback fonts before the icon font is reached, and readers would hear it.
+class ChevronToolButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    // The size the tool button would ask for with the chevron after its label, measured without
+    // looking for the chevron in the text's font.
+    QSize sizeHint() const override
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        if (option.text.isEmpty() || option.toolButtonStyle != Qt::ToolButtonTextBesideIcon)
+            return QToolButton::sizeHint();
+        QTextLayout layout(option.text, font());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QFontMetricsF metrics(font());
+        const QFontMetricsF chevron(chevronFont());
+        const int textWidth
+            = qCeil(metrics.horizontalAdvance(option.text + gap()) + chevronAdvance());
+        const int textHeight = qCeil(std::max(line.ascent(), chevron.ascent())
+            + std::max(line.descent(), chevron.descent()));
+        const int width = option.iconSize.width() + 4 + textWidth
+            + fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 2;
+        const int height = std::max(option.iconSize.height(), textHeight);
+        option.rect.setSize(QSize(width, height));
+        return style()->sizeFromContents(
+            QStyle::CT_ToolButton, &option, QSize(width, height), this);
+    }
+
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        if (option.text.isEmpty())
+            return;
+
+        // Where the style sets the label beside the icon: inside the frame, after the icon and
+        // its four pixels, shifted with the button while it is pressed.
+        const QRect button
+            = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this);
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        QRect label = button.adjusted(frame, frame, -frame, -frame);
+        if (option.state & (QStyle::State_Sunken | QStyle::State_On)) {
+            label.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+        }
+        QSize iconSize = option.iconSize;
+        if (!option.icon.isNull())
+            iconSize = option.icon.actualSize(label.size().boundedTo(option.iconSize));
+        QRect textRect = label.adjusted(iconSize.width() + 4, 0, 0, 0);
+        textRect = QStyle::visualRect(option.direction, label, textRect);
+
+        const QFontMetricsF metrics(font());
+        const qreal before = metrics.horizontalAdvance(option.text + gap());
+        const qreal x = option.direction == Qt::RightToLeft
+            ? textRect.right() + 1 - before - chevronAdvance()
+            : textRect.left() + before;
+        const qreal baseline
+            = textRect.top() + (textRect.height() - metrics.height()) / 2 + metrics.ascent();
+        painter.setFont(chevronFont());
+        painter.setPen(QPen(option.palette.brush(QPalette::ButtonText), painter.pen().widthF()));
+        painter.drawText(QPointF(x, baseline), QString(QChar(Icons::expandMore)));
+    }
+
+private:
+    static QString gap() { return QStringLiteral("  "); }
+
+    QFont chevronFont() const
+    {
+        QFont chevron = font();
+        chevron.setFamilies({QStringLiteral("Material Icons")});
+        return chevron;
+    }
+
+    qreal chevronAdvance() const
+    {
+        return QFontMetricsF(chevronFont()).horizontalAdvance(QChar(Icons::expandMore));
+    }
+};
 
 struct Scope
 {
@@ -393,7 +487,7 @@ QWidget* FeedPage::makeFilters()
         m_state->refresh();
     });
     m_filterLine->addWidget(m_scopeBox, 1);
-    m_audienceButton = new QToolButton(filters);
+    m_audienceButton = new ChevronToolButton(filters);
     m_audienceButton->setObjectName(QStringLiteral("feed-audience"));
     m_audienceButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_audienceButton->setAutoRaise(true);
@@ -525,8 +619,7 @@ void FeedPage::renderFilters()
     const int current = m_scopeBox->findData(qstr(m_state->scope()));
     m_scopeBox->setCurrentIndex(current);
     m_audienceButton->setToolTip(::tr(QStringLiteral("Audience")));
-    m_audienceButton->setText(buttonText(
-        audienceLabel(m_state->audience()) + QStringLiteral("  ") + QChar(Icons::expandMore)));
+    m_audienceButton->setText(buttonText(audienceLabel(m_state->audience())));
 
     const std::optional<std::string>& tag = m_state->data().tag();
     m_tagChip->setVisible(bool(tag));

@@ -35,6 +35,7 @@
 #include "widgets/salah_workspace.h"
 
 #include <array>
+#include <map>
 
 namespace {
 
@@ -982,6 +983,38 @@ QCoro::Task<void> decodeFor(QPointer<QObject> owner, QString path, std::function
 void loadPicture(QObject* owner, QString path, std::function<void(QImage)> done)
 {
     decodeFor(QPointer<QObject>(owner), std::move(path), std::move(done));
+}
+
+namespace {
+
+// Weak, so that a picture lives no longer than the views that show it: a page left behind (the
+// sign-in page after signing in) frees its backdrop's pixels.
+std::map<QString, std::weak_ptr<const QImage>>& heldPictures()
+{
+    static std::map<QString, std::weak_ptr<const QImage>> pictures;
+    return pictures;
+}
+
+} // namespace
+
+std::shared_ptr<const QImage> heldPicture(const QString& path)
+{
+    const auto found = heldPictures().find(path);
+    return found == heldPictures().end() ? nullptr : found->second.lock();
+}
+
+std::shared_ptr<const QImage> holdPicture(const QString& path, QImage picture)
+{
+    auto held = std::make_shared<const QImage>(std::move(picture));
+    heldPictures()[path] = held;
+    return held;
+}
+
+std::shared_ptr<const QImage> sharedPicture(const QString& path)
+{
+    if (std::shared_ptr<const QImage> held = heldPicture(path))
+        return held;
+    return holdPicture(path, QImage(path));
 }
 
 QScrollArea* plainScrollArea(QWidget* parent)

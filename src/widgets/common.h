@@ -20,6 +20,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -287,6 +288,14 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
 // only while `owner` lives; a picture that does not decode arrives as a null image. Large
 // backdrops load this way so the first frame need not wait for them.
 void loadPicture(QObject* owner, QString path, std::function<void(QImage)> done);
+
+// A picture (a resource path) that views showing it at the same time share: the one some view
+// still holds, else decoded now. It is freed with the last view that holds it.
+std::shared_ptr<const QImage> sharedPicture(const QString& path);
+// The picture some view holds, if one does; else null. Decodes nothing.
+std::shared_ptr<const QImage> heldPicture(const QString& path);
+// Hands `picture`, decoded elsewhere, to the views that ask for `path` while it is held.
+std::shared_ptr<const QImage> holdPicture(const QString& path, QImage picture);
 // A drop-down whose arrow is the icon font's, drawn at the end edge in `arrow`, else in the text
 // colour. The theme hides the platform's arrow for every drop-down of this class.
 class DropDown : public QComboBox

@@ -166,7 +166,7 @@ class AuthPage::ArtPanel : public QWidget
 public:
     explicit ArtPanel(QWidget* parent = nullptr)
         : QWidget(parent)
-        , m_picture(QStringLiteral(":/assets/images/arch.jpg"))
+        , m_picture(sharedPicture(QStringLiteral(":/assets/images/arch.jpg")))
     {
         setObjectName(QStringLiteral("auth-art"));
         m_layout = new QVBoxLayout(this);
@@ -231,14 +231,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.fillRect(rect(), artGround);
-        if (!m_picture.isNull()) {
+        if (!m_picture->isNull()) {
             // Covers the panel, anchored at the centre of its right edge.
-            const QSizeF size = m_picture.deviceIndependentSize();
+            const QSizeF size = m_picture->deviceIndependentSize();
             const qreal scale = std::max(width() / size.width(), height() / size.height());
             const QSizeF drawn = size * scale;
             const QRectF target(
                 QPointF(width() - drawn.width(), (height() - drawn.height()) / 2), drawn);
-            painter.drawPixmap(target, m_picture, QRectF(m_picture.rect()));
+            painter.drawImage(target, *m_picture, QRectF(m_picture->rect()));
         }
         QLinearGradient shade(0, 0, 0, height());
         QColor top = artGround;
@@ -251,7 +251,8 @@ protected:
     }
 
 private:
-    QPixmap m_picture;
+    // Shared with the splash when it has decoded it already: one decode, one copy of the pixels.
+    std::shared_ptr<const QImage> m_picture;
     QVBoxLayout* m_layout;
     QHBoxLayout* m_top;
     QSpacerItem* m_lead;
