@@ -4,8 +4,10 @@
 
 #include "screens/inbox.h"
 
+#include "core/assets.h"
 #include "core/controller.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "screens/native_routes.h"
 #include "screens/post_detail.h"
 #include "widgets/app_root.h"
@@ -40,6 +42,30 @@ const Json messages = Json::array({
     {{"mine", false}, {"body", "Assalamu alaikum"}},
     {{"mine", true}, {"body", "Wa alaikum assalam"}, {"attachments", {"x"}}},
 });
+
+// The application's style sheet while it lives, as the running app has it.
+struct ThemedApplication
+{
+    ThemedApplication()
+    {
+        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
+        const Json tokens = text ? object(*parseJson(*text)) : Json::object();
+        qApp->setStyleSheet(AppPalette::from(tokens, QStringLiteral("green")).theme().styleSheet());
+    }
+    ~ThemedApplication() { qApp->setStyleSheet(QString()); }
+};
+
+// The smallest rectangle holding every pixel that differs from the image's top-left corner.
+QRect paintedBox(const QImage& image)
+{
+    const QRgb ground = image.pixel(0, 0);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
 
 struct Inbox : SignedIn
 {
@@ -303,6 +329,39 @@ private Q_SLOTS:
         run.window.setLayoutDirection(Qt::RightToLeft);
         QVERIFY(send->isRightToLeft());
         QCOMPARE(send->grab().toImage(), leftToRight.mirrored(true, false));
+    }
+
+    void sendArrowKeepsItsSizeUnderTheAppStyle_data()
+    {
+        QTest::addColumn<QString>("draft");
+        QTest::newRow("ready to send") << QStringLiteral("salam");
+        QTest::newRow("nothing to send") << QString();
+    }
+
+    void sendArrowKeepsItsSizeUnderTheAppStyle()
+    {
+        QFETCH(QString, draft);
+        const ThemedApplication themed;
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        run.type(page, draft);
+        QCOMPARE(run.sendEnabled(page), !draft.isEmpty());
+        auto* send = page->findChild<QToolButton*>("conversation-send");
+        const QImage leftToRight = send->grab().toImage();
+        const QRect arrow = paintedBox(leftToRight);
+        // An arrow smaller than the button's glyph size would itself be the fault.
+        QVERIFY2(arrow.width() >= 12 && arrow.height() >= 12,
+            qPrintable(QStringLiteral("arrow %1x%2").arg(arrow.width()).arg(arrow.height())));
+
+        run.window.setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(send->isRightToLeft());
+        const QImage rightToLeft = send->grab().toImage();
+        // Known fault, not mended yet: the turned-round drawing picks up a smaller glyph under
+        // the style sheet.
+        QEXPECT_FAIL("", "the right-to-left arrow is drawn smaller under the style sheet", Abort);
+        QCOMPARE(paintedBox(rightToLeft).size(), arrow.size());
+        QCOMPARE(rightToLeft, leftToRight.mirrored(true, false));
     }
 
     void sendPostsTrimmedTextEmptiesTheFieldAndReloads()
