@@ -233,6 +233,27 @@ private Q_SLOTS:
         QTRY_COMPARE(c.button("completion-country")->text(), QStringLiteral("Country ") + code);
     }
 
+    void aNameWithAnAmpersandIsShownAsWritten()
+    {
+        const Json list = Json::array(
+            {{{"code", "EA"}, {"display_name", "Ceuta & Melilla"}, {"is_open", true}},
+                {{"code", "TT"}, {"display_name", "Trinidad & Tobago"}, {"is_open", true}}});
+        Completion c({"country"}, list);
+        QVERIFY(c.start());
+        QTRY_VERIFY(c.button("completion-country") && c.button("completion-country")->isEnabled());
+        c.run.click("completion-country");
+        QTRY_VERIFY(c.run.shown("country-picker"));
+        for (const auto& [code, name] : {std::pair{"EA", "Ceuta & Melilla"}, {"TT", "Trinidad & Tobago"}}) {
+            auto* row = c.run.shown<QPushButton>(QStringLiteral("country-") + QLatin1String(code));
+            QVERIFY2(row, code);
+            // No letter became a shortcut, and the name reads as the service wrote it.
+            QVERIFY2(row->shortcut().isEmpty(), code);
+            QVERIFY2(!QString(row->text()).remove(QStringLiteral("&&")).contains(u'&'), code);
+            QCOMPARE(QString(row->text()).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                QString::fromUtf8(name) + QLatin1Char('\n') + QLatin1String(code));
+        }
+    }
+
     void searchMatchesNamesAndCodes()
     {
         const Json list = Json::array({{{"code", "BD"}, {"display_name", "Bangladesh"}},

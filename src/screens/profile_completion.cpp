@@ -740,11 +740,12 @@ CountryPicker::CountryPicker(Json countries, std::optional<QString> chosen, QWid
     auto* scroll = plainScrollArea(this);
     scroll->setObjectName(QStringLiteral("country-picker-scroll"));
     auto* rows = new QWidget;
-    rows->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(rows);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     scroll->setWidget(rows);
+    // The scroll area fills what it holds; the sheet's surface must show through.
+    rows->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
     render();
 }
@@ -796,8 +797,9 @@ void CountryPicker::render()
         // A list row: the name and its code stand at the start edge, not centred as a button's,
         // and the two lines take their own height (the theme's text button is one line high).
         row->setStyleSheet(
-            QStringLiteral("text-align: left; min-height: 56px; padding: 8px 12px;"));
-        row->setText(countryName(country) + QLatin1Char('\n') + code);
+            QStringLiteral("text-align: left; min-height: 40px; padding: 8px 12px;"));
+        // A name such as "Ceuta & Melilla" is shown as written, not taken for a shortcut.
+        row->setText(buttonText(countryName(country) + QLatin1Char('\n') + code));
         if (selected)
             row->setIcon(glyphIcon(glyph(u"check"), palette().color(QPalette::Highlight)));
         connect(row, &QPushButton::clicked, this, [this, code] {
