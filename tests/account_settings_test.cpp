@@ -4,6 +4,8 @@
 #include "screens/account_settings.h"
 
 #include "core/controller.h"
+#include "core/protection/prayer_lock.h"
+#include "core/protection/protection_controller.h"
 #include "screens/native_routes.h"
 #include "screens/public_profile.h"
 #include "screens/shell.h"
@@ -14,6 +16,7 @@
 #include "support/settle.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -247,6 +250,60 @@ private Q_SLOTS:
         auto* notice = qobject_cast<NativeNoticePage*>(run.navigator()->pages().value(1));
         QVERIFY(notice);
         QCOMPARE(notice->document(), QStringLiteral("about"));
+    }
+
+    // The application run by a test has no host program behind it, so nothing answers the
+    // window-protection calls: the trial lock still runs, silent, and covers the view unless
+    // the lock is browsing alone.
+    void theTrialLockRunsWithoutAHostProgram_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("adhan");
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("cover with the adhan") << int(LockMode::overlay) << true << true;
+        QTest::newRow("cover, silent") << int(LockMode::overlay) << false << true;
+        QTest::newRow("workstation lock with the adhan") << int(LockMode::windowsLock) << true << true;
+        QTest::newRow("browsing alone with the adhan") << int(LockMode::browsing) << true << false;
+    }
+
+    void theTrialLockRunsWithoutAHostProgram()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, adhan);
+        QFETCH(bool, covered);
+        Account run;
+        ProtectionController& protection = run.app->protection();
+        QVERIFY(settle(protection.apply([&](const ProtectionState& state, Instant) {
+            PrayerLockSettings::Changes changes{.mode = LockMode(mode), .clearAdhan = !adhan};
+            if (adhan)
+                changes.adhan = "owner_adhan_1";
+            return state.updatePrayer(state.prayer().copyWith(changes), std::nullopt);
+        })).value() == std::nullopt);
+        QCOMPARE(protection.state().prayer().adhan().has_value(), adhan);
+
+        run.shell()->accountOpen(QStringLiteral("/more/settings"));
+        run.click("settings-protection");
+        QVERIFY(run.shown("protection-page"));
+        auto* rehearse = run.shown<QPushButton>(QStringLiteral("protection-rehearse"));
+        QVERIFY(rehearse);
+        QVERIFY(rehearse->isEnabled());
+        rehearse->click();
+
+        QTRY_VERIFY(protection.currentWindow());
+        QCOMPARE(protection.currentWindow()->prayer(), std::string("rehearsal"));
+        QCOMPARE(protection.currentWindow()->length(), std::chrono::microseconds(120s));
+        // No player answered, so the window goes on silent.
+        QVERIFY(!protection.adhanPlaying());
+        QTRY_VERIFY(!rehearse->isEnabled());
+        if (covered) {
+            QTRY_VERIFY(run.shown("prayer-lock-cover"));
+            QCOMPARE(run.text("prayer-lock-title"), QStringLiteral("Trial lock"));
+            QVERIFY(!run.shown("prayer-lock-stop-adhan"));
+        } else {
+            AppRun::turns();
+            QVERIFY(!run.shown("prayer-lock-cover"));
+            QVERIFY(run.shown("protection-page"));
+        }
     }
 
     void theProfileFormScrollsOnceInItsSheet()

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using profile_completion_detail::CountryPicker;
@@ -23,6 +25,17 @@ namespace {
 QString show(const Json& value)
 {
     return qstr(dumpJson(value));
+}
+
+// As many open countries as the service lists, "AA" onwards.
+Json manyCountries(int count)
+{
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string code{char('A' + i / 26), char('A' + i % 26)};
+        list.push_back({{"code", code}, {"display_name", "Country " + code}, {"is_open", true}});
+    }
+    return list;
 }
 
 const QString completePath = QStringLiteral("/api/v1/account/profile/complete");
@@ -42,8 +55,8 @@ struct Completion
     explicit Completion(
         std::vector<std::string> missing = {"date_of_birth", "gender_self_declared", "country"},
         Json countryList = countries(),
-        std::chrono::milliseconds deadline = std::chrono::seconds(5))
-        : run(true, deadline)
+        std::chrono::milliseconds deadline = std::chrono::seconds(5), QSize size = {1280, 720})
+        : run(true, deadline, size)
         , account({{"id", 42}, {"display_name", "Amina Rahman"},
               {"onboarding", {{"complete", false}, {"missing", Json(missing)}}}})
         , service(run.fake, [this]() -> Json& { return account; })
@@ -161,6 +174,84 @@ private Q_SLOTS:
         QVERIFY(c.run.shown("country-GB"));
         c.run.shown<QLineEdit>("country-picker-search")->setText(QStringLiteral("qq"));
         QTRY_VERIFY(c.run.shown("country-picker-empty"));
+    }
+
+    void aLongListScrollsRowByRow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 720);
+        QTest::newRow("narrow") << QSize(600, 800);
+    }
+
+    void aLongListScrollsRowByRow()
+    {
+        QFETCH(QSize, size);
+        const int count = 249;
+        Completion c({"country"}, manyCountries(count), std::chrono::seconds(5), size);
+        QVERIFY(c.start());
+        QTRY_VERIFY(c.button("completion-country") && c.button("completion-country")->isEnabled());
+        c.run.click("completion-country");
+        QTRY_VERIFY(c.run.shown("country-picker"));
+        QWidget* picker = c.run.shown("country-picker");
+        QTRY_VERIFY(c.run.shown("country-AA"));
+
+        // Every row keeps its own height, one below the other.
+        std::vector<QPushButton*> rows;
+        for (const Json& country : manyCountries(count)) {
+            const QString name = QStringLiteral("country-") + qstr(country["code"].get<std::string>());
+            auto* row = c.run.shown<QPushButton>(name);
+            QVERIFY2(row, qPrintable(name));
+            QVERIFY2(row->height() >= 56, qPrintable(name));
+            rows.push_back(row);
+        }
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const int above = rows[i - 1]->mapTo(picker, QPoint(0, rows[i - 1]->height())).y();
+            QVERIFY2(rows[i]->mapTo(picker, QPoint()).y() >= above,
+                qPrintable(rows[i]->objectName()));
+        }
+
+        // The sheet stays inside the window, so the list scrolls there.
+        const QRect sheet(picker->mapTo(&c.run.window, QPoint()), picker->size());
+        QVERIFY(c.run.window.rect().contains(sheet));
+        auto* scroll = picker->findChild<QScrollArea*>(QStringLiteral("country-picker-scroll"));
+        QVERIFY(scroll && scroll->isVisible());
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!scroll->viewport()->rect().contains(
+            rows.back()->mapTo(scroll->viewport(), rows.back()->rect().center())));
+
+        // A country far down is reached by scrolling and chosen by a click on its row.
+        QPushButton* far = rows[200];
+        scroll->ensureWidgetVisible(far);
+        const QPoint centre = far->mapTo(scroll->viewport(), far->rect().center());
+        QVERIFY(scroll->viewport()->rect().contains(centre));
+        QCOMPARE(scroll->viewport()->childAt(centre) == far
+                || far->isAncestorOf(scroll->viewport()->childAt(centre)),
+            true);
+        const QString code = far->objectName().mid(QStringLiteral("country-").size());
+        QTest::mouseClick(far, Qt::LeftButton, {}, far->rect().center());
+        QTRY_VERIFY(!c.run.shown("country-picker"));
+        QTRY_COMPARE(c.button("completion-country")->text(), QStringLiteral("Country ") + code);
+    }
+
+    void aNameWithAnAmpersandIsShownAsWritten()
+    {
+        const Json list = Json::array(
+            {{{"code", "EA"}, {"display_name", "Ceuta & Melilla"}, {"is_open", true}},
+                {{"code", "TT"}, {"display_name", "Trinidad & Tobago"}, {"is_open", true}}});
+        Completion c({"country"}, list);
+        QVERIFY(c.start());
+        QTRY_VERIFY(c.button("completion-country") && c.button("completion-country")->isEnabled());
+        c.run.click("completion-country");
+        QTRY_VERIFY(c.run.shown("country-picker"));
+        for (const auto& [code, name] : {std::pair{"EA", "Ceuta & Melilla"}, {"TT", "Trinidad & Tobago"}}) {
+            auto* row = c.run.shown<QPushButton>(QStringLiteral("country-") + QLatin1String(code));
+            QVERIFY2(row, code);
+            // No letter became a shortcut, and the name reads as the service wrote it.
+            QVERIFY2(row->shortcut().isEmpty(), code);
+            QVERIFY2(!QString(row->text()).remove(QStringLiteral("&&")).contains(u'&'), code);
+            QCOMPARE(QString(row->text()).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                QString::fromUtf8(name) + QLatin1Char('\n') + QLatin1String(code));
+        }
     }
 
     void searchMatchesNamesAndCodes()

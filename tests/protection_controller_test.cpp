@@ -5,6 +5,7 @@
 #include <QTest>
 
 #ifndef Q_MOC_RUN
+#include "core/assets.h"
 #include "core/protection/protection_host_io.h"
 
 #include "support/protection_run.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include <csignal>
@@ -190,6 +192,26 @@ private slots:
         QCOMPARE(dumpJson(run.channel->argumentsOf("present").back()), dumpJson(Json({{"mode", "normal"}})));
         QCOMPARE(dumpJson(run.channel->argumentsOf("taskbar").back()), dumpJson(Json({{"remaining", 0}, {"total", 0}, {"title", "Tavrin"}})));
         QVERIFY(run.protection->decide("example.org") == Decision::allow());
+    }
+
+    // A run with no host program (a test, an embedding) has no window-protection channel.
+    void withoutAChannelTheCallsDoNothingAndAnswerFalse()
+    {
+        QTemporaryDir scratch;
+        const QString adhanFolder = scratch.filePath(QStringLiteral("adhan"));
+        WindowsProtectionPlatform platform(nullptr, bundledAssets(), adhanFolder);
+        QVERIFY(settle(platform.present("cover")).ok());
+        QVERIFY(settle(platform.taskbar(30, 120)).ok());
+        const auto playing = settle(platform.playAdhan("owner_adhan_1"));
+        QVERIFY(playing.ok());
+        QCOMPARE(playing.value(), false);
+        QVERIFY(settle(platform.stopAdhan()).ok());
+        const auto locked = settle(platform.lockWorkstation());
+        QVERIFY(locked.ok());
+        QCOMPARE(locked.value(), false);
+        QVERIFY(settle(platform.present("normal")).ok());
+        // Nothing could play it, so no copy of the recording is written.
+        QVERIFY(!QFileInfo::exists(QDir(adhanFolder).filePath(QStringLiteral("tq-owner_adhan_1.mp3"))));
     }
 
     void aBrowsingWindowPlaysTheAdhanButNeitherCoversNorLocks()

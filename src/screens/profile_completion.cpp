@@ -430,6 +430,8 @@ QCoro::Task<void> ProfileCompletionPage::chooseCountry()
     SheetOptions options;
     options.maxWidth = 560;
     options.maxHeightFactor = 0.85;
+    // The list scrolls inside, so the sheet takes its full height rather than the list's.
+    options.heightFactor = 0.85;
     QCoro::Task<Json> opened
         = navigator->openSheet(new CountryPicker(m_countries, m_country), options);
     const Json chosen = co_await std::move(opened);
@@ -733,11 +735,18 @@ CountryPicker::CountryPicker(Json countries, std::optional<QString> chosen, QWid
         render();
     });
     layout->addWidget(m_search);
-    auto* rows = new QWidget(this);
+    // Some two hundred countries are far taller than the sheet: the rows scroll under the title
+    // and the search field, each at its own height.
+    auto* scroll = plainScrollArea(this);
+    scroll->setObjectName(QStringLiteral("country-picker-scroll"));
+    auto* rows = new QWidget;
     m_rows = new QVBoxLayout(rows);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    layout->addWidget(rows);
+    scroll->setWidget(rows);
+    // The scroll area fills what it holds; the sheet's surface must show through.
+    rows->setAutoFillBackground(false);
+    layout->addWidget(scroll, 1);
     render();
 }
 
@@ -762,8 +771,10 @@ void CountryPicker::render()
     m_search->setPlaceholderText(::tr(QStringLiteral("Search countries")));
     m_search->setAccessibleName(m_search->placeholderText());
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const Json listed = matching(m_countries, m_query);
@@ -771,6 +782,8 @@ void CountryPicker::render()
         QLabel* none = plainNote(QStringLiteral("country-picker-empty"), this);
         none->setText(::tr(QStringLiteral("No countries found.")));
         m_rows->addWidget(none);
+        none->show();
+        m_rows->addStretch(1);
         return;
     }
     for (const Json& country : listed) {
@@ -781,10 +794,12 @@ void CountryPicker::render()
         row->setProperty("variant", QStringLiteral("text"));
         row->setCheckable(true);
         row->setChecked(selected);
-        row->setMinimumHeight(56);
-        // A list row: the name and its code stand at the start edge, not centred as a button's.
-        row->setStyleSheet(QStringLiteral("text-align: left;"));
-        row->setText(countryName(country) + QLatin1Char('\n') + code);
+        // A list row: the name and its code stand at the start edge, not centred as a button's,
+        // and the two lines take their own height (the theme's text button is one line high).
+        row->setStyleSheet(
+            QStringLiteral("text-align: left; min-height: 40px; padding: 8px 12px;"));
+        // A name such as "Ceuta & Melilla" is shown as written, not taken for a shortcut.
+        row->setText(buttonText(countryName(country) + QLatin1Char('\n') + code));
         if (selected)
             row->setIcon(glyphIcon(glyph(u"check"), palette().color(QPalette::Highlight)));
         connect(row, &QPushButton::clicked, this, [this, code] {
@@ -792,5 +807,9 @@ void CountryPicker::render()
                 navigator->close(this, utf8(code));
         });
         m_rows->addWidget(row);
+        // Shown with the list it belongs to, not a turn of the event loop later.
+        row->show();
     }
+    // A short list stands at the top rather than spread over the sheet.
+    m_rows->addStretch(1);
 }

@@ -66,12 +66,16 @@ WindowsProtectionPlatform::WindowsProtectionPlatform(
 
 QCoro::Task<void> WindowsProtectionPlatform::present(std::string mode)
 {
+    if (!m_channel)
+        co_return;
     QCoro::Task<Json> call = m_channel->invokeMethod("present", Json{{"mode", mode}});
     co_await std::move(call);
 }
 
 QCoro::Task<void> WindowsProtectionPlatform::taskbar(qint64 remaining, qint64 total)
 {
+    if (!m_channel)
+        co_return;
     QCoro::Task<Json> call = m_channel->invokeMethod(
         "taskbar", Json{{"remaining", remaining}, {"total", total}, {"title", "Tavrin"}});
     co_await std::move(call);
@@ -79,6 +83,9 @@ QCoro::Task<void> WindowsProtectionPlatform::taskbar(qint64 remaining, qint64 to
 
 QCoro::Task<bool> WindowsProtectionPlatform::playAdhan(std::string key)
 {
+    // Nothing would play the copy, so none is made.
+    if (!m_channel)
+        co_return false;
     try {
         const QString path = ownerAdhanCopy(m_assets, key, m_adhanFolder);
         QCoro::Task<Json> call
@@ -92,12 +99,16 @@ QCoro::Task<bool> WindowsProtectionPlatform::playAdhan(std::string key)
 
 QCoro::Task<void> WindowsProtectionPlatform::stopAdhan()
 {
+    if (!m_channel)
+        co_return;
     QCoro::Task<Json> call = m_channel->invokeMethod("stopAdhan");
     co_await std::move(call);
 }
 
 QCoro::Task<bool> WindowsProtectionPlatform::lockWorkstation()
 {
+    if (!m_channel)
+        co_return false;
     QCoro::Task<Json> call = m_channel->invokeMethod("lockWorkstation");
     const Json answer = co_await std::move(call);
     co_return answer.is_boolean() && answer.get<bool>();

@@ -39,6 +39,8 @@ class WindowsProtectionPlatform final : public ProtectionPlatform
 {
 public:
     // The adhan is copied from the assets into `adhanFolder`, a folder of the user's own.
+    // Without a channel (no host program serves one) the window keeps its own presentation, no
+    // adhan plays and the workstation stays unlocked: the calls answer false and do nothing.
     WindowsProtectionPlatform(std::shared_ptr<PlatformChannel> channel, const AssetReader& assets,
         QString adhanFolder);
 
