@@ -14,6 +14,7 @@
 
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/themed_application.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -42,18 +43,6 @@ const Json messages = Json::array({
     {{"mine", false}, {"body", "Assalamu alaikum"}},
     {{"mine", true}, {"body", "Wa alaikum assalam"}, {"attachments", {"x"}}},
 });
-
-// The application's style sheet while it lives, as the running app has it.
-struct ThemedApplication
-{
-    ThemedApplication()
-    {
-        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
-        const Json tokens = text ? object(*parseJson(*text)) : Json::object();
-        qApp->setStyleSheet(AppPalette::from(tokens, QStringLiteral("green")).theme().styleSheet());
-    }
-    ~ThemedApplication() { qApp->setStyleSheet(QString()); }
-};
 
 // The smallest rectangle holding every pixel that differs from the image's top-left corner.
 QRect paintedBox(const QImage& image)

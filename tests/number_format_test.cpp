@@ -121,7 +121,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("counter");
         QTest::newRow("en") << "en" << "2 / 5" << "18/160";
         QTest::newRow("bn") << "bn" << "২ / ৫" << "১৮/১৬০";
-        QTest::newRow("ar") << "ar" << "٢ / ٥" << "١٨/١٦٠";
+        // Left-to-right marks keep the position on the left between two Arabic numbers.
+        QTest::newRow("ar") << "ar" << "٢\u200E / \u200E٥" << "١٨/١٦٠";
     }
     void positionsAndCounters()
     {

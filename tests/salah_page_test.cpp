@@ -9,6 +9,7 @@
 #include "support/salah_service.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/themed_application.h"
 #include "widgets/common.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_record_labels.h"
@@ -37,18 +38,6 @@ Q_DECLARE_METATYPE(Json)
 namespace {
 
 Instant at(const char* iso) { return *parseInstant(iso); }
-
-// The application's style sheet while it lives.
-struct ThemedApplication
-{
-    ThemedApplication()
-    {
-        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
-        const Json tokens = text ? object(*parseJson(*text)) : Json::object();
-        qApp->setStyleSheet(AppPalette::from(tokens, QStringLiteral("green")).theme().styleSheet());
-    }
-    ~ThemedApplication() { qApp->setStyleSheet(QString()); }
-};
 
 struct Page
 {

@@ -1,5 +1,6 @@
 // Interface translation: table order, exact keys, languages, and the compiled tables themselves.
 
+#include "core/number_format.h"
 #include "core/strings.h"
 #include "core/strings_tables.h"
 
@@ -262,7 +263,9 @@ private Q_SLOTS:
         for (const TranslationEntry& entry : projectTable().entries) {
             const QString english = qs(entry.english);
             QCOMPARE(translate(english, QStringLiteral("bn")), qs(entry.bengali));
-            QCOMPARE(translate(english, QStringLiteral("ar")), qs(entry.arabic));
+            // Shown Arabic draws its separator apart from the digits.
+            QCOMPARE(translate(english, QStringLiteral("ar")),
+                presentedText(qs(entry.arabic), QStringLiteral("ar")));
             QCOMPARE(translate(english, QStringLiteral("en")), english);
             for (const TranslationTable& table : fixed)
                 QVERIFY2(!holds(table, entry.english), entry.english.data());
