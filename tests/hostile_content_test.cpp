@@ -94,22 +94,6 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
             leaks << where + QStringLiteral(": ") + leak;
         visited << where;
     };
-    const auto closeOverlays = [&] {
-        if (auto* navigator = run.window.findChild<Navigator*>())
-            navigator->closeAll();
-        AppRun::turns();
-    };
-    const auto clickFirst = [&](const QString& prefix) {
-        for (QAbstractButton* button : run.window.findChildren<QAbstractButton*>()) {
-            if (button->isVisible() && button->isEnabled()
-                && button->objectName().startsWith(prefix)) {
-                button->click();
-                AppRun::turns();
-                return true;
-            }
-        }
-        return false;
-    };
 
     // The feed with its cards, then what a post opens.
     QTRY_VERIFY(!visibleNames(run.window, QStringLiteral("post-card-")).isEmpty());
@@ -118,9 +102,9 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
              QStringLiteral("post-reaction-label"), QStringLiteral("post-share"),
              QStringLiteral("post-name"), QStringLiteral("hijri-row"),
              QStringLiteral("feed-salah-today-jumuah")}) {
-        if (clickFirst(opener)) {
+        if (run.clickFirst(opener)) {
             look(opener, false);
-            closeOverlays();
+            run.closeOverlays();
         }
     }
 
@@ -133,9 +117,9 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
         run.click(header);
         AppRun::turns();
         look(header, header != QStringLiteral("header-apps"));
-        if (clickFirst(QStringLiteral("conversation-")))
+        if (run.clickFirst(QStringLiteral("conversation-")))
             look(header + QStringLiteral(" conversation"), false);
-        closeOverlays();
+        run.closeOverlays();
         if (run.shown(QStringLiteral("desktop-panel-close")))
             run.click(QStringLiteral("desktop-panel-close"));
         AppRun::turns();
@@ -150,14 +134,14 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
         run.click(destination);
         AppRun::turns();
         look(destination, false);
-        closeOverlays();
+        run.closeOverlays();
     }
     if (auto* search = run.shown<QLineEdit>(QStringLiteral("header-search"))) {
         search->setText(QStringLiteral("a"));
         QTest::keyClick(search, Qt::Key_Return);
         AppRun::turns();
         look(QStringLiteral("search"), false);
-        closeOverlays();
+        run.closeOverlays();
     }
 
     QVERIFY2(visited.size() >= 8, qPrintable(visited.join(QStringLiteral(", "))));

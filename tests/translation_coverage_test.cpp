@@ -472,22 +472,6 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         findings.scan(where, run.window, service);
         findings.visited << where;
     };
-    const auto closeOverlays = [&] {
-        if (auto* navigator = run.window.findChild<Navigator*>())
-            navigator->closeAll();
-        AppRun::turns();
-    };
-    const auto clickFirst = [&](const QString& prefix) {
-        for (QAbstractButton* button : run.window.findChildren<QAbstractButton*>()) {
-            if (button->isVisible() && button->isEnabled()
-                && button->objectName().startsWith(prefix)) {
-                button->click();
-                AppRun::turns();
-                return true;
-            }
-        }
-        return false;
-    };
 
     look(QStringLiteral("sign-in"));
     QVERIFY(settle(run.app->controller().login(
@@ -501,9 +485,9 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
              QStringLiteral("post-reaction-label"), QStringLiteral("post-share"),
              QStringLiteral("post-menu"), QStringLiteral("post-name"), QStringLiteral("hijri-row"),
              QStringLiteral("feed-salah-today-jumuah")}) {
-        if (clickFirst(opener)) {
+        if (run.clickFirst(opener)) {
             look(opener);
-            closeOverlays();
+            run.closeOverlays();
         }
     }
 
@@ -531,7 +515,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     // Opens a view by clicking `path` in turn, then opens what each of its buttons opens, coming
     // back to the view by the same path after each.
     const auto open = [&](const QStringList& path) {
-        closeOverlays();
+        run.closeOverlays();
         for (const QString& step : path) {
             auto* button = run.shown<QAbstractButton>(step);
             if (!button || !button->isEnabled())
@@ -555,7 +539,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         QStringList brought = buttonsShown();
         brought.removeIf([&](const QString& name) { return before.contains(name); });
         for (const QString& name : brought) {
-            closeOverlays();
+            run.closeOverlays();
             if (!run.shown(name) && !open(path))
                 break;
             auto* button = run.shown<QAbstractButton>(name);
@@ -568,7 +552,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
             AppRun::turns();
             look(where + QStringLiteral(" > ") + name);
         }
-        closeOverlays();
+        run.closeOverlays();
         if (run.shown(QStringLiteral("desktop-panel-close")))
             run.click(QStringLiteral("desktop-panel-close"));
         AppRun::turns();
@@ -608,7 +592,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         QTest::keyClick(search, Qt::Key_Return);
         AppRun::turns();
         look(QStringLiteral("search"));
-        closeOverlays();
+        run.closeOverlays();
     }
 
     recordMissedTexts(false);

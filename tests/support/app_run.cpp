@@ -1,6 +1,7 @@
 #include "support/app_run.h"
 
 #include "support/settle.h"
+#include "widgets/navigator.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -74,6 +75,25 @@ void AppRun::click(const QString& name)
     QAbstractButton* button = shown<QAbstractButton>(name);
     QVERIFY2(button, qPrintable(name));
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+bool AppRun::clickFirst(const QString& prefix)
+{
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->isEnabled() && button->objectName().startsWith(prefix)) {
+            button->click();
+            turns();
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppRun::closeOverlays()
+{
+    if (auto* navigator = window.findChild<Navigator*>())
+        navigator->closeAll();
+    turns();
 }
 
 void AppRun::turns(int count)

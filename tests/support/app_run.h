@@ -49,6 +49,11 @@ public:
     QString text(const QString& name) const;
     // Clicks the visible button of that name; fails the test without one.
     void click(const QString& name);
+    // Clicks the first visible, enabled button whose name starts with `prefix` and lets it act;
+    // false when there is none.
+    bool clickFirst(const QString& prefix);
+    // Closes every sheet, panel and page opened over the window.
+    void closeOverlays();
 
     // Lets deferred deletions and queued work of the last turn happen.
     static void flush();
