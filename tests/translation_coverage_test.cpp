@@ -292,6 +292,15 @@ struct Findings
     QSet<QString> missedSeen;
     QSet<QString> shownSeen;
 
+    // What a settled view gave: the misses of its lookups and the Latin it shows.
+    void record(const QString& where, const QWidget& window, const ServiceTexts& service)
+    {
+        AppRun::turns();
+        takeMisses(where, service);
+        scan(where, window, service);
+        visited << where;
+    }
+
     void takeMisses(const QString& where, const ServiceTexts& service)
     {
         for (const MissedText& missed : takeMissedTexts()) {
@@ -467,10 +476,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
 
     const auto look = [&](const QString& where) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
-        AppRun::turns();
-        findings.takeMisses(where, service);
-        findings.scan(where, run.window, service);
-        findings.visited << where;
+        findings.record(where, run.window, service);
     };
 
     look(QStringLiteral("sign-in"));
@@ -637,10 +643,7 @@ void TranslationCoverageTest::profileCompletionReadsInTheInterfaceLanguage()
                 .ok());
     const auto look = [&](const QString& where) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
-        AppRun::turns();
-        findings.takeMisses(where, service);
-        findings.scan(where, run.window, service);
-        findings.visited << where;
+        findings.record(where, run.window, service);
     };
 
     QTRY_VERIFY(run.shown(QStringLiteral("completion-country")));
