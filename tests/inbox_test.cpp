@@ -346,9 +346,6 @@ private Q_SLOTS:
         run.window.setLayoutDirection(Qt::RightToLeft);
         QVERIFY(send->isRightToLeft());
         const QImage rightToLeft = send->grab().toImage();
-        // Known fault, not mended yet: the turned-round drawing picks up a smaller glyph under
-        // the style sheet.
-        QEXPECT_FAIL("", "the right-to-left arrow is drawn smaller under the style sheet", Abort);
         QCOMPARE(paintedBox(rightToLeft).size(), arrow.size());
         QCOMPARE(rightToLeft, leftToRight.mirrored(true, false));
     }

@@ -1125,7 +1125,13 @@ protected:
             QPainter painter(&drawn);
             QStyleOptionToolButton option;
             initStyleOption(&option);
-            style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
+            // The panel, then the glyph as a label of its own: drawn whole into a pixmap under
+            // the application's style sheet, the button's label came out at the pixmap's default
+            // font size instead of the glyph's. Drawn alone, the label keeps the button's font.
+            QStyleOptionToolButton panel = option;
+            panel.text.clear();
+            style()->drawComplexControl(QStyle::CC_ToolButton, &panel, &painter, this);
+            style()->drawControl(QStyle::CE_ToolButtonLabel, &option, &painter, this);
         }
         QPainter painter(this);
         painter.translate(width(), 0);
