@@ -13,20 +13,23 @@ target_link_libraries(make_demo_pictures PRIVATE Qt6::Gui)
 set_target_properties(make_demo_pictures PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
-# The demo replies, one pair of files an area; the profile photo test runs against them too.
+# The demo replies, one pair of files an area, with their canned content, compiled once for the
+# stand-in service program and for the tests that run the application against them.
 file(GLOB FAKE_SERVICE_DEMO_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_*.cpp ${CMAKE_SOURCE_DIR}/tools/fake-service/demo_*.h)
 
 if(TAVRIN_BUILD_TESTS)
     # test_support is defined under tests/, which the top level adds after these parts.
-    add_executable(fake-service ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp ${FAKE_SERVICE_DEMO_SOURCES})
-    # The demo's canned content, read at start.
+    add_library(fake_service_demo OBJECT ${FAKE_SERVICE_DEMO_SOURCES})
     file(GLOB FAKE_SERVICE_DEMO CONFIGURE_DEPENDS
         ${CMAKE_SOURCE_DIR}/tools/fake-service/demo/*.json)
-    qt_add_resources(fake-service "demo" PREFIX "/" BASE ${CMAKE_SOURCE_DIR}/tools/fake-service
-        FILES ${FAKE_SERVICE_DEMO})
-    target_include_directories(fake-service PRIVATE ${CMAKE_SOURCE_DIR}/tools/fake-service)
-    target_link_libraries(fake-service PRIVATE test_support)
+    qt_add_resources(fake_service_demo "demo" PREFIX "/"
+        BASE ${CMAKE_SOURCE_DIR}/tools/fake-service FILES ${FAKE_SERVICE_DEMO})
+    target_include_directories(fake_service_demo PUBLIC ${CMAKE_SOURCE_DIR}/tools/fake-service)
+    target_link_libraries(fake_service_demo PUBLIC test_support)
+
+    add_executable(fake-service ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp)
+    target_link_libraries(fake-service PRIVATE fake_service_demo)
     set_target_properties(fake-service PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 endif()
