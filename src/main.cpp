@@ -471,21 +471,21 @@ TavrinApp::Screen TavrinApp::chooseScreen() const
     return Screen::home;
 }
 
-QWidget* TavrinApp::makeScreen(Screen screen)
+QWidget* TavrinApp::makeScreen(Screen screen, QWidget* holder)
 {
     switch (screen) {
     case Screen::splash:
-        return new SplashPage;
+        return new SplashPage(holder);
     case Screen::notice:
-        return new ProfileCompletionNotice(m_controller);
+        return new ProfileCompletionNotice(m_controller, holder);
     case Screen::startupError:
-        return new StartupError(m_controller);
+        return new StartupError(m_controller, holder);
     case Screen::signIn:
-        return new AuthPage(m_controller);
+        return new AuthPage(m_controller, holder);
     case Screen::profileCompletion:
-        return new ProfileCompletionPage(m_controller);
+        return new ProfileCompletionPage(m_controller, holder);
     case Screen::home:
-        return new HomeShell(m_controller);
+        return new HomeShell(m_controller, holder);
     }
     return nullptr;
 }
@@ -509,12 +509,17 @@ void TavrinApp::rebuild()
         }
         m_identity = identity;
         m_screen = screen;
-        m_navigator = new Navigator(makeScreen(screen), m_screenFrame);
+        // Each screen is built inside the navigator that holds it, at the window's size: built
+        // apart and moved in, every widget of it would be polished again under the theme's
+        // style sheet, and a page that arranges itself by its width would lay out the narrow
+        // arrangement first only to replace it at the first resize.
+        m_navigator = new Navigator(nullptr, m_screenFrame);
+        m_navigator->setRootPage(makeScreen(screen, m_navigator));
         m_screenFrame->layout()->addWidget(m_navigator);
         m_navigator->show();
     } else if (screen != m_screen) {
         m_screen = screen;
-        m_navigator->setRootPage(makeScreen(screen));
+        m_navigator->setRootPage(makeScreen(screen, m_navigator));
     }
     applyTheme();
 }

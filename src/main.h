@@ -188,7 +188,7 @@ protected:
 
 private:
     Screen chooseScreen() const;
-    QWidget* makeScreen(Screen screen);
+    QWidget* makeScreen(Screen screen, QWidget* holder);
     void applyTheme();
     void applyFont();
     void setThemePalette(const QPalette& palette);

@@ -129,6 +129,10 @@ HomeShell::HomeShell(AppController& controller, QWidget* parent)
     , m_controller(controller)
 {
     setObjectName(QStringLiteral("home-shell"));
+    // Until its holder's layout places it, the shell takes its window's size: the chrome it
+    // starts with (phone or desktop) is then the one it is shown with.
+    if (parent)
+        resize(window()->size());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -332,6 +332,10 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
     , m_controller(controller)
 {
     setObjectName(QStringLiteral("auth-page"));
+    // Until its holder's layout places it, the page takes its window's size: the arrangement it
+    // starts with is then the one it is shown in.
+    if (parent)
+        resize(window()->size());
 
     m_art = art();
     m_form = body();
@@ -401,7 +405,7 @@ QComboBox* AuthPage::language()
     // Each name in the face of its own script, and the box in that of the chosen one.
     for (int i = 0; i < picker->count(); ++i) {
         QFont face;
-        face.setFamilies(familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")));
+        face.setFamilies(familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")).mid(0, 1));
         face.setPixelSize(12);
         picker->setItemData(i, face, Qt::FontRole);
     }
