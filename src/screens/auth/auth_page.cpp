@@ -337,9 +337,6 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
     if (parent)
         resize(window()->size());
 
-    m_art = art();
-    m_form = body();
-
     // Two arrangements of the same art and form; applyLayout moves them to the one that fits.
     m_arrangements = new QStackedLayout(this);
     m_arrangements->setContentsMargins(0, 0, 0, 0);
@@ -379,6 +376,12 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
     m_narrowArrangement->setObjectName(QStringLiteral("auth-narrow"));
     m_arrangements->addWidget(m_narrowArrangement);
 
+    // The art and the form are made where the first arrangement holds them: moved in from outside
+    // the page, every widget of theirs would be polished again under the theme's style sheet.
+    const bool wide = width() >= wideWidth;
+    m_art = art(wide ? m_wideArtSlot : m_narrowArtSlot);
+    m_form = body(wide ? m_wideFormHolder : m_card);
+
     connect(&controller, &AppController::changed, this, &AuthPage::render);
     applyLayout();
     render();
@@ -387,16 +390,16 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
 
 AuthPage::~AuthPage() = default;
 
-AuthPage::ArtPanel* AuthPage::art()
+AuthPage::ArtPanel* AuthPage::art(QWidget* parent)
 {
-    auto* panel = new ArtPanel;
-    panel->addPicker(language());
+    auto* panel = new ArtPanel(parent);
+    panel->addPicker(language(panel));
     return panel;
 }
 
-QComboBox* AuthPage::language()
+QComboBox* AuthPage::language(QWidget* parent)
 {
-    auto* picker = new DropDown(QColor(Qt::white));
+    auto* picker = new DropDown(QColor(Qt::white), parent);
     picker->setObjectName(QStringLiteral("auth-language"));
     // Each language by its own name, in its own script.
     picker->addItem(QStringLiteral("EN"), QStringLiteral("en"));
@@ -465,9 +468,9 @@ AuthField* AuthPage::field(const QString& name, bool secret, bool validate)
     return result;
 }
 
-QWidget* AuthPage::body()
+QWidget* AuthPage::body(QWidget* parent)
 {
-    auto* form = new QWidget;
+    auto* form = new QWidget(parent);
     form->setObjectName(QStringLiteral("auth-form"));
     form->setStyleSheet(QStringLiteral(R"(
 QComboBox::drop-down { border: none; width: 32px; }
