@@ -305,6 +305,20 @@ SplashPage::SplashPage(QWidget* parent)
     // The scroll area fills what it holds; the arch and its shade must show through.
     column->setAutoFillBackground(false);
     render();
+
+    // The green is there at once; the arch follows when decoded, and goes with the splash. Its
+    // decode begins now on the worker, beside the rest of start-up: the sign-in page that takes
+    // over when no session is stored shows the same picture and takes this decode's pixels.
+    const QString path = QStringLiteral(":/assets/images/arch.jpg");
+    m_arch = heldPicture(path);
+    if (!m_arch) {
+        loadPicture(this, path, [this, path](QImage picture) {
+            m_arch = heldPicture(path);
+            if (!m_arch)
+                m_arch = holdPicture(path, std::move(picture));
+            update();
+        });
+    }
 }
 
 void SplashPage::render()
@@ -316,20 +330,6 @@ void SplashPage::render()
 
 void SplashPage::paintEvent(QPaintEvent*)
 {
-    // The green is there at once; the arch follows when decoded, and goes with the splash. A
-    // start-up that ends before the splash is ever drawn (no stored session) decodes nothing.
-    if (!m_archAsked) {
-        m_archAsked = true;
-        const QString path = QStringLiteral(":/assets/images/arch.jpg");
-        m_arch = heldPicture(path);
-        if (!m_arch) {
-            loadPicture(this, path, [this, path](QImage picture) {
-                m_arch = holdPicture(path, std::move(picture));
-                update();
-            });
-        }
-    }
-
     QPainter painter(this);
     painter.fillRect(rect(), splashGreen);
 

@@ -962,6 +962,14 @@ void followDirection(QWidget* glyphView, char16_t glyph)
 
 namespace {
 
+// The decodes under way, by path: a view that asks for a picture already being decoded takes that
+// decode rather than starting another.
+std::map<QString, QFuture<QImage>>& decodesUnderWay()
+{
+    static std::map<QString, QFuture<QImage>> decodes;
+    return decodes;
+}
+
 QCoro::Task<void> decodeFor(QPointer<QObject> owner, QString path, std::function<void(QImage)> done)
 {
     // One thread that stays: its memory is reused by the next picture rather than each decode
@@ -972,8 +980,19 @@ QCoro::Task<void> decodeFor(QPointer<QObject> owner, QString path, std::function
         pool->setExpiryTimeout(-1);
         return pool;
     }();
-    QFuture<QImage> decoding = QtConcurrent::run(decoder, [path] { return QImage(path); });
-    QImage picture = co_await std::move(decoding);
+    QFuture<QImage> decoding;
+    const auto underWay = decodesUnderWay().find(path);
+    if (underWay != decodesUnderWay().end()) {
+        decoding = underWay->second;
+    } else {
+        decoding = QtConcurrent::run(decoder, [path] { return QImage(path); });
+        decodesUnderWay()[path] = decoding;
+    }
+    QImage picture = co_await QFuture<QImage>(decoding);
+    // Only a finished decode is forgotten; a later one for the same path may be under way.
+    const auto finished = decodesUnderWay().find(path);
+    if (finished != decodesUnderWay().end() && finished->second.isFinished())
+        decodesUnderWay().erase(finished);
     if (owner)
         done(std::move(picture));
 }
@@ -1014,6 +1033,11 @@ std::shared_ptr<const QImage> sharedPicture(const QString& path)
 {
     if (std::shared_ptr<const QImage> held = heldPicture(path))
         return held;
+    // Begun on the worker for a view that shows the same picture (the splash before the sign-in
+    // page): its pixels, when they are ready, rather than a second decode.
+    const auto underWay = decodesUnderWay().find(path);
+    if (underWay != decodesUnderWay().end())
+        return holdPicture(path, QFuture<QImage>(underWay->second).result());
     return holdPicture(path, QImage(path));
 }
 

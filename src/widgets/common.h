@@ -290,7 +290,8 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
 void loadPicture(QObject* owner, QString path, std::function<void(QImage)> done);
 
 // A picture (a resource path) that views showing it at the same time share: the one some view
-// still holds, else decoded now. It is freed with the last view that holds it.
+// still holds, else the one being decoded for a view (waited for), else decoded now. It is freed
+// with the last view that holds it.
 std::shared_ptr<const QImage> sharedPicture(const QString& path);
 // The picture some view holds, if one does; else null. Decodes nothing.
 std::shared_ptr<const QImage> heldPicture(const QString& path);
