@@ -220,8 +220,8 @@ Application::~Application()
 void Application::show(QMainWindow* window)
 {
     window->setWindowTitle(QStringLiteral("Tavrin"));
-    // Through the pixmap cache, where the brand mark on the first page finds it decoded.
-    window->setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/images/brand.png"))));
+    // The brand mark on the first page draws the same pixels.
+    window->setWindowIcon(QIcon(brandMark()));
     window->setCentralWidget(new TavrinApp(*m_controller, m_themeTokens));
 }
 

@@ -119,6 +119,22 @@ private Q_SLOTS:
         QCOMPARE(asked->size(), QSize(4, 2));
     }
 
+    void aBundledPictureDecodesInTheFormatItsNameGives_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("png") << QStringLiteral(":/assets/images/brand.png");
+        QTest::newRow("jpg") << QStringLiteral(":/assets/images/arch.jpg");
+        QTest::newRow("webp") << QStringLiteral(":/assets/images/salah-dashboard-sunrise.webp");
+    }
+    void aBundledPictureDecodesInTheFormatItsNameGives()
+    {
+        QFETCH(QString, path);
+        const QImage read = readPicture(path);
+        QVERIFY(!read.isNull());
+        // The pixels a reader that guesses the format finds.
+        QCOMPARE(read, QImage(path));
+    }
+
     void aPictureBeingDecodedIsTakenByAViewThatAsksMeanwhile()
     {
         const QString path = QStringLiteral(":/assets/images/arch.jpg");

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QIcon>
 #include <QPainter>
+#include <QImageReader>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPointer>
@@ -169,7 +170,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        static const QPixmap picture(QStringLiteral(":/assets/images/brand.png"));
+        const QPixmap& picture = brandMark();
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSize fitted = picture.size().scaled(size(), Qt::KeepAspectRatio);
@@ -985,7 +986,7 @@ QCoro::Task<void> decodeFor(QPointer<QObject> owner, QString path, std::function
     if (underWay != decodesUnderWay().end()) {
         decoding = underWay->second;
     } else {
-        decoding = QtConcurrent::run(decoder, [path] { return QImage(path); });
+        decoding = QtConcurrent::run(decoder, [path] { return readPicture(path); });
         decodesUnderWay()[path] = decoding;
     }
     QImage picture = co_await QFuture<QImage>(decoding);
@@ -1038,7 +1039,22 @@ std::shared_ptr<const QImage> sharedPicture(const QString& path)
     const auto underWay = decodesUnderWay().find(path);
     if (underWay != decodesUnderWay().end())
         return holdPicture(path, QFuture<QImage>(underWay->second).result());
-    return holdPicture(path, QImage(path));
+    return holdPicture(path, readPicture(path));
+}
+
+QImage readPicture(const QString& path)
+{
+    const QString suffix = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+    QImageReader reader(path, suffix.toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+const QPixmap& brandMark()
+{
+    static const QPixmap picture
+        = QPixmap::fromImage(readPicture(QStringLiteral(":/assets/images/brand.png")));
+    return picture;
 }
 
 QScrollArea* plainScrollArea(QWidget* parent)
