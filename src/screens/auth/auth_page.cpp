@@ -405,10 +405,13 @@ QComboBox* AuthPage::language(QWidget* parent)
     picker->addItem(QStringLiteral("EN"), QStringLiteral("en"));
     picker->addItem(QStringLiteral("বাংলা"), QStringLiteral("bn"));
     picker->addItem(QStringLiteral("العربية"), QStringLiteral("ar"));
-    // Each name in the face of its own script, and the box in that of the chosen one.
+    // Each name in the face of its own script, and the box in that of the chosen one. A name
+    // needs that face alone: with the whole list of faces behind it, sizing the box would look
+    // up the system's fallbacks for each face and script before the page could first be drawn.
     for (int i = 0; i < picker->count(); ++i) {
         QFont face;
-        face.setFamilies(familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")).mid(0, 1));
+        face.setFamilies(
+            familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")).mid(0, 1));
         face.setPixelSize(12);
         picker->setItemData(i, face, Qt::FontRole);
     }
