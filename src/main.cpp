@@ -220,8 +220,8 @@ Application::~Application()
 void Application::show(QMainWindow* window)
 {
     window->setWindowTitle(QStringLiteral("Tavrin"));
-    // Through the pixmap cache, where the brand mark on the first page finds it decoded.
-    window->setWindowIcon(QIcon(QPixmap(QStringLiteral(":/assets/images/brand.png"))));
+    // The brand mark on the first page draws the same pixels.
+    window->setWindowIcon(QIcon(brandMark()));
     window->setCentralWidget(new TavrinApp(*m_controller, m_themeTokens));
 }
 
@@ -305,6 +305,20 @@ SplashPage::SplashPage(QWidget* parent)
     // The scroll area fills what it holds; the arch and its shade must show through.
     column->setAutoFillBackground(false);
     render();
+
+    // The green is there at once; the arch follows when decoded, and goes with the splash. Its
+    // decode begins now on the worker, beside the rest of start-up: the sign-in page that takes
+    // over when no session is stored shows the same picture and takes this decode's pixels.
+    const QString path = QStringLiteral(":/assets/images/arch.jpg");
+    m_arch = heldPicture(path);
+    if (!m_arch) {
+        loadPicture(this, path, [this, path](QImage picture) {
+            m_arch = heldPicture(path);
+            if (!m_arch)
+                m_arch = holdPicture(path, std::move(picture));
+            update();
+        });
+    }
 }
 
 void SplashPage::render()
@@ -316,20 +330,6 @@ void SplashPage::render()
 
 void SplashPage::paintEvent(QPaintEvent*)
 {
-    // The green is there at once; the arch follows when decoded, and goes with the splash. A
-    // start-up that ends before the splash is ever drawn (no stored session) decodes nothing.
-    if (!m_archAsked) {
-        m_archAsked = true;
-        const QString path = QStringLiteral(":/assets/images/arch.jpg");
-        m_arch = heldPicture(path);
-        if (!m_arch) {
-            loadPicture(this, path, [this, path](QImage picture) {
-                m_arch = holdPicture(path, std::move(picture));
-                update();
-            });
-        }
-    }
-
     QPainter painter(this);
     painter.fillRect(rect(), splashGreen);
 
@@ -471,21 +471,21 @@ TavrinApp::Screen TavrinApp::chooseScreen() const
     return Screen::home;
 }
 
-QWidget* TavrinApp::makeScreen(Screen screen)
+QWidget* TavrinApp::makeScreen(Screen screen, QWidget* holder)
 {
     switch (screen) {
     case Screen::splash:
-        return new SplashPage;
+        return new SplashPage(holder);
     case Screen::notice:
-        return new ProfileCompletionNotice(m_controller);
+        return new ProfileCompletionNotice(m_controller, holder);
     case Screen::startupError:
-        return new StartupError(m_controller);
+        return new StartupError(m_controller, holder);
     case Screen::signIn:
-        return new AuthPage(m_controller);
+        return new AuthPage(m_controller, holder);
     case Screen::profileCompletion:
-        return new ProfileCompletionPage(m_controller);
+        return new ProfileCompletionPage(m_controller, holder);
     case Screen::home:
-        return new HomeShell(m_controller);
+        return new HomeShell(m_controller, holder);
     }
     return nullptr;
 }
@@ -509,12 +509,17 @@ void TavrinApp::rebuild()
         }
         m_identity = identity;
         m_screen = screen;
-        m_navigator = new Navigator(makeScreen(screen), m_screenFrame);
+        // Each screen is built inside the navigator that holds it, at the window's size: built
+        // apart and moved in, every widget of it would be polished again under the theme's
+        // style sheet, and a page that arranges itself by its width would lay out the narrow
+        // arrangement first only to replace it at the first resize.
+        m_navigator = new Navigator(nullptr, m_screenFrame);
+        m_navigator->setRootPage(makeScreen(screen, m_navigator));
         m_screenFrame->layout()->addWidget(m_navigator);
         m_navigator->show();
     } else if (screen != m_screen) {
         m_screen = screen;
-        m_navigator->setRootPage(makeScreen(screen));
+        m_navigator->setRootPage(makeScreen(screen, m_navigator));
     }
     applyTheme();
 }

@@ -141,7 +141,6 @@ private:
     QLabel* m_tagline;
     QLabel* m_loading;
     std::shared_ptr<const QImage> m_arch;
-    bool m_archAsked = false;
 };
 
 // Why start-up failed with no account to fall back on, with a retry and a way back to sign-in.
@@ -188,7 +187,7 @@ protected:
 
 private:
     Screen chooseScreen() const;
-    QWidget* makeScreen(Screen screen);
+    QWidget* makeScreen(Screen screen, QWidget* holder);
     void applyTheme();
     void applyFont();
     void setThemePalette(const QPalette& palette);

@@ -539,6 +539,31 @@ private Q_SLOTS:
         }
     }
 
+    // A page made inside a window starts in the arrangement the window's width calls for, with
+    // its art and form already where that arrangement holds them: nothing is laid out twice.
+    void thePageStartsInItsWindowsArrangement_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("1280") << 1280 << true;
+        QTest::newRow("600") << 600 << false;
+    }
+    void thePageStartsInItsWindowsArrangement()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        Run run;
+        QMainWindow window;
+        window.resize(width, 720);
+        auto* holder = new QWidget(&window);
+        auto* page = new AuthPage(run.controller(), holder);
+        QCOMPARE(page->wideLayout(), wide);
+        QWidget* arrangement = page->findChild<QWidget*>(wide ? "auth-wide" : "auth-narrow");
+        QVERIFY(arrangement);
+        QVERIFY(arrangement->isAncestorOf(page->findChild<QWidget*>("auth-art")));
+        QVERIFY(arrangement->isAncestorOf(page->findChild<QWidget*>("auth-form")));
+    }
+
     void linksOpenTheirRoutes_data()
     {
         QTest::addColumn<QString>("button");

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QTest>
+
+#include <optional>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -115,6 +117,36 @@ private Q_SLOTS:
         const std::shared_ptr<const QImage> asked = sharedPicture(path);
         QCOMPARE(asked.get(), handed.get());
         QCOMPARE(asked->size(), QSize(4, 2));
+    }
+
+    void aBundledPictureDecodesInTheFormatItsNameGives_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("png") << QStringLiteral(":/assets/images/brand.png");
+        QTest::newRow("jpg") << QStringLiteral(":/assets/images/arch.jpg");
+        QTest::newRow("webp") << QStringLiteral(":/assets/images/salah-dashboard-sunrise.webp");
+    }
+    void aBundledPictureDecodesInTheFormatItsNameGives()
+    {
+        QFETCH(QString, path);
+        const QImage read = readPicture(path);
+        QVERIFY(!read.isNull());
+        // The pixels a reader that guesses the format finds.
+        QCOMPARE(read, QImage(path));
+    }
+
+    void aPictureBeingDecodedIsTakenByAViewThatAsksMeanwhile()
+    {
+        const QString path = QStringLiteral(":/assets/images/arch.jpg");
+        QVERIFY(!heldPicture(path));
+        QObject owner;
+        std::optional<QImage> arrived;
+        loadPicture(&owner, path, [&arrived](QImage picture) { arrived = std::move(picture); });
+        // The page that shows it at once waits for that decode rather than making its own.
+        const std::shared_ptr<const QImage> shown = sharedPicture(path);
+        QVERIFY(!shown->isNull());
+        QTRY_VERIFY(arrived.has_value());
+        QCOMPARE(arrived->constBits(), shown->constBits());
     }
 
     void anElidedButtonCutsItsLabelOnlyWhenNarrow()

@@ -9,6 +9,7 @@
 #include "screens/feed.h"
 #include "screens/salah.h"
 #include "screens/search.h"
+#include "widgets/app_root.h"
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
 #include "widgets/navigator.h"
@@ -458,6 +459,31 @@ private Q_SLOTS:
             if (item->isVisible() && item->objectName().startsWith(QStringLiteral("rail-item-")))
                 QVERIFY2(!item->property("active").toBool(), qPrintable(item->objectName()));
         }
+    }
+
+    // What the first tab draws in its theme's colour takes the theme of the screen it opens in,
+    // the phone theme's deeper green on a narrow window, from the first frame.
+    void theFirstTabOpensInTheScreensTheme_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("desktop") << 1280 << false;
+        QTest::newRow("phone") << 600 << true;
+    }
+    void theFirstTabOpensInTheScreensTheme()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, phone);
+        Shell run(QSize(width, 800));
+        auto* add = run.shown<QAbstractButton>("story-add");
+        QVERIFY(add);
+        const AppRoot* root = AppRoot::of(add);
+        QVERIFY(root);
+        const QColor primary = root->screenTheme().scheme.primary;
+        if (phone)
+            QCOMPARE(primary, QColor(0x0B, 0x6C, 0x51));
+        // Inside the round button, left of the plus sign.
+        QCOMPARE(add->grab().toImage().pixelColor(10, add->height() / 2), primary);
     }
 
     void thePhoneBarHighlightsItsPlace()

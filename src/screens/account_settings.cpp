@@ -54,13 +54,13 @@ DesktopAccountPanel::DesktopAccountPanel(
     layout->setContentsMargins(0, 0, 0, 0);
     // Closing and opening the panel again is its retry.
     new RegistryContent(this, layout, assets, false,
-        [this](const AppRegistry& registry) { return build(registry); });
+        [this](const AppRegistry& registry, QWidget* parent) { return build(registry, parent); });
 }
 
-QWidget* DesktopAccountPanel::build(const AppRegistry& registry)
+QWidget* DesktopAccountPanel::build(const AppRegistry& registry, QWidget* parent)
 {
-    QScrollArea* scroll = plainScrollArea();
-    auto* column = new QWidget;
+    QScrollArea* scroll = plainScrollArea(parent);
+    auto* column = new QWidget(scroll->viewport());
     column->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(0, 8, 0, 16);

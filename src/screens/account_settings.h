@@ -33,7 +33,7 @@ public:
     QCoro::Task<void> signOut();
 
 private:
-    QWidget* build(const AppRegistry& registry);
+    QWidget* build(const AppRegistry& registry, QWidget* parent);
     QWidget* makeUserRow(QWidget* parent);
     QWidget* makePalettes(QWidget* parent);
 

@@ -188,7 +188,8 @@ AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidg
     column->addLayout(body, 1);
     renderTop();
     m_content = new RegistryContent(
-        this, body, assets, true, [this](const AppRegistry& registry) { return build(registry); });
+        this, body, assets, true,
+        [this](const AppRegistry& registry, QWidget*) { return build(registry); });
 }
 
 void AppsPage::render()

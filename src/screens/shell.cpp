@@ -129,6 +129,10 @@ HomeShell::HomeShell(AppController& controller, QWidget* parent)
     , m_controller(controller)
 {
     setObjectName(QStringLiteral("home-shell"));
+    // Until its holder's layout places it, the shell takes its window's size: the chrome it
+    // starts with (phone or desktop) is then the one it is shown with.
+    if (parent)
+        resize(window()->size());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -418,28 +422,32 @@ void HomeShell::buildTab(int tab)
 {
     if (tab < 0 || tab >= int(m_tabs.size()) || m_tabs[size_t(tab)])
         return;
+    // Made inside the stack that holds it: moved in from outside, every widget of the tab would
+    // be polished again under the theme's style sheet.
     QWidget* view = nullptr;
     switch (tab) {
     case appsTab:
-        view = new AppsPage(true, [this](const QString& href) { openApp(href); });
+        view = new AppsPage(
+            true, [this](const QString& href) { openApp(href); }, bundledAssets(), m_stack);
         break;
     case reelsTab: {
-        auto* reels = new DestinationPlaceholder(Icons::playCircle, QStringLiteral("reels-page"));
+        auto* reels = new DestinationPlaceholder(
+            Icons::playCircle, QStringLiteral("reels-page"), m_stack);
         reels->render(::tr(QStringLiteral("Reels")));
         view = reels;
         break;
     }
     case zezudTab: {
-        auto* feed = new FeedPage(m_controller);
+        auto* feed = new FeedPage(m_controller, m_stack);
         m_feed = feed->state();
         view = feed;
         break;
     }
     case messagesTab:
-        view = new MessagesPage(m_controller);
+        view = new MessagesPage(m_controller, m_stack);
         break;
     case profileTab:
-        view = new ProfilePage(m_controller, [this] { openSalah(); });
+        view = new ProfilePage(m_controller, [this] { openSalah(); }, ProfilePage::Picker(), m_stack);
         break;
     default:
         return;
@@ -483,8 +491,8 @@ void HomeShell::buildChrome(bool phone)
             [this](const QString& text) { m_searchText = text; });
         m_headerSlot->layout()->addWidget(m_desktopHeader);
 
-        m_rail = new DesktopAppRail(
-            [this](const QString& path) { openApp(path); }, activePath(), m_narrowRail);
+        m_rail = new DesktopAppRail([this](const QString& path) { openApp(path); }, activePath(),
+            m_narrowRail, bundledAssets(), m_middle);
         static_cast<QHBoxLayout*>(m_middle->layout())->insertWidget(0, m_rail);
         return;
     }
@@ -615,11 +623,12 @@ void HomeShell::render()
     } else if (m_tab == zezudTab && width >= 1024) {
         shape.contextRail = width >= 1280 ? 368 : 272;
         if (!m_frame->findChild<QWidget*>(QStringLiteral("desktop-feed-context"))) {
-            QScrollArea* scroll = plainScrollArea();
+            // Made where it is held, so that its cards are polished under the theme once.
+            QScrollArea* scroll = plainScrollArea(m_frame);
             scroll->setObjectName(QStringLiteral("desktop-feed-context"));
             // Kept while the shell lives, so the scroll position is kept with it.
             scroll->setProperty("scrollKey", QStringLiteral("feed-context-scroll"));
-            auto* inset = new QWidget;
+            auto* inset = new QWidget(scroll->viewport());
             inset->setAutoFillBackground(false);
             auto* insetLayout = new QVBoxLayout(inset);
             insetLayout->setContentsMargins(0, 20, 0, 20);
@@ -628,7 +637,7 @@ void HomeShell::render()
                 [this](std::optional<QDate> day, std::optional<QString> prayer) {
                     openSalah(day, prayer);
                 },
-                [this](const QString& path) { openApp(path); }));
+                [this](const QString& path) { openApp(path); }, inset));
             scroll->setWidget(inset);
             m_frame->setContextRail(scroll);
         }

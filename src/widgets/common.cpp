@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QIcon>
 #include <QPainter>
+#include <QImageReader>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPointer>
@@ -169,7 +170,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        static const QPixmap picture(QStringLiteral(":/assets/images/brand.png"));
+        const QPixmap& picture = brandMark();
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSize fitted = picture.size().scaled(size(), Qt::KeepAspectRatio);
@@ -962,6 +963,14 @@ void followDirection(QWidget* glyphView, char16_t glyph)
 
 namespace {
 
+// The decodes under way, by path: a view that asks for a picture already being decoded takes that
+// decode rather than starting another.
+std::map<QString, QFuture<QImage>>& decodesUnderWay()
+{
+    static std::map<QString, QFuture<QImage>> decodes;
+    return decodes;
+}
+
 QCoro::Task<void> decodeFor(QPointer<QObject> owner, QString path, std::function<void(QImage)> done)
 {
     // One thread that stays: its memory is reused by the next picture rather than each decode
@@ -972,8 +981,19 @@ QCoro::Task<void> decodeFor(QPointer<QObject> owner, QString path, std::function
         pool->setExpiryTimeout(-1);
         return pool;
     }();
-    QFuture<QImage> decoding = QtConcurrent::run(decoder, [path] { return QImage(path); });
-    QImage picture = co_await std::move(decoding);
+    QFuture<QImage> decoding;
+    const auto underWay = decodesUnderWay().find(path);
+    if (underWay != decodesUnderWay().end()) {
+        decoding = underWay->second;
+    } else {
+        decoding = QtConcurrent::run(decoder, [path] { return readPicture(path); });
+        decodesUnderWay()[path] = decoding;
+    }
+    QImage picture = co_await QFuture<QImage>(decoding);
+    // Only a finished decode is forgotten; a later one for the same path may be under way.
+    const auto finished = decodesUnderWay().find(path);
+    if (finished != decodesUnderWay().end() && finished->second.isFinished())
+        decodesUnderWay().erase(finished);
     if (owner)
         done(std::move(picture));
 }
@@ -1014,7 +1034,27 @@ std::shared_ptr<const QImage> sharedPicture(const QString& path)
 {
     if (std::shared_ptr<const QImage> held = heldPicture(path))
         return held;
-    return holdPicture(path, QImage(path));
+    // Begun on the worker for a view that shows the same picture (the splash before the sign-in
+    // page): its pixels, when they are ready, rather than a second decode.
+    const auto underWay = decodesUnderWay().find(path);
+    if (underWay != decodesUnderWay().end())
+        return holdPicture(path, QFuture<QImage>(underWay->second).result());
+    return holdPicture(path, readPicture(path));
+}
+
+QImage readPicture(const QString& path)
+{
+    const QString suffix = path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower();
+    QImageReader reader(path, suffix.toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+const QPixmap& brandMark()
+{
+    static const QPixmap picture
+        = QPixmap::fromImage(readPicture(QStringLiteral(":/assets/images/brand.png")));
+    return picture;
 }
 
 QScrollArea* plainScrollArea(QWidget* parent)

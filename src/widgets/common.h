@@ -69,6 +69,8 @@ struct BrandOptions
 
 // The brand picture with the product name beside it, only as wide as it needs.
 QWidget* brand(BrandOptions options = BrandOptions(), QWidget* parent = nullptr);
+// The brand mark's picture, decoded once: the window's icon, the brand and the artwork share it.
+const QPixmap& brandMark();
 
 // A glyph of the icon font at `size`, in `color` when given.
 QLabel* iconLabel(char16_t glyph, int size, std::optional<QColor> color = std::nullopt,
@@ -289,8 +291,13 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction);
 // backdrops load this way so the first frame need not wait for them.
 void loadPicture(QObject* owner, QString path, std::function<void(QImage)> done);
 
+// Decodes a bundled picture (a resource path) in the format its name gives. Left to guess, the
+// reader asks every image plugin whether it knows the file, which loads each plugin's library.
+QImage readPicture(const QString& path);
+
 // A picture (a resource path) that views showing it at the same time share: the one some view
-// still holds, else decoded now. It is freed with the last view that holds it.
+// still holds, else the one being decoded for a view (waited for), else decoded now. It is freed
+// with the last view that holds it.
 std::shared_ptr<const QImage> sharedPicture(const QString& path);
 // The picture some view holds, if one does; else null. Decodes nothing.
 std::shared_ptr<const QImage> heldPicture(const QString& path);

@@ -253,14 +253,14 @@ void RegistryContent::render()
 
     QWidget* content = nullptr;
     if (m_reading) {
-        content = new QWidget;
+        content = new QWidget(m_view);
         content->setObjectName(QStringLiteral("registry-loading"));
         auto* box = new QVBoxLayout(content);
         box->setContentsMargins(0, 32, 0, 32);
         box->addWidget(new ProgressIndicator(32, content), 0, Qt::AlignHCenter | Qt::AlignTop);
         box->addStretch();
     } else if (m_failure) {
-        content = new QWidget;
+        content = new QWidget(m_view);
         auto* box = new QVBoxLayout(content);
         box->setContentsMargins(0, 0, 0, 0);
         std::function<void()> retry;
@@ -271,12 +271,13 @@ void RegistryContent::render()
                     self->load();
             };
         }
-        box->addWidget(new StateMessage(m_failure, retry));
+        box->addWidget(new StateMessage(m_failure, retry, std::nullopt, content));
         box->addStretch();
     } else {
-        content = m_build(*m_registry);
+        content = m_build(*m_registry, m_view);
     }
-    content->setParent(m_view);
+    if (content->parentWidget() != m_view)
+        content->setParent(m_view);
     m_content = content;
     m_slot->addWidget(content, 1);
     content->show();
@@ -294,7 +295,7 @@ DesktopAppRail::DesktopAppRail(Open open, std::optional<QString> activePath, boo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = new RegistryContent(this, layout, assets, true,
-        [this](const AppRegistry& registry) { return build(registry); });
+        [this](const AppRegistry& registry, QWidget* parent) { return build(registry, parent); });
 }
 
 void DesktopAppRail::setActivePath(std::optional<QString> activePath)
@@ -319,11 +320,11 @@ void DesktopAppRail::render()
     m_content->render();
 }
 
-QWidget* DesktopAppRail::build(const AppRegistry& registry)
+QWidget* DesktopAppRail::build(const AppRegistry& registry, QWidget* parent)
 {
-    QScrollArea* scroll = plainScrollArea();
+    QScrollArea* scroll = plainScrollArea(parent);
     scroll->setObjectName(QStringLiteral("desktop-app-rail-scroll"));
-    auto* column = new QWidget;
+    auto* column = new QWidget(scroll->viewport());
     column->setAutoFillBackground(false);
     auto* items = new QVBoxLayout(column);
     items->setContentsMargins(m_narrow ? 8 : 12, 12, m_narrow ? 8 : 12, 12);

@@ -62,7 +62,9 @@ class RegistryContent : public QObject
     Q_OBJECT
 
 public:
-    using Build = std::function<QWidget*(const AppRegistry& registry)>;
+    // Makes the content for the registry read, inside `parent` where it can: content made apart
+    // and moved in is polished again under the theme's style sheet.
+    using Build = std::function<QWidget*(const AppRegistry& registry, QWidget* parent)>;
 
     RegistryContent(
         QWidget* view, QBoxLayout* slot, const AssetReader& assets, bool retry, Build build);
@@ -114,7 +116,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* build(const AppRegistry& registry);
+    QWidget* build(const AppRegistry& registry, QWidget* parent);
     QWidget* makeItem(const Json& item, QWidget* parent);
 
     Open m_open;

@@ -1,5 +1,7 @@
 #include "widgets/dua_artwork.h"
 
+#include "widgets/common.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -124,8 +126,7 @@ DuaArtworkSurface::DuaArtworkSurface(
     row->setSpacing(8);
     auto* picture = new QLabel(mark);
     picture->setObjectName(QStringLiteral("dua-artwork-brand"));
-    picture->setPixmap(QPixmap(QStringLiteral(":/assets/images/brand.png"))
-                           .scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setPixmap(brandMark().scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setFixedSize(22, 22);
     picture->setAccessibleName(QString());
     row->addWidget(picture);

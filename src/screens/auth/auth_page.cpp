@@ -332,9 +332,10 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
     , m_controller(controller)
 {
     setObjectName(QStringLiteral("auth-page"));
-
-    m_art = art();
-    m_form = body();
+    // Until its holder's layout places it, the page takes its window's size: the arrangement it
+    // starts with is then the one it is shown in.
+    if (parent)
+        resize(window()->size());
 
     // Two arrangements of the same art and form; applyLayout moves them to the one that fits.
     m_arrangements = new QStackedLayout(this);
@@ -375,6 +376,12 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
     m_narrowArrangement->setObjectName(QStringLiteral("auth-narrow"));
     m_arrangements->addWidget(m_narrowArrangement);
 
+    // The art and the form are made where the first arrangement holds them: moved in from outside
+    // the page, every widget of theirs would be polished again under the theme's style sheet.
+    const bool wide = width() >= wideWidth;
+    m_art = art(wide ? m_wideArtSlot : m_narrowArtSlot);
+    m_form = body(wide ? m_wideFormHolder : m_card);
+
     connect(&controller, &AppController::changed, this, &AuthPage::render);
     applyLayout();
     render();
@@ -383,25 +390,28 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
 
 AuthPage::~AuthPage() = default;
 
-AuthPage::ArtPanel* AuthPage::art()
+AuthPage::ArtPanel* AuthPage::art(QWidget* parent)
 {
-    auto* panel = new ArtPanel;
-    panel->addPicker(language());
+    auto* panel = new ArtPanel(parent);
+    panel->addPicker(language(panel));
     return panel;
 }
 
-QComboBox* AuthPage::language()
+QComboBox* AuthPage::language(QWidget* parent)
 {
-    auto* picker = new DropDown(QColor(Qt::white));
+    auto* picker = new DropDown(QColor(Qt::white), parent);
     picker->setObjectName(QStringLiteral("auth-language"));
     // Each language by its own name, in its own script.
     picker->addItem(QStringLiteral("EN"), QStringLiteral("en"));
     picker->addItem(QStringLiteral("বাংলা"), QStringLiteral("bn"));
     picker->addItem(QStringLiteral("العربية"), QStringLiteral("ar"));
-    // Each name in the face of its own script, and the box in that of the chosen one.
+    // Each name in the face of its own script, and the box in that of the chosen one. A name
+    // needs that face alone: with the whole list of faces behind it, sizing the box would look
+    // up the system's fallbacks for each face and script before the page could first be drawn.
     for (int i = 0; i < picker->count(); ++i) {
         QFont face;
-        face.setFamilies(familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")));
+        face.setFamilies(
+            familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")).mid(0, 1));
         face.setPixelSize(12);
         picker->setItemData(i, face, Qt::FontRole);
     }
@@ -461,9 +471,9 @@ AuthField* AuthPage::field(const QString& name, bool secret, bool validate)
     return result;
 }
 
-QWidget* AuthPage::body()
+QWidget* AuthPage::body(QWidget* parent)
 {
-    auto* form = new QWidget;
+    auto* form = new QWidget(parent);
     form->setObjectName(QStringLiteral("auth-form"));
     form->setStyleSheet(QStringLiteral(R"(
 QComboBox::drop-down { border: none; width: 32px; }

@@ -57,9 +57,9 @@ private:
     class FormCard;
     class ProgressCircle;
 
-    QWidget* body();
-    ArtPanel* art();
-    QComboBox* language();
+    QWidget* body(QWidget* parent);
+    ArtPanel* art(QWidget* parent);
+    QComboBox* language(QWidget* parent);
     AuthField* field(const QString& name, bool secret = false, bool validate = true);
     static std::optional<QString> required(const QString& value);
     std::optional<QString> check(const AuthField* field) const;
