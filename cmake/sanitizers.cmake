@@ -24,6 +24,12 @@ if(TAVRIN_SANITIZERS)
     add_compile_options(-O1 -gline-tables-only -fno-omit-frame-pointer
         -fsanitize=${TAVRIN_SANITIZERS} -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TAVRIN_SANITIZERS})
+    # The instrumented programs are large and there are over a hundred of them: lld links each in
+    # a third of the default linker's time.
+    find_program(TAVRIN_LLD ld.lld)
+    if(TAVRIN_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
     if(TAVRIN_SANITIZERS MATCHES "undefined")
         # Checks that report what Qt's own inline code does, listed and explained in the file.
         # The check of calls through function pointers is left out: clang 14 cannot emit its
