@@ -364,6 +364,7 @@ private slots:
         setInterfaceLanguage(QStringLiteral("en"));
     }
 
+    // CTest runs each walk, and the other functions, as named in translation_coverage.cmake.
     void theRecordNotesOnlyMissesWhileOn();
     void theScanFlagsOnlyStrayLatinText_data();
     void theScanFlagsOnlyStrayLatinText();
