@@ -200,11 +200,13 @@ private Q_SLOTS:
         PostDetailPage* page = run.open();
         QTRY_VERIFY(page->post());
         // Deleted meanwhile: the refresh keeps the post under the bar until the answer comes.
-        run.fake.on("GET", path, FakeReply::json(404, {{"code", "not_found"}}).after(200ms));
+        FakeHold gone;
+        run.fake.on("GET", path, FakeReply::json(404, {{"code", "not_found"}}).heldBy(gone));
         page->findChild<QToolButton*>("post-detail-refresh")->click();
         QVERIFY(page->loading());
         QVERIFY(page->post());
         QVERIFY(!page->findChild<QToolButton*>("post-detail-refresh")->isEnabled());
+        gone.release();
         QTRY_VERIFY(!page->loading());
         QVERIFY(!page->post());
         QVERIFY(!page->findChild<PostCard*>());
