@@ -3,9 +3,12 @@
 # that it calls (the category catalogue, the domain tables, the policy), built as a small `app`,
 # and the tests that drive it from several threads. The whole application is not built here: the
 # address,undefined build runs everything else. The protection controller (whose decision
-# snapshot the filter's thread reads) and the stores are not in it: their sources reach the
-# service client and with it the whole application, a second full build that CI's time does not
-# allow.
+# snapshot the filter's thread reads) is not in it: its tests drive it through a signed-in
+# account controller, which reaches the service client and with it the whole application, a
+# second full build that CI's time does not allow. Nor is the sealed store, whose lock is waited
+# for on a pool thread: its test needs the desktop keyring, whose client (libsecret over GLib's
+# D-Bus thread and GObject's own recursive mutexes) is not instrumented and is reported at every
+# hand-off; leaving all of GLib out of the checks would hide more than the store shows.
 set(THREADED_SOURCES
     src/core/clock.cpp src/core/errors.cpp src/core/instant.cpp src/core/json.cpp
     src/core/zone_db.cpp
@@ -26,7 +29,8 @@ include(${CMAKE_SOURCE_DIR}/cmake/parts/protection.cmake)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 enable_testing()
-set(THREADED_TESTS dns_filter_test protection_catalogue_test host_decision_fixture_test)
+set(THREADED_TESTS dns_filter_test protection_catalogue_test protection_decision_test
+    host_decision_fixture_test)
 foreach(test ${THREADED_TESTS})
     add_executable(${test} ${CMAKE_SOURCE_DIR}/tests/${test}.cpp)
     target_include_directories(${test} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -446,15 +446,18 @@ private Q_SLOTS:
         QFETCH(QString, code);
         Harness h;
         h.signIn();
-        h.fake.on(method, "/api/v1/feed", [](const FakeRequest& request) {
+        // The refusal of the old token comes only after the token was renewed.
+        FakeHold refusal;
+        h.fake.on(method, "/api/v1/feed", [refusal](const FakeRequest& request) {
             if (request.header("authorization") == QLatin1String("Bearer a1"))
-                return FakeReply::json(401, {{"code", "session_revoked"}}).after(200ms);
+                return FakeReply::json(401, {{"code", "session_revoked"}}).heldBy(refusal);
             return FakeReply::json(200, {{"ok", true}});
         });
 
         auto call = h.api->request(method.toStdString(), "/feed");
-        QTRY_COMPARE(h.fake.requests().size(), 1);
+        QTRY_COMPARE(refusal.waiting(), 1);
         QVERIFY(settle(h.api->refresh()).ok());
+        refusal.release();
         const auto result = settle(std::move(call));
 
         QCOMPARE(result.failureCode(), code);

@@ -10,9 +10,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <chrono>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -35,7 +32,6 @@ QStringList sent(const FakeService& fake)
 struct Composing
 {
     explicit Composing(ComposeFormState::Inputs inputs = {})
-        : run(400ms)
     {
         run.signIn();
         service = std::make_unique<ComposeService>(run.fake);

@@ -254,8 +254,9 @@ private Q_SLOTS:
 
     void anOfflineFailureEndsWithTheSession()
     {
-        // Start offline with the cached account, then the service ends the session.
-        Harness h(true, 300ms);
+        // Start offline with the cached account (no answer within the fixture's deadline, long
+        // enough for the later call on a loaded machine), then the service ends the session.
+        Harness h;
         h.storeSession(Json{{"id", 42}});
         h.fake.once("GET", mePath, FakeReply::silence());
         QVERIFY(settle(h.controller->initialize()).ok());

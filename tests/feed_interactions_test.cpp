@@ -697,8 +697,10 @@ private Q_SLOTS:
         QTRY_COMPARE(run.fake.requests("POST", post1 + "/repost").size(), 1);
         QCOMPARE(run.fake.requests("POST", post1 + "/repost")[0].body, QByteArray(R"({"body":null})"));
         QTRY_VERIFY(!panel->busy());
-        QCOMPARE(run.shown<QPushButton>("share-target-repost")->property("title").toString(),
-            ft("share.repostDone"));
+        // The targets are drawn again once the repost is in, later on a loaded machine.
+        QTRY_VERIFY(run.shown("share-target-repost")
+            && run.shown("share-target-repost")->property("title").toString()
+                == ft("share.repostDone"));
         QVERIFY(!run.shown("share-target-repost")->isEnabled());
 
         run.click("share-email");

@@ -111,12 +111,15 @@ private Q_SLOTS:
     void theUsersScopeWinsOverALateBootstrap()
     {
         Feed f;
-        f.fake.on("GET", bootstrapPath,
-            FakeReply::json(200, capabilities(true, true)).after(300ms));
+        FakeHold late;
+        f.fake.once(
+            "GET", bootstrapPath, FakeReply::json(200, capabilities(true, true)).heldBy(late));
+        f.fake.on("GET", bootstrapPath, FakeReply::json(200, capabilities(true, true)));
         auto first = f.data.refresh();
-        QTRY_COMPARE(f.fake.requests("GET", bootstrapPath).size(), 1);
+        QTRY_COMPARE(late.waiting(), 1);
         f.data.chooseScope("city");
         QVERIFY(settle(f.data.refresh()).ok());
+        late.release();
         QVERIFY(settle(std::move(first)).ok());
         QCOMPARE(f.data.scope(), std::string("city"));
         QCOMPARE(f.feedQueries(), QStringList{"scope=city&limit=20&offset=0"});
@@ -242,12 +245,15 @@ private Q_SLOTS:
     {
         Feed f;
         QVERIFY(settle(f.data.refresh()).ok());
-        f.fake.on("GET", feedPath, FakeReply::json(200, rows(20, 20)).after(300ms));
+        FakeHold late;
+        f.fake.on("GET", feedPath, FakeReply::json(200, rows(20, 20)).heldBy(late));
         auto next = f.data.loadMore();
         QVERIFY(f.data.more());
+        QTRY_COMPARE(late.waiting(), 1);
         f.fake.on("GET", feedPath, FakeReply::json(200, rows(50, 2)));
         QVERIFY(settle(f.data.refresh()).ok());
         QVERIFY(!f.data.more());
+        late.release();
         QVERIFY(settle(std::move(next)).ok());
         QCOMPARE(ids(f.data.posts()), (std::vector<std::string>{"p50", "p51"}));
         QCOMPARE(f.data.offset(), 2);
@@ -258,11 +264,13 @@ private Q_SLOTS:
         Feed f;
         QVERIFY(settle(f.data.refresh()).ok());
         QSignalSpy changes(&f.data, &FeedData::changed);
-        f.fake.on("GET", feedPath, FakeReply::json(200, rows(70, 1)).after(300ms));
+        FakeHold held;
+        f.fake.on("GET", feedPath, FakeReply::json(200, rows(70, 1)).heldBy(held));
         auto late = f.data.refresh();
         changes.clear();
         QVERIFY(f.signIn({{"id", 77}, {"display_name", "Yusuf"}}));
         QVERIFY(!f.data.session().current());
+        held.release();
         QVERIFY(settle(std::move(late)).ok());
         QVERIFY(changes.isEmpty());
         QVERIFY(f.data.loading());

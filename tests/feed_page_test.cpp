@@ -172,11 +172,13 @@ private Q_SLOTS:
         Page run;
         QVERIFY(run.settled());
         QCOMPARE(run.cards(), 20);
-        run.fake.on("GET", feedPath, FakeReply::json(200, rows(100, 2)).after(400ms));
+        FakeHold old;
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(100, 2)).heldBy(old));
         auto late = run.page->state()->refresh();
-        QTRY_COMPARE(run.fake.requests("GET", feedPath).size(), 2);
+        QTRY_COMPARE(old.waiting(), 1);
 
-        run.fake.on("GET", feedPath, FakeReply::json(200, rows(200, 1)).after(100ms));
+        FakeHold fresh;
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(200, 1)).heldBy(fresh));
         // Seen by a listener that comes after the page's own.
         std::vector<int> shown;
         QObject::connect(&run.controller, &AppController::changed, run.page,
@@ -185,7 +187,9 @@ private Q_SLOTS:
         QVERIFY(!shown.empty());
         QCOMPARE(shown.front(), 0);
         QVERIFY(run.data().categories().empty());
+        old.release();
         QVERIFY(settle(std::move(late)).ok());
+        fresh.release();
         QVERIFY(run.settled());
         QTRY_COMPARE(run.cards(), 1);
         QVERIFY(run.page->findChild<PostCard*>("post-card-p200"));

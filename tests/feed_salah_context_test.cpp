@@ -181,27 +181,35 @@ private Q_SLOTS:
         QFETCH(bool, firstIsSlower);
         ControllerRun run;
         run.signIn();
-        // Either way the first is still under way when the second starts.
-        const auto first = firstIsSlower ? 900ms : 300ms;
-        const auto second = firstIsSlower ? 0ms : 900ms;
-        run.fake.once("GET", todayPath, FakeReply::json(200, summary("2025-03-01")).after(first));
-        run.fake.once("GET", todayPath, FakeReply::json(200, summary("2025-03-02")).after(second));
+        // Either way the first is still under way when the second starts; each answer goes out
+        // when the test releases it.
+        FakeHold firstAnswer;
+        FakeHold secondAnswer;
+        run.fake.once(
+            "GET", todayPath, FakeReply::json(200, summary("2025-03-01")).heldBy(firstAnswer));
+        run.fake.once(
+            "GET", todayPath, FakeReply::json(200, summary("2025-03-02")).heldBy(secondAnswer));
         run.fake.on("GET", plansPath, FakeReply::json(200, Json::array()));
         FeedSalahContext context(*run.controller);
 
         QCoro::Task<void> older = context.refresh();
         // The replies go out in the order the requests arrive.
-        QTRY_COMPARE(run.fake.requests("GET", todayPath).size(), 1);
+        QTRY_COMPARE(firstAnswer.waiting(), 1);
         QCoro::Task<void> newer = context.refresh();
+        QTRY_COMPARE(secondAnswer.waiting(), 1);
+        (firstIsSlower ? secondAnswer : firstAnswer).release();
         if (!firstIsSlower) {
             QVERIFY(settle(std::move(older)).ok());
             // The overtaken load leaves the loading state to the newer one.
             QVERIFY(context.loading());
             QVERIFY(!context.today());
+            secondAnswer.release();
         }
         QVERIFY(settle(std::move(newer)).ok());
-        if (firstIsSlower)
+        if (firstIsSlower) {
+            firstAnswer.release();
             QVERIFY(settle(std::move(older)).ok());
+        }
         QVERIFY(!context.loading());
         QCOMPARE(textOf(valueAt(*context.today(), "date")), "2025-03-02");
         QCOMPARE(run.fake.requests("GET", todayPath).size(), 2);

@@ -125,13 +125,15 @@ private Q_SLOTS:
     void signingOutDropsTheLateReply()
     {
         SignedIn run;
+        FakeHold late;
         run.fake.on("POST", "/api/v1/social/follows/7",
-            FakeReply::json(200, {{"state", "accepted"}}).after(std::chrono::milliseconds(300)));
+            FakeReply::json(200, {{"state", "accepted"}}).heldBy(late));
         run.fake.on("POST", "/api/v1/auth/logout", FakeReply::json(200, Json::object()));
         auto* control = run.place(new FollowControl(run.controller, "7", "none", {}, true));
         auto changing = control->change();
-        QTRY_COMPARE(run.fake.requests("POST", "/api/v1/social/follows/7").size(), 1);
+        QTRY_COMPARE(late.waiting(), 1);
         QVERIFY(settle(run.controller.logout()).ok());
+        late.release();
         QVERIFY(!control->drawn());
         QVERIFY(control->isHidden());
         QVERIFY(settle(std::move(changing)).ok());
@@ -217,8 +219,9 @@ private Q_SLOTS:
     {
         SignedIn run;
         answerTwoScholars(run);
+        FakeHold answer;
         run.fake.on("POST", "/api/v1/social/follows/7",
-            FakeReply::json(200, {{"state", "requested"}}).after(std::chrono::milliseconds(300)));
+            FakeReply::json(200, {{"state", "requested"}}).heldBy(answer));
         auto* cards = run.place(new FeedContextCards(run.controller, {}, {}));
         QTRY_VERIFY(!cards->loading() && run.shown("follow:7") && run.shown("follow:8"));
         const QPointer<FollowControl> control = run.shown<FollowControl>("follow:7");
@@ -227,7 +230,7 @@ private Q_SLOTS:
         control->findChild<QPushButton*>("follow-button")->click();
         QVERIFY(control->busy());
         cards->render();
-        QTRY_COMPARE(run.fake.requests("POST", "/api/v1/social/follows/7").size(), 1);
+        QTRY_COMPARE(answer.waiting(), 1);
         cards->render();
         QCoreApplication::processEvents();
         QVERIFY(control && other);
@@ -237,6 +240,7 @@ private Q_SLOTS:
         QCOMPARE(control->findChild<QPushButton*>("follow-button")->text(), ft("common.saving"));
 
         // The answer, then the reload of the cards that it asks for, land on the same control.
+        answer.release();
         QTRY_VERIFY(!control->busy());
         QTRY_VERIFY(!cards->loading());
         QTRY_COMPARE(run.shown<FollowControl>("follow:7"), control.data());

@@ -75,7 +75,9 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
     HostileOptions options;
     options.picture = scratch.filePath(QStringLiteral("missing.png"));
 
-    AppRun run(true, std::chrono::seconds(5), {width, 800});
+    // The application's own call deadline: the walk is about what pages show, and many views
+    // loading at once on a loaded machine take longer than the fixture's short one.
+    AppRun run(true, ApiOptions().deadline, {width, 800});
     DemoService demo(run.fake);
     run.fake.setReplyFilter(hostileReplies(options));
     run.preferences->setString("tq.locale", utf8(language));

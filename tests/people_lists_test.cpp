@@ -299,12 +299,13 @@ private Q_SLOTS:
         run.fake.on("GET", "/api/v1/search", FakeReply::json(200, Json::object()));
         auto* page = run.place(new NativeSearchPage(run.controller, QStringLiteral("x")));
         QTRY_VERIFY(page->result());
+        FakeHold late;
         run.fake.once("GET", "/api/v1/search",
-            FakeReply::json(200, {{"people", {{{"display_name", "Old"}}}}})
-                .after(std::chrono::milliseconds(300)));
+            FakeReply::json(200, {{"people", {{{"display_name", "Old"}}}}}).heldBy(late));
         QCoro::Task<void> older = page->load();
         QCoro::Task<void> newer = page->load();
         QVERIFY(settle(std::move(newer)).ok());
+        late.release();
         QVERIFY(settle(std::move(older)).ok());
         QCOMPARE(jsonText(*page->result()), QStringLiteral("{}"));
     }

@@ -353,9 +353,9 @@ private Q_SLOTS:
         Person run;
         run.fake.on("GET", "/api/v1/social/people/yusuf", FakeReply::json(200, fullPerson));
         PersonProfilePage* page = run.open(QStringLiteral("yusuf"));
+        FakeHold late;
         run.fake.on("GET", "/api/v1/social/people/yusuf",
-            FakeReply::json(200, {{"user_id", "u9"}, {"display_name", "Later"}})
-                .after(std::chrono::milliseconds(300)));
+            FakeReply::json(200, {{"user_id", "u9"}, {"display_name", "Later"}}).heldBy(late));
         QCoro::Task<void> pending = page->load();
         QVERIFY(run.signIn(Json{{"id", 43}, {"display_name", "Other"}}));
         QVERIFY(!page->person());
@@ -364,6 +364,7 @@ private Q_SLOTS:
         // Under another session the page waits for the user to retry.
         QVERIFY(!page->loading());
         // The old read ends later and applies nothing.
+        late.release();
         QVERIFY(settle(std::move(pending)).ok());
         QVERIFY(!page->person());
         QCOMPARE(codeOf(page->error()), QStringLiteral("session_changed"));
@@ -433,12 +434,13 @@ private Q_SLOTS:
         run.fake.on("GET", "/api/v1/social/saved", FakeReply::json(200, Json::array()));
         auto* page = run.place(new SavedPostsPage(run.controller));
         QTRY_VERIFY(!page->loading());
+        FakeHold late;
         run.fake.once("GET", "/api/v1/social/saved",
-            FakeReply::json(200, Json::array({{{"post", nullptr}}}))
-                .after(std::chrono::milliseconds(300)));
+            FakeReply::json(200, Json::array({{{"post", nullptr}}})).heldBy(late));
         QCoro::Task<void> older = page->load();
         QCoro::Task<void> newer = page->load();
         QVERIFY(settle(std::move(newer)).ok());
+        late.release();
         QVERIFY(settle(std::move(older)).ok());
         QCOMPARE(jsonText(page->items()), QStringLiteral("[]"));
         QVERIFY(!page->loading());

@@ -122,9 +122,10 @@ private Q_SLOTS:
     {
         Card run;
         PostCard* card = run.make({{"id", "p1"}, {"viewer_is_author", true}});
-        // Late enough that the card is seen busy however loaded the machine is.
+        // Held back until the card has been seen busy.
+        FakeHold refusal;
         run.fake.on("DELETE", "/api/v1/social/posts/p1",
-            FakeReply::json(403, {{"code", "nope"}}).after(std::chrono::milliseconds(500)));
+            FakeReply::json(403, {{"code", "nope"}}).heldBy(refusal));
         auto deleting = card->menu(QStringLiteral("Delete"));
         run.answerDialog(true);
         QTRY_VERIFY(card->busy());
@@ -133,6 +134,7 @@ private Q_SLOTS:
         // A second entry while the first runs is ignored.
         QVERIFY(settle(card->menu(QStringLiteral("Edit post"))).ok());
         QVERIFY(run.navigator->overlays().isEmpty());
+        refusal.release();
         QVERIFY(settle(std::move(deleting)).ok());
 
         QVERIFY(!card->busy());

@@ -200,11 +200,13 @@ private Q_SLOTS:
         PostDetailPage* page = run.open();
         QTRY_VERIFY(page->post());
         // Deleted meanwhile: the refresh keeps the post under the bar until the answer comes.
-        run.fake.on("GET", path, FakeReply::json(404, {{"code", "not_found"}}).after(200ms));
+        FakeHold gone;
+        run.fake.on("GET", path, FakeReply::json(404, {{"code", "not_found"}}).heldBy(gone));
         page->findChild<QToolButton*>("post-detail-refresh")->click();
         QVERIFY(page->loading());
         QVERIFY(page->post());
         QVERIFY(!page->findChild<QToolButton*>("post-detail-refresh")->isEnabled());
+        gone.release();
         QTRY_VERIFY(!page->loading());
         QVERIFY(!page->post());
         QVERIFY(!page->findChild<PostCard*>());
@@ -228,14 +230,16 @@ private Q_SLOTS:
     void signingOutDuringARead()
     {
         Detail run;
-        run.fake.on("GET", path, FakeReply::json(200, {{"id", id}}).after(300ms).closing());
+        FakeHold late;
+        run.fake.on("GET", path, FakeReply::json(200, {{"id", id}}).closing().heldBy(late));
         PostDetailPage* page = run.open();
-        QTRY_COMPARE(run.fake.requests("GET", path).size(), 1);
+        QTRY_COMPARE(late.waiting(), 1);
         QVERIFY(run.signIn(Json{{"id", 7}, {"display_name", "Other"}}));
         QTRY_VERIFY(!page->loading());
         QVERIFY(run.message(page).contains("Your session changed."));
         QVERIFY(!run.retry(page));
         // The late reply changes nothing, once the client is done with it.
+        late.release();
         QTRY_COMPARE(run.fake.closedByClient(), 1);
         QCoreApplication::processEvents();
         QVERIFY(!page->post());

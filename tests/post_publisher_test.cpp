@@ -9,10 +9,6 @@
 
 #include <QTest>
 
-#include <chrono>
-
-using namespace std::chrono_literals;
-
 namespace {
 
 Json textPost(const std::string& visibility = "city")
@@ -41,7 +37,6 @@ QStringList sent(const FakeService& fake)
 struct Publishing
 {
     Publishing()
-        : run(400ms)
     {
         run.signIn();
         service = std::make_unique<ComposeService>(run.fake);
@@ -90,6 +85,8 @@ private Q_SLOTS:
     void createWithoutAnswerRefusesEveryLaterRun()
     {
         Publishing p;
+        // No answer within the call's deadline (the fixture's, long enough for any other call of
+        // a test on a loaded machine).
         p.run.fake.once("POST", "/api/v1/social/posts", FakeReply::silence());
         const auto first = p.publish(textPost());
         QCOMPARE(first.failureCode(), "offline");
@@ -325,13 +322,15 @@ private Q_SLOTS:
     void aRunWhileOneRunsDoesNothing()
     {
         Publishing p;
-        p.run.fake.once("POST", "/api/v1/social/posts",
-            FakeReply::json(201, {{"id", "post-1"}}).after(50ms));
+        FakeHold created;
+        p.run.fake.once(
+            "POST", "/api/v1/social/posts", FakeReply::json(201, {{"id", "post-1"}}).heldBy(created));
         p.service->posts["post-1"] = {{"id", "post-1"}, {"kind", "text"}, {"visibility", "city"},
             {"media", Json::array()}};
         QCoro::Task<void> first = p.draft->publish(textPost(), std::nullopt);
         QVERIFY(p.draft->busy());
         QVERIFY(p.publish(textPost()).ok());
+        created.release();
         QVERIFY(settle(std::move(first)).ok());
         QCOMPARE(p.run.fake.requests("POST", "/api/v1/social/posts").size(), 1);
     }

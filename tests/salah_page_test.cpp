@@ -207,22 +207,29 @@ private Q_SLOTS:
     {
         Page page(std::nullopt, std::nullopt, true);
         QTRY_VERIFY(page.loaded());
-        // The 13th's records come late, with Fajr prayed; the 12th's, with nothing, come later
-        // still, so the new day cannot finish before the stale reply is in.
-        page.run.fake.on("GET", SalahServiceDay::path("/worship/salah"), [](const FakeRequest& request) {
-            if (!request.query.contains(u"start=2026-03-13"))
-                return FakeReply::json(200, Json::array()).after(std::chrono::milliseconds(400));
-            return FakeReply::json(200,
-                Json::array({ { { "prayer", "fajr" }, { "state", "completed" },
-                    { "prayer_date", "2026-03-13" } } }))
-                .after(std::chrono::milliseconds(150));
-        });
+        // The 13th's records come late, with Fajr prayed; the 12th's, with nothing, only once
+        // the client has read the stale reply, so the new day cannot finish before it is in.
+        FakeHold stale;
+        FakeHold current;
+        page.run.fake.on("GET", SalahServiceDay::path("/worship/salah"),
+            [stale, current](const FakeRequest& request) {
+                if (!request.query.contains(u"start=2026-03-13"))
+                    return FakeReply::json(200, Json::array()).heldBy(current);
+                return FakeReply::json(200,
+                    Json::array({ { { "prayer", "fajr" }, { "state", "completed" },
+                        { "prayer_date", "2026-03-13" } } }))
+                    .closing()
+                    .heldBy(stale);
+            });
         page.page->changeDay(QDate(2026, 3, 13));
         // Overtaken while its records are on the way, not before it asked for them.
         QTRY_VERIFY(page.gets().contains(
             QStringLiteral("/worship/salah?start=2026-03-13&end=2026-03-13")));
         page.page->changeDay(QDate(2026, 3, 12));
         QVERIFY(page.page->loading());
+        stale.release();
+        QTRY_COMPARE(page.run.fake.closedByClient(), 1);
+        current.release();
         QTRY_VERIFY(page.loaded());
         QCOMPARE(page.page->shownDay(), std::optional<QDate>(QDate(2026, 3, 12)));
         QVERIFY(!page.page->recordsFailure());
@@ -235,11 +242,13 @@ private Q_SLOTS:
     {
         Page page(std::nullopt, std::nullopt, true);
         QTRY_VERIFY(page.loaded());
+        FakeHold late;
         page.run.fake.once("GET", SalahServiceDay::path("/worship/salah"),
-            FakeReply::json(200, Json::array()).after(std::chrono::milliseconds(300)));
+            FakeReply::json(200, Json::array()).heldBy(late));
         page.page->load();
         QVERIFY(page.page->loading());
         QVERIFY(page.run.signIn(Json { { "id", 43 }, { "display_name", "Other" } }));
+        late.release();
         QTRY_VERIFY(page.run.shown(QStringLiteral("salah-failure")));
         auto* message = page.run.shown(QStringLiteral("salah-failure"));
         QVERIFY(message);

@@ -96,10 +96,12 @@ private Q_SLOTS:
         Harness h;
         h.signIn();
         FeedSession guard(h.controller);
-        h.fake.on("POST", "/api/v1/social/posts",
-            FakeReply::json(201, {{"id", "p1"}}).after(std::chrono::milliseconds(200)));
+        FakeHold late;
+        h.fake.on("POST", "/api/v1/social/posts", FakeReply::json(201, {{"id", "p1"}}).heldBy(late));
         auto pending = guard.write("POST", "/social/posts", {{"body", "x"}});
+        QTRY_COMPARE(late.waiting(), 1);
         h.signIn();
+        late.release();
         const auto result = settle(std::move(pending));
         QCOMPARE(result.failureCode(), "session_changed");
         QCOMPARE(h.fake.requests("POST", "/api/v1/social/posts").size(), 1);

@@ -366,14 +366,16 @@ private Q_SLOTS:
     {
         Stories run;
         run.serve("s0", {{"story_expires_at", run.at(3600s)}});
+        FakeHold late;
         run.fake.once("GET", "/api/v1/social/posts/s0", FakeReply::json(200,
-            {{"id", "s0"}, {"story_expires_at", run.at(3600s)}}).after(300ms).closing());
+            {{"id", "s0"}, {"story_expires_at", run.at(3600s)}}).closing().heldBy(late));
         StoryViewer* viewer = run.open(1);
         // The read under way when the application leaves the foreground is ignored, once the
         // client is done with its reply.
         run.lifecycle.setState(LifecycleState::hidden);
         QVERIFY(viewer->loading());
-        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/social/posts/s0").size(), 1);
+        QTRY_COMPARE(late.waiting(), 1);
+        late.release();
         QTRY_COMPARE(run.fake.closedByClient(), 1);
         QCoreApplication::processEvents();
         QVERIFY(viewer->loading());

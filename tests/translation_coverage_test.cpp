@@ -364,6 +364,7 @@ private slots:
         setInterfaceLanguage(QStringLiteral("en"));
     }
 
+    // CTest runs each walk, and the other functions, as named in translation_coverage.cmake.
     void theRecordNotesOnlyMissesWhileOn();
     void theScanFlagsOnlyStrayLatinText_data();
     void theScanFlagsOnlyStrayLatinText();
@@ -467,7 +468,9 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
 
     ServiceTexts service;
     Findings findings;
-    AppRun run(true, std::chrono::seconds(5), {width, 800});
+    // The application's own call deadline: the walk is about what pages show, and many views
+    // loading at once on a loaded machine take longer than the fixture's short one.
+    AppRun run(true, ApiOptions().deadline, {width, 800});
     DemoService demo(run.fake);
     run.fake.setReplyFilter(keeping(service));
     run.preferences->setString("tq.locale", utf8(language));

@@ -345,11 +345,13 @@ private Q_SLOTS:
         WatchRun w;
         w.run.signIn();
         w.serveDay(Json::array({{{"prayer", "fajr"}, {"state", "completed"}}}));
-        w.run.fake.once("GET", profilePath, FakeReply::json(200, dhaka()).after(300ms));
+        FakeHold late;
+        w.run.fake.once("GET", profilePath, FakeReply::json(200, dhaka()).heldBy(late));
         QCoro::Task<Json> stale = w.service->refresh();
-        QTRY_COMPARE(w.run.fake.requests("GET", profilePath).size(), 1);
+        QTRY_COMPARE(late.waiting(), 1);
         const auto written = settle(w.service->salahChanged());
         QCOMPARE(textOf(written.value()["prayers"][0]["state"]), "completed");
+        late.release();
         settle(std::move(stale));
         // Only the load after the write was published.
         QCOMPARE(w.published().size(), size_t(1));

@@ -2,6 +2,7 @@
 
 #include "support/test_certificate.h"
 
+#include <QPointer>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTimer>
@@ -175,6 +176,27 @@ FakeReply FakeReply::closing() const
     copy.closes = true;
     copy.headers.emplaceBack("Connection", "close");
     return copy;
+}
+
+FakeReply FakeReply::heldBy(const FakeHold& hold) const
+{
+    FakeReply copy = *this;
+    copy.hold = hold;
+    return copy;
+}
+
+FakeHold::FakeHold()
+    : m_gate(std::make_shared<Gate>())
+{
+}
+
+void FakeHold::release()
+{
+    m_gate->open = true;
+    // A reply sent may lead the client to ask again and another reply to be held: take the
+    // list first.
+    for (const auto& send : std::exchange(m_gate->held, {}))
+        send();
 }
 
 FakeReply FakeReply::trickling(std::chrono::milliseconds interval) const
@@ -402,9 +424,11 @@ void FakeService::answer(QSslSocket* socket, const FakeRequest& request)
     const QByteArray body = withBody ? reply.body : QByteArray();
 
     QPointer<QSslSocket> target(socket);
+    QPointer<FakeService> self(this);
     const auto interval = reply.drip;
-    auto send = [this, target, head, body, interval] {
-        if (!target)
+    const auto delay = reply.delay;
+    auto send = [self, target, head, body, interval] {
+        if (!self || !target)
             return;
         if (interval.count() <= 0 || body.isEmpty()) {
             target->write(head + body);
@@ -413,7 +437,7 @@ void FakeService::answer(QSslSocket* socket, const FakeRequest& request)
         target->write(head);
         auto* timer = new QTimer(target);
         auto sent = std::make_shared<qsizetype>(0);
-        connect(timer, &QTimer::timeout, target, [target, timer, body, sent] {
+        QObject::connect(timer, &QTimer::timeout, target, [target, timer, body, sent] {
             target->write(body.mid((*sent)++, 1));
             if (*sent >= body.size()) {
                 timer->stop();
@@ -422,8 +446,17 @@ void FakeService::answer(QSslSocket* socket, const FakeRequest& request)
         });
         timer->start(interval);
     };
-    if (reply.delay.count() > 0)
-        QTimer::singleShot(reply.delay, this, send);
+    // A held reply waits for its release first, then for its pause as any other.
+    auto go = [self, delay, send] {
+        if (!self)
+            return;
+        if (delay.count() > 0)
+            QTimer::singleShot(delay, self.get(), send);
+        else
+            send();
+    };
+    if (reply.hold && !reply.hold->m_gate->open)
+        reply.hold->m_gate->held.push_back(go);
     else
-        send();
+        go();
 }

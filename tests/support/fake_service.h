@@ -7,6 +7,8 @@
 //     fake.on("PUT", "/api/v1/worship/salah", FakeReply::json(200, {{"ok", true}}));
 //     fake.once("GET", "/api/v1/account/me", FakeReply::json(401, {{"code", "token_expired"}}));
 //     fake.on("GET", "/api/v1/feed", FakeReply::silence());
+//     FakeHold late;
+//     fake.on("POST", "/api/v1/social/follows/7", FakeReply::json(200, answer).heldBy(late));
 //     fake.on("POST", "/api/v1/auth/refresh", [](const FakeRequest& request) {
 //         return FakeReply::json(200, tokensFor(request.json()));
 //     });
@@ -34,7 +36,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 class QSslServer;
 class QSslSocket;
@@ -69,6 +73,38 @@ struct FakeRequest
     QList<FakePart> parts() const;
 };
 
+// Keeps the replies given to it back until the test releases them, so that a reply meant to
+// come late comes after whatever the test does first by construction, not by a pause that a
+// slow or loaded machine may outlast:
+//
+//     FakeHold late;
+//     fake.on("POST", path, FakeReply::json(200, answer).heldBy(late));
+//     auto changing = control->change();
+//     QTRY_COMPARE(late.waiting(), 1);   // asked, not answered
+//     ... what must happen first ...
+//     late.release();
+//
+// Copies share one hold. Released, it lets every later reply through at once.
+class FakeHold
+{
+public:
+    FakeHold();
+
+    // How many replies are kept back now.
+    int waiting() const { return int(m_gate->held.size()); }
+    // Sends the replies kept back, in the order they were asked.
+    void release();
+
+private:
+    friend class FakeService;
+    struct Gate
+    {
+        bool open = false;
+        std::vector<std::function<void()>> held;
+    };
+    std::shared_ptr<Gate> m_gate;
+};
+
 struct FakeReply
 {
     int status = 200;
@@ -96,6 +132,9 @@ struct FakeReply
     // read it, or sooner when it gives the request up (see FakeService::closedByClient).
     FakeReply closing() const;
     bool closes = false;
+    // The same reply kept back until `hold` is released.
+    FakeReply heldBy(const FakeHold& hold) const;
+    std::optional<FakeHold> hold;
 };
 
 using FakeHandler = std::function<FakeReply(const FakeRequest&)>;

@@ -24,7 +24,8 @@ const std::set<std::string> shownTexts = {"actor_name", "alt_text", "authority",
     "role_label", "snippet", "source_collection", "sponsor_name", "subtitle", "summary",
     "surah_name_transliterated", "text", "title", "translator", "work_title", "en", "bn", "ar"};
 
-// Keys whose texts are long enough to wrap over many lines.
+// Keys whose texts are long enough to wrap over many lines. A few hundred letters do that at any
+// width; thousands only make every layout of them slow, more so in the instrumented build.
 const std::set<std::string> longTexts = {"body", "text", "note", "description", "message"};
 
 // Counts that pages show.
@@ -66,7 +67,7 @@ void turnHostile(Json& value, const std::string& key, const HostileOptions& opti
         return;
     QString text = hostileText(qstr(value.get<std::string>()), options);
     if (longTexts.contains(key))
-        text += QStringLiteral(" word").repeated(800);
+        text += QStringLiteral(" word").repeated(100);
     value = utf8(text);
 }
 
