@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 QString show(const Json& value)
@@ -30,9 +32,8 @@ Json incomplete(Json missing)
 struct Flow
 {
     explicit Flow(
-        std::vector<std::string> missing = {"date_of_birth", "gender_self_declared", "country"},
-        std::chrono::milliseconds deadline = std::chrono::seconds(5))
-        : run(deadline)
+        std::vector<std::string> missing = {"date_of_birth", "gender_self_declared", "country"})
+        : run(std::chrono::seconds(5))
         , account(incomplete(Json(missing)))
         , service(run.fake, [this]() -> Json& { return account; })
     {
@@ -52,17 +53,19 @@ struct Flow
 
     qsizetype sends() const { return run.fake.requests("POST", completePath).size(); }
 
-    // The next send completes the account and answers after `pause`, running `meanwhile` first.
-    void completeOnce(std::chrono::milliseconds pause, std::function<void()> meanwhile = {})
+    // The next send completes the account, running `meanwhile` first, and answers once `hold`
+    // is released (at once without one).
+    void completeOnce(
+        std::function<void()> meanwhile = {}, std::optional<FakeHold> hold = std::nullopt)
     {
-        run.fake.once("POST", completePath, [this, pause, meanwhile](const FakeRequest&) {
+        run.fake.once("POST", completePath, [this, meanwhile, hold](const FakeRequest&) {
             account["onboarding"] = {{"complete", true}, {"missing", Json::array()}};
             if (meanwhile)
                 meanwhile();
-            return FakeReply::json(200,
+            const FakeReply reply = FakeReply::json(200,
                 {{"onboarding", account["onboarding"]},
-                    {"tokens", {{"access_token", "rotated"}, {"refresh_token", "r"}}}})
-                .after(pause);
+                    {"tokens", {{"access_token", "rotated"}, {"refresh_token", "r"}}}});
+            return hold ? reply.heldBy(*hold) : reply;
         });
     }
 
@@ -227,7 +230,7 @@ private Q_SLOTS:
 
     void aTimeOutAfterSendingIsUncertainAndFinal()
     {
-        Flow f({"country"}, std::chrono::milliseconds(400));
+        Flow f({"country"});
         f.run.fake.once("POST", completePath, FakeReply::silence());
         QCOMPARE(f.submit({{"country", "bd"}}).failureCode(), QStringLiteral("offline"));
         QCOMPARE(f.flow->stage(), Stage::uncertain);
@@ -257,7 +260,7 @@ private Q_SLOTS:
     {
         Flow f({"country"});
         // The store breaks while the request is with the service.
-        f.completeOnce(std::chrono::milliseconds(0), [&f] { f.run.backend->failWrites = true; });
+        f.completeOnce([&f] { f.run.backend->failWrites = true; });
         const auto result = f.submit({{"country", "bd"}});
         QCOMPARE(result.failureCode(), QStringLiteral("storage_unavailable"));
         QCOMPARE(f.flow->stage(), Stage::storage);
@@ -297,13 +300,16 @@ private Q_SLOTS:
     {
         Flow f({"country"});
         // The answer is held back until the other work has run.
-        f.completeOnce(std::chrono::milliseconds(1500));
+        FakeHold late;
+        f.completeOnce({}, late);
         auto submitting = f.flow->submit({{"country", "bd"}});
-        QTRY_COMPARE(f.flow->stage(), Stage::submitting);
+        QTRY_COMPARE(late.waiting(), 1);
+        QCOMPARE(f.flow->stage(), Stage::submitting);
         const int epoch = f.run.api->sessionEpoch();
         QVERIFY(settle(f.run.api->refresh()).ok());
         QCOMPARE(show(valueAt(*f.run.api->session(), "access_token")), show("renewed"));
         QCOMPARE(f.run.api->sessionEpoch(), epoch);
+        late.release();
         QVERIFY(settle(std::move(submitting)).ok());
         QCOMPARE(f.flow->stage(), Stage::complete);
     }
@@ -312,10 +318,13 @@ private Q_SLOTS:
     {
         Flow f({"country"});
         // The answer is held back until the other work has run.
-        f.completeOnce(std::chrono::milliseconds(1500));
+        FakeHold late;
+        f.completeOnce({}, late);
         auto submitting = f.flow->submit({{"country", "bd"}});
-        QTRY_COMPARE(f.flow->stage(), Stage::submitting);
+        QTRY_COMPARE(late.waiting(), 1);
+        QCOMPARE(f.flow->stage(), Stage::submitting);
         f.run.signIn(f.account);
+        late.release();
         const auto result = settle(std::move(submitting));
         QCOMPARE(result.failureCode(), QStringLiteral("session_changed"));
         QCOMPARE(result.failureStatus(), 401);
