@@ -5,7 +5,6 @@
 
 instrumented_build=${TAVRIN_ASAN_BUILD_DIR:-build-asan}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 # stage NAME command...: runs the command; its time goes to $TAVRIN_STAGE_LOG when that is set.
 stage() {
