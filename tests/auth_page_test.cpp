@@ -235,27 +235,31 @@ private Q_SLOTS:
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("codeOpens");
+        // Only the unanswered request needs a short deadline; a reply must not meet it on a
+        // loaded machine.
+        QTest::addColumn<int>("deadlineMs");
         QTest::newRow("invalid_credentials")
             << FakeReply::json(401, {{"code", "invalid_credentials"}})
-            << "Those sign-in details are not correct." << false;
+            << "Those sign-in details are not correct." << false << 5000;
         QTest::newRow("two_factor_required")
             << FakeReply::json(401, {{"code", "two_factor_required"}})
-            << "Enter your authenticator or recovery code." << true;
+            << "Enter your authenticator or recovery code." << true << 5000;
         QTest::newRow("two_factor_invalid")
             << FakeReply::json(422, {{"code", "two_factor_invalid"}})
-            << "Enter your authenticator or recovery code." << true;
+            << "Enter your authenticator or recovery code." << true << 5000;
         QTest::newRow("429") << FakeReply::json(429, {{"code", "slow_down"}})
-                             << "Please wait a moment before trying again." << false;
+                             << "Please wait a moment before trying again." << false << 5000;
         QTest::newRow("offline") << FakeReply::silence()
                                  << "You are offline. Check your connection and try again."
-                                 << false;
+                                 << false << 400;
     }
     void signInFailuresAreWorded()
     {
         QFETCH(FakeReply, reply);
         QFETCH(QString, text);
         QFETCH(bool, codeOpens);
-        Run run(400ms);
+        QFETCH(int, deadlineMs);
+        Run run{std::chrono::milliseconds(deadlineMs)};
         run.fake.on("POST", loginPath, reply);
         run.type("auth-identifier", "amina@example.org");
         run.type("auth-password", "secret");
@@ -276,7 +280,7 @@ private Q_SLOTS:
 
     void focusStaysWhereTheUserCanGoOn()
     {
-        Run run(400ms);
+        Run run;
         QApplication::setActiveWindow(&run.window);
         QVERIFY(QTest::qWaitForWindowActive(&run.window));
         run.fake.on("POST", loginPath, FakeReply::json(401, {{"code", "invalid_credentials"}}));
