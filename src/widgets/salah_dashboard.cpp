@@ -447,7 +447,6 @@ void SalahPrayerCard::paintEvent(QPaintEvent* event)
 
 NameAndTime::NameAndTime(QLabel* name, QLabel* time, QWidget* parent)
     : QWidget(parent)
-    , m_name(name)
     , m_time(time)
 {
     setObjectName(QStringLiteral("prayer-header"));

@@ -46,7 +46,6 @@ protected:
 private:
     void arrange(int width);
 
-    QLabel* m_name;
     QLabel* m_time;
     QBoxLayout* m_layout;
 };

@@ -125,7 +125,7 @@ std::optional<DnsQuestion> readQuestion(QByteArrayView message)
         char* label = question.name.data() + start;
         for (std::size_t i = 0; i < length; ++i) {
             const auto c = static_cast<unsigned char>(label[i]);
-            label[i] = static_cast<char>(c - 'A' < 26u ? c | 0x20 : c);
+            label[i] = static_cast<char>(static_cast<unsigned>(c - 'A') < 26u ? c | 0x20 : c);
         }
         if (nameEnd)
             question.expanded.append(message.sliced(offset, 1 + length));
@@ -334,7 +334,7 @@ QByteArray serverFailure(QByteArrayView query)
     if (query.size() < headerSize || (byteAt(query, 2) & 0x80) != 0)
         return {};
     const auto question = readQuestion(query);
-    const DnsQuestion bare{read16(query, 0), {}, 0, headerSize};
+    const DnsQuestion bare{.id = read16(query, 0), .end = headerSize};
     QByteArray out = header(query, question.value_or(bare), 0, 0);
     if (!question)
         out[5] = 0; // no question

@@ -519,11 +519,11 @@ void PrayerRecordForm::renderPlaces()
     std::vector<QString> first;
     std::vector<QString> second;
     std::vector<QString> more;
-    for (const QString key : {QStringLiteral("workplace"), QStringLiteral("school")}) {
+    for (const QString& key : {QStringLiteral("workplace"), QStringLiteral("school")}) {
         if (placeAvailable(key))
             first.push_back(key);
     }
-    for (const QString key : {QStringLiteral("home"), QStringLiteral("mosque")}) {
+    for (const QString& key : {QStringLiteral("home"), QStringLiteral("mosque")}) {
         if (placeAvailable(key))
             second.push_back(key);
     }
