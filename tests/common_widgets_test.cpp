@@ -433,7 +433,6 @@ private Q_SLOTS:
         second.answer(Json::array({{{"name", "new"}}}));
         QTRY_VERIFY(!list.loading());
         first.answer(Json::array({{{"name", "old"}}}));
-        QTest::qWait(10);
         flush();
         QCOMPARE(rowTexts(&list), QStringList({"new"}));
     }
