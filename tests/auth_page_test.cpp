@@ -145,11 +145,13 @@ struct Run
     }
 
     // Whether a call made through the app's client after everything it has sent so far was
-    // answered: by then a request that a click should not have sent has reached the service.
+    // answered: by then a request that a click should not have sent has reached the service. It
+    // carries a body as the forms' requests do, so it goes the same way through the client.
     bool probeAnswered()
     {
-        fake.on("GET", probePath, FakeReply::empty(204));
-        return settle(controller().api().request("GET", "/probe", ApiRequest().withoutAuth())).ok();
+        fake.on("POST", probePath, FakeReply::empty(204));
+        const ApiRequest probe = ApiRequest::json(Json{{"probe", true}}).withoutAuth();
+        return settle(controller().api().request("POST", "/probe", probe)).ok();
     }
 
     QList<Json> bodies(const QString& method, const QString& path) const
