@@ -693,8 +693,8 @@ private Q_SLOTS:
         Harness h;
         h.signIn();
         FakeHold late;
-        h.fake.on("POST", refreshPath,
-            FakeReply::json(200, h.tokens("a2", "r2", 3600s)).heldBy(late));
+        h.fake.on(
+            "POST", refreshPath, FakeReply::json(200, h.tokens("a2", "r2", 3600s)).heldBy(late));
 
         auto renewal = h.api->refresh();
         QTRY_COMPARE(late.waiting(), 1);
