@@ -345,8 +345,7 @@ private Q_SLOTS:
     {
         Harness h;
         FakeHold late;
-        h.fake.on(
-            "POST", uploads, FakeReply::json(201, {{"url", utf8(uploadedUrl)}}).heldBy(late));
+        h.fake.on("POST", uploads, FakeReply::json(201, {{"url", utf8(uploadedUrl)}}).heldBy(late));
         const auto draft = h.planned();
         QCoro::Task<void> first = draft->save();
         QVERIFY(draft->saving());
