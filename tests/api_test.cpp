@@ -263,15 +263,18 @@ private Q_SLOTS:
     {
         Harness h;
         h.signIn(10s);
-        h.fake.on("POST", refreshPath, [&h](const FakeRequest&) {
+        FakeHold renewal;
+        h.fake.on("POST", refreshPath, [&h, renewal](const FakeRequest&) {
             ++h.renewals;
-            return FakeReply::json(200, h.tokens("a2", "r2", 3600s)).after(150ms);
+            return FakeReply::json(200, h.tokens("a2", "r2", 3600s)).heldBy(renewal);
         });
         h.fake.on("PUT", "/api/v1/worship/salah", FakeReply::json(200, {{"saved", true}}));
         h.fake.on("POST", "/api/v1/posts", FakeReply::json(200, {{"id", 1}}));
 
         auto first = h.api->request("PUT", "/worship/salah", withBody({{"a", 1}}));
         auto second = h.api->request("POST", "/posts", withBody({{"b", 2}}));
+        QTRY_COMPARE(renewal.waiting(), 1);
+        renewal.release();
         QVERIFY(settle(std::move(first)).ok());
         QVERIFY(settle(std::move(second)).ok());
 
@@ -375,13 +378,16 @@ private Q_SLOTS:
     {
         Harness h;
         h.signIn();
-        h.fake.on("POST", refreshPath, [&h](const FakeRequest&) {
+        FakeHold renewal;
+        h.fake.on("POST", refreshPath, [&h, renewal](const FakeRequest&) {
             ++h.renewals;
-            return FakeReply::json(200, h.tokens("a2", "r2", 3600s)).after(100ms);
+            return FakeReply::json(200, h.tokens("a2", "r2", 3600s)).heldBy(renewal);
         });
+        // Each refusal closes its connection, so the client closing it shows that the call has
+        // read its refusal while the renewal is still held.
         const auto byToken = [](const FakeRequest& request) {
             if (request.header("authorization") == QLatin1String("Bearer a1"))
-                return FakeReply::json(401, {{"code", "token_expired"}});
+                return FakeReply::json(401, {{"code", "token_expired"}}).closing();
             return FakeReply::json(200, {{"ok", true}});
         };
         h.fake.on("GET", "/api/v1/feed", byToken);
@@ -389,6 +395,9 @@ private Q_SLOTS:
 
         auto first = h.api->request("GET", "/feed");
         auto second = h.api->request("GET", "/notifications");
+        QTRY_COMPARE(h.fake.closedByClient(), 2);
+        QTRY_COMPARE(renewal.waiting(), 1);
+        renewal.release();
         QVERIFY(settle(std::move(first)).ok());
         QVERIFY(settle(std::move(second)).ok());
         QCOMPARE(h.renewalRequests().size(), 1);
@@ -629,10 +638,13 @@ private Q_SLOTS:
     {
         Harness h;
         h.signIn();
-        h.fake.on("GET", "/api/v1/feed", FakeReply::json(200, {{"ok", true}}).after(200ms));
+        FakeHold late;
+        h.fake.on("GET", "/api/v1/feed", FakeReply::json(200, {{"ok", true}}).heldBy(late));
 
         auto call = h.api->request("GET", "/feed");
+        QTRY_COMPARE(late.waiting(), 1);
         QVERIFY(settle(h.api->clear()).ok());
+        late.release();
         const auto result = settle(std::move(call));
         QCOMPARE(result.failureCode(), QStringLiteral("session_changed"));
         QCOMPARE(result.failureStatus(), 401);
@@ -680,12 +692,14 @@ private Q_SLOTS:
     {
         Harness h;
         h.signIn();
+        FakeHold late;
         h.fake.on(
-            "POST", refreshPath, FakeReply::json(200, h.tokens("a2", "r2", 3600s)).after(200ms));
+            "POST", refreshPath, FakeReply::json(200, h.tokens("a2", "r2", 3600s)).heldBy(late));
 
         auto renewal = h.api->refresh();
-        QTRY_COMPARE(h.renewalRequests().size(), 1);
+        QTRY_COMPARE(late.waiting(), 1);
         QVERIFY(settle(h.api->clear()).ok());
+        late.release();
         const auto result = settle(std::move(renewal));
         QCOMPARE(result.failureCode(), QStringLiteral("session_changed"));
         QVERIFY(!h.api->session());

@@ -42,6 +42,7 @@ const QString countriesPath = QStringLiteral("/api/v1/policy/countries");
 const QString registerPath = QStringLiteral("/api/v1/auth/register");
 const QString resetPath = QStringLiteral("/api/v1/auth/password-reset");
 const QString completePath = QStringLiteral("/api/v1/auth/password-reset/complete");
+const QString probePath = QStringLiteral("/api/v1/probe");
 
 Json tokens()
 {
@@ -141,6 +142,16 @@ struct Run
             const QPushButton* submit = shown<QPushButton>(QStringLiteral("auth-submit"));
             return !submit || submit->isEnabled();
         });
+    }
+
+    // Whether a call made through the app's client after everything it has sent so far was
+    // answered: by then a request that a click should not have sent has reached the service. It
+    // carries a body as the forms' requests do, so it goes the same way through the client.
+    bool probeAnswered()
+    {
+        fake.on("POST", probePath, FakeReply::empty(204));
+        const ApiRequest probe = ApiRequest::json(Json{{"probe", true}}).withoutAuth();
+        return settle(controller().api().request("POST", "/probe", probe)).ok();
     }
 
     QList<Json> bodies(const QString& method, const QString& path) const
@@ -361,8 +372,9 @@ private Q_SLOTS:
         run.click("auth-submit");
         QCOMPARE(run.text(field + "-message"), message);
         QCOMPARE(run.page()->stepTwo(), false);
-        QTest::qWait(50);
-        QVERIFY(run.fake.requests().isEmpty());
+        QVERIFY(run.probeAnswered());
+        QCOMPARE(run.fake.requests().size(), 1);
+        QCOMPARE(run.fake.requests().first().path, probePath);
     }
 
     void aShortPasswordSignsIn()
@@ -715,7 +727,7 @@ private Q_SLOTS:
         run.click("auth-submit");
         QCOMPARE(run.text(field), text);
         QVERIFY(run.page()->stepTwo());
-        QTest::qWait(50);
+        QVERIFY(run.probeAnswered());
         QVERIFY(run.fake.requests("POST", registerPath).isEmpty());
     }
 
@@ -768,8 +780,9 @@ private Q_SLOTS:
     void aReplyAfterThePageWentAwayChangesNothing()
     {
         Run run;
+        FakeHold late;
         run.fake.on(
-            "POST", registerPath, FakeReply::json(201, Json::object()).after(200ms).closing());
+            "POST", registerPath, FakeReply::json(201, Json::object()).heldBy(late).closing());
         run.signUpStepOne();
         QTRY_COMPARE(run.shown<QComboBox>("auth-country")->count(), 2);
         run.pickBirthDate(QDate(1990, 3, 5));
@@ -777,8 +790,9 @@ private Q_SLOTS:
         run.choose("auth-country", "BD");
         run.shown<QCheckBox>("auth-consent")->setChecked(true);
         run.click("auth-submit");
-        QTRY_COMPARE(run.fake.requests("POST", registerPath).size(), 1);
+        QTRY_COMPARE(late.waiting(), 1);
         delete run.page();
+        late.release();
         // The client is done with the request, whether it read the late reply or gave it up.
         QTRY_COMPARE(run.fake.closedByClient(), 1);
         flush();
@@ -834,7 +848,7 @@ private Q_SLOTS:
         run.click("recovery-reset");
         QCOMPARE(
             run.text("recovery-error"), QStringLiteral("Please check your details and try again."));
-        QTest::qWait(50);
+        QVERIFY(run.probeAnswered());
         QVERIFY(run.fake.requests("POST", completePath).isEmpty());
 
         run.type("recovery-new-password", "1234567890");
@@ -902,8 +916,9 @@ private Q_SLOTS:
     void aRecoveryReplyAfterTheSheetClosedChangesNothing()
     {
         Run run;
+        FakeHold late;
         run.fake.on("POST", resetPath,
-            FakeReply::json(200, {{"state", "requested"}}).after(200ms).closing());
+            FakeReply::json(200, {{"state", "requested"}}).heldBy(late).closing());
         run.click("auth-forgot");
         QTRY_VERIFY(run.shown("recovery-form"));
         run.type("recovery-identifier", "amina@example.org");
@@ -912,6 +927,8 @@ private Q_SLOTS:
         QVERIFY(run.window.findChild<Navigator*>()->back());
         flush();
         QVERIFY(!run.window.findChild<QWidget*>("recovery-form"));
+        QTRY_COMPARE(late.waiting(), 1);
+        late.release();
         QTRY_COMPARE(run.fake.closedByClient(), 1);
         flush();
         QCOMPARE(run.fake.requests("POST", resetPath).size(), 1);

@@ -432,9 +432,13 @@ private Q_SLOTS:
         list.reload();
         second.answer(Json::array({{{"name", "new"}}}));
         QTRY_VERIFY(!list.loading());
+        const QPointer<QWidget> rows = list.findChild<QWidget*>("remote-list-rows");
+        QVERIFY(rows);
         first.answer(Json::array({{{"name", "old"}}}));
-        QTest::qWait(10);
+        // Rows added to a shown list are shown by a posted call, and replaced ones deleted later.
+        QCoreApplication::sendPostedEvents();
         flush();
+        QVERIFY(rows);
         QCOMPARE(rowTexts(&list), QStringList({"new"}));
     }
 

@@ -173,9 +173,12 @@ private Q_SLOTS:
         QCOMPARE(f.data.posts().size(), size_t(20));
 
         // The same filter keeps what is shown until the new first page replaces it.
-        f.fake.on("GET", feedPath, FakeReply::json(200, rows(100, 3)).after(200ms));
+        FakeHold late;
+        f.fake.on("GET", feedPath, FakeReply::json(200, rows(100, 3)).heldBy(late));
         auto same = f.data.refresh();
+        QTRY_COMPARE(late.waiting(), 1);
         QCOMPARE(f.data.posts().size(), size_t(20));
+        late.release();
         QVERIFY(settle(std::move(same)).ok());
         QCOMPARE(ids(f.data.posts()).front(), std::string("p100"));
 
@@ -277,9 +280,12 @@ private Q_SLOTS:
         QCOMPARE(ids(f.data.posts()).front(), std::string("p0"));
 
         // A load under the new account starts from an empty list.
-        f.fake.on("GET", feedPath, FakeReply::json(200, rows(80, 1)).after(200ms));
+        FakeHold first;
+        f.fake.on("GET", feedPath, FakeReply::json(200, rows(80, 1)).heldBy(first));
         auto fresh = f.data.refresh();
+        QTRY_COMPARE(first.waiting(), 1);
         QVERIFY(f.data.posts().empty());
+        first.release();
         QVERIFY(settle(std::move(fresh)).ok());
         QCOMPARE(ids(f.data.posts()), std::vector<std::string>{"p80"});
     }
@@ -341,10 +347,12 @@ private Q_SLOTS:
     void disposingStopsEveryNotification()
     {
         Feed f;
-        f.fake.on("GET", feedPath, FakeReply::json(200, rows(0, 20)).after(200ms));
+        FakeHold late;
+        f.fake.on("GET", feedPath, FakeReply::json(200, rows(0, 20)).heldBy(late));
         auto load = f.data.refresh();
         QSignalSpy changes(&f.data, &FeedData::changed);
         f.data.dispose();
+        late.release();
         QVERIFY(settle(std::move(load)).ok());
         QVERIFY(settle(f.data.refresh()).ok());
         QVERIFY(changes.isEmpty());

@@ -103,22 +103,29 @@ class FeedPageTest : public QObject
 private Q_SLOTS:
     void aSpinnerThenCardsThenTheNextPage()
     {
-        Page run({1280, 800}, FakeReply::json(200, rows(0, 20)).after(200ms));
+        FakeHold firstPage;
+        Page run({1280, 800}, FakeReply::json(200, rows(0, 20)).heldBy(firstPage));
         QTRY_VERIFY(run.shown("feed-spinner"));
+        QTRY_COMPARE(firstPage.waiting(), 1);
+        QVERIFY(run.shown("feed-spinner"));
         QVERIFY(!run.shown("feed-load-more"));
+        firstPage.release();
         QVERIFY(run.settled());
         QCoreApplication::processEvents();
         QVERIFY(!run.shown("feed-spinner"));
         QCOMPARE(run.cards(), 20);
         QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=global&limit=20&offset=0"));
 
-        run.fake.on("GET", feedPath, FakeReply::json(200, rows(15, 20)).after(200ms));
+        FakeHold nextPage;
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(15, 20)).heldBy(nextPage));
         auto* more = run.shown<QPushButton>("feed-load-more");
         QVERIFY(more);
         QCOMPARE(more->text(), QStringLiteral("Load more"));
         run.click("feed-load-more");
+        QTRY_COMPARE(nextPage.waiting(), 1);
         QCOMPARE(more->text(), QStringLiteral("Loading…"));
         QVERIFY(!more->isEnabled());
+        nextPage.release();
         QVERIFY(run.settled());
         QCOMPARE(run.lastFeedQuery(), QStringLiteral("scope=global&limit=20&offset=20"));
         QCOMPARE(run.cards(), 35);

@@ -233,7 +233,9 @@ private Q_SLOTS:
         QVERIFY(context.today());
 
         // Signing in again renews the session: the old data goes at once, the new loads.
-        run.fake.on("GET", todayPath, FakeReply::json(200, summary("2025-03-02")).after(200ms));
+        FakeHold renewedToday;
+        run.fake.on(
+            "GET", todayPath, FakeReply::json(200, summary("2025-03-02")).heldBy(renewedToday));
         bool emptied = false;
         connect(&context, &FeedSalahContext::changed, this, [&] {
             if (!context.today() && !context.plans() && !context.loading())
@@ -241,6 +243,9 @@ private Q_SLOTS:
         });
         run.signIn();
         QVERIFY(emptied);
+        QTRY_COMPARE(renewedToday.waiting(), 1);
+        QVERIFY(!context.today());
+        renewedToday.release();
         QTRY_VERIFY(context.today() && !context.loading());
         QCOMPARE(textOf(valueAt(*context.today(), "date")), "2025-03-02");
         QCOMPARE(run.fake.requests("GET", todayPath).size(), 1);
@@ -258,12 +263,15 @@ private Q_SLOTS:
     {
         ControllerRun run;
         run.signIn();
-        run.fake.on("GET", todayPath, FakeReply::json(200, summary("2025-03-01")).after(200ms));
+        FakeHold late;
+        run.fake.on("GET", todayPath, FakeReply::json(200, summary("2025-03-01")).heldBy(late));
         run.fake.on("GET", plansPath, FakeReply::json(200, Json::array()));
         FeedSalahContext context(*run.controller);
         QCoro::Task<void> load = context.refresh();
         context.dispose();
         QSignalSpy changes(&context, &FeedSalahContext::changed);
+        QTRY_COMPARE(late.waiting(), 1);
+        late.release();
         QVERIFY(settle(std::move(load)).ok());
         run.signOut();
         QCOMPARE(changes.size(), 0);
@@ -274,11 +282,14 @@ private Q_SLOTS:
     {
         ControllerRun run;
         run.signIn();
-        run.fake.on("GET", todayPath, FakeReply::json(200, summary("2025-03-01")).after(100ms));
+        FakeHold late;
+        run.fake.on("GET", todayPath, FakeReply::json(200, summary("2025-03-01")).heldBy(late));
         run.fake.on("GET", plansPath, FakeReply::json(200, Json::array()));
         auto context = std::make_unique<FeedSalahContext>(*run.controller);
         QCoro::Task<void> load = context->refresh();
         context.reset();
+        QTRY_COMPARE(late.waiting(), 1);
+        late.release();
         QVERIFY(settle(std::move(load)).ok());
     }
 };

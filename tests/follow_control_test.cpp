@@ -254,8 +254,9 @@ private Q_SLOTS:
     {
         SignedIn run;
         answerTwoScholars(run);
+        FakeHold answer;
         run.fake.on("POST", "/api/v1/social/follows/8",
-            FakeReply::json(200, {{"state", "accepted"}}).after(std::chrono::milliseconds(50)));
+            FakeReply::json(200, {{"state", "accepted"}}).heldBy(answer));
         QScrollArea* scroll = run.place(plainScrollArea());
         auto* cards = new FeedContextCards(run.controller, {}, {});
         scroll->setWidget(cards);
@@ -272,6 +273,9 @@ private Q_SLOTS:
 
         QTest::mouseClick(control->findChild<QPushButton*>("follow-button"), Qt::LeftButton);
         QVERIFY(control->busy());
+        QTRY_COMPARE(answer.waiting(), 1);
+        QVERIFY(control->busy());
+        answer.release();
         QTRY_VERIFY(!control->busy());
         QTRY_COMPARE(run.fake.requests("GET", "/api/v1/scholars").size(), 2);
         QTRY_VERIFY(!cards->loading());

@@ -228,11 +228,15 @@ private Q_SLOTS:
         QCOMPARE(run.text(media, "media-size"), QStringLiteral("5.0 MB"));
         auto* reveal = media->findChild<QPushButton*>("media-reveal");
         QCOMPARE(reveal->text(), QStringLiteral("Show video"));
-        QTest::qWait(0);
-        QVERIFY(run.fake.requests("GET", "/api/v1/media/poster.jpg").isEmpty());
+        QVERIFY(!media->findChild<NetworkImage*>());
 
         reveal->click();
         QTRY_COMPARE(run.fake.requests("GET", "/api/v1/media/poster.jpg").size(), 1);
+        auto* poster = media->findChild<NetworkImage*>();
+        QVERIFY(poster);
+        QTRY_VERIFY(poster->loaded());
+        // A fetch begun before the press would have reached the service before this one came back.
+        QCOMPARE(run.fake.requests("GET", "/api/v1/media/poster.jpg").size(), 1);
         auto* play = media->findChild<QPushButton*>("media-play");
         QVERIFY(play);
         QCOMPARE(play->text(), QStringLiteral("Play"));

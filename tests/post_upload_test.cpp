@@ -435,8 +435,9 @@ private Q_SLOTS:
     {
         ProfileService service;
         ComposeMediaRoutes routes(service.fake, ComposeMediaRoutes::sample());
+        FakeHold late;
         service.fake.on(
-            "POST", uploadsPath, FakeReply::json(201, uploadReply("video/mp4")).after(200ms));
+            "POST", uploadsPath, FakeReply::json(201, uploadReply("video/mp4")).heldBy(late));
         PostUpload upload(*service.controller, QByteArray(100, 'v'), "video/mp4");
         QVERIFY(settle(upload.estimate()).ok());
         auto running = std::make_shared<Closed>();
@@ -446,9 +447,12 @@ private Q_SLOTS:
         };
         first(upload, running);
         QVERIFY(upload.pending());
+        QTRY_COMPARE(late.waiting(), 1);
         const auto second = settle(upload.upload());
         QCOMPARE(second.failureCode(), QStringLiteral("request_pending"));
         QCOMPARE(second.failureStatus(), 409);
+        QVERIFY(!running->done);
+        late.release();
         QTRY_VERIFY(running->done);
         QVERIFY(!upload.pending());
         QCOMPARE(service.fake.requests("POST", uploadsPath).size(), 1);

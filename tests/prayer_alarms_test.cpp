@@ -293,13 +293,15 @@ private Q_SLOTS:
         Harness h;
         h.serve(withSound(reminderProfile("42"), "fajr", "adhan", 15));
         // The recording arrives after the refresh was quieted; what it carries is dropped.
-        h.fake.on("GET", adhanPath, FakeReply::raw(200, mp3(64)).after(500ms));
+        FakeHold late;
+        h.fake.on("GET", adhanPath, FakeReply::raw(200, mp3(64)).heldBy(late));
         QVERIFY(h.activate("42"));
         QCoro::Task<void> refresh = h.alarms->sync();
-        QTRY_COMPARE(h.fake.requests("GET", adhanPath).size(), 1);
+        QTRY_COMPARE(late.waiting(), 1);
         QVERIFY(h.alarms->refreshing());
         QVERIFY(settle(h.alarms->quiesce()).ok());
         QVERIFY(!h.alarms->refreshing());
+        late.release();
         QVERIFY(settle(std::move(refresh)).ok());
         QVERIFY(h.notifications->scheduled.empty());
         QVERIFY(!h.alarms->refreshing());

@@ -97,6 +97,18 @@ QString initials(QWidget* root)
     return circle ? circle->property("initials").toString() : QString();
 }
 
+// Shows another person's picture, fetched by the same client as every picture, and waits for
+// it: by then a picture asked for before it has reached the service.
+bool anotherPictureLoaded(Harness& h)
+{
+    h.fake.on("GET", otherPicture, png());
+    const Json author
+        = {{"user_id", 8}, {"display_name", "Bilal"}, {"avatar_url", "/avatars/other.png"}};
+    std::unique_ptr<QWidget> other(userAvatar(*h.controller, author));
+    other->show();
+    return QTest::qWaitFor([&] { return pictureLoaded(other.get()); });
+}
+
 } // namespace
 
 class ProfileMediaTest : public QObject
@@ -177,7 +189,7 @@ private Q_SLOTS:
 
         // A notification that changes nothing it shows does not fetch the picture again.
         h.controller->requestDestination(2);
-        QTest::qWait(50);
+        QVERIFY(anotherPictureLoaded(h));
         QCOMPARE(h.fake.requests("GET", ownPicture).size(), 1);
     }
 
@@ -243,8 +255,9 @@ private Q_SLOTS:
         avatar->show();
         QCOMPARE(initials(avatar.get()), "?");
         QVERIFY(!shownChild(avatar.get(), QStringLiteral("profile-image")));
-        QTest::qWait(50);
-        QVERIFY(h.fake.requests().isEmpty());
+        QVERIFY(anotherPictureLoaded(h));
+        QCOMPARE(h.fake.requests().size(), 1);
+        QCOMPARE(h.fake.requests().first().path, otherPicture);
     }
 
     void failedLoadKeepsTheInitials_data()

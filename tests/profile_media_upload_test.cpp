@@ -344,13 +344,16 @@ private Q_SLOTS:
     void overlappingSaveDoesNothing()
     {
         Harness h;
-        h.fake.on("POST", uploads,
-            FakeReply::json(201, {{"url", utf8(uploadedUrl)}}).after(100ms));
+        FakeHold late;
+        h.fake.on("POST", uploads, FakeReply::json(201, {{"url", utf8(uploadedUrl)}}).heldBy(late));
         const auto draft = h.planned();
         QCoro::Task<void> first = draft->save();
         QVERIFY(draft->saving());
+        QTRY_COMPARE(late.waiting(), 1);
         const auto second = settle(draft->save());
         QVERIFY(second.ok());
+        QVERIFY(draft->saving());
+        late.release();
         QVERIFY(settle(std::move(first)).ok());
         QCOMPARE(h.fake.requests("POST", uploads).size(), 1);
     }

@@ -445,17 +445,20 @@ private Q_SLOTS:
     void busyEditorCannotBeClosed()
     {
         Fixture f;
+        FakeHold late;
         f.fake.on("POST", uploads,
-            FakeReply::json(201, {{"url", "/api/v1/media/uploads/u1.jpg"}}).after(150ms));
+            FakeReply::json(201, {{"url", "/api/v1/media/uploads/u1.jpg"}}).heldBy(late));
         f.chooseA(squarePhoto());
         f.run(f.editor->usePhoto());
         f.primary()->click();
+        QTRY_COMPARE(late.waiting(), 1);
         QVERIFY(!f.editor->closable());
         QVERIFY(!f.editor->findChild<QToolButton*>("salah-form-close")->isEnabled());
         f.navigator->back();
         QCOMPARE(f.navigator->overlays().size(), 1);
         for (const char* key : {"photo-keep-original", "photo-adjust"})
             QVERIFY(!f.editor->findChild<QWidget*>(key)->isEnabled());
+        late.release();
         QVERIFY(settle(std::move(*f.opened)).ok());
     }
 

@@ -129,8 +129,12 @@ private slots:
         QFile f(run.statePath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
-        QTest::qWait(50);
-        QCOMPARE(run.account.fake.requests().size(), 0);
+        // A call made after the refusal through the same client, once answered, shows that
+        // nothing the refusal might have sent is still on its way.
+        run.account.fake.on("GET", "/api/v1/probe", FakeReply::empty(204));
+        QVERIFY(settle(run.account.api->request("GET", "/probe")).ok());
+        QCOMPARE(run.account.fake.requests().size(), 1);
+        QCOMPARE(run.account.fake.requests().first().path, QStringLiteral("/api/v1/probe"));
     }
 
     void theTrustedTimeIsKeptEveryMinuteAndResumedAfterAnOfflineRestart()

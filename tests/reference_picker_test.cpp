@@ -358,9 +358,10 @@ private Q_SLOTS:
         Picking run;
         const Json older = Json::array({{{"id", "older"}, {"collection_title", "Old"}}});
         const Json newer = Json::array({{{"id", "newer"}, {"collection_title", "New"}}});
-        run.fake.once("GET", hadithPath, FakeReply::json(200, older).after(300ms));
+        FakeHold late;
+        run.fake.once("GET", hadithPath, FakeReply::json(200, older).heldBy(late).closing());
         run.fake.once("GET", hadithPath, FakeReply::json(200, newer));
-        run.fake.on("GET", QStringLiteral("/api/v1/marker"), FakeReply::json(200, {}).after(600ms));
+        run.fake.on("GET", QStringLiteral("/api/v1/marker"), FakeReply::json(200, {}));
         FeedReferencePicker* picker = run.open("hadith");
         QVERIFY(picker->loading());
         QVERIFY(!run.shown(QStringLiteral("reference-search"))->isEnabled());
@@ -372,8 +373,12 @@ private Q_SLOTS:
             run.fake.requests("GET", hadithPath)[1].query, QStringLiteral("q=neighbour&limit=20"));
         QTRY_VERIFY(!picker->loading());
         QCOMPARE(ids(picker->items()), std::vector<std::string>{"newer"});
+        QCOMPARE(late.waiting(), 1);
 
-        // Started after the older reply was due, the marker ends after it has arrived.
+        // The older reply closes its connection once the client has read it; a call made after
+        // that has been answered once the older reply has been dealt with.
+        late.release();
+        QTRY_COMPARE(run.fake.closedByClient(), 1);
         QVERIFY(settle(run.api.request("GET", "/marker")).ok());
         QCOMPARE(ids(picker->items()), std::vector<std::string>{"newer"});
         QVERIFY(!picker->loading());

@@ -310,9 +310,12 @@ private Q_SLOTS:
         const Json first = w.refresh();
         QVERIFY(first["sequence"] == 1);
 
-        w.run.fake.on("GET", profilePath, FakeReply::json(200, dhaka()).after(300ms));
+        FakeHold late;
+        w.run.fake.on("GET", profilePath, FakeReply::json(200, dhaka()).heldBy(late));
         QCoro::Task<Json> loading = w.service->refresh();
+        QTRY_COMPARE(late.waiting(), 1);
         w.run.controller->chooseLocale(QStringLiteral("bn"));
+        late.release();
         const auto overtaken = settle(std::move(loading));
         QVERIFY(overtaken.ok());
         // Nothing of the overtaken load went out.
@@ -330,9 +333,12 @@ private Q_SLOTS:
         WatchRun w;
         w.run.signIn();
         w.serveDay();
-        w.run.fake.on("GET", profilePath, FakeReply::json(200, dhaka()).after(200ms));
+        FakeHold late;
+        w.run.fake.on("GET", profilePath, FakeReply::json(200, dhaka()).heldBy(late));
         QCoro::Task<Json> first = w.service->refresh();
         QCoro::Task<Json> second = w.service->refresh();
+        QTRY_COMPARE(late.waiting(), 1);
+        late.release();
         const auto a = settle(std::move(first));
         const auto b = settle(std::move(second));
         QCOMPARE(dumpJson(a.value()), dumpJson(b.value()));
