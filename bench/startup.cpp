@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -150,6 +151,14 @@ AppServices benchServices(FakeService& fake, const QTemporaryDir& folder)
     return services;
 }
 
+// Ends a run made for a profiler where the measured screen is up: what tearing down the
+// application costs is no part of starting it.
+int endProfiledRun(bool reached)
+{
+    std::fflush(nullptr);
+    std::_Exit(reached ? 0 : 1);
+}
+
 // The application in a window of the bare window's size, its start-up under way.
 void showAndStart(Application& app, QMainWindow& window)
 {
@@ -191,7 +200,8 @@ int restored(int argc, char** argv, bool untilHome)
     showAndStart(app, window);
     if (untilHome) {
         // The home shell's first paint ends it, so that a profiler sees start-up alone.
-        return waitFor([&] { return watch.at(QStringLiteral("home-shell")).has_value(); }) ? 0 : 1;
+        return endProfiledRun(
+            waitFor([&] { return watch.at(QStringLiteral("home-shell")).has_value(); }));
     }
     if (!waitFor([&] { return watch.at(QStringLiteral("post-card-")).has_value(); }))
         return 1;
@@ -268,7 +278,7 @@ int main(int argc, char** argv)
     const double signInPage = *watch.at(QStringLiteral("auth-page"));
     const double atSignIn = residentMegabytes();
     if (untilSignInPage)
-        return 0;
+        return endProfiledRun(true);
 
     AppController& controller = app.controller();
     auto* root = qobject_cast<TavrinApp*>(window.centralWidget());

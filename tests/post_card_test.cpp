@@ -155,6 +155,40 @@ private Q_SLOTS:
         QCOMPARE(run.rereads, 1);
     }
 
+    void theBusyLineAFailureAndOpenRepliesTakeTheirPlaces()
+    {
+        // Each is made when first needed, the busy line first and the replies last here, and
+        // still takes its place in the card: the post, its replies, the failure, the busy line.
+        Card run;
+        PostCard* card = run.make({{"id", "p1"}, {"viewer_is_author", true}});
+        FakeHold hold;
+        run.fake.on("DELETE", "/api/v1/social/posts/p1",
+            FakeReply::json(403, {{"code", "nope"}}).heldBy(hold));
+        auto deleting = card->menu(QStringLiteral("Delete"));
+        run.answerDialog(true);
+        QTRY_VERIFY(card->busy());
+        QWidget* busy = run.shown("post-busy");
+        QVERIFY(busy);
+        hold.release();
+        QVERIFY(settle(std::move(deleting)).ok());
+        QVERIFY(!busy->isVisible());
+        QWidget* error = run.shown("post-error");
+        QVERIFY(error);
+        QTest::mouseClick(card->findChild<QPushButton*>("post-reply"), Qt::LeftButton);
+        QWidget* replies = run.shown("post-replies");
+        QVERIFY(replies);
+
+        QLayout* column = card->layout();
+        const int repliesAt = column->indexOf(replies->parentWidget());
+        const int errorAt = column->indexOf(error->parentWidget());
+        const int busyAt = column->indexOf(busy);
+        QVERIFY(repliesAt > 0);
+        QVERIFY(repliesAt < errorAt);
+        QVERIFY(errorAt < busyAt);
+        const auto top = [card](QWidget* widget) { return widget->mapTo(card, QPoint()).y(); };
+        QTRY_VERIFY(top(run.shown("post-reply")) < top(replies) && top(replies) < top(error));
+    }
+
     void theMenusWrites_data()
     {
         QTest::addColumn<QString>("entry");

@@ -26,3 +26,9 @@ endforeach()
 
 qt_add_resources(app "fonts" PREFIX "/assets/fonts" BASE ${TAVRIN_FONT_DIR}
     FILES ${TAVRIN_FONT_FILES})
+
+# The icon font as the platform installs it: a plain TrueType file that the application maps from
+# the disk. The platform also lists the same face compressed (WOFF, WOFF2), which the font engine
+# would unpack into memory. Only the file that registers the fonts sees it.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/core/theme.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TAVRIN_SYSTEM_ICON_FONT=\"/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf\"")

@@ -1,9 +1,11 @@
 #include "core/theme.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -365,7 +367,19 @@ void registerApplicationFonts()
         // The list, not hasFamily: that resolves each name through the system's aliases.
         const QStringList installed = QFontDatabase::families();
 #endif
+#if !defined(Q_OS_WIN) && defined(TAVRIN_SYSTEM_ICON_FONT)
+        // The system lists its icon font in several files, the compressed ones last, and the
+        // last listed is the one drawn from: the whole face unpacked into memory at its first
+        // glyph. Registered by its plain file, the face is drawn from that file, mapped.
+        const QString systemIcons = QStringLiteral(TAVRIN_SYSTEM_ICON_FONT);
+        const bool iconsFromSystemFile
+            = QFile::exists(systemIcons) && QFontDatabase::addApplicationFont(systemIcons) >= 0;
+#else
+        const bool iconsFromSystemFile = false;
+#endif
         for (const Face& face : faces) {
+            if (iconsFromSystemFile && !std::strcmp(face.family, "Material Icons"))
+                continue;
 #ifndef Q_OS_WIN
             // A desktop that has the face already (Linux with Noto installed) draws it from its
             // own copy: reading and registering ours again costs the first paint several faces'

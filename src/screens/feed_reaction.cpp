@@ -141,12 +141,11 @@ FeedReaction::FeedReaction(
     m_chevron = iconLabel(Icons::expandMore, 18, std::nullopt, m_button);
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(m_chevron);
-    m_spinner = new ProgressIndicator(16, m_button);
-    inside->addWidget(m_spinner);
+    // The spinner and the failure's line are made when first needed: a feed's every card has
+    // this button, and hardly one of them is ever busy or failed.
     connect(m_button, &QPushButton::clicked, this, &FeedReaction::openMenu);
     column->addWidget(m_button, 0, Qt::AlignLeading);
-    m_failureText = feedLabel(QStringLiteral("post-reaction-failure"), this);
-    column->addWidget(m_failureText);
+    m_failureColumn = column;
     render();
 }
 
@@ -168,7 +167,8 @@ void FeedReaction::render()
     const std::vector<std::string> kinds = offered();
     if (kinds.empty()) {
         m_button->hide();
-        m_failureText->hide();
+        if (m_failureText)
+            m_failureText->hide();
         setFixedSize(0, 0);
         return;
     }
@@ -180,7 +180,12 @@ void FeedReaction::render()
         shownKind = "ameen";
     showWithEmoji(m_label, labelOf(shownKind));
     m_chevron->setVisible(!m_busy);
-    m_spinner->setVisible(m_busy);
+    if (m_busy && !m_spinner) {
+        m_spinner = new ProgressIndicator(16, m_button);
+        m_button->layout()->addWidget(m_spinner);
+    }
+    if (m_spinner)
+        m_spinner->setVisible(m_busy);
     m_button->setEnabled(!m_busy);
     m_button->setToolTip(ft("common.post.reaction.chooseExpression"));
     m_button->setProperty("reacted", bool(mine));
@@ -191,7 +196,13 @@ void FeedReaction::render()
                                            "%1; border-radius: 14px; background: %2; }")
             .arg(scheme.outlineVariant.name(QColor::HexArgb),
                 mine ? fill.name(QColor::HexArgb) : QStringLiteral("transparent")));
-    m_failureText->setVisible(bool(m_failure));
+    if (m_failure && !m_failureText) {
+        m_failureText = feedLabel(QStringLiteral("post-reaction-failure"), this);
+        if (m_failureColumn)
+            m_failureColumn->addWidget(m_failureText);
+    }
+    if (m_failureText)
+        m_failureText->setVisible(bool(m_failure));
     if (m_failure) {
         m_failureText->setText(failureText(m_failure));
         paintAsError(m_failureText);
@@ -231,8 +242,11 @@ void FeedReaction::openMenu()
 
 void FeedReaction::placeFailureLine(QBoxLayout* column)
 {
-    layout()->removeWidget(m_failureText);
-    column->addWidget(m_failureText);
+    m_failureColumn = column;
+    if (m_failureText) {
+        layout()->removeWidget(m_failureText);
+        column->addWidget(m_failureText);
+    }
 }
 
 QCoro::Task<void> FeedReaction::react(std::string kind)

@@ -3,6 +3,7 @@
 // takes it back, and the panel of who reacted. There are no likes and no scores; the card's count
 // comes from the post record, re-read by the card's owner after every change.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -73,8 +74,10 @@ private:
     QPushButton* m_button;
     QLabel* m_label;
     QLabel* m_chevron;
-    ProgressIndicator* m_spinner;
-    QLabel* m_failureText;
+    QPointer<ProgressIndicator> m_spinner;
+    QPointer<QLabel> m_failureText;
+    // Where the failure's line goes when there is one.
+    QPointer<QBoxLayout> m_failureColumn;
 };
 
 // The people who reacted to a post, filtered by kind, in a panel.

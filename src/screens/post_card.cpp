@@ -123,16 +123,14 @@ PostCard::PostCard(AppController& controller, PostMap post, Options options, QWi
     m_layout->setContentsMargins(16, 14, 16, 10);
     m_layout->setSpacing(8);
 
-    auto* replies = new QWidget(this);
-    replies->setObjectName(QStringLiteral("post-replies-slot"));
-    m_repliesSlot = new QVBoxLayout(replies);
-    m_repliesSlot->setContentsMargins(0, 0, 0, 0);
-    m_layout->addWidget(replies);
-    m_errorSlot = new MessageSlot(this);
-    m_layout->addWidget(m_errorSlot);
-    m_progress = thinProgressBar(QStringLiteral("post-busy"), this);
-    m_layout->addWidget(m_progress);
+    // The replies' slot, the error's and the busy line are made when first needed: a feed shows
+    // none of them on most of its cards, and every widget costs the card its own style rules.
     build();
+}
+
+void PostCard::placeBelowContent(QWidget* widget, QWidget* before)
+{
+    m_layout->insertWidget(before ? m_layout->indexOf(before) : m_layout->count(), widget);
 }
 
 void PostCard::setPost(PostMap post, Options options)
@@ -437,26 +435,44 @@ void PostCard::renderReplies()
             m_controller, postId(*m_post), m_options.onChanged, limit, m_options.canReply);
         m_repliesView->setObjectName(QStringLiteral("post-replies"));
         m_repliesView->setProperty("limit", limit);
+        if (!m_repliesSlot) {
+            auto* replies = new QWidget(this);
+            replies->setObjectName(QStringLiteral("post-replies-slot"));
+            m_repliesSlot = new QVBoxLayout(replies);
+            m_repliesSlot->setContentsMargins(0, 0, 0, 0);
+            placeBelowContent(replies,
+                m_errorSlot ? static_cast<QWidget*>(m_errorSlot.data()) : m_progress.data());
+        }
         m_repliesSlot->addWidget(m_repliesView);
     } else if (!open && m_repliesView) {
         delete m_repliesView;
     }
     // An empty slot would still take the layout's spacing.
-    m_repliesSlot->parentWidget()->setVisible(m_repliesView && !m_repliesView->isHidden());
+    if (m_repliesSlot)
+        m_repliesSlot->parentWidget()->setVisible(m_repliesView && !m_repliesView->isHidden());
 }
 
 void PostCard::render()
 {
-    m_progress->setVisible(m_busy);
+    if (m_busy && !m_progress) {
+        m_progress = thinProgressBar(QStringLiteral("post-busy"), this);
+        placeBelowContent(m_progress, nullptr);
+    }
+    if (m_progress)
+        m_progress->setVisible(m_busy);
     if (m_menuButton)
         m_menuButton->setEnabled(!m_busy);
     if (m_shareButton)
         m_shareButton->setEnabled(!m_busy);
     if (m_saveButton)
         m_saveButton->setEnabled(!m_busy);
+    if (m_error && !m_errorSlot) {
+        m_errorSlot = new MessageSlot(this);
+        placeBelowContent(m_errorSlot, m_progress);
+    }
     if (m_error)
         m_errorSlot->set(QStringLiteral("post-error"), m_error);
-    else
+    else if (m_errorSlot)
         m_errorSlot->clear();
 }
 

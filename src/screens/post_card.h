@@ -96,6 +96,8 @@ private:
     QCoro::Task<void> openSaveForm();
     QCoro::Task<void> editPost();
     const FeedSession& session();
+    // In the card's column after the content, before `before` (at the end when there is none).
+    void placeBelowContent(QWidget* widget, QWidget* before);
 
     AppController& m_controller;
     PostMap m_post;
@@ -108,13 +110,13 @@ private:
 
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
-    QVBoxLayout* m_repliesSlot;
+    QVBoxLayout* m_repliesSlot = nullptr;
     QPointer<FeedReplies> m_repliesView;
     QPointer<FeedPoll> m_poll;
     QPointer<FeedMedia> m_media;
     std::string m_mediaPost;
-    MessageSlot* m_errorSlot;
-    QProgressBar* m_progress;
+    QPointer<MessageSlot> m_errorSlot;
+    QPointer<QProgressBar> m_progress;
     QPointer<QToolButton> m_menuButton;
     QPointer<QToolButton> m_shareButton;
     QPointer<QToolButton> m_saveButton;
