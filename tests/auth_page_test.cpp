@@ -83,10 +83,12 @@ struct Run
         settle(app->start());
         flush();
         // The page asks for the country list as it opens.
-        QTest::qWaitFor([this, countriesListed] {
+        const bool asked = QTest::qWaitFor([this, countriesListed] {
             return countriesListed ? page() && page()->countries().size() == 2
                                    : fake.requests("GET", countriesPath).size() == 1;
         });
+        if (!asked)
+            qWarning("the sign-in page has not asked for the country list");
         fake.clearRequests();
     }
 

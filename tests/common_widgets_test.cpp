@@ -647,7 +647,7 @@ private Q_SLOTS:
         for (const char* key : keys) {
             const auto english = builtInVoluntaryName(QStringLiteral("en"), key);
             QVERIFY2(english, key);
-            for (const QString language : {QStringLiteral("bn"), QStringLiteral("ar")}) {
+            for (const QString& language : {QStringLiteral("bn"), QStringLiteral("ar")}) {
                 const auto name = builtInVoluntaryName(language, key);
                 QVERIFY2(name && !name->isEmpty() && *name != *english, key);
             }

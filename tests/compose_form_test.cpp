@@ -35,8 +35,7 @@ struct Panel
     bool loaded()
     {
         const auto done = [this] { return form() && !form()->state().loading(); };
-        QTest::qWaitFor(done, 5000);
-        return done();
+        return QTest::qWaitFor(done, 5000);
     }
 
     void chooseKind(const std::string& kind)

@@ -38,13 +38,6 @@ namespace {
 
 const QString post1 = QStringLiteral("/api/v1/social/posts/p1");
 
-QString stateText(const SignedIn& run, const QString& name)
-{
-    QWidget* view = run.shown(name);
-    auto* text = view ? view->findChild<QLabel*>("state-message-text") : nullptr;
-    return text ? text->text() : QStringLiteral("<none>");
-}
-
 // The text of the shown button of that name; empty while none is shown, as between a counted vote
 // and the poll's rows made again with the new counts.
 QString buttonText(const SignedIn& run, const QString& name)

@@ -439,7 +439,7 @@ private Q_SLOTS:
         const std::string key = "tqp-" + std::string(24, 'a') + "-" + std::string(24, 'b');
         const Json bytes = Json::binary({'I', 'D', '3', 0, 0, 0, 0, 0, 0, 0, 0, 0});
 
-        for (const std::string bad : {"../" + key, key + "/x", std::string("tqp-")}) {
+        for (const std::string& bad : {"../" + key, key + "/x", std::string("tqp-")}) {
             QVERIFY_THROWS_EXCEPTION(PlatformFailure,
                 storeCall(audio, "prepare", {{"key", bad}, {"bytes", bytes}}));
         }

@@ -74,7 +74,8 @@ struct Lists : SignedIn
     FollowListPage* open(bool following)
     {
         auto* page = place(new FollowListPage(controller, following));
-        QTest::qWaitFor([page] { return !page->loading(); }, 10000);
+        if (!QTest::qWaitFor([page] { return !page->loading(); }, 10000))
+            qWarning("the follow list is still loading");
         QCoreApplication::processEvents();
         return page;
     }

@@ -65,7 +65,8 @@ struct Person : SignedIn
         } else {
             place(page);
         }
-        QTest::qWaitFor([page] { return !page->loading(); }, 10000);
+        if (!QTest::qWaitFor([page] { return !page->loading(); }, 10000))
+            qWarning("the profile is still loading");
         QCoreApplication::processEvents();
         return page;
     }

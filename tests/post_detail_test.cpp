@@ -168,7 +168,7 @@ private Q_SLOTS:
                                  "tell the story back in their own words, and we stop at each "
                                  "question they ask until the whole class has had a turn. Next week we "
                                  "read the story of the two gardens and do the same again."}}})));
-        PostDetailPage* page = run.open();
+        run.open();
         QWidget* row = nullptr;
         QTRY_VERIFY((row = run.shown("reply-c2")));
         QTRY_VERIFY(row->width() > 200);

@@ -49,7 +49,8 @@ public:
             co_return;
         };
         PrayerExtras* view = place(new PrayerExtras(controller, inputs));
-        QTest::qWaitFor([view] { return !view->loading(); }, 10000);
+        if (!QTest::qWaitFor([view] { return !view->loading(); }, 10000))
+            qWarning("the prayer extras are still loading");
         QCoreApplication::processEvents();
         return view;
     }

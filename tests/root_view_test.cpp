@@ -209,7 +209,7 @@ private Q_SLOTS:
     {
         Run run;
         QVERIFY(run.start());
-        for (const QString palette : {QStringLiteral("green"), QStringLiteral("dark")}) {
+        for (const QString& palette : {QStringLiteral("green"), QStringLiteral("dark")}) {
             run.app->controller().choosePalette(palette);
             auto* area = new QScrollArea(run.shown("auth-page"));
             auto* tall = new QWidget;
@@ -259,7 +259,7 @@ private Q_SLOTS:
                     .ok());
         AppRun::turns();
         QVERIFY(run.shown("home-shell"));
-        for (const QString other : {QStringLiteral("en"), QStringLiteral("bn"), QStringLiteral("ar")})
+        for (const QString& other : {QStringLiteral("en"), QStringLiteral("bn"), QStringLiteral("ar")})
             run.app->controller().chooseLocale(other);
         AppRun::turns();
     }

@@ -531,7 +531,8 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
                 return false;
             button->click();
             AppRun::turns();
-            QTest::qWaitFor([&] { return nothingLoading(run.window); }, 2000);
+            if (!QTest::qWaitFor([&] { return nothingLoading(run.window); }, 2000))
+                qWarning("a view is still loading");
         }
         return true;
     };
