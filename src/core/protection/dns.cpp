@@ -334,7 +334,9 @@ QByteArray serverFailure(QByteArrayView query)
     if (query.size() < headerSize || (byteAt(query, 2) & 0x80) != 0)
         return {};
     const auto question = readQuestion(query);
-    const DnsQuestion bare{.id = read16(query, 0), .end = headerSize};
+    DnsQuestion bare;
+    bare.id = read16(query, 0);
+    bare.end = headerSize;
     QByteArray out = header(query, question.value_or(bare), 0, 0);
     if (!question)
         out[5] = 0; // no question
