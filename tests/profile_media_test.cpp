@@ -328,7 +328,9 @@ private Q_SLOTS:
             {"user_id", 8}, {"display_name", "bilal khan"}, {"avatar_url", "/avatars/bilal.jpg"}};
         std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
         avatar->show();
-        QTRY_VERIFY(pictureLoaded(avatar.get()));
+        // Decoding and scaling 24 million pixels takes seconds in the instrumented build on a busy
+        // machine: the bound is only how long to wait before calling it a failure.
+        QTRY_VERIFY_WITH_TIMEOUT(pictureLoaded(avatar.get()), 60000);
     }
 };
 

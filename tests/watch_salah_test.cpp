@@ -40,9 +40,8 @@ double secondsOf(Instant instant)
 struct WatchRun
 {
     // A service on a platform with a watch, started unless told otherwise.
-    explicit WatchRun(bool watchPlatform = true, milliseconds deadline = 5s)
-        : run(deadline)
-        , clock(morning)
+    explicit WatchRun(bool watchPlatform = true)
+        : clock(morning)
     {
         channel->answer("publish", nullptr);
         WatchSalahOptions options;
@@ -262,13 +261,13 @@ private Q_SLOTS:
     {
         QFETCH(int, laterSeconds);
         QFETCH(bool, cached);
-        WatchRun w(true, 1s);
+        WatchRun w;
         w.run.signIn();
         w.serveDay(Json::array({{{"prayer", "fajr"}, {"state", "completed"}}}));
         const Json fresh = w.refresh();
 
         w.clock.advance(seconds(laterSeconds));
-        w.run.fake.on("GET", profilePath, FakeReply::silence());
+        w.run.fake.on("GET", profilePath, FakeReply::hangUp());
         const Json snapshot = w.refresh();
         QVERIFY(snapshot["sequence"] == 2);
         QCOMPARE(snapshot["issuedAt"].get<double>(), secondsOf(w.clock.now()));
@@ -289,14 +288,14 @@ private Q_SLOTS:
 
     void offlineAfterMidnightIsAnError()
     {
-        WatchRun w(true, 1s);
+        WatchRun w;
         // 23:55 in Dhaka.
         w.clock.setNow(*parseInstant("2025-03-01T17:55:00Z"));
         w.run.signIn();
         w.serveDay();
         QCOMPARE(textOf(w.refresh()["day"]), "2025-03-01");
         w.clock.advance(minutes(10));
-        w.run.fake.on("GET", profilePath, FakeReply::silence());
+        w.run.fake.on("GET", profilePath, FakeReply::hangUp());
         const Json snapshot = w.refresh();
         QVERIFY(snapshot["ready"] == false);
         QCOMPARE(textOf(snapshot["error"]), "offline");
