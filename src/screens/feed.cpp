@@ -9,6 +9,7 @@
 #include "screens/post_card.h"
 #include "widgets/common.h"
 #include "widgets/profile_image.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +26,6 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -132,8 +132,6 @@ struct Scope
 const std::array<Scope, 6> scopes{{{"following", "Following"}, {"family", "Family"},
     {"mosque", "Mosque"}, {"city", "City"}, {"country", "Country"}, {"global", "Everyone"}}};
 
-// How far the wheel must turn up at the top of the list before the feed reloads: three notches.
-constexpr int pullDistance = 360;
 constexpr int storyWidth = 86;
 
 QCoro::Task<void> nothing()
@@ -407,7 +405,8 @@ FeedPage::FeedPage(AppController& controller, QWidget* parent)
     m_scroll = plainScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("feed-scroll"));
     m_scroll->setProperty("scrollKey", QStringLiteral("feed-scroll"));
-    m_scroll->viewport()->installEventFilter(this);
+    // Turning the wheel on past the top of the list pulls the feed fresh.
+    pullToRefresh(m_scroll, [this] { m_state->refresh(); });
     layout->addWidget(m_scroll);
 
     auto* column = new QWidget;
@@ -799,26 +798,6 @@ void FeedPage::renderPosts()
     m_loadMore->setEnabled(!data.more());
     m_loadMore->setText(
         data.more() ? ::tr(QStringLiteral("Loading…")) : ::tr(QStringLiteral("Load more")));
-}
-
-bool FeedPage::eventFilter(QObject* watched, QEvent* event)
-{
-    // Turning the wheel on past the top of the list pulls the feed fresh.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QScrollBar* bar = m_scroll->verticalScrollBar();
-        const int delta = wheel->angleDelta().y();
-        if (delta > 0 && bar->value() == bar->minimum()) {
-            m_pull += delta;
-            if (m_pull >= pullDistance) {
-                m_pull = 0;
-                m_state->refresh();
-            }
-        } else {
-            m_pull = 0;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void FeedPage::resizeEvent(QResizeEvent* event)

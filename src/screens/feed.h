@@ -102,7 +102,6 @@ public:
     static QString audienceLabel(const std::string& audience);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -121,7 +120,6 @@ private:
     AppController& m_controller;
     FeedPageState* m_state;
     std::optional<bool> m_phone;
-    int m_pull = 0;
 
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;

@@ -3,6 +3,7 @@
 // something, buttons by variant, the wheel pull that refreshes a list, and the glyphs they draw.
 
 #include "widgets/common.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QPointer>
 
@@ -43,10 +44,6 @@ QWidget* readingColumn(QWidget* child, int maxWidth = 760, QWidget* parent = nul
 // A push button drawn as `variant` ("text", "outlined" or "filled").
 QPushButton* variantButton(
     const QString& text, const QString& key, const QString& variant, QWidget* parent = nullptr);
-
-// Turning the wheel on past the top of the area's list runs `refresh`, as a pull would on a
-// touch screen.
-void pullToRefresh(QScrollArea* area, std::function<void()> refresh);
 
 // The body of a people page: a scrolling column, at most `maxWidth` wide, whose content is drawn
 // anew on each render. A turn of the wheel past its top runs `pull`, when given.
