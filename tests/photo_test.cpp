@@ -6,6 +6,7 @@
 #include "core/photo.h"
 
 #include "support/fake_photo_picker.h"
+#include "support/own_format_pictures.h"
 #include "support/settle.h"
 #include "support/test_pictures.h"
 
@@ -84,6 +85,175 @@ private Q_SLOTS:
         const QByteArray prepared = preparedPhoto(bytes);
         QCOMPARE(decoded(prepared).size(), size);
         QVERIFY(clean(prepared));
+    }
+
+    // Our own readers: each layout's colour comes through, whatever its depth, order or packing.
+    void ownFormats_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QColor>("colour");
+        const auto plane = [](int depth, std::uint32_t sample) {
+            return psdPlane(4, 3, depth, sample);
+        };
+        PsdDocument rgb;
+        rgb.planes = {plane(8, 200), plane(8, 50), plane(8, 20)};
+        PsdDocument packed = rgb;
+        packed.compression = 1;
+        PsdDocument withAlpha = rgb;
+        withAlpha.planes.append(plane(8, 0));
+        PsdDocument large;
+        large.version = 2;
+        large.mode = 1;
+        large.depth = 16;
+        large.compression = 1;
+        large.planes = {plane(16, 0x8080)};
+        PsdDocument cmyk;
+        cmyk.mode = 4;
+        // Ink is stored inverted: 255 is none.
+        cmyk.planes = {plane(8, 255), plane(8, 127), plane(8, 255), plane(8, 255)};
+        PsdDocument indexed;
+        indexed.mode = 2;
+        indexed.modeData = QByteArray(768, '\0');
+        indexed.modeData[5] = char(10);
+        indexed.modeData[256 + 5] = char(200);
+        indexed.modeData[512 + 5] = char(30);
+        indexed.planes = {plane(8, 5)};
+        PsdDocument lab;
+        lab.mode = 9;
+        lab.planes = {plane(8, 255), plane(8, 128), plane(8, 128)};
+        PsdDocument bitmap;
+        bitmap.mode = 0;
+        bitmap.depth = 1;
+        bitmap.planes = {plane(1, 1)};
+        PsdDocument linear;
+        linear.depth = 32;
+        // 0.5 and 0.25 as big-endian floats: linear light.
+        linear.planes = {plane(32, 0x3F000000), plane(32, 0x3E800000), plane(32, 0)};
+
+        PvrTexture rgba;
+        rgba.pixel = QByteArray("\xC8\x32\x14\xFF", 4);
+        PvrTexture bgra = rgba;
+        bgra.names = QByteArray("bgra", 4);
+        bgra.pixel = QByteArray("\x14\x32\xC8\xFF", 4);
+        PvrTexture r5g6b5;
+        r5g6b5.names = QByteArray("rgb\0", 4);
+        r5g6b5.bits = QByteArray("\x05\x06\x05\0", 4);
+        r5g6b5.pixel = QByteArray("\x1F\xF8", 2); // red 31, green 0, blue 31 ... as 0xF81F
+        PvrTexture luminance;
+        luminance.names = QByteArray("l\0\0\0", 4);
+        luminance.bits = QByteArray("\x08\0\0\0", 4);
+        luminance.pixel = QByteArray("\x80", 1);
+        luminance.metadata = QByteArray(20, 'm');
+        PvrTexture floats;
+        floats.names = QByteArray("rgb\0", 4);
+        floats.bits = QByteArray("\x20\x20\x20\0", 4);
+        floats.channelType = 12;
+        floats.pixel = QByteArray("\0\0\0\x3F\0\0\x80\x3E\0\0\0\0", 12);
+        PvrTexture clear = rgba;
+        clear.pixel = QByteArray("\0\0\0\0", 4);
+
+        // clang-format off
+        QTest::newRow("psd rgb") << psd(rgb) << QColor(200, 50, 20);
+        QTest::newRow("psd rgb packbits") << psd(packed) << QColor(200, 50, 20);
+        QTest::newRow("psd extra channel left out") << psd(withAlpha) << QColor(200, 50, 20);
+        QTest::newRow("psb grayscale 16 packbits") << psd(large) << QColor(128, 128, 128);
+        QTest::newRow("psd cmyk") << psd(cmyk) << QColor(255, 127, 255);
+        QTest::newRow("psd indexed") << psd(indexed) << QColor(10, 200, 30);
+        QTest::newRow("psd lab white") << psd(lab) << QColor(255, 255, 255);
+        QTest::newRow("psd bitmap ink") << psd(bitmap) << QColor(0, 0, 0);
+        QTest::newRow("psd 32-bit linear") << psd(linear) << QColor(188, 137, 0);
+        QTest::newRow("exr") << exr(4, 3, 0.5f, 0.25f, 0) << QColor(188, 137, 0);
+        QTest::newRow("exr transparent over white") << exr(4, 3, 0, 0, 0, 0) << QColor(255, 255, 255);
+        QTest::newRow("pvr rgba8888") << pvr(rgba) << QColor(200, 50, 20);
+        QTest::newRow("pvr bgra8888") << pvr(bgra) << QColor(200, 50, 20);
+        QTest::newRow("pvr r5g6b5") << pvr(r5g6b5) << QColor(255, 0, 255);
+        QTest::newRow("pvr luminance after metadata") << pvr(luminance) << QColor(128, 128, 128);
+        QTest::newRow("pvr linear floats") << pvr(floats) << QColor(188, 137, 0);
+        QTest::newRow("pvr transparent over white") << pvr(clear) << QColor(255, 255, 255);
+        // clang-format on
+    }
+    void ownFormats()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QColor, colour);
+        const QByteArray prepared = preparedPhoto(bytes);
+        QVERIFY(clean(prepared));
+        const QImage image = decoded(prepared);
+        QCOMPARE(image.size(), QSize(4, 3));
+        const QColor shown = image.pixelColor(2, 1);
+        // JPEG moves a solid colour by a step or two.
+        QVERIFY2(std::abs(shown.red() - colour.red()) <= 3
+                && std::abs(shown.green() - colour.green()) <= 3
+                && std::abs(shown.blue() - colour.blue()) <= 3,
+            qPrintable(shown.name()));
+    }
+
+    // A broken or forged file of our own formats is refused before its pixels are read.
+    void ownFormatsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        PsdDocument rgb;
+        rgb.planes = {psdPlane(4, 3, 8, 1), psdPlane(4, 3, 8, 2), psdPlane(4, 3, 8, 3)};
+        PsdDocument forged = rgb;
+        forged.width = 30000;
+        forged.height = 30000;
+        PsdDocument overLimit = rgb;
+        overLimit.width = 6001;
+        overLimit.height = 4000;
+        PsdDocument zip = rgb;
+        zip.compression = 2;
+        PsdDocument multichannel = rgb;
+        multichannel.mode = 7;
+        PsdDocument tooFewChannels = rgb;
+        tooFewChannels.planes.removeLast();
+        PsdDocument packed = rgb;
+        packed.compression = 1;
+        QByteArray overrun = psd(packed);
+        // The last row's run says it repeats 128 bytes into a 4-byte row.
+        overrun[overrun.size() - 2] = char(-127);
+
+        PvrTexture rgba;
+        rgba.pixel = QByteArray("\1\2\3\4", 4);
+        PvrTexture compressed = rgba;
+        compressed.names = QByteArray(4, '\0');
+        compressed.bits = QByteArray("\x02\0\0\0", 4);
+        PvrTexture forgedTexture = rgba;
+        forgedTexture.width = 100000;
+        forgedTexture.height = 100000;
+        forgedTexture.pixel.clear();
+        PvrTexture oddBits = rgba;
+        oddBits.bits = QByteArray("\x08\x08\x08\x07", 4);
+        PvrTexture signedBytes = rgba;
+        signedBytes.channelType = 1;
+
+        QByteArray forgedExr = exr(4, 3, 1, 1, 1);
+        // The data window's far corner, 2^30 pixels out.
+        const qsizetype window = forgedExr.indexOf("dataWindow");
+        QVERIFY(window > 0);
+        qToLittleEndian(qint32(1 << 30), forgedExr.data() + window + 11 + 6 + 4 + 8);
+
+        // clang-format off
+        QTest::newRow("psd 30000 x 30000 without pixels") << psd(forged);
+        QTest::newRow("psd 6001 x 4000") << psd(overLimit);
+        QTest::newRow("psd truncated") << psd(rgb).chopped(5);
+        QTest::newRow("psd zip") << psd(zip);
+        QTest::newRow("psd multichannel") << psd(multichannel);
+        QTest::newRow("psd channels short of its mode") << psd(tooFewChannels);
+        QTest::newRow("psd packbits overrun") << overrun;
+        QTest::newRow("pvr block-compressed") << pvr(compressed);
+        QTest::newRow("pvr 100000 x 100000 without pixels") << pvr(forgedTexture);
+        QTest::newRow("pvr truncated") << pvr(rgba).chopped(1);
+        QTest::newRow("pvr 31 bits a pixel") << pvr(oddBits);
+        QTest::newRow("pvr signed samples") << pvr(signedBytes);
+        QTest::newRow("exr forged data window") << forgedExr;
+        QTest::newRow("exr truncated") << exr(4, 3, 1, 1, 1).chopped(10);
+        QTest::newRow("exr header only") << exr(4, 3, 1, 1, 1).left(40);
+        // clang-format on
+    }
+    void ownFormatsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(failureCode([&] { preparedPhoto(bytes); }), QStringLiteral("photo_format/0"));
     }
 
     void refused_data()

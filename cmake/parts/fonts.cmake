@@ -26,8 +26,7 @@ foreach(source ${TAVRIN_FONT_SOURCES})
     list(APPEND TAVRIN_FONT_FILES ${TAVRIN_FONT_DIR}/${name})
 endforeach()
 
-qt_add_resources(app "fonts" PREFIX "/assets/fonts" BASE ${TAVRIN_FONT_DIR}
-    FILES ${TAVRIN_FONT_FILES})
+tavrin_add_resources(app fonts "/assets/fonts" ${TAVRIN_FONT_DIR} ${TAVRIN_FONT_FILES})
 
 # The icon font as the platform installs it: a plain TrueType file that the application maps from
 # the disk. The platform also lists the same face compressed (WOFF, WOFF2), which the font engine

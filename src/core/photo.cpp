@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/photo_picker.h"
+#include "core/photo_readers.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -17,13 +18,15 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <variant>
 
 namespace {
 
-// Recognised by their content, in this order. Debian's Qt has no reader for PSD, OpenEXR or PVR,
-// so those fail as unknown formats; SVG, XPM and the other formats Qt reads are refused on purpose.
-constexpr const char* photoFormats[]
-    = {"jpeg", "png", "gif", "webp", "tiff", "bmp", "ppm", "tga", "ico"};
+// Recognised by their content, in this order: a name is a format Qt reads, a reader one of our
+// own. SVG, XPM and the other formats Qt reads are refused on purpose.
+using PhotoFormat = std::variant<const char*, const PhotoReader*>;
+const PhotoFormat photoFormats[] = {"jpeg", "png", "gif", "webp", "tiff", &psdReader, &exrReader,
+    "bmp", "ppm", "tga", "ico", &pvrReader};
 
 ApiFailure sizeFailure()
 {
@@ -135,6 +138,39 @@ QRectF photoRegion(int width, int height, double aspect, double zoom, double x, 
     return QRectF(left, top, regionWidth, regionHeight);
 }
 
+namespace {
+
+bool withinPixelLimit(QSize size)
+{
+    return size.width() > 0 && size.height() > 0
+        && std::int64_t(size.width()) * size.height() <= PhotoLimits::pixels;
+}
+
+// A picture of one of our own formats: the header first, held to the limits, then the pixels.
+QImage readOwn(const PhotoReader& reader, const QByteArray& bytes, std::optional<int> width)
+{
+    if (!withinPixelLimit(reader.size(bytes)))
+        throw formatFailure();
+    QImage image;
+    try {
+        image = reader.decode(bytes);
+    } catch (const ApiFailure&) {
+        throw;
+    } catch (...) {
+        throw formatFailure();
+    }
+    if (image.isNull())
+        throw formatFailure();
+    if (width && *width > 0 && image.width() > *width) {
+        const double scale = double(*width) / image.width();
+        image = image.scaled(*width, std::max(1, int(std::lround(image.height() * scale))),
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+} // namespace
+
 QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
 {
     if (bytes.isEmpty() || bytes.size() > PhotoLimits::bytes)
@@ -142,7 +178,13 @@ QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    for (const char* format : photoFormats) {
+    for (const PhotoFormat& entry : photoFormats) {
+        if (const auto* reader = std::get_if<const PhotoReader*>(&entry)) {
+            if ((*reader)->recognises(bytes))
+                return readOwn(**reader, bytes, width);
+            continue;
+        }
+        const char* format = std::get<const char*>(entry);
         buffer.seek(0);
         QImageReader reader(&buffer, format);
         reader.setAutoDetectImageFormat(false);
@@ -150,8 +192,7 @@ QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
             continue;
         // The header alone: a forged size is refused before a pixel is decoded.
         const QSize size = reader.size();
-        if (size.width() <= 0 || size.height() <= 0
-            || std::int64_t(size.width()) * size.height() > PhotoLimits::pixels)
+        if (!withinPixelLimit(size))
             throw formatFailure();
         reader.setAutoTransform(true);
         if (width && *width > 0) {
