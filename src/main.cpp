@@ -10,6 +10,7 @@
 #include "core/protection/protection_setup.h"
 #include "core/session_store.h"
 #include "core/strings.h"
+#include "core/text_scale.h"
 #include "core/watch_salah.h"
 #include "core/zone_db.h"
 #include "screens/auth/auth_page.h"
@@ -32,7 +33,9 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSslCertificate>
 #include <QTimer>
@@ -438,6 +441,7 @@ TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* paren
     });
 
     connect(&controller, &AppController::changed, this, &TavrinApp::rebuild);
+    connect(&TextScale::instance(), &TextScale::changed, this, &TavrinApp::followTextScale);
     rebuild();
 }
 
@@ -536,7 +540,15 @@ void TavrinApp::wrapInLockHost()
 
 void TavrinApp::applyFont()
 {
-    const QFont font = m_theme.font(m_language);
+    QFont font = m_theme.font(m_language);
+    // Text at the desktop's normal size, times the user's text scale.
+    if (const double scale = textScaleFactor(); scale != 1.0) {
+        const QFont normal = QApplication::font();
+        if (normal.pointSizeF() > 0)
+            font.setPointSizeF(normal.pointSizeF() * scale);
+        else
+            font.setPixelSize(scaledTextSize(normal.pixelSize()));
+    }
     setFont(font);
     // Menus and tool tips are windows of their own and do not inherit the window's font: they take
     // its faces (at their own size), or they would draw emoji (the reaction menu) and Bengali or
@@ -547,6 +559,22 @@ void TavrinApp::applyFont()
     QFont tips = QToolTip::font();
     tips.setFamilies(font.families());
     QToolTip::setFont(tips);
+}
+
+void TavrinApp::followTextScale()
+{
+    if (m_themed)
+        applyFont();
+    // Every view that arranges itself by its width and the text size does so again, as at a
+    // resize. Views that make their parts anew at a resize drop the old ones only later.
+    const QList<QWidget*> found = findChildren<QWidget*>();
+    QList<QPointer<QWidget>> views(found.begin(), found.end());
+    for (const QPointer<QWidget>& view : views) {
+        if (!view)
+            continue;
+        QResizeEvent same(view->size(), view->size());
+        QCoreApplication::sendEvent(view, &same);
+    }
 }
 
 void TavrinApp::applyLanguage()
