@@ -1,0 +1,93 @@
+// A stand-in for the desktop's settings portal on the session bus, for trying the application at
+// another text size: it answers "org.gnome.desktop.interface" "text-scaling-factor" with the
+// factor given on the command line, and each factor read later from standard input, one a line,
+// becomes the new setting, announced with "SettingChanged" as the desktop does.
+//
+//     fake-settings-portal 1.5
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString group = QStringLiteral("org.gnome.desktop.interface");
+const QString key = QStringLiteral("text-scaling-factor");
+
+class Settings : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    explicit Settings(double factor)
+        : m_factor(factor)
+    { }
+
+    void change(double factor)
+    {
+        m_factor = factor;
+        QDBusMessage signal
+            = QDBusMessage::createSignal(path, interface, QStringLiteral("SettingChanged"));
+        signal << group << key << QVariant::fromValue(QDBusVariant(factor));
+        QDBusConnection::sessionBus().send(signal);
+    }
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString& readGroup, const QString& readKey)
+    {
+        if (readGroup != group || readKey != key) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                QStringLiteral("Requested setting not found"));
+            return {};
+        }
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(m_factor)));
+    }
+
+private:
+    double m_factor;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    bool ok = false;
+    const double factor = argc == 2 ? QString::fromLocal8Bit(argv[1]).toDouble(&ok) : 0;
+    if (!ok || factor <= 0) {
+        std::fprintf(stderr, "usage: fake-settings-portal FACTOR\n");
+        return 2;
+    }
+    Settings settings(factor);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(path, &settings, QDBusConnection::ExportAllSlots)
+        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+        std::fprintf(stderr, "fake-settings-portal: the session bus refused the portal's name\n");
+        return 1;
+    }
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QTextStream lines(stdin);
+    QObject::connect(&input, &QSocketNotifier::activated, &settings, [&] {
+        const QString line = lines.readLine();
+        if (line.isNull()) {
+            input.setEnabled(false);
+            return;
+        }
+        bool number = false;
+        const double next = line.trimmed().toDouble(&number);
+        if (number && next > 0)
+            settings.change(next);
+    });
+    return application.exec();
+}
+
+#include "fake_settings_portal.moc"
