@@ -540,15 +540,17 @@ void TavrinApp::wrapInLockHost()
 
 void TavrinApp::applyFont()
 {
-    QFont font = m_theme.font(m_language);
-    // Text at the desktop's normal size, times the user's text scale.
-    if (const double scale = textScaleFactor(); scale != 1.0) {
-        const QFont normal = QApplication::font();
-        if (normal.pointSizeF() > 0)
-            font.setPointSizeF(normal.pointSizeF() * scale);
-        else
-            font.setPixelSize(scaledTextSize(normal.pixelSize()));
-    }
+    // Text without a size of its own: the desktop's normal size times the user's text scale. Set
+    // on the application, it reaches every widget, also those a style sheet polished.
+    static const QFont normal = QApplication::font();
+    QFont sized = normal;
+    if (normal.pointSizeF() > 0)
+        sized.setPointSizeF(normal.pointSizeF() * textScaleFactor());
+    else
+        sized.setPixelSize(scaledTextSize(normal.pixelSize()));
+    if (!(QApplication::font() == sized))
+        QApplication::setFont(sized);
+    const QFont font = m_theme.font(m_language);
     setFont(font);
     // Menus and tool tips are windows of their own and do not inherit the window's font: they take
     // its faces (at their own size), or they would draw emoji (the reaction menu) and Bengali or
