@@ -11,9 +11,10 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSocketNotifier>
-#include <QTextStream>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -74,18 +75,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fake-settings-portal: the session bus refused the portal's name\n");
         return 1;
     }
+    // Read as it comes: a buffered read would wait for more than one line.
     QSocketNotifier input(0, QSocketNotifier::Read);
-    QTextStream lines(stdin);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &settings, [&] {
-        const QString line = lines.readLine();
-        if (line.isNull()) {
+        char buffer[256];
+        const ssize_t count = ::read(0, buffer, sizeof buffer);
+        if (count <= 0) {
             input.setEnabled(false);
             return;
         }
-        bool number = false;
-        const double next = line.trimmed().toDouble(&number);
-        if (number && next > 0)
-            settings.change(next);
+        pending.append(buffer, count);
+        for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+            bool number = false;
+            const double next = pending.left(end).trimmed().toDouble(&number);
+            pending.remove(0, end + 1);
+            if (number && next > 0)
+                settings.change(next);
+        }
     });
     return application.exec();
 }

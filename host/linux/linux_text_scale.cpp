@@ -46,7 +46,7 @@ PortalTextScale::PortalTextScale(QDBusConnection bus, QObject* parent)
         return;
     // Given by its well-known name, the signal counts only from the portal that owns it.
     m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-        this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        this, SLOT(onSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(
         portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     read << interfaceGroup << scalingKey;
@@ -65,11 +65,12 @@ void PortalTextScale::onRead(QDBusPendingCallWatcher* call)
         reply.isError() ? 1.0 : textScaleFromPortal(reply.argumentAt(0)).value_or(1.0));
 }
 
-void PortalTextScale::onSettingChanged(
-    const QString& group, const QString& key, const QDBusVariant& value)
+void PortalTextScale::onSettingChanged(const QDBusMessage& message)
 {
-    if (group != interfaceGroup || key != scalingKey)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).toString() != interfaceGroup
+        || arguments.at(1).toString() != scalingKey)
         return;
     m_changed = true;
-    TextScale::instance().setFactor(textScaleFromPortal(value.variant()).value_or(1.0));
+    TextScale::instance().setFactor(textScaleFromPortal(arguments.at(2)).value_or(1.0));
 }

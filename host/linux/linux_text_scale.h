@@ -5,12 +5,12 @@
 // its normal size. The answers go to TextScale; nothing here waits for the bus.
 
 #include <QDBusConnection>
-#include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
 
 #include <optional>
 
+class QDBusMessage;
 class QDBusPendingCallWatcher;
 
 class PortalTextScale final : public QObject
@@ -22,7 +22,7 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
 private Q_SLOTS:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void onRead(QDBusPendingCallWatcher* call);
