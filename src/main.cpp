@@ -565,8 +565,14 @@ void TavrinApp::applyFont()
 
 void TavrinApp::followTextScale()
 {
-    if (m_themed)
+    if (m_themed) {
         applyFont();
+        // Widgets polished by the style sheet keep the font they were polished with; polishing
+        // them again hands them the new size.
+        const QString sheet = styleSheet();
+        setStyleSheet(QString());
+        setStyleSheet(sheet);
+    }
     // Every view that arranges itself by its width and the text size does so again, as at a
     // resize. Views that make their parts anew at a resize drop the old ones only later.
     const QList<QWidget*> found = findChildren<QWidget*>();
