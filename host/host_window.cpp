@@ -1,6 +1,9 @@
 #include "host_window.h"
 
+#include "core/text_scale.h"
+
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QPointer>
 
 #ifdef Q_OS_WIN
@@ -18,13 +21,26 @@ constexpr int productIconResource = 101;
 #include "linux/linux_window_port.h"
 #endif
 
+void reloadSystemFonts()
+{
+    // Qt reads the system's fonts once and again only after its own list of fonts changed: a
+    // font added and taken away again makes it read them all anew at the next use.
+    const int added
+        = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/NotoSans-Regular.ttf"));
+    if (added >= 0)
+        QFontDatabase::removeApplicationFont(added);
+}
+
 HostWindow::HostWindow()
 {
     setWindowTitle(QString::fromUtf8(
         WindowsProtection::productName.data(), qsizetype(WindowsProtection::productName.size())));
-    // Logical pixels: Qt scales them by the DPI of the screen the window lands on.
+#ifndef Q_OS_WIN
+    // Logical pixels: Qt scales them by the DPI of the screen the window lands on. On Windows the
+    // whole window, frame included, takes that size once it exists (createWindow).
     move(originX, originY);
     resize(width, height);
+#endif
 }
 
 HostWindow::~HostWindow()
@@ -39,6 +55,16 @@ bool HostWindow::createWindow()
         return false;
 #ifdef Q_OS_WIN
     const auto window = reinterpret_cast<HWND>(winId());
+    if (placeWindow(window, ScreenPoint{originX, originY}, width, height)) {
+        // Qt learns the new geometry from the window's messages; showing the window must not
+        // size or place it anew.
+        setAttribute(Qt::WA_Resized);
+        setAttribute(Qt::WA_Moved);
+    } else {
+        move(originX, originY);
+        resize(width, height);
+    }
+    TextScale::instance().setFactor(userTextScaleFactor());
     // The product icon of the executable's resources, which Qt's own window class does not load.
     const auto icon = reinterpret_cast<LPARAM>(
         LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(productIconResource)));
@@ -73,9 +99,9 @@ void HostWindow::closeEvent(QCloseEvent* event)
 #ifdef Q_OS_WIN
 bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-    const auto* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED)
-        applyTitleBarTheme(msg->hwnd);
+    handleSystemChange(*static_cast<const MSG*>(message),
+        SystemChangeActions{
+            reloadSystemFonts, [](double factor) { TextScale::instance().setFactor(factor); }});
     return QMainWindow::nativeEvent(eventType, message, result);
 }
 #endif

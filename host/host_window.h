@@ -9,6 +9,10 @@
 
 #include <memory>
 
+// Makes Qt read the system's fonts again, so that a font installed while the program runs is
+// found.
+void reloadSystemFonts();
+
 class HostWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -23,6 +27,8 @@ public:
     ~HostWindow() override;
 
     // Creates the native window (hidden) and the handler over it; false when it cannot be made.
+    // On Windows the whole window, frame included, is placed at the origin with the size, both
+    // scaled by the DPI of the monitor nearest the origin, and the user's text size is read.
     bool createWindow();
 
     // The channel "tavrinapp/windows_protection" served by this window's handler.

@@ -18,6 +18,7 @@
 #include "linux/linux_audio_port.h"
 #include "linux/linux_notifier.h"
 #include "linux/linux_prayer_audio.h"
+#include "linux/linux_text_scale.h"
 #endif
 
 int main(int argc, char** argv)
@@ -36,6 +37,10 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("tavrinapp"));
     QApplication::setApplicationName(QStringLiteral("tavrin"));
     QApplication application(argc, argv);
+#ifndef Q_OS_WIN
+    // The desktop's text size, and each change of it while the program runs.
+    const PortalTextScale textScale;
+#endif
 
     HostWindow window;
     if (!window.createWindow())

@@ -10,6 +10,7 @@
 #include "core/protection/protection_setup.h"
 #include "core/session_store.h"
 #include "core/strings.h"
+#include "core/text_scale.h"
 #include "core/watch_salah.h"
 #include "core/zone_db.h"
 #include "screens/auth/auth_page.h"
@@ -32,7 +33,9 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSslCertificate>
 #include <QTimer>
@@ -438,6 +441,7 @@ TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* paren
     });
 
     connect(&controller, &AppController::changed, this, &TavrinApp::rebuild);
+    connect(&TextScale::instance(), &TextScale::changed, this, &TavrinApp::followTextScale);
     rebuild();
 }
 
@@ -536,6 +540,16 @@ void TavrinApp::wrapInLockHost()
 
 void TavrinApp::applyFont()
 {
+    // Text without a size of its own: the desktop's normal size times the user's text scale. Set
+    // on the application, it reaches every widget, also those a style sheet polished.
+    static const QFont normal = QApplication::font();
+    QFont sized = normal;
+    if (normal.pointSizeF() > 0)
+        sized.setPointSizeF(normal.pointSizeF() * textScaleFactor());
+    else
+        sized.setPixelSize(scaledTextSize(normal.pixelSize()));
+    if (!(QApplication::font() == sized))
+        QApplication::setFont(sized);
     const QFont font = m_theme.font(m_language);
     setFont(font);
     // Menus and tool tips are windows of their own and do not inherit the window's font: they take
@@ -547,6 +561,28 @@ void TavrinApp::applyFont()
     QFont tips = QToolTip::font();
     tips.setFamilies(font.families());
     QToolTip::setFont(tips);
+}
+
+void TavrinApp::followTextScale()
+{
+    if (m_themed) {
+        applyFont();
+        // Widgets polished by the style sheet keep the font they were polished with; polishing
+        // them again hands them the new size.
+        const QString sheet = styleSheet();
+        setStyleSheet(QString());
+        setStyleSheet(sheet);
+    }
+    // Every view that arranges itself by its width and the text size does so again, as at a
+    // resize. Views that make their parts anew at a resize drop the old ones only later.
+    const QList<QWidget*> found = findChildren<QWidget*>();
+    QList<QPointer<QWidget>> views(found.begin(), found.end());
+    for (const QPointer<QWidget>& view : views) {
+        if (!view)
+            continue;
+        QResizeEvent same(view->size(), view->size());
+        QCoreApplication::sendEvent(view, &same);
+    }
 }
 
 void TavrinApp::applyLanguage()

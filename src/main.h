@@ -190,6 +190,7 @@ private:
     QWidget* makeScreen(Screen screen, QWidget* holder);
     void applyTheme();
     void applyFont();
+    void followTextScale();
     void setThemePalette(const QPalette& palette);
     void applyLanguage();
     void wrapInLockHost();

@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "widgets/desktop_workspace.h"
 
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 
 #include <QAbstractButton>
@@ -268,6 +269,28 @@ private Q_SLOTS:
         QTest::mouseClick(salah, Qt::LeftButton);
         QCOMPARE(
             opened, (QStringList{QStringLiteral("/deen/quran"), QStringLiteral("/deen/salah")}));
+    }
+
+    void tilesWidenWithTheUsersText_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("counted");
+        QTest::newRow("normal") << 1.0 << 1.0;
+        QTest::newRow("one and a half") << 1.5 << 1.5;
+        QTest::newRow("double") << 2.0 << 2.0;
+        QTest::newRow("triple counts as double") << 3.0 << 2.0;
+    }
+    void tilesWidenWithTheUsersText()
+    {
+        QFETCH(double, scale);
+        QFETCH(double, counted);
+        const ScopedTextScale text(scale);
+        ShownPage shown;
+        auto* quran = shown.page.findChild<QAbstractButton*>(QStringLiteral("app-/deen/quran"));
+        const int grid = shown.page.findChild<QWidget*>("apps-grid")->width();
+        const int columns = appColumns(grid, counted);
+        QCOMPARE(columns, std::clamp(int(grid / (82 * counted)), 2, 6));
+        QCOMPARE(quran->width(), (grid - 12 * (columns - 1)) / columns);
     }
 
     void labelsFallBackToEnglish()

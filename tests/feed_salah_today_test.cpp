@@ -1,12 +1,13 @@
 // "My Salah today" in the feed's side column against the fake service: Jumu'ah on a Friday, the
-// times it can and cannot show, and its minute refresh, which only runs while the application is
-// in front.
+// times it can and cannot show, the rows at the user's text size, and its minute refresh, which
+// only runs while the application is in front.
 
 #include "widgets/feed_salah_today.h"
 
 #include "core/app_lifecycle.h"
 #include "core/feed_salah_context.h"
 
+#include "support/scoped_text_scale.h"
 #include "support/signed_in.h"
 
 #include <QLabel>
@@ -112,6 +113,33 @@ private Q_SLOTS:
             QCOMPARE(run.inRow(QLatin1String(prayer), QStringLiteral("context-prayer-time"))->text(),
                 QStringLiteral("—"));
         }
+    }
+
+    void rowsAtTheUsersTextSize_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("stateBelow");
+        QTest::newRow("normal") << 1.0 << false;
+        // 13 pixels grow to 17.94, then to 18.2.
+        QTest::newRow("just under 18 pixels") << 1.38 << false;
+        QTest::newRow("over 18 pixels") << 1.4 << true;
+        QTest::newRow("double") << 2.0 << true;
+    }
+    void rowsAtTheUsersTextSize()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, stateBelow);
+        const ScopedTextScale text(scale);
+        Card run;
+        run.make(day("2026-12-17", {{"fajr", "04:05"}}));
+        QTRY_VERIFY(run.shown("context-prayer-fajr"));
+        QLabel* name = run.inRow(QStringLiteral("fajr"), QStringLiteral("context-prayer-name"));
+        QLabel* time = run.inRow(QStringLiteral("fajr"), QStringLiteral("context-prayer-time"));
+        QLabel* state = run.inRow(QStringLiteral("fajr"), QStringLiteral("context-prayer-state"));
+        QVERIFY(name && time && state);
+        // The name and the time always share a line; the state joins it only at smaller sizes.
+        QCOMPARE(time->y(), name->y());
+        QCOMPARE(state->y() >= time->y() + time->height(), stateBelow);
     }
 
     void theMinuteRefreshRunsOnlyInFront()

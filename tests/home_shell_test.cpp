@@ -1,6 +1,6 @@
 // The home shell offscreen against the fake service: tabs built once, fresh Salah pages, the back
 // rule, navigation requests and reminder routes, the desktop widths, header, panels, search and
-// rail, and the phone header and bar.
+// rail, the phone header and bar, and what of them follows the user's text size.
 
 #include "screens/shell.h"
 
@@ -15,6 +15,7 @@
 #include "widgets/navigator.h"
 
 #include "support/app_run.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 
 #include <QAbstractButton>
@@ -512,6 +513,45 @@ private Q_SLOTS:
         QCOMPARE(run.tabsBox().width(), 600);
     }
 
+    void thePhoneBarGrowsWithTheText_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("height");
+        QTest::newRow("normal") << 1.0 << 56;
+        QTest::newRow("smaller counts as normal") << 0.8 << 56;
+        QTest::newRow("one and a half") << 1.5 << 68;
+        QTest::newRow("double") << 2.0 << 80;
+        QTest::newRow("triple") << 3.0 << 104;
+    }
+    void thePhoneBarGrowsWithTheText()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, height);
+        const ScopedTextScale text(scale);
+        Shell run(QSize(600, 800));
+        QCOMPARE(run.shown("phone-navigation-bar")->height(), height);
+        // The wordmark needs 180 times the text scale of the header's free width: at normal size
+        // a 600-wide header has room for it, at triple size not.
+        auto* mark = run.shell()->findChild<QWidget*>(QStringLiteral("brand-wordmark"));
+        const int room = mark->parentWidget()->parentWidget()->width();
+        QCOMPARE(mark->isVisible(), room >= 180 * scale);
+        if (scale == 1.0)
+            QVERIFY(mark->isVisible());
+        if (scale == 3.0)
+            QVERIFY(!mark->isVisible());
+    }
+
+    void aTextSizeChangedWhileRunningReachesTheScreens()
+    {
+        Shell run(QSize(600, 800));
+        QCOMPARE(run.shown("phone-navigation-bar")->height(), 56);
+        {
+            const ScopedTextScale text(2.0);
+            QCOMPARE(run.shown("phone-navigation-bar")->height(), 80);
+        }
+        QCOMPARE(run.shown("phone-navigation-bar")->height(), 56);
+    }
+
     void thePhoneBellOpensNotificationsInASheet()
     {
         Shell run(QSize(600, 800));
@@ -537,19 +577,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("prayer");
         QTest::addColumn<QString>("time");
         QTest::addColumn<int>("width");
+        QTest::addColumn<double>("scale");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("asr") << "asr" << "15:45" << 1280 << "Asr 3:45\u202FPM";
-        QTest::newRow("too narrow") << "asr" << "15:45" << 1279 << "";
-        QTest::newRow("hour 24") << "isha" << "24:05" << 1280 << "";
-        QTest::newRow("one-digit hour") << "fajr" << "5:05" << 1280 << "";
-        QTest::newRow("not a prayer") << "sunrise" << "06:10" << 1280 << "";
+        QTest::newRow("asr") << "asr" << "15:45" << 1280 << 1.0 << "Asr 3:45\u202FPM";
+        QTest::newRow("text a little larger")
+            << "asr" << "15:45" << 1280 << 1.49 << "Asr 3:45\u202FPM";
+        QTest::newRow("text one and a half") << "asr" << "15:45" << 1280 << 1.5 << "";
+        QTest::newRow("text double") << "asr" << "15:45" << 1920 << 2.0 << "";
+        QTest::newRow("too narrow") << "asr" << "15:45" << 1279 << 1.0 << "";
+        QTest::newRow("hour 24") << "isha" << "24:05" << 1280 << 1.0 << "";
+        QTest::newRow("one-digit hour") << "fajr" << "5:05" << 1280 << 1.0 << "";
+        QTest::newRow("not a prayer") << "sunrise" << "06:10" << 1280 << 1.0 << "";
     }
     void theNextPrayerChip()
     {
         QFETCH(QString, prayer);
         QFETCH(QString, time);
         QFETCH(int, width);
+        QFETCH(double, scale);
         QFETCH(QString, shown);
+        const ScopedTextScale text(scale);
         AppRun run(true, 5s, QSize(width, 720));
         run.fake.on("GET", "/api/v1/worship/today",
             FakeReply::json(200,
@@ -563,7 +610,7 @@ private Q_SLOTS:
             AppRun::turns();
             QVERIFY(!run.shown("header-next-prayer"));
             // The summary is made only when there is room for its chip.
-            QCOMPARE(bool(shell->salahContext()), width >= 1280);
+            QCOMPARE(bool(shell->salahContext()), width >= 1280 && scale < 1.5);
             return;
         }
         QTRY_VERIFY(run.shown("header-next-prayer"));

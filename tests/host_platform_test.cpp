@@ -1,9 +1,10 @@
-// The host on Linux: its window and channel, the entry arguments, and the Linux ports of window
-// protection (window flags and geometry, the screensaver lock and the launcher progress over a
-// private session bus, the adhan player's failing paths).
+// The host on Linux: its window and channel, the entry arguments, the system fonts read again, and
+// the Linux ports of window protection (window flags and geometry, the screensaver lock and the
+// launcher progress over a private session bus, the adhan player's failing paths).
 
 #include "host_arguments.h"
 #include "host_window.h"
+#include "core/theme.h"
 #include "linux/linux_audio_port.h"
 #include "linux/linux_session_port.h"
 #include "linux/linux_window_port.h"
@@ -16,9 +17,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +127,17 @@ private Q_SLOTS:
         QCOMPARE(vector.count(), 6);
         QCOMPARE(QByteArray(vector.values()[1]), QByteArray("two words"));
         QCOMPARE(vector.values()[6], nullptr);
+    }
+
+    void systemFontsAreReadAgain()
+    {
+        registerApplicationFonts();
+        QSignalSpy changed(qGuiApp, &QGuiApplication::fontDatabaseChanged);
+        reloadSystemFonts();
+        // The font database was dropped and is read anew; the bundled faces are still there.
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Noto Sans")));
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
     }
 
     void hostWindowServesTheChannelWhileOpen()

@@ -1,6 +1,6 @@
 // The prayer focus page in a window of its own, as the Salah workspace will push it: saved
 // choices, the start confirmation and its stale answers, the timer panel, the owner lock, the
-// layout on both sides of 760 pixels and the focus copy.
+// layout on both sides of 760 pixels, the choice rows at the user's text size and the focus copy.
 
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
@@ -9,6 +9,7 @@
 #include "screens/prayer_focus.h"
 #include "widgets/navigator.h"
 
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 
@@ -272,6 +273,38 @@ private Q_SLOTS:
         run.run.click(QStringLiteral("consent-start"));
         QTRY_VERIFY(run.shown(QStringLiteral("focus-timer")));
         QCOMPARE(run.shown(QStringLiteral("focus-explanation")), sideBySide);
+    }
+
+    void choiceRowsAtTheUsersTextSize_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("normal") << 1.0 << false;
+        // 14 points grow to 19.6, then to 21.
+        QTest::newRow("under 20 points") << 1.4 << false;
+        QTest::newRow("over 20 points") << 1.5 << true;
+        QTest::newRow("double") << 2.0 << true;
+    }
+    void choiceRowsAtTheUsersTextSize()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, below);
+        const ScopedTextScale text(scale);
+        PageRun run;
+        run.open();
+        auto* choice = run.run.shown<QComboBox>(QStringLiteral("duration-fajr"));
+        QVERIFY(choice);
+        QLabel* name = nullptr;
+        for (QLabel* label : run.run.window.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == QStringLiteral("Fajr"))
+                name = label;
+        }
+        QVERIFY(name);
+        const QRect nameBox(name->mapTo(run.page, QPoint()), name->size());
+        const QRect choiceBox(choice->mapTo(run.page, QPoint()), choice->size());
+        QCOMPARE(choiceBox.top() >= nameBox.bottom(), below);
+        if (below)
+            QCOMPARE(choiceBox.left(), nameBox.left());
     }
 
     void focusCopyInBengali()

@@ -1,5 +1,6 @@
 // The Salah page against the fake service: what one load asks for and shows, stale loads and a
-// changed session, the records check, missed prayers, the grid, progress, and following today.
+// changed session, the records check, missed prayers, the grid, progress, the cards at the user's
+// text size, and following today.
 
 #include "core/assets.h"
 #include "core/clock.h"
@@ -7,6 +8,7 @@
 #include "core/theme.h"
 #include "screens/salah.h"
 #include "support/salah_service.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 #include "support/themed_application.h"
@@ -623,6 +625,69 @@ private Q_SLOTS:
         // Under the name, the time starts where the name starts.
         if (!beside)
             QCOMPARE(time->x(), name->x());
+    }
+
+    void theCompactHeaderFollowsTheTextScale_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("normal") << 1.0 << true;
+        // 14 points grow to 18.9, then to 19.04.
+        QTest::newRow("not above 19 points") << 1.35 << true;
+        QTest::newRow("above 19 points") << 1.36 << false;
+        QTest::newRow("double") << 2.0 << false;
+    }
+    void theCompactHeaderFollowsTheTextScale()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, beside);
+        const ScopedTextScale text(scale);
+        QWidget holder;
+        auto* name = new QLabel(QStringLiteral("Maghrib"));
+        auto* time = new QLabel(QStringLiteral("18:05"));
+        auto* header = new NameAndTime(name, time, &holder);
+        header->resize(300, header->sizeHint().height());
+        holder.show();
+        QTRY_COMPARE(header->width(), 300);
+        QTRY_COMPARE(time->y() >= name->y() + name->height(), !beside);
+        QCOMPARE(time->y() == name->y(), beside);
+    }
+
+    void theCompactCardsContextActionsAtTheUsersTextSize_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("ownLine");
+        QTest::newRow("normal") << 1.0 << false;
+        QTest::newRow("not above 19 points") << 1.35 << false;
+        QTest::newRow("above 19 points") << 1.4 << true;
+    }
+    void theCompactCardsContextActionsAtTheUsersTextSize()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, ownLine);
+        const ScopedTextScale text(scale);
+        QWidget holder;
+        holder.resize(420, 400);
+        SalahPrayerCardInputs in;
+        in.prayer = QStringLiteral("dhuhr");
+        in.record = Json{{"state", "completed"}, {"context", "home"}, {"rakat", 4},
+            {"details", {{"prayed_at", "2026-03-14T12:20:00Z"}}}};
+        in.timezone = QStringLiteral("Europe/London");
+        in.timeText = QStringLiteral("12:12");
+        in.compact = true;
+        in.onSunnah = [] {};
+        in.onPlace = [] {};
+        in.onRecord = [] {};
+        auto* card = new SalahPrayerCard(in, &holder);
+        card->setGeometry(0, 0, 420, card->sizeHint().height());
+        holder.show();
+        auto* tap = card->findChild<QWidget*>(QStringLiteral("prayer-tap-dhuhr"));
+        auto* sunnah = card->findChild<QWidget*>(QStringLiteral("sunnah-dhuhr"));
+        QVERIFY(tap && sunnah);
+        QTRY_VERIFY(sunnah->isVisible());
+        const int sunnahTop = sunnah->mapTo(card, QPoint()).y();
+        const int tapBottom = tap->mapTo(card, QPoint()).y() + tap->height();
+        QCOMPARE(sunnahTop >= tapBottom, ownLine);
     }
 
     void numbersInTheInterfacesDigits_data()

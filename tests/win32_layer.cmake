@@ -24,5 +24,7 @@ else()
     add_test(NAME win32_layer
         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_under_wine.sh
             ${CMAKE_BINARY_DIR}/wine-prefix ${TAVRIN_WIN32_TEST_PROGRAM})
-    set_tests_properties(win32_layer PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_prefix)
+    # A font file to install while the program runs, through Wine's drive of the whole file system.
+    set_tests_properties(win32_layer PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_prefix
+        ENVIRONMENT "TAVRIN_TEST_FONT=Z:${TAVRIN_FONT_DIR}/NotoSerif-Regular.ttf")
 endif()

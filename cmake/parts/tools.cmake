@@ -5,6 +5,8 @@
 #                  (committed under tools/fake-service/demo/); built on request
 #   fake-service   the tests' stand-in service as a program with demo replies (see README); built
 #                  with the tests, since it is made of their support code
+#   fake-settings-portal  the desktop's settings portal with a text size of one's choosing, for
+#                  trying the application at larger text; built on request
 add_executable(make_artwork EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_artwork.cpp)
 target_link_libraries(make_artwork PRIVATE Qt6::Gui)
 set_target_properties(make_artwork PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
@@ -12,6 +14,13 @@ add_executable(make_demo_pictures EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/mak
 target_link_libraries(make_demo_pictures PRIVATE Qt6::Gui)
 set_target_properties(make_demo_pictures PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+if(NOT WIN32)
+    add_executable(fake-settings-portal EXCLUDE_FROM_ALL
+        ${CMAKE_SOURCE_DIR}/tools/fake_settings_portal.cpp)
+    target_link_libraries(fake-settings-portal PRIVATE Qt6::DBus)
+    set_target_properties(fake-settings-portal PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+endif()
 
 # The demo replies, one pair of files an area, with their canned content, compiled once for the
 # stand-in service program and for the tests that run the application against them.

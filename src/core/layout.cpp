@@ -1,8 +1,11 @@
 #include "core/layout.h"
 
+#include "core/text_scale.h"
+
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 bool phoneLayout(QSize viewSize, bool phonePlatform)
 {
@@ -23,7 +26,28 @@ bool phoneLayout(const QWidget* context)
     return phoneLayout(context->window()->size(), phonePlatform);
 }
 
+TextScale& TextScale::instance()
+{
+    static TextScale scale;
+    return scale;
+}
+
+void TextScale::setFactor(double factor)
+{
+    if (!std::isfinite(factor) || factor <= 0)
+        factor = 1.0;
+    if (factor == m_factor)
+        return;
+    m_factor = factor;
+    Q_EMIT changed(factor);
+}
+
 double textScaleFactor()
 {
-    return 1.0;
+    return TextScale::instance().factor();
+}
+
+int scaledTextSize(double size)
+{
+    return std::max(1, int(std::lround(size * textScaleFactor())));
 }

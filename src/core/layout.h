@@ -12,6 +12,9 @@ bool phoneLayout(QSize viewSize, bool phonePlatform = false);
 // For the view that holds `context`: the window it sits in.
 bool phoneLayout(const QWidget* context);
 
-// How much larger than normal the user wants text. The desktop has no text size of its own apart
-// from the display scaling, which Qt applies to everything alike, so this is 1.
+// How much larger than normal the user wants text, as the desktop sets it (core/text_scale.h): 1 at
+// normal size, 2 at double. Rules that limit it (a factor of 3 counting as 2) limit it themselves.
 double textScaleFactor();
+
+// The size of text that is `size` pixels at normal text size, at the user's text scale.
+int scaledTextSize(double size);

@@ -64,7 +64,7 @@ public:
             m_soon->setObjectName(QStringLiteral("app-tile-soon"));
             m_soon->setAlignment(Qt::AlignHCenter);
             QFont small = m_soon->font();
-            small.setPixelSize(11);
+            small.setPixelSize(scaledTextSize(11));
             m_soon->setFont(small);
             m_soon->setForegroundRole(QPalette::PlaceholderText);
             column->addWidget(m_soon);
@@ -253,7 +253,7 @@ QWidget* AppsPage::makeCategory(const AppRegistry& registry, const Json& categor
     auto* title = new QLabel(labelIn(valueAt(category, "label"), language), box);
     title->setObjectName(QStringLiteral("apps-category-title"));
     QFont titleFont = title->font();
-    titleFont.setPixelSize(16);
+    titleFont.setPixelSize(scaledTextSize(16));
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     titleRow->addWidget(title, 1);

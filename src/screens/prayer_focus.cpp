@@ -3,6 +3,7 @@
 #include "core/api.h"
 #include "core/app_lifecycle.h"
 #include "core/controller.h"
+#include "core/layout.h"
 #include "core/number_format.h"
 #include "core/prayer_timing.h"
 #include "core/session_store.h"
@@ -294,7 +295,8 @@ QString PrayerFocusPage::shape() const
         QString::number(model.blocked()), QString::number(model.canEdit()),
         QString::number(model.changed()), QString::fromStdString(model.error()),
         QString::fromStdString(model.notice()), QString::fromStdString(model.edited().encoded()),
-        QString::fromStdString(model.prayer()), QString::number(wide())};
+        QString::fromStdString(model.prayer()), QString::number(wide()),
+        QString::number(textScaleFactor())};
     return parts.join(QLatin1Char('|'));
 }
 
@@ -399,7 +401,9 @@ QWidget* PrayerFocusPage::choicesPanel()
     for (const std::string_view key : prayerKeys) {
         const std::string prayer(key);
         const QString name = prayerText(prayer);
-        auto* row = new QHBoxLayout;
+        // The drop-down goes under the name once 14 points of text grow past 20.
+        const bool stacked = 14 * textScaleFactor() > 20;
+        auto* row = new QBoxLayout(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         row->addWidget(plainLine(name, panel, true), 1);
         auto* choice = new DropDown(std::nullopt, panel);
         choice->setObjectName(QStringLiteral("duration-") + QString::fromStdString(prayer));
@@ -411,7 +415,7 @@ QWidget* PrayerFocusPage::choicesPanel()
         connect(choice, &QComboBox::activated, this, [this, choice, prayer](int index) {
             m_model->choose(prayer, choice->itemData(index).toInt());
         });
-        row->addWidget(choice);
+        row->addWidget(choice, 0, stacked ? Qt::AlignLeading : Qt::Alignment());
         column->addLayout(row);
         if (model.edited().minutes(prayer) != 0) {
             QPushButton* start = keyedButton(focusCopy(QStringLiteral("Start a timer")),

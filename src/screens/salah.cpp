@@ -685,7 +685,8 @@ void SalahPage::changeEvent(QEvent* event)
 void SalahPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The phone and desktop layouts differ; crossing the line builds the other one.
-    if (phoneLayout(this) != m_renderedPhone)
+    // The phone and desktop layouts differ; crossing the line builds the other one. So does a new
+    // text size, which the arrangements of the cards depend on.
+    if (phoneLayout(this) != m_renderedPhone || look() != m_renderedLook)
         render();
 }

@@ -116,7 +116,7 @@ public:
 
     int columns(int width) const
     {
-        return SalahPage::gridColumns(width, textScale(this), m_anyMissed);
+        return SalahPage::gridColumns(width, textScaleFactor(), m_anyMissed);
     }
 
 protected:
@@ -225,7 +225,8 @@ QString SalahPage::language() const { return m_controller.languageCode(); }
 
 QString SalahPage::look() const
 {
-    return m_controller.languageCode() + QLatin1Char('|') + m_controller.paletteKey();
+    return m_controller.languageCode() + QLatin1Char('|') + m_controller.paletteKey()
+        + QLatin1Char('|') + QString::number(textScaleFactor());
 }
 
 QString SalahPage::zoneName() const
@@ -588,7 +589,7 @@ QWidget* SalahPage::desktop()
     textColumn->addWidget(rule);
     textColumn->addWidget(plainLabel(tt("A closer connection to Allah, a better you.")));
     textColumn->addStretch();
-    const bool sideBySide = width() - 2 * inset >= 560 && textScale(this) * 14 < 21;
+    const bool sideBySide = width() - 2 * inset >= 560 && textScaleFactor() * 14 < 21;
     auto* top = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout)
                            : static_cast<QBoxLayout*>(new QVBoxLayout);
     top->setSpacing(sideBySide ? 24 : 20);

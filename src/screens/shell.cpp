@@ -546,7 +546,6 @@ void HomeShell::buildChrome(bool phone)
     m_navigationBar->setObjectName(QStringLiteral("phone-navigation-bar"));
     m_navigationBar->setProperty("variant", QStringLiteral("navigation-bar"));
     m_navigationBar->setAttribute(Qt::WA_StyledBackground);
-    m_navigationBar->setFixedHeight(56 + int(24 * std::clamp(textScaleFactor() - 1.0, 0.0, 2.0)));
     auto* places = new QHBoxLayout(m_navigationBar);
     places->setContentsMargins(8, 4, 8, 4);
     places->setSpacing(4);
@@ -593,6 +592,12 @@ void HomeShell::render()
     if (m_chromePalette.isEmpty())
         m_chromePalette = m_controller.paletteKey();
     buildChrome(phone);
+    if (m_navigationBar) {
+        // Taller as the text grows: 56 at normal size, 80 at double.
+        m_navigationBar->setFixedHeight(
+            56 + int(24 * std::clamp(textScaleFactor() - 1.0, 0.0, 2.0)));
+    }
+    fitPhoneBrand();
 
     const bool languageChanged = m_language != m_controller.languageCode();
     m_language = m_controller.languageCode();

@@ -29,6 +29,7 @@
 
 #include "core/controller.h"
 #include "core/errors.h"
+#include "core/layout.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/app_root.h"
@@ -403,7 +404,7 @@ QLabel* heading(const QString& text, std::optional<QColor> color, int size, QWid
     QFont font(serifFamily());
     // The serif face has no Bengali or Arabic; those lines take the matching sans faces.
     font.setFamilies(familiesForText(text, serifFamily()));
-    font.setPixelSize(size);
+    font.setPixelSize(scaledTextSize(size));
     font.setWeight(QFont::Bold);
     label->setFont(font);
     if (color) {
@@ -428,7 +429,7 @@ QWidget* brand(BrandOptions options, QWidget* parent)
         auto* wordmark = new QLabel(QStringLiteral("Tavrin"), row);
         wordmark->setObjectName(QStringLiteral("brand-wordmark"));
         QFont font(serifFamily());
-        font.setPixelSize(options.wordmarkSize);
+        font.setPixelSize(scaledTextSize(options.wordmarkSize));
         font.setWeight(QFont::Bold);
         wordmark->setFont(font);
         // One line, and it may give up width to its neighbours when the row is short of space.
@@ -843,7 +844,7 @@ QCoro::Task<bool> confirmDialog(
     auto* titleLabel = plainTextLabel(title, content);
     titleLabel->setObjectName(QStringLiteral("confirm-dialog-title"));
     QFont titleFont = titleLabel->font();
-    titleFont.setPixelSize(22);
+    titleFont.setPixelSize(scaledTextSize(22));
     titleLabel->setFont(titleFont);
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
@@ -1395,7 +1396,7 @@ AppPage::AppPage(QWidget* body, QWidget* parent)
     m_title = plainTextLabel(QString(), bar);
     m_title->setObjectName(QStringLiteral("page-title"));
     QFont titleFont = m_title->font();
-    titleFont.setPixelSize(20);
+    titleFont.setPixelSize(scaledTextSize(20));
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     row->addWidget(m_title, 1);

@@ -1,5 +1,6 @@
 #include "widgets/content_panel.h"
 
+#include "core/layout.h"
 #include "core/theme.h"
 #include "widgets/common.h"
 
@@ -171,7 +172,7 @@ QLabel* panelText(
     label->setWordWrap(true);
     QFont font = label->font();
     if (size)
-        font.setPixelSize(*size);
+        font.setPixelSize(scaledTextSize(*size));
     font.setWeight(weight);
     label->setFont(font);
     if (tone != PanelTone::ink)

@@ -74,7 +74,7 @@ public:
         passClicksThrough();
 
         QFont labelFont = font();
-        labelFont.setPixelSize(narrow ? 10 : 14);
+        labelFont.setPixelSize(scaledTextSize(narrow ? 10 : 14));
         labelFont.setWeight(active ? QFont::DemiBold : QFont::Normal);
         setFont(labelFont);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -339,7 +339,7 @@ QWidget* DesktopAppRail::build(const AppRegistry& registry, QWidget* parent)
             auto* heading = new QLabel(label, column);
             heading->setObjectName(QStringLiteral("rail-section-label"));
             QFont bold = heading->font();
-            bold.setPixelSize(12);
+            bold.setPixelSize(scaledTextSize(12));
             bold.setWeight(QFont::Bold);
             heading->setFont(bold);
             heading->setContentsMargins(12, 4, 12, 4);
@@ -395,7 +395,7 @@ DesktopSidePanel::DesktopSidePanel(
     auto* titleLabel = plainTextLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("desktop-panel-title"));
     QFont titleFont = titleLabel->font();
-    titleFont.setPixelSize(18);
+    titleFont.setPixelSize(scaledTextSize(18));
     titleFont.setWeight(QFont::DemiBold);
     titleLabel->setFont(titleFont);
     titleRow->addWidget(titleLabel, 1);

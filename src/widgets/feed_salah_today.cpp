@@ -6,8 +6,10 @@
 #include "core/errors.h"
 #include "core/feed_copy.h"
 #include "core/feed_salah_context.h"
+#include "core/layout.h"
 #include "core/number_format.h"
 #include "core/strings.h"
+#include "core/text_scale.h"
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
@@ -32,7 +34,7 @@ QLabel* line(const QString& text, QWidget* parent, const QString& key = QString(
     QLabel* label = feedLabel(key, parent);
     label->setText(text);
     QFont font = label->font();
-    font.setPixelSize(13);
+    font.setPixelSize(scaledTextSize(13));
     label->setFont(font);
     return label;
 }
@@ -79,6 +81,7 @@ FeedSalahTodayCard::FeedSalahTodayCard(AppController& controller, OpenSalah open
             m_context->refresh();
     });
     connect(&m_controller, &AppController::changed, this, &FeedSalahTodayCard::render);
+    connect(&TextScale::instance(), &TextScale::changed, this, &FeedSalahTodayCard::render);
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("feed-salah-today-refresh"));
     m_timer->setInterval(std::chrono::seconds(60));
@@ -278,7 +281,7 @@ QWidget* FeedSalahTodayCard::prayerRow(
     outer->setSpacing(3);
     // Text scaled up so far that 13 pixels grow past 18: the name and the time share a line and
     // the state stands under them.
-    const bool large = 13.0 * logicalDpiY() / 96.0 > 18;
+    const bool large = 13 * textScaleFactor() > 18;
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     first->addLayout(names, 1);

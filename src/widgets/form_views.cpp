@@ -1,5 +1,6 @@
 #include "widgets/form_views.h"
 
+#include "core/layout.h"
 #include "widgets/common.h"
 
 #include <QLabel>
@@ -15,7 +16,7 @@ QLabel* plainLine(const QString& text, QWidget* parent, bool bold, int pixelSize
         if (bold)
             font.setWeight(QFont::Bold);
         if (pixelSize)
-            font.setPixelSize(pixelSize);
+            font.setPixelSize(scaledTextSize(pixelSize));
         label->setFont(font);
     }
     return label;

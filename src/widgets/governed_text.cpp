@@ -1,5 +1,7 @@
 #include "widgets/governed_text.h"
 
+#include "core/layout.h"
+
 namespace {
 
 struct Setting
@@ -33,7 +35,7 @@ Quotation::Quotation(const QString& passage, const QString& language,
     setObjectName(QStringLiteral("quotation"));
     const Setting setting = settingFor(language);
     QFont font(QString::fromLatin1(setting.family));
-    font.setPixelSize(lead ? setting.leadSize : setting.size);
+    font.setPixelSize(scaledTextSize(lead ? setting.leadSize : setting.size));
     setFont(font);
     // The passage's own direction, not the interface's: an Arabic verse reads right to left in
     // an English interface too.

@@ -1,6 +1,7 @@
 #include "widgets/profile_titles.h"
 
 #include "core/feed_copy.h"
+#include "core/layout.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -54,7 +55,7 @@ ProfileTitles::ProfileTitles(const Json& person, QWidget* parent)
         label->setObjectName(QStringLiteral("profile-titles-") + QLatin1String(line.key));
         label->setWordWrap(true);
         QFont font = label->font();
-        font.setPixelSize(line.size);
+        font.setPixelSize(scaledTextSize(line.size));
         font.setWeight(line.weight);
         label->setFont(font);
         const bool rightToLeft = text.isRightToLeft();

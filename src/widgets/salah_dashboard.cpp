@@ -755,8 +755,9 @@ void SalahPrayerCard::buildFull(const Derived& d)
 
 void SalahPrayerCard::buildCompact(const Derived& d)
 {
+    // A narrow screen, or text scaled so far that 14 points grow past 19.
     const bool narrow = (screen() && screen()->geometry().width() < 360)
-        || (window() && window()->width() < 360);
+        || (window() && window()->width() < 360) || 14 * textScaleFactor() > 19;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(6);

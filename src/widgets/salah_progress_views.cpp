@@ -5,6 +5,7 @@
 
 #include "core/number_format.h"
 #include "core/date_text.h"
+#include "core/layout.h"
 #include "core/salah_progress.h"
 #include "core/salah_record_display.h"
 #include "core/strings.h"
@@ -333,13 +334,13 @@ SalahProgressCards::Arrangement SalahProgressCards::arrangementFor(int width) co
     if (arrangement.scrolls) {
         arrangement.columns = int(m_cards.size());
         if (m_inputs.phone) {
-            arrangement.cardWidth = textScale(this) > 1.3
+            arrangement.cardWidth = textScaleFactor() > 1.3
                 ? int(width * 0.94)
                 : std::clamp(int(width * 0.52), 156, 196);
             arrangement.gap = 10;
         }
     } else {
-        arrangement.columns = width >= 800 && textScale(this) < 1.3 ? 5 : width >= 460 ? 2 : 1;
+        arrangement.columns = width >= 800 && textScaleFactor() < 1.3 ? 5 : width >= 460 ? 2 : 1;
         arrangement.cardWidth = (width - 12 * (arrangement.columns - 1)) / arrangement.columns;
     }
     // Every card as tall as the tallest at that width: a date range can wrap onto more lines in

@@ -1,5 +1,6 @@
 #include "widgets/salah_view_bits.h"
 
+#include "core/layout.h"
 #include "core/strings.h"
 
 #include <QLabel>
@@ -24,18 +25,10 @@ QLabel* plainLabel(const QString& text, const QString& name)
 void setPixelSize(QWidget* widget, int size, int weight)
 {
     QFont font = widget->font();
-    font.setPixelSize(size);
+    font.setPixelSize(scaledTextSize(size));
     if (weight >= 0)
         font.setWeight(QFont::Weight(weight));
     widget->setFont(font);
-}
-
-double textScale(const QWidget* widget)
-{
-    const QFont font = widget ? widget->font() : QFont();
-    const double pixels
-        = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
-    return std::max(1.0, pixels / 14.0);
 }
 
 const Json& member(const Json& map, const char* key)

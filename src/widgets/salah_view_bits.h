@@ -20,10 +20,9 @@ QString tt(const char* english);
 // A word-wrapped label that never reads its text as markup: service texts (cities, plans,
 // guidance) can carry neither rich text nor remote images.
 QLabel* plainLabel(const QString& text, const QString& name = QString());
-// The widget's font at `size` pixels (and `weight`, when given).
+// The widget's font at `size` pixels of normal-sized text, at the user's text scale (and `weight`,
+// when given).
 void setPixelSize(QWidget* widget, int size, int weight = -1);
-// What a 14-pixel text of the widget's font becomes, over 14; never below 1.
-double textScale(const QWidget* widget);
 // The value under `key` of a map; null for a missing key or a value that is no map.
 const Json& member(const Json& map, const char* key);
 // The value when it is a map, else an empty map.

@@ -9,7 +9,8 @@ export WINEPREFIX
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winegstreamer=d;winealsa.drv,winepulse.drv=d"
 
-exec xvfb-run -a sh -c '
+# A display as large as the largest window the checks place: 1280 by 720 at 150 %.
+exec xvfb-run -a -s "-screen 0 2560x1440x24" sh -c '
     seconds() { date +%s.%N; }
     elapsed() { awk "BEGIN { printf \"%.1f\", $(seconds) - $1 }"; }
     marker="$WINEPREFIX/.tavrin-prefix-ready"

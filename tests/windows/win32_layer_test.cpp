@@ -1,9 +1,10 @@
 // The host's Win32 layer on a real (Wine) system: text and arguments, the protected store, the
-// title-bar setting, the resources, window presentation at 96 and 144 DPI, taskbar progress, the
-// adhan's device commands and the workstation lock. Run by tests/win32_layer.cmake.
+// title-bar setting, the resources, the main window's placement at 96, 120 and 144 DPI, window
+// presentation, the user's text size, the system's font and setting changes, taskbar progress,
+// the adhan's device commands and the workstation lock. Run by tests/win32_layer.cmake.
 //
 // The program runs its checks at the system DPI it was started with (96), then starts itself
-// again with the user's DPI setting at 144 for the checks that depend on it.
+// again with the user's DPI setting at 144 and at 120 for the checks that depend on it.
 
 #include "core/string_map_json.h"
 #include "dpapi_store.h"
@@ -622,9 +623,94 @@ void dpiScaling(int dpi)
 {
     CHECK_EQ(int(GetDpiForSystem()), dpi);
     const ScreenRect created = scaledWindowRect({10, 10}, 1280, 720);
+    // At 120 DPI 12.5 is cut to 12.
     const ScreenRect expected = dpi == 144 ? ScreenRect{15, 15, 15 + 1920, 15 + 1080}
+        : dpi == 120                       ? ScreenRect{12, 12, 12 + 1600, 12 + 900}
                                            : ScreenRect{10, 10, 10 + 1280, 10 + 720};
     CHECK_EQ(created, expected);
+
+    // The main window takes that rectangle as a whole, frame and title bar included, before it
+    // is shown.
+    const HWND window = CreateWindowExW(0, L"Static", L"main", WS_OVERLAPPEDWINDOW, 200, 150, 300,
+        200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    CHECK(placeWindow(window, {10, 10}, 1280, 720));
+    CHECK_EQ(windowRect(window), expected);
+    CHECK(!IsWindowVisible(window));
+    RECT client{};
+    GetClientRect(window, &client);
+    CHECK(client.right < expected.width() && client.bottom < expected.height());
+    DestroyWindow(window);
+}
+
+// The accessibility setting "Make text bigger", in percent, as the factor the views scale text by.
+void textScale()
+{
+    const SavedUserValue setting(L"Software\\Microsoft\\Accessibility", L"TextScaleFactor");
+    setting.erase();
+    CHECK_EQ(userTextScaleFactor(), 1.0);
+    const struct
+    {
+        DWORD percent;
+        double factor;
+    } cases[] = {{100, 1.0}, {150, 1.5}, {200, 2.0}, {225, 2.25}, {99, 1.0}, {226, 1.0}, {0, 1.0}};
+    for (const auto& each : cases) {
+        setting.set(each.percent);
+        CHECK_EQ(userTextScaleFactor(), each.factor);
+    }
+}
+
+// What the main window's procedure passes on of the system's messages.
+SystemChangeActions* systemChanges = nullptr;
+
+LRESULT CALLBACK systemChangeProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (systemChanges)
+        handleSystemChange(MSG{window, message, wparam, lparam, 0, {}}, *systemChanges);
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A font installed while the program runs, and a changed text size, reach the program as the
+// system announces them to every top-level window.
+void systemChangeMessages()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = systemChangeProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TavrinSystemChanges";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"changes",
+        WS_OVERLAPPEDWINDOW, 30, 30, 300, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    int reloads = 0;
+    std::vector<double> scales;
+    SystemChangeActions actions{
+        [&] { ++reloads; }, [&](double factor) { scales.push_back(factor); }};
+    systemChanges = &actions;
+
+    // An installer adds a font file (one the build hands the test) and tells every window.
+    const wchar_t* given = _wgetenv(L"TAVRIN_TEST_FONT");
+    const std::filesystem::path source = given ? given : L"";
+    CHECK(!source.empty());
+    const std::filesystem::path folder = testFolder(L"tavrin-font-install");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path installed = folder / L"installed.ttf";
+    std::error_code error;
+    std::filesystem::copy_file(source, installed, error);
+    CHECK(AddFontResourceExW(installed.c_str(), 0, nullptr) > 0);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    CHECK_EQ(reloads, 1);
+    RemoveFontResourceExW(installed.c_str(), 0, nullptr);
+
+    const SavedUserValue setting(L"Software\\Microsoft\\Accessibility", L"TextScaleFactor");
+    setting.set(175);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    CHECK_EQ(scales.size(), std::size_t(1));
+    CHECK_EQ(scales.empty() ? 0.0 : scales.front(), 1.75);
+
+    systemChanges = nullptr;
+    DestroyWindow(window);
+    UnregisterClassW(windowClass.lpszClassName, windowClass.hInstance);
+    std::filesystem::remove_all(folder, error);
 }
 
 void presentation(int dpi)
@@ -930,9 +1016,15 @@ int wmain(int argc, wchar_t** argv)
         runCase("workstation lock", workstationLock);
     }
     runCase("DPI scaling", [&] { dpiScaling(dpi); });
-    runCase("presentation", [&] { presentation(dpi); });
-    if (!child)
+    // Presentation's sizes are checked at 96 and 144 DPI.
+    if (dpi != 120)
+        runCase("presentation", [&] { presentation(dpi); });
+    if (!child) {
+        runCase("text scale", textScale);
+        runCase("system change messages", systemChangeMessages);
         runCase("presentation at 144 DPI", [&] { CHECK(runAtDpi(144)); });
+        runCase("DPI scaling at 120 DPI", [&] { CHECK(runAtDpi(120)); });
+    }
 
     std::printf("%s%d checks, %d failed\n", child ? "  " : "", checkCount, failureCount);
     return failureCount == 0 ? 0 : 1;
