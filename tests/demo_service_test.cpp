@@ -510,10 +510,11 @@ private Q_SLOTS:
 
         // Tahajjud recorded.
         const auto tahajjud = [&d, &day](const char* period) {
-            return number(valueAt(valueAt(valueAt(d.get("/worship/dashboard-counts", {{"day", day}}),
-                                              "voluntary"),
-                                      "tahajjud"),
-                              period),
+            return number(
+                valueAt(valueAt(valueAt(d.get("/worship/dashboard-counts", {{"day", day}}),
+                                    "voluntary"),
+                            "tahajjud"),
+                    period),
                 "prayers");
         };
         const long long lifetime = tahajjud("lifetime");
@@ -598,7 +599,8 @@ private Q_SLOTS:
         QVERIFY(offered);
         for (const Json& plan : objects(d.get("/worship/prayer-plans"))) {
             const Json key = valueAt(plan, "prayer_key");
-            if (key == "fajr" || key == "dhuhr" || key == "asr" || key == "maghrib" || key == "isha")
+            if (key == "fajr" || key == "dhuhr" || key == "asr" || key == "maghrib"
+                || key == "isha")
                 continue;
             bool known = false;
             for (const Json& kind : objects(valueAt(d.get("/worship/prayer-kinds"), "voluntary")))
@@ -630,12 +632,13 @@ private Q_SLOTS:
                 {"achieved_on", offer["achieved_on"]}});
         const std::string milestoneId = textOf(valueAt(milestone, "id"));
         QVERIFY(!milestoneId.empty());
-        const std::string postId = d.publish({{"kind", "salah_milestone"},
-            {"worship_milestone_id", milestoneId}, {"body", "Alhamdulillah"},
-            {"visibility", "global"}});
+        const std::string postId
+            = d.publish({{"kind", "salah_milestone"}, {"worship_milestone_id", milestoneId},
+                {"body", "Alhamdulillah"}, {"visibility", "global"}});
         QVERIFY(!postId.empty());
         Json posted;
-        for (const Json& post : objects(d.get("/social/feed", {{"scope", "global"}, {"limit", 100}}))) {
+        for (const Json& post :
+            objects(d.get("/social/feed", {{"scope", "global"}, {"limit", 100}}))) {
             if (stringAt(post, "id") == postId)
                 posted = post;
         }
@@ -647,9 +650,10 @@ private Q_SLOTS:
         QVERIFY(valueAt(valueAt(card, "parameters"), "mosque_name").is_string());
 
         // A post that names no milestone the service made is refused.
-        QVERIFY(d.publish({{"kind", "salah_milestone"}, {"worship_milestone_id", "demo-milestone-0"},
-                              {"visibility", "global"}})
-                    .empty());
+        QVERIFY(
+            d.publish({{"kind", "salah_milestone"}, {"worship_milestone_id", "demo-milestone-0"},
+                          {"visibility", "global"}})
+                .empty());
     }
 
     void theDaysAddUpToTheLifetimeCount()

@@ -184,21 +184,23 @@ private Q_SLOTS:
         run.fake.on("PATCH", "/api/v1/prayer/profile", FakeReply::json(200, Json::object()));
         run.fake.on("PUT", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::object()));
         int reads = 6;
-        for (const auto& [method, path] : {std::pair{"PUT", "/worship/salah"},
-                 std::pair{"PATCH", "/prayer/profile"}}) {
+        for (const auto& [method, path] :
+            {std::pair{"PUT", "/worship/salah"}, std::pair{"PATCH", "/prayer/profile"}}) {
             QVERIFY(settle(run.controller.write(method, path, Json::object())).ok());
             QVERIFY2(card->context().loading() && header.loading(), path);
             QTRY_VERIFY(settled());
             QCOMPARE(run.todayReads(), reads += 2);
         }
-        QVERIFY(settle(FeedSession(run.controller).write("PUT", "/worship/prayer-plans", Json::object()))
-                .ok());
+        QVERIFY(settle(
+            FeedSession(run.controller).write("PUT", "/worship/prayer-plans", Json::object()))
+                    .ok());
         QVERIFY(card->context().loading() && header.loading());
         QTRY_VERIFY(settled());
         QCOMPARE(run.todayReads(), reads += 2);
 
         // A refused write changed nothing, and other writes leave the day alone.
-        run.fake.on("PUT", "/api/v1/worship/salah", FakeReply::json(422, {{"code", "invalid_rakat"}}));
+        run.fake.on(
+            "PUT", "/api/v1/worship/salah", FakeReply::json(422, {{"code", "invalid_rakat"}}));
         run.fake.on("PATCH", "/api/v1/account/settings", FakeReply::json(200, Json::object()));
         run.fake.on("PUT", "/api/v1/worship/salah-notes", FakeReply::json(200, Json::object()));
         QVERIFY(!settle(run.controller.write("PUT", "/worship/salah", Json::object())).ok());

@@ -108,14 +108,14 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         DialogSavePort port(&window);
-        QCoro::Task<std::optional<QString>> answer = port.choosePath(
-            {QStringLiteral("JPEG"), QStringLiteral("jpg"), QStringLiteral("salah-2026-03-14-day.jpg")});
+        QCoro::Task<std::optional<QString>> answer = port.choosePath({QStringLiteral("JPEG"),
+            QStringLiteral("jpg"), QStringLiteral("salah-2026-03-14-day.jpg")});
         QFileDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = window.findChild<QFileDialog*>(QStringLiteral("save-dialog"))));
-        const QString expected
-            = pictures ? home.filePath(QStringLiteral("Pictures")) : home.path();
+        const QString expected = pictures ? home.filePath(QStringLiteral("Pictures")) : home.path();
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
-        QVERIFY(dialog->selectedFiles().value(0).endsWith(QStringLiteral("salah-2026-03-14-day.jpg")));
+        QVERIFY(
+            dialog->selectedFiles().value(0).endsWith(QStringLiteral("salah-2026-03-14-day.jpg")));
         dialog->reject();
         const auto answered = settle(std::move(answer));
         qputenv("HOME", oldHome);

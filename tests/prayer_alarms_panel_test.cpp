@@ -256,8 +256,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("English")
-            << "en" << QStringLiteral("This sound could not be played on this device.");
+        QTest::newRow("English") << "en"
+                                 << QStringLiteral(
+                                        "This sound could not be played on this device.");
         QTest::newRow("Bengali") << "bn" << QStringLiteral("এই ডিভাইসে শব্দটি বাজানো যায়নি।");
         QTest::newRow("Arabic") << "ar" << QStringLiteral("تعذّر تشغيل هذا الصوت على هذا الجهاز.");
     }
@@ -274,8 +275,8 @@ private Q_SLOTS:
         device.notifications = reminders;
         device.clock = &clock;
         // The built-in chime is stored, but this machine has no player that sounds it.
-        device.audioChannel = std::make_shared<LocalPlatformChannel>("tavrinapp/prayer_audio",
-            [](std::string method, Json arguments) -> QCoro::Task<Json> {
+        device.audioChannel = std::make_shared<LocalPlatformChannel>(
+            "tavrinapp/prayer_audio", [](std::string method, Json arguments) -> QCoro::Task<Json> {
                 if (method == "prepare")
                     co_return Json(textOf(valueAt(arguments, "key")) + ".wav");
                 if (method == "play")

@@ -16,14 +16,14 @@
 #include "support/settle.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #endif
@@ -345,8 +345,8 @@ private slots:
         QVERIFY2(notice().contains(QStringLiteral(", 11:59.")), qPrintable(notice()));
 
         run.clock.advance(seconds(15));
-        auto* clock = screen.shown(QStringLiteral("duration-sheet"))->findChild<QTimer*>(
-            QStringLiteral("duration-clock"));
+        auto* clock = screen.shown(QStringLiteral("duration-sheet"))
+                          ->findChild<QTimer*>(QStringLiteral("duration-clock"));
         QVERIFY(clock && clock->isActive());
         QVERIFY(QMetaObject::invokeMethod(clock, "timeout"));
         QVERIFY2(notice().contains(QStringLiteral(", 12:00.")), qPrintable(notice()));
@@ -355,8 +355,7 @@ private slots:
         screen.shown<QPushButton>(QStringLiteral("duration-confirm"))->click();
         const QString until = QStringLiteral("protection-site-example.com-until");
         QTRY_VERIFY(screen.shown(until));
-        QCOMPARE(screen.text(until),
-            QStringLiteral("This is still locked until ") + promised);
+        QCOMPARE(screen.text(until), QStringLiteral("This is still locked until ") + promised);
     }
 
     // The remaining time ticks on the row as it stands: an open "Why?" stays open and a click on
@@ -478,7 +477,8 @@ private slots:
         // A month's lock begun twenty days ago ends in ten days.
         const DurationLock running
             = DurationLock::start(LockDuration::month, now - days(20));
-        DurationChooser chooser(true, [now] { return now; }, running);
+        DurationChooser chooser(
+            true, [now] { return now; }, running);
         chooser.show();
         chooser.findChild<QPushButton*>(chip)->click();
         QCOMPARE(chooser.findChild<QPushButton*>(QStringLiteral("duration-confirm"))->isEnabled(),

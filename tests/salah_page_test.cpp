@@ -366,12 +366,13 @@ private Q_SLOTS:
             SalahPrayerCard card(in);
             card.setLayoutDirection(
                 language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-            const int height = card.hasHeightForWidth() ? card.heightForWidth(width)
-                                                        : card.sizeHint().height();
+            const int height
+                = card.hasHeightForWidth() ? card.heightForWidth(width) : card.sizeHint().height();
             card.resize(width, height);
             card.show();
             QCoreApplication::processEvents();
-            for (const char* key : {"prayer-actual-dhuhr", "prayer-timing-dhuhr", "prayer-context-dhuhr"}) {
+            for (const char* key :
+                {"prayer-actual-dhuhr", "prayer-timing-dhuhr", "prayer-context-dhuhr"}) {
                 auto* label = card.findChild<QLabel*>(QString::fromLatin1(key));
                 if (!label)
                     continue;

@@ -564,9 +564,8 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
             = button(::tr(QStringLiteral("Preview sound")), QStringLiteral("preview-") + key, card);
         preview->setIcon(glyphIcon(playGlyph, currentTheme(this).scheme.primary));
         preview->setEnabled(!locked() && valueAt(alarms.soundRefs(), soundKey).is_string());
-        connect(preview, &QPushButton::clicked, this, [this, soundKey] {
-            action([this, soundKey] { return playPreview(soundKey); });
-        });
+        connect(preview, &QPushButton::clicked, this,
+            [this, soundKey] { action([this, soundKey] { return playPreview(soundKey); }); });
         QPushButton* stop = button(::tr(QStringLiteral("Stop")), QStringLiteral("stop-") + key,
             card, QStringLiteral("text"));
         stop->setEnabled(!locked() && supported);

@@ -54,7 +54,8 @@ Json voluntaryCounts(const Json& before, const Json& records, const QDate& day)
     }
     for (const Json& record : objects(records)) {
         const std::string key = textOf(valueAt(record, "prayer_key"));
-        const QDate on = QDate::fromString(qstr(textOf(valueAt(record, "prayer_date"))), Qt::ISODate);
+        const QDate on
+            = QDate::fromString(qstr(textOf(valueAt(record, "prayer_date"))), Qt::ISODate);
         for (const auto& [period, range] : periods)
             add(key, period, on >= range.first && on <= range.second ? 1 : 0);
         add(key, "lifetime", 1);

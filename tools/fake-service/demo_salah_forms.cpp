@@ -36,7 +36,8 @@ std::string decoded(const QString& segment)
 }
 
 // The instant of a prayer's time on a day ("yyyy-MM-dd") for the profile; none without one.
-std::optional<Instant> prayerTime(const Json& profile, const std::string& day, std::string_view prayer)
+std::optional<Instant> prayerTime(
+    const Json& profile, const std::string& day, std::string_view prayer)
 {
     static const std::optional<Json> methods = parseJson(
         bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json")).value_or(""));
@@ -63,8 +64,8 @@ Json historyDay(const std::string& day, long long prayed)
         const char* key;
         int rakat;
     };
-    static constexpr Prayer prayers[] = {
-        {"fajr", 2}, {"dhuhr", 4}, {"asr", 4}, {"maghrib", 3}, {"isha", 4}};
+    static constexpr Prayer prayers[]
+        = {{"fajr", 2}, {"dhuhr", 4}, {"asr", 4}, {"maghrib", 3}, {"isha", 4}};
     static constexpr const char* missedFirst[] = {"fajr", "isha", "asr", "dhuhr", "maghrib"};
     const long long missed = 5 - std::clamp(prayed, 0LL, 5LL);
     Json records = Json::array();
@@ -122,7 +123,8 @@ DemoSalahForms::DemoSalahForms(FakeService& fake, Authorised authorised,
             if (on >= canned)
                 break;
             const Json& prayed = pattern[size_t(index) % pattern.size()];
-            for (const Json& record : historyDay(on, prayed.is_number() ? prayed.get<long long>() : 0))
+            for (const Json& record :
+                historyDay(on, prayed.is_number() ? prayed.get<long long>() : 0))
                 keep(record);
         }
     }
@@ -203,7 +205,6 @@ Json DemoSalahForms::recordsBetween(const std::string& start, const std::string&
     }
     return found;
 }
-
 
 FakeReply DemoSalahForms::putRecord(const FakeRequest& request)
 {

@@ -79,7 +79,8 @@ DemoSalahShare::DemoSalahShare(FakeService& fake, Authorised authorised, Today t
         guarded([this](const FakeRequest& request) { return patchSettings(request); }));
     fake.on("POST", "/api/v1/worship/milestones", guarded([this](const FakeRequest& request) {
         const Json body = request.json();
-        if (!valueAt(body, "milestone_key").is_string() || !isPrayerDay(textOf(valueAt(body, "achieved_on"))))
+        if (!valueAt(body, "milestone_key").is_string()
+            || !isPrayerDay(textOf(valueAt(body, "achieved_on"))))
             return invalid("invalid_milestone");
         const std::string id = "demo-milestone-" + std::to_string(++m_made);
         Json card = {{"milestone_key", body["milestone_key"]}, {"achieved_on", body["achieved_on"]},

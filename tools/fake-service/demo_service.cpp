@@ -153,8 +153,8 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         [this](const FakeRequest& request) { return upload(request); }, this);
     // Last: the composer's create takes over the Salah share's, so shared posts join the feed.
     auto* compose = new DemoCompose(
-        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed,
-        *media, options.safetyCheck, this);
+        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed, *media,
+        options.safetyCheck, this);
     compose->worshipCard = [this](const std::string& id) { return m_salahShare->milestone(id); };
 }
 

@@ -60,8 +60,7 @@ Json nextPrayer(const Json& profile, const std::string& day, Instant now)
 std::string DemoService::today() const
 {
     ZoneDb::initialize();
-    return prayerDate(
-        ZoneDb::zone(textOf(prayerProfile()["timezone"])).toCivil(m_clock.now()));
+    return prayerDate(ZoneDb::zone(textOf(prayerProfile()["timezone"])).toCivil(m_clock.now()));
 }
 
 void DemoService::registerWorship(FakeService& fake)
