@@ -4,6 +4,7 @@
 
 #include "core/api.h"
 #include "core/assets.h"
+#include "core/clock.h"
 #include "core/controller.h"
 #include "core/prayer_timing.h"
 #include "core/preferences.h"
@@ -23,11 +24,19 @@
 
 namespace {
 
-DemoOptions quickCheck()
+DemoOptions quickCheck(const Clock* clock = nullptr)
 {
     DemoOptions options;
     options.safetyCheck = std::chrono::milliseconds(0);
+    options.clock = clock;
     return options;
+}
+
+// A Tuesday in Dhaka, the demo's own place: at 04:00 no prayer of the day has come yet; at 14:00
+// Fajr and Dhuhr have, Asr has not.
+FakeClock dhakaAt(const char* time)
+{
+    return FakeClock(*parseInstant(std::string("2026-12-15T") + time + ":00+06:00"));
 }
 
 struct Demo
@@ -466,7 +475,8 @@ private Q_SLOTS:
 
     void recordsDriveTheSummaryCountsAndOffers()
     {
-        Demo d;
+        const FakeClock afternoon = dhakaAt("14:00");
+        Demo d(quickCheck(&afternoon));
         const std::string day = textOf(valueAt(d.get("/worship/today"), "date"));
         const Json recorded = valueAt(d.get("/worship/today"), "recorded_today");
         QCOMPARE(
@@ -499,13 +509,151 @@ private Q_SLOTS:
         QCOMPARE(number(activityOn(d, day), "salah_completed"), completed);
 
         // Tahajjud recorded.
-        const long long tahajjud = number(valueAt(fewer, "voluntary"), "tahajjud");
+        const auto tahajjud = [&d, &day](const char* period) {
+            return number(
+                valueAt(valueAt(valueAt(d.get("/worship/dashboard-counts", {{"day", day}}),
+                                    "voluntary"),
+                            "tahajjud"),
+                    period),
+                "prayers");
+        };
+        const long long lifetime = tahajjud("lifetime");
         d.write("PUT", "/worship/voluntary-prayer",
             {{"prayer_key", "tahajjud"}, {"prayer_date", day}, {"rakat", 2}, {"context", "home"}});
-        QCOMPARE(number(valueAt(d.get("/worship/dashboard-counts", {{"day", day}}), "voluntary"),
-                     "tahajjud"),
-            std::max(0LL, tahajjud) + 1);
+        QCOMPARE(tahajjud("lifetime"), lifetime + 1);
         QVERIFY(offeredPrayers(d, day).contains(QStringLiteral("tahajjud")));
+    }
+
+    void noPrayerIsRecordedBeforeItsTime_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QStringList>("recorded");
+        QTest::newRow("before Fajr") << "04:00" << QStringList();
+        QTest::newRow("after Dhuhr") << "14:00" << QStringList{"fajr", "dhuhr"};
+    }
+
+    void noPrayerIsRecordedBeforeItsTime()
+    {
+        QFETCH(QString, time);
+        QFETCH(QStringList, recorded);
+        const FakeClock clock = dhakaAt(utf8(time).c_str());
+        Demo d(quickCheck(&clock));
+        const Json today = d.get("/worship/today");
+        QCOMPARE(textOf(valueAt(today, "date")), std::string("2026-12-15"));
+        QStringList prayers;
+        const Json recordedToday = object(valueAt(today, "recorded_today"));
+        for (const auto& item : recordedToday.items())
+            prayers << qstr(item.key());
+        prayers.sort();
+        recorded.sort();
+        QCOMPARE(prayers, recorded);
+        const Json records = d.get("/worship/salah", {{"start", "2026-12-15"}});
+        QCOMPARE(objects(records).size(), size_t(recorded.size()));
+    }
+
+    // Every day the rings and counts count is a day the calendar shows the records of.
+    void theMonthAgreesWithItsCalendar()
+    {
+        const FakeClock clock = dhakaAt("14:00");
+        Demo d(quickCheck(&clock));
+        const Json activity
+            = d.get("/worship/day-activity", {{"start", "2026-12-01"}, {"end", "2026-12-15"}});
+        QCOMPARE(objects(activity).size(), size_t(15));
+        long long monthCompleted = 0;
+        for (const Json& row : objects(activity)) {
+            const std::string day = textOf(valueAt(row, "day"));
+            long long prayed = 0;
+            for (const Json& record : objects(d.get("/worship/salah", {{"start", day}}))) {
+                const std::string state = textOf(valueAt(record, "state"));
+                prayed += state == "completed" || state == "qada_completed";
+            }
+            QCOMPARE(number(row, "salah_completed"), prayed);
+            monthCompleted += prayed;
+            // A day of the history holds all five prayers, prayed or missed.
+            if (day < "2026-12-12")
+                QCOMPARE(objects(d.get("/worship/salah", {{"start", day}})).size(), size_t(5));
+        }
+        QVERIFY(monthCompleted > 0);
+    }
+
+    void voluntaryCountsAreKeptPerKindAndPeriod()
+    {
+        const FakeClock clock = dhakaAt("14:00");
+        Demo d(quickCheck(&clock));
+        const auto count = [&d](const char* kind, const char* period) {
+            const Json counts = d.get("/worship/dashboard-counts", {{"day", "2026-12-15"}});
+            return number(valueAt(valueAt(valueAt(counts, "voluntary"), kind), period), "prayers");
+        };
+        // The canned records: Witr today, Tahajjud yesterday (Monday, the same week).
+        QCOMPARE(count("witr", "day"), 1LL);
+        QCOMPARE(count("tahajjud", "day"), 0LL);
+        QCOMPARE(count("tahajjud", "week"), 1LL);
+        QCOMPARE(count("tahajjud", "month"), 1LL);
+        const long long witr = count("witr", "lifetime");
+        QVERIFY(witr > 1);
+
+        // A Duha, which a canned plan names, is recorded like any other kind.
+        bool offered = false;
+        for (const Json& kind : objects(valueAt(d.get("/worship/prayer-kinds"), "voluntary")))
+            offered = offered || stringAt(kind, "key") == "duha";
+        QVERIFY(offered);
+        for (const Json& plan : objects(d.get("/worship/prayer-plans"))) {
+            const Json key = valueAt(plan, "prayer_key");
+            if (key == "fajr" || key == "dhuhr" || key == "asr" || key == "maghrib"
+                || key == "isha")
+                continue;
+            bool known = false;
+            for (const Json& kind : objects(valueAt(d.get("/worship/prayer-kinds"), "voluntary")))
+                known = known || valueAt(kind, "key") == key;
+            QVERIFY2(known, textOf(key).c_str());
+        }
+        QVERIFY(!d.write("PUT", "/worship/voluntary-prayer",
+                      {{"prayer_key", "duha"}, {"prayer_date", "2026-12-15"}, {"rakat", 4},
+                          {"context", "workplace"}})
+                     .is_null());
+        for (const char* period : {"day", "week", "month", "lifetime"})
+            QCOMPARE(count("duha", period), 1LL);
+        QCOMPARE(count("witr", "lifetime"), witr);
+    }
+
+    void aPostedSalahShareCarriesItsCard()
+    {
+        const FakeClock clock = dhakaAt("14:00");
+        Demo d(quickCheck(&clock));
+        Json offer;
+        for (const Json& item :
+            objects(d.get("/worship/milestones/available", {{"day", "2026-12-15"}}))) {
+            if (stringAt(valueAt(item, "parameters"), "prayer") == "dhuhr")
+                offer = item;
+        }
+        QVERIFY(offer.is_object());
+        const Json milestone = d.write("POST", "/worship/milestones",
+            {{"milestone_key", offer["milestone_key"]}, {"parameters", offer["parameters"]},
+                {"achieved_on", offer["achieved_on"]}});
+        const std::string milestoneId = textOf(valueAt(milestone, "id"));
+        QVERIFY(!milestoneId.empty());
+        const std::string postId
+            = d.publish({{"kind", "salah_milestone"}, {"worship_milestone_id", milestoneId},
+                {"body", "Alhamdulillah"}, {"visibility", "global"}});
+        QVERIFY(!postId.empty());
+        Json posted;
+        for (const Json& post :
+            objects(d.get("/social/feed", {{"scope", "global"}, {"limit", 100}}))) {
+            if (stringAt(post, "id") == postId)
+                posted = post;
+        }
+        const Json card = valueAt(posted, "worship_card");
+        QCOMPARE(dumpJson(valueAt(card, "milestone_key")), dumpJson(offer["milestone_key"]));
+        QCOMPARE(dumpJson(valueAt(card, "achieved_on")), dumpJson(Json("2026-12-15")));
+        QCOMPARE(dumpJson(valueAt(valueAt(card, "parameters"), "prayer")), dumpJson(Json("dhuhr")));
+        // The canned Dhuhr was at the mosque: the card names it.
+        QVERIFY(valueAt(valueAt(card, "parameters"), "mosque_name").is_string());
+
+        // A post that names no milestone the service made is refused.
+        QVERIFY(
+            d.publish({{"kind", "salah_milestone"}, {"worship_milestone_id", "demo-milestone-0"},
+                          {"visibility", "global"}})
+                .empty());
     }
 
     void theDaysAddUpToTheLifetimeCount()

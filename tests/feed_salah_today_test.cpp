@@ -5,9 +5,11 @@
 #include "widgets/feed_salah_today.h"
 
 #include "core/app_lifecycle.h"
+#include "core/feed.h"
 #include "core/feed_salah_context.h"
 
 #include "support/scoped_text_scale.h"
+#include "support/settle.h"
 #include "support/signed_in.h"
 
 #include <QLabel>
@@ -175,6 +177,64 @@ private Q_SLOTS:
         tick();
         QTRY_VERIFY(!card->context().loading());
         QCOMPARE(run.todayReads(), 3);
+    }
+
+    // The header's next prayer has a summary of its own: it keeps the card's minute, and both
+    // load again as soon as a write changes today's worship.
+    void everySummaryKeepsTheCardsMinuteAndFollowsWrites()
+    {
+        Card run;
+        FeedSalahTodayCard* card = run.make(day("2026-12-17"));
+        FeedSalahContext header(run.controller);
+        header.refresh();
+        const auto settled = [&] {
+            return !card->context().loading() && !header.loading() && card->context().today()
+                && header.today();
+        };
+        QTRY_VERIFY(settled());
+        QCOMPARE(run.todayReads(), 2);
+
+        auto* timer = card->findChild<QTimer*>("feed-salah-today-refresh");
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QVERIFY(card->context().loading() && header.loading());
+        QTRY_VERIFY(settled());
+        QCOMPARE(run.todayReads(), 4);
+
+        run.lifecycle.setState(LifecycleState::hidden);
+        run.lifecycle.setState(LifecycleState::resumed);
+        QVERIFY(card->context().loading() && header.loading());
+        QTRY_VERIFY(settled());
+        QCOMPARE(run.todayReads(), 6);
+
+        // A prayer record and the prayer profile through the controller, a plan past it.
+        run.fake.on("PUT", "/api/v1/worship/salah", FakeReply::json(200, Json::object()));
+        run.fake.on("PATCH", "/api/v1/prayer/profile", FakeReply::json(200, Json::object()));
+        run.fake.on("PUT", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::object()));
+        int reads = 6;
+        for (const auto& [method, path] :
+            {std::pair{"PUT", "/worship/salah"}, std::pair{"PATCH", "/prayer/profile"}}) {
+            QVERIFY(settle(run.controller.write(method, path, Json::object())).ok());
+            QVERIFY2(card->context().loading() && header.loading(), path);
+            QTRY_VERIFY(settled());
+            QCOMPARE(run.todayReads(), reads += 2);
+        }
+        QVERIFY(settle(
+            FeedSession(run.controller).write("PUT", "/worship/prayer-plans", Json::object()))
+                    .ok());
+        QVERIFY(card->context().loading() && header.loading());
+        QTRY_VERIFY(settled());
+        QCOMPARE(run.todayReads(), reads += 2);
+
+        // A refused write changed nothing, and other writes leave the day alone.
+        run.fake.on(
+            "PUT", "/api/v1/worship/salah", FakeReply::json(422, {{"code", "invalid_rakat"}}));
+        run.fake.on("PATCH", "/api/v1/account/settings", FakeReply::json(200, Json::object()));
+        run.fake.on("PUT", "/api/v1/worship/salah-notes", FakeReply::json(200, Json::object()));
+        QVERIFY(!settle(run.controller.write("PUT", "/worship/salah", Json::object())).ok());
+        QVERIFY(settle(run.controller.write("PATCH", "/account/settings", Json::object())).ok());
+        QVERIFY(settle(run.controller.write("PUT", "/worship/salah-notes", Json::object())).ok());
+        QVERIFY(!card->context().loading() && !header.loading());
+        QCOMPARE(run.todayReads(), reads);
     }
 };
 

@@ -2,9 +2,11 @@
 // window, and two dialogs open at once each answering their own waiter.
 
 #include "core/file_dialog.h"
+#include "core/save_port.h"
 
 #include "support/settle.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -83,6 +85,46 @@ private Q_SLOTS:
         QCOMPARE(secondAnswered.value().value_or(QString()),
             folder.filePath(QStringLiteral("second.jpg")));
         QVERIFY(!firstAnswered.value());
+    }
+
+    void theSaveDialogStartsInPicturesElseHome_data()
+    {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("with a Pictures folder") << true;
+        QTest::newRow("without one") << false;
+    }
+
+    void theSaveDialogStartsInPicturesElseHome()
+    {
+        QFETCH(bool, pictures);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        // No user-dirs file: the Pictures folder is the home's "Pictures".
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        if (pictures)
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+        QWidget window;
+        window.show();
+        DialogSavePort port(&window);
+        QCoro::Task<std::optional<QString>> answer = port.choosePath({QStringLiteral("JPEG"),
+            QStringLiteral("jpg"), QStringLiteral("salah-2026-03-14-day.jpg")});
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<QFileDialog*>(QStringLiteral("save-dialog"))));
+        const QString expected = pictures ? home.filePath(QStringLiteral("Pictures")) : home.path();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+        QVERIFY(
+            dialog->selectedFiles().value(0).endsWith(QStringLiteral("salah-2026-03-14-day.jpg")));
+        dialog->reject();
+        const auto answered = settle(std::move(answer));
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        QVERIFY(answered.ok());
+        QVERIFY(!answered.value());
     }
 };
 

@@ -252,6 +252,53 @@ private Q_SLOTS:
         QCOMPARE(bool(panel.find(QStringLiteral("allow-notifications-row"))), !serviceComesUp);
     }
 
+    void aPreviewTheDeviceCannotPlayBlamesTheDevice_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("English") << "en"
+                                 << QStringLiteral(
+                                        "This sound could not be played on this device.");
+        QTest::newRow("Bengali") << "bn" << QStringLiteral("এই ডিভাইসে শব্দটি বাজানো যায়নি।");
+        QTest::newRow("Arabic") << "ar" << QStringLiteral("تعذّر تشغيل هذا الصوت على هذا الجهاز.");
+    }
+
+    void aPreviewTheDeviceCannotPlayBlamesTheDevice()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, failure);
+        setInterfaceLanguage(language);
+        FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
+        auto reminders = std::make_shared<DesktopReminderService>(
+            std::make_shared<ShowingNotifier>(), [](std::string) {}, [] {}, clock);
+        AlarmDevice device;
+        device.notifications = reminders;
+        device.clock = &clock;
+        // The built-in chime is stored, but this machine has no player that sounds it.
+        device.audioChannel = std::make_shared<LocalPlatformChannel>(
+            "tavrinapp/prayer_audio", [](std::string method, Json arguments) -> QCoro::Task<Json> {
+                if (method == "prepare")
+                    co_return Json(textOf(valueAt(arguments, "key")) + ".wav");
+                if (method == "play")
+                    throw PlatformFailure("audio_unavailable", "The sound cannot be opened");
+                co_return true;
+            });
+        Json profile = reminderProfile("42");
+        profile["alarm_sounds"] = {{"fajr", "ringtone"}};
+        PanelRun panel(profile, std::move(device));
+        panel.run.fake.on(
+            "GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
+        panel.run.fake.on(
+            "GET", "/api/v1/prayer/alarm-sounds", FakeReply::json(200, Json::array()));
+        QVERIFY(settle(panel.run.controller.refreshAlarms(true)).ok());
+        QVERIFY(valueAt(panel.run.controller.alarms().soundRefs(), "ringtone").is_string());
+        panel.expand(QStringLiteral("fajr"));
+        QTRY_VERIFY(panel.find<QPushButton>(QStringLiteral("preview-fajr"))
+            && panel.find<QPushButton>(QStringLiteral("preview-fajr"))->isEnabled());
+        panel.run.click(QStringLiteral("preview-fajr"));
+        QTRY_COMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), failure);
+    }
+
     void mixedMinutesSelectNoCommonChip()
     {
         PanelRun panel(Json{{"reminder_lead_minutes",

@@ -449,6 +449,45 @@ private Q_SLOTS:
         bench.click("prayer-record-save-time");
         QVERIFY(!form->prayedAt());
     }
+
+    void aCancelledChoiceWithdrawsTheRefusalOfTheOneBefore_data()
+    {
+        QTest::addColumn<QString>("cancelled");
+        QTest::newRow("date picker") << "date-picker-cancel";
+        QTest::newRow("time picker") << "time-picker-cancel";
+    }
+    void aCancelledChoiceWithdrawsTheRefusalOfTheOneBefore()
+    {
+        QFETCH(QString, cancelled);
+        RecordBench bench;
+        bench.form();
+        PrayerRecordForm* form = bench.made;
+        form->pickTime();
+        QTRY_VERIFY(bench.find("date-picker-calendar"));
+        Q_EMIT bench.find<QCalendarWidget>("date-picker-calendar")->clicked(day);
+        QTRY_VERIFY(bench.find("time-picker-hour"));
+        const CivilDateTime later
+            = ZoneDb::zone("Asia/Dhaka").toCivil(bench.clock.now() + std::chrono::minutes(30));
+        bench.find<QSpinBox>("time-picker-hour")->setValue(later.hour());
+        bench.find<QSpinBox>("time-picker-minute")->setValue(later.minute());
+        bench.click("time-picker-ok");
+        QTRY_VERIFY(!bench.find("time-picker-hour"));
+        RecordBench::turn();
+        auto* failure = bench.find<QLabel>("prayer-record-failure");
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), QStringLiteral("Actual prayer time cannot be in the future."));
+
+        form->pickTime();
+        QTRY_VERIFY(bench.find("date-picker-calendar"));
+        if (cancelled == QLatin1String("time-picker-cancel")) {
+            Q_EMIT bench.find<QCalendarWidget>("date-picker-calendar")->clicked(day);
+            QTRY_VERIFY(bench.find("time-picker-hour"));
+        }
+        bench.click(cancelled);
+        QTRY_VERIFY(!bench.find<QLabel>("prayer-record-failure")->isVisible());
+        QVERIFY(!form->failure());
+        QVERIFY(!form->prayedAt());
+    }
 };
 
 class NaflRakatFormTest : public QObject

@@ -104,6 +104,41 @@ private Q_SLOTS:
         QCOMPARE(unknown.join(" "), QString());
     }
 
+    void theCitiesUsersLookForFirstAreListed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("zone");
+        QTest::newRow("Makkah") << "makkah" << "Makkah" << "Saudi Arabia" << "Asia/Riyadh";
+        QTest::newRow("Madinah") << "madinah" << "Madinah" << "Saudi Arabia" << "Asia/Riyadh";
+        QTest::newRow("Jeddah") << "jeddah" << "Jeddah" << "Saudi Arabia" << "Asia/Riyadh";
+        QTest::newRow("a capital sharing its zone") << "kuwait city" << "Kuwait City" << "Kuwait"
+                                                    << "Asia/Kuwait";
+        QTest::newRow("a capital of West Africa") << "niamey" << "Niamey" << "Niger"
+                                                  << "Africa/Niamey";
+        QTest::newRow("a large city") << "kano" << "Kano" << "Nigeria" << "Africa/Lagos";
+        QTest::newRow("Tatarstan") << "kazan" << "Kazan" << "Russia" << "Europe/Moscow";
+        QTest::newRow("Bashkortostan") << "ufa" << "Ufa" << "Russia" << "Asia/Yekaterinburg";
+        QTest::newRow("Sabah") << "kota kinabalu" << "Kota Kinabalu" << "Malaysia"
+                               << "Asia/Kuching";
+        QTest::newRow("Mindanao") << "marawi" << "Marawi" << "Philippines" << "Asia/Manila";
+    }
+
+    void theCitiesUsersLookForFirstAreListed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, label);
+        QFETCH(QString, country);
+        QFETCH(QString, zone);
+        const Json cities = *parseJson(*bundledAssets().read("assets/data/prayer-cities.json"));
+        const auto matches = PrayerSettingsForm::matchCities(cities, typed);
+        QVERIFY(!matches.empty());
+        COMPARE_JSON(matches[0]["label"], Json(utf8(label)));
+        COMPARE_JSON(matches[0]["country"], Json(utf8(country)));
+        COMPARE_JSON(matches[0]["timeZone"], Json(utf8(zone)));
+    }
+
     void cityMatching()
     {
         const Json cities = Json::parse(R"json([{"label": "Dhaka", "country": "Bangladesh"},

@@ -16,14 +16,15 @@
 #include "support/settle.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #endif
 
@@ -326,6 +327,37 @@ private slots:
         QVERIFY(screen.shown<QLineEdit>(QStringLiteral("protection-site-input"))->text().isEmpty());
     }
 
+    // The sheet counts from the moment "Close it" is pressed, so the lock's row says the very
+    // minute the sheet promised, however long the sheet stood open.
+    void theSheetPromisesTheEndTheLockGets()
+    {
+        ProtectionRun run(false);
+        run.load();
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        screen.shown<QLineEdit>(QStringLiteral("protection-site-input"))
+            ->setText(QStringLiteral("example.com"));
+        screen.shown<QPushButton>(QStringLiteral("protection-site-add"))->click();
+        QTRY_VERIFY(screen.shown(QStringLiteral("duration-confirm")));
+        screen.shown<QPushButton>(QStringLiteral("duration-hours24"))->click();
+        const auto notice = [&] { return screen.text(QStringLiteral("duration-notice-text")); };
+        // Opened at 11:59:50.
+        QVERIFY2(notice().contains(QStringLiteral(", 11:59.")), qPrintable(notice()));
+
+        run.clock.advance(seconds(15));
+        auto* clock = screen.shown(QStringLiteral("duration-sheet"))
+                          ->findChild<QTimer*>(QStringLiteral("duration-clock"));
+        QVERIFY(clock && clock->isActive());
+        QVERIFY(QMetaObject::invokeMethod(clock, "timeout"));
+        QVERIFY2(notice().contains(QStringLiteral(", 12:00.")), qPrintable(notice()));
+        const QString promised = notice().section(QStringLiteral(": "), 1).section(u'.', 0, 0);
+
+        screen.shown<QPushButton>(QStringLiteral("duration-confirm"))->click();
+        const QString until = QStringLiteral("protection-site-example.com-until");
+        QTRY_VERIFY(screen.shown(until));
+        QCOMPARE(screen.text(until), QStringLiteral("This is still locked until ") + promised);
+    }
+
     // The remaining time ticks on the row as it stands: an open "Why?" stays open and a click on
     // "Extend" reaches its button.
     void aRunningLockCountsDownOnItsRowAsItStands()
@@ -393,7 +425,7 @@ private slots:
         screen.window.resize(size);
         QTRY_COMPARE(screen.navigator->size(), size);
         QCoro::Task<std::optional<LockDuration>> asked
-            = chooseDuration(page, true, run.protection->trusted());
+            = chooseDuration(page, true, [&run] { return run.protection->trusted(); });
         QTRY_VERIFY(screen.shown(QStringLiteral("duration-confirm")));
         QCoreApplication::processEvents();
 
@@ -445,7 +477,8 @@ private slots:
         // A month's lock begun twenty days ago ends in ten days.
         const DurationLock running
             = DurationLock::start(LockDuration::month, now - days(20));
-        DurationChooser chooser(true, now, running);
+        DurationChooser chooser(
+            true, [now] { return now; }, running);
         chooser.show();
         chooser.findChild<QPushButton*>(chip)->click();
         QCOMPARE(chooser.findChild<QPushButton*>(QStringLiteral("duration-confirm"))->isEnabled(),

@@ -336,6 +336,60 @@ private Q_SLOTS:
         QVERIFY(card.performed());
     }
 
+    void prayedAtLinesShowWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("timed");
+        for (const char* language : {"en", "bn", "ar"}) {
+            QTest::addRow("%s, not recorded", language) << QString::fromLatin1(language) << false;
+            QTest::addRow("%s, at a time", language) << QString::fromLatin1(language) << true;
+        }
+    }
+
+    // A card of the desktop grid at the widths of its columns: each wrapped line under the state
+    // gets the height of all its lines.
+    void prayedAtLinesShowWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, timed);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Json record{{"prayer", "dhuhr"}, {"state", "completed"}, {"prayer_date", "2026-03-14"},
+            {"details", Json::object()}};
+        if (timed)
+            record["details"]["prayed_at"] = "2026-03-14T12:24:40Z";
+        SalahPrayerCardInputs in;
+        in.prayer = QStringLiteral("dhuhr");
+        in.record = record;
+        in.timezone = QStringLiteral("Europe/London");
+        in.timeText = QStringLiteral("12:12");
+        in.locale = language;
+        for (const int width : {160, 200, 240, 300}) {
+            SalahPrayerCard card(in);
+            card.setLayoutDirection(
+                language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+            const int height
+                = card.hasHeightForWidth() ? card.heightForWidth(width) : card.sizeHint().height();
+            card.resize(width, height);
+            card.show();
+            QCoreApplication::processEvents();
+            for (const char* key :
+                {"prayer-actual-dhuhr", "prayer-timing-dhuhr", "prayer-context-dhuhr"}) {
+                auto* label = card.findChild<QLabel*>(QString::fromLatin1(key));
+                if (!label)
+                    continue;
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                    qPrintable(QStringLiteral("%1 at %2: %3 high for \"%4\" in %5")
+                                   .arg(QString::fromLatin1(key))
+                                   .arg(width)
+                                   .arg(label->height())
+                                   .arg(label->text())
+                                   .arg(label->width())));
+                QVERIFY2(label->width() <= width, key);
+            }
+        }
+    }
+
     void gridColumns_data()
     {
         QTest::addColumn<int>("width");

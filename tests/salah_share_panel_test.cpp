@@ -4,6 +4,7 @@
 
 #include "core/controller.h"
 #include "core/salah_export.h"
+#include "core/strings.h"
 #include "screens/salah_share.h"
 #include "widgets/salah_workspace.h"
 
@@ -90,6 +91,8 @@ class SalahSharePanelTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { setInterfaceLanguage(QStringLiteral("en")); }
+
     void consentThenPost()
     {
         Panel run;
@@ -232,6 +235,40 @@ private Q_SLOTS:
             QVERIFY2(run.shown(QStringLiteral("salah-share-not-recorded")), mode);
             QVERIFY(!run.enabled(QStringLiteral("salah-share-post")));
         }
+    }
+
+    void voluntaryChipsNameTheirPrayer_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tahajjud");
+        QTest::addColumn<QString>("unknown");
+        QTest::newRow("English") << "en" << "Tahajjud" << "night vigil";
+        QTest::newRow("Bengali") << "bn" << "তাহাজ্জুদ" << "night vigil";
+        QTest::newRow("Arabic") << "ar" << "التهجد" << "night vigil";
+    }
+
+    void voluntaryChipsNameTheirPrayer()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, tahajjud);
+        QFETCH(QString, unknown);
+        setInterfaceLanguage(language);
+        Panel run(true);
+        Json offers = dayOffers();
+        for (const char* key : {"tahajjud", "night_vigil"}) {
+            offers.push_back({{"milestone_key", "milestone.voluntary_prayer_kept"},
+                {"achieved_on", "2026-03-14"}, {"parameters", {{"prayer_key", key}}}});
+        }
+        run.fake.on("GET", "/api/v1/worship/milestones/available", FakeReply::json(200, offers));
+        QVERIFY(run.open());
+        run.click(QStringLiteral("salah-share-mode-voluntary"));
+        auto* known = run.shown<QPushButton>(QStringLiteral("salah-share-voluntary-tahajjud"));
+        QVERIFY(known);
+        QCOMPARE(known->text(), tahajjud);
+        // A kind outside the built-in names still reads as words, not as a key.
+        auto* other = run.shown<QPushButton>(QStringLiteral("salah-share-voluntary-night_vigil"));
+        QVERIFY(other);
+        QCOMPARE(other->text(), unknown);
     }
 
     void aPrayerWithoutOffersStartsAtTheFirstThatHasOne()

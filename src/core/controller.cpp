@@ -25,6 +25,18 @@ bool isPrayerWrite(const std::string& path)
     return path == "/prayer/profile" || path.starts_with("/worship/prayer-plans");
 }
 
+// What today's worship summary shows: the next prayer (the profile's place and method), each
+// prayer's record, the plans and the not-required periods.
+bool changesTodaysWorship(std::string_view path)
+{
+    const auto under = [path](std::string_view root) {
+        return path == root
+            || (path.starts_with(root) && path.size() > root.size() && path[root.size()] == '/');
+    };
+    return under("/prayer/profile") || under("/worship/salah") || under("/worship/prayer-plans")
+        || under("/worship/exemptions");
+}
+
 // Maps match by their entries, whatever their order; everything else by value.
 bool sameValue(const Json& sent, const Json& readBack)
 {
@@ -323,12 +335,25 @@ QCoro::Task<Json> AppController::write(std::string method, std::string path, Jso
     options.body = body.is_null() ? Json::object() : std::move(body);
     if (!query.is_null())
         options.query = std::move(query);
+    const std::string written = path;
     QCoro::Task<Json> sending
         = m_api.request(std::move(method), std::move(path), std::move(options));
     Json reply = co_await std::move(sending);
     if (prayerWrite)
         refreshAlarms(true);
+    wrote(written);
     co_return reply;
+}
+
+void AppController::reloadWorship()
+{
+    Q_EMIT worshipChanged();
+}
+
+void AppController::wrote(std::string_view path)
+{
+    if (changesTodaysWorship(path))
+        Q_EMIT worshipChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class Preferences;
 
@@ -92,6 +93,14 @@ public:
     QCoro::Task<Json> write(
         std::string method, std::string path, Json body = Json(), Json query = Json());
 
+    // Asks every view of today's worship summary to load it again: the feed card's minute and its
+    // return to the foreground keep the header's next prayer as fresh as the card.
+    void reloadWorship();
+    // Tells that the service took a write of `path`; one that changes today's worship (a prayer
+    // record, the prayer profile, a plan, a not-required period) reloads every summary at once.
+    // `write` tells by itself; writes sent past it tell here.
+    void wrote(std::string_view path);
+
     bool requiresProfileCompletion() const;
     int profileGateEpoch() const;
     // The service itself raised the gate (a 403 "profile_incomplete") since it was last lowered.
@@ -115,6 +124,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Today's worship may read differently now: every day summary loads again.
+    void worshipChanged();
 
 private:
     void sessionExpired();

@@ -33,9 +33,11 @@ QCoro::Task<Json> guardedWrite(
         options.body = std::move(body);
     if (!query.is_null())
         options.query = std::move(query);
+    const std::string written = path;
     Json reply = co_await session.controller().api().request(
         std::move(method), std::move(path), std::move(options));
     session.check();
+    session.controller().wrote(written);
     co_return reply;
 }
 

@@ -98,6 +98,10 @@ FeedSalahContext::FeedSalahContext(AppController& controller, QObject* parent)
 {
     m_listening
         = connect(&controller, &AppController::changed, this, &FeedSalahContext::accountChanged);
+    m_reloading = connect(&controller, &AppController::worshipChanged, this, [this] {
+        // A load under way may have read the day before the change: this one overtakes it.
+        refresh();
+    });
 }
 
 FeedSalahContext::~FeedSalahContext()
@@ -119,6 +123,7 @@ void FeedSalahContext::dispose()
     ++m_generation;
     // By the connection alone: the controller may already be gone when the summary is.
     disconnect(m_listening);
+    disconnect(m_reloading);
 }
 
 QCoro::Task<void> FeedSalahContext::refresh()

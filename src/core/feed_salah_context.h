@@ -29,7 +29,8 @@ class FeedSalahContext : public QObject
     Q_OBJECT
 
 public:
-    // Listens to the controller from now on; does not load until refresh().
+    // Listens to the controller from now on: follows its account and loads again whenever it says
+    // today's worship changed; does not load until then or refresh().
     explicit FeedSalahContext(AppController& controller, QObject* parent = nullptr);
     ~FeedSalahContext() override;
 
@@ -58,6 +59,7 @@ private:
 
     AppController& m_controller;
     QMetaObject::Connection m_listening;
+    QMetaObject::Connection m_reloading;
     FeedSession m_guard;
     std::optional<Json> m_today;
     std::optional<Json> m_plans;

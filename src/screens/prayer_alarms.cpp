@@ -44,6 +44,8 @@ constexpr char16_t expandGlyph = 0xE5CF;
 constexpr char16_t collapseGlyph = Icons::expandLess;
 // The failure of "Allow notifications" that the device turned down.
 constexpr std::string_view notificationsRefused = "notifications_refused";
+// The failure of "Preview sound" when the device could not play a stored sound.
+constexpr std::string_view unplayable = "audio_unplayable";
 
 std::vector<std::string> allPrayers()
 {
@@ -562,9 +564,8 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
             = button(::tr(QStringLiteral("Preview sound")), QStringLiteral("preview-") + key, card);
         preview->setIcon(glyphIcon(playGlyph, currentTheme(this).scheme.primary));
         preview->setEnabled(!locked() && valueAt(alarms.soundRefs(), soundKey).is_string());
-        connect(preview, &QPushButton::clicked, this, [this, soundKey] {
-            action([this, soundKey] { return m_controller->alarms().play(soundKey); });
-        });
+        connect(preview, &QPushButton::clicked, this,
+            [this, soundKey] { action([this, soundKey] { return playPreview(soundKey); }); });
         QPushButton* stop = button(::tr(QStringLiteral("Stop")), QStringLiteral("stop-") + key,
             card, QStringLiteral("text"));
         stop->setEnabled(!locked() && supported);
@@ -634,6 +635,8 @@ QWidget* PrayerAlarmsPanel::footer()
             if (failure.code() == "audio_unavailable")
                 message = ::tr(QStringLiteral(
                     "This audio could not be prepared. Try another MP3 or M4A file."));
+            else if (failure.code() == unplayable)
+                message = ::tr(QStringLiteral("This sound could not be played on this device."));
             else if (failure.code() == notificationsRefused)
                 message = ::tr(QStringLiteral("Notifications are not allowed on this device."));
             else
@@ -739,6 +742,20 @@ QCoro::Task<void> PrayerAlarmsPanel::action(Operation operation)
     m_failure = failure;
     m_saving = false;
     render();
+}
+
+QCoro::Task<void> PrayerAlarmsPanel::playPreview(std::string soundKey)
+{
+    try {
+        QCoro::Task<void> playing = m_controller->alarms().play(std::move(soundKey));
+        co_await std::move(playing);
+    } catch (const PlatformFailure& failure) {
+        // The sound is stored (the button needs it); what failed is this device's player, which
+        // no other file would mend.
+        if (failure.code() == "audio_unavailable")
+            throw PlatformFailure(std::string(unplayable), failure.what(), failure.details());
+        throw;
+    }
 }
 
 QCoro::Task<void> PrayerAlarmsPanel::import(std::string prayer)

@@ -47,6 +47,7 @@ private:
 
     QCoro::Task<void> action(Operation operation);
     QCoro::Task<void> import(std::string prayer);
+    QCoro::Task<void> playPreview(std::string soundKey);
     void allowNotifications();
     QWidget* leadChoices(const QString& scope, const std::vector<std::string>& prayers);
     QWidget* deviceCard(QWidget* parent);

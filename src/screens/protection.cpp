@@ -767,7 +767,9 @@ QCoro::Task<void> ProtectionPage::toggleCategory(std::string key)
         std::optional<DurationLock> current;
         if (rule)
             current = rule->lock;
-        QCoro::Task<std::optional<LockDuration>> asked = chooseDuration(this, !managed, now, current);
+        QCoro::Task<std::optional<LockDuration>> asked = chooseDuration(
+            this, !managed, [protection = &m_protection] { return protection->trusted(); },
+            current);
         const std::optional<LockDuration> chosen = co_await std::move(asked);
         if (!self || !chosen)
             co_return;
@@ -794,7 +796,8 @@ QCoro::Task<void> ProtectionPage::addSite()
         m_siteError->show();
         co_return;
     }
-    QCoro::Task<std::optional<LockDuration>> asked = chooseDuration(this, true, m_protection.trusted());
+    QCoro::Task<std::optional<LockDuration>> asked = chooseDuration(
+        this, true, [protection = &m_protection] { return protection->trusted(); });
     const std::optional<LockDuration> chosen = co_await std::move(asked);
     if (!self || !chosen)
         co_return;

@@ -7,10 +7,11 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -103,10 +104,10 @@ constexpr int bottomMargin = 20;
 } // namespace
 
 DurationChooser::DurationChooser(
-    bool allowOpen, Instant now, std::optional<DurationLock> current, QWidget* parent)
+    bool allowOpen, DurationClock now, std::optional<DurationLock> current, QWidget* parent)
     : QWidget(parent)
     , m_allowOpen(allowOpen)
-    , m_now(now)
+    , m_now(std::move(now))
     , m_current(std::move(current))
 {
     setObjectName(QStringLiteral("duration-sheet"));
@@ -194,13 +195,20 @@ DurationChooser::DurationChooser(
     buttons->addWidget(m_confirm);
     outer->addWidget(m_footer);
     render();
+    // The lock starts when "Close it" is pressed: the notice keeps up with the clock meanwhile.
+    auto* clock = new QTimer(this);
+    clock->setObjectName(QStringLiteral("duration-clock"));
+    clock->setInterval(std::chrono::seconds(1));
+    connect(clock, &QTimer::timeout, this, &DurationChooser::follow);
+    clock->start();
 }
 
 bool DurationChooser::blocked() const
 {
     // The earliest opening must lie after the running lock's end; `open` never does.
-    const Instant earliest = m_now + lengthOf(m_selection);
-    return m_current && m_current->holds(m_now) && !(earliest > m_current->endsAt());
+    const Instant now = m_now();
+    const Instant earliest = now + lengthOf(m_selection);
+    return m_current && m_current->holds(now) && !(earliest > m_current->endsAt());
 }
 
 void DurationChooser::choose(LockDuration duration)
@@ -215,20 +223,31 @@ void DurationChooser::render()
         chip->setChecked(chip->property("duration").toInt() == int(m_selection));
     const bool isBlocked = blocked();
     m_notice->setVisible(m_selection != LockDuration::open);
-    if (isBlocked) {
-        m_noticeText->setText(pc(QStringLiteral("A lock can be extended, never shortened.")));
-    } else {
-        m_noticeText->setText(pc(QStringLiteral("Cannot be opened before")) + QStringLiteral(": ")
-            + dateText(m_now + lengthOf(m_selection)) + QStringLiteral(". ")
-            + pc(QStringLiteral("You can extend it later, never shorten it.")));
-    }
+    m_noticeText->setText(noticeText(isBlocked));
     m_confirm->setEnabled(!isBlocked);
     if (Navigator* navigator = Navigator::of(this))
         navigator->refit();
 }
 
+QString DurationChooser::noticeText(bool isBlocked) const
+{
+    if (isBlocked)
+        return pc(QStringLiteral("A lock can be extended, never shortened."));
+    return pc(QStringLiteral("Cannot be opened before")) + QStringLiteral(": ")
+        + dateText(m_now() + lengthOf(m_selection)) + QStringLiteral(". ")
+        + pc(QStringLiteral("You can extend it later, never shorten it."));
+}
+
+void DurationChooser::follow()
+{
+    // Drawn again only when something shown changed: the sheet refits on every drawing.
+    const bool isBlocked = blocked();
+    if (m_confirm->isEnabled() == isBlocked || m_noticeText->text() != noticeText(isBlocked))
+        render();
+}
+
 QCoro::Task<std::optional<LockDuration>> chooseDuration(
-    QWidget* context, bool allowOpen, Instant now, std::optional<DurationLock> current)
+    QWidget* context, bool allowOpen, DurationClock now, std::optional<DurationLock> current)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator)

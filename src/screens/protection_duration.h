@@ -10,11 +10,15 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
+
+// The present time the sheet counts from (the protection controller's trusted time).
+using DurationClock = std::function<Instant()>;
 
 // The sheet's content; it closes its sheet with the chosen length's stored name.
 class DurationChooser : public QWidget
@@ -22,7 +26,9 @@ class DurationChooser : public QWidget
     Q_OBJECT
 
 public:
-    DurationChooser(bool allowOpen, Instant now, std::optional<DurationLock> current,
+    // The sheet counts from `now` on every drawing and draws again as the minute it shows
+    // changes, so that its earliest opening is the lock's end when it is confirmed.
+    DurationChooser(bool allowOpen, DurationClock now, std::optional<DurationLock> current,
         QWidget* parent = nullptr);
 
     LockDuration selection() const { return m_selection; }
@@ -32,8 +38,12 @@ public:
     void render();
 
 private:
+    // The notice as it reads now; none while the selection is `open`.
+    QString noticeText(bool isBlocked) const;
+    void follow();
+
     bool m_allowOpen;
-    Instant m_now;
+    DurationClock m_now;
     std::optional<DurationLock> m_current;
     LockDuration m_selection = LockDuration::month;
     QList<QPushButton*> m_chips;
@@ -48,4 +58,4 @@ private:
 // Opens the sheet over the page of `context`; the chosen length, or none when the sheet was
 // cancelled or dismissed.
 QCoro::Task<std::optional<LockDuration>> chooseDuration(QWidget* context, bool allowOpen,
-    Instant now, std::optional<DurationLock> current = std::nullopt);
+    DurationClock now, std::optional<DurationLock> current = std::nullopt);

@@ -559,7 +559,7 @@ void SalahShare::render()
                 || valueAt(offer, "milestone_key") != Json("milestone.voluntary_prayer_kept"))
                 continue;
             const std::string key = textOf(valueAt(valueAt(offer, "parameters"), "prayer_key"));
-            QPushButton* button = chip(::tr(qstr(salahName(key))),
+            QPushButton* button = chip(voluntaryName(Json{{"key", key}}),
                 QStringLiteral("salah-share-voluntary-") + qstr(key), row);
             button->setChecked(m_chosen == key);
             button->setEnabled(!locked);

@@ -78,7 +78,7 @@ FeedSalahTodayCard::FeedSalahTodayCard(AppController& controller, OpenSalah open
     connect(m_context, &FeedSalahContext::changed, this, &FeedSalahTodayCard::render);
     connect(m_lifecycle, &AppLifecycle::stateChanged, this, [this](LifecycleState state) {
         if (state == LifecycleState::resumed && !m_context->loading())
-            m_context->refresh();
+            m_controller.reloadWorship();
     });
     connect(&m_controller, &AppController::changed, this, &FeedSalahTodayCard::render);
     connect(&TextScale::instance(), &TextScale::changed, this, &FeedSalahTodayCard::render);
@@ -99,8 +99,10 @@ FeedSalahTodayCard::~FeedSalahTodayCard()
 
 void FeedSalahTodayCard::tick()
 {
+    // Through the controller, so that every summary of the day (the header's next prayer too)
+    // keeps the card's minute.
     if (m_lifecycle->resumed() && !m_context->loading())
-        m_context->refresh();
+        m_controller.reloadWorship();
 }
 
 void FeedSalahTodayCard::render()

@@ -677,12 +677,14 @@ void SalahPrayerCard::buildFull(const Derived& d)
     if (d.missedSlot)
         column->addWidget(elapsedActions(d));
     if (d.performed) {
-        centred(actualTime(d, true));
+        // Wrapped lines take the card's whole width and centre their text: placed at the width
+        // they would choose, they wrap where the card's height did not count on it.
+        column->addWidget(actualTime(d, true));
         const QString place = stringOf(member(m_inputs.record, "context")).value_or(QString());
         auto* placeLabel = plainLabel(::tr(salahPlace(place)), QStringLiteral("prayer-context-") + m_inputs.prayer);
         placeLabel->setAlignment(Qt::AlignCenter);
         setPixelSize(placeLabel, 12);
-        centred(placeLabel);
+        column->addWidget(placeLabel);
         auto* chips = new ChipRow(nullptr, 6);
         int chipCount = 0;
         for (const auto& [key, text] : { std::pair { "dhikr", "Dhikr" }, { "dua", "Dua" },

@@ -152,6 +152,12 @@ FakeReply DemoCompose::create(const FakeRequest& request)
     if (valueAt(post, "as_story") == Json(true))
         post["story_expires_at"] = utf8(instant(now.addDays(1)));
     resolveQuran(post);
+    if (const Json& milestone = valueAt(post, "worship_milestone_id"); milestone.is_string()) {
+        const Json card = worshipCard ? worshipCard(milestone.get<std::string>()) : Json();
+        if (!card.is_object())
+            return invalid("invalid_milestone");
+        post["worship_card"] = card;
+    }
     m_feed.addPost(post);
     serveEditData(id);
     return FakeReply::json(201, {{"id", utf8(id)}});

@@ -27,6 +27,10 @@ public:
     DemoCompose(FakeService& fake, Authorised authorised, DemoFeed& feed,
         ComposeMediaRoutes& media, std::chrono::milliseconds check, QObject* parent = nullptr);
 
+    // The worship card of a milestone id, which a post that names it ("worship_milestone_id")
+    // carries as its "worship_card"; none for an unknown id.
+    std::function<Json(const std::string&)> worshipCard;
+
 private:
     FakeReply create(const FakeRequest& request);
     FakeReply createPoll(const FakeRequest& request);

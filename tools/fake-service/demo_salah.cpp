@@ -1,6 +1,6 @@
 // The demo's Salah page: voluntary prayer kinds, two guidance items, and the activity of every
-// asked day and the dashboard counts, both worked out from the history and the records the forms
-// keep (a prayer marked missed or a voluntary prayer recorded shows in the rings and counts at
+// asked day and the dashboard counts, both worked out from the records the forms keep (a prayer
+// marked missed or a voluntary prayer recorded shows in the calendar, the rings and the counts at
 // once).
 
 #include "demo_service.h"
@@ -29,6 +29,40 @@ long long count(const Json& map, const std::string& key)
     return static_cast<long long>(numberAt(map, key).value_or(0));
 }
 
+// The voluntary counts of the periods around `day` ("yyyy-MM-dd"): kind key, then "day", "week"
+// (from Sunday), "month" and "lifetime", then "prayers". The lifetime adds the records to what the
+// history counted before them.
+Json voluntaryCounts(const Json& before, const Json& records, const QDate& day)
+{
+    const QDate weekStart = day.addDays(-(day.dayOfWeek() % 7));
+    const QDate monthStart(day.year(), day.month(), 1);
+    const std::pair<const char*, std::pair<QDate, QDate>> periods[] = {
+        {"day", {day, day}},
+        {"week", {weekStart, weekStart.addDays(6)}},
+        {"month", {monthStart, monthStart.addMonths(1).addDays(-1)}},
+    };
+    Json counts = Json::object();
+    const auto add = [&counts](const std::string& key, const char* period, long long prayers) {
+        Json& entry = counts[key][period];
+        entry["prayers"] = count(entry, "prayers") + prayers;
+    };
+    const Json counted = object(before);
+    for (const auto& item : counted.items()) {
+        for (const char* period : {"day", "week", "month"})
+            add(item.key(), period, 0);
+        add(item.key(), "lifetime", count(before, item.key()));
+    }
+    for (const Json& record : objects(records)) {
+        const std::string key = textOf(valueAt(record, "prayer_key"));
+        const QDate on
+            = QDate::fromString(qstr(textOf(valueAt(record, "prayer_date"))), Qt::ISODate);
+        for (const auto& [period, range] : periods)
+            add(key, period, on >= range.first && on <= range.second ? 1 : 0);
+        add(key, "lifetime", 1);
+    }
+    return counts;
+}
+
 } // namespace
 
 void DemoService::registerSalah(FakeService& fake)
@@ -42,22 +76,15 @@ void DemoService::registerSalah(FakeService& fake)
     };
     serve("/worship/prayer-kinds", demo["prayer-kinds"]);
     serve("/worship/guidance/salah", demo["guidance"]);
-    // Before the demo's records the history keeps a weekly pattern from its first day on; from
-    // the first record on each day counts its records. Every row, count and ring is worked out
-    // from these days alone, so they all agree.
+    // From the history's first day on, each day counts its records (the forms fill the days
+    // before their canned ones from the history's pattern). Every row, count and ring, and the
+    // calendar, is worked out from these records alone, so they all agree.
     const Json history = valueAt(demo, "history");
     const QDate begun = QDate::fromString(qstr(textOf(valueAt(history, "start"))), Qt::ISODate);
-    const Json pattern = valueAt(history, "daily_completed");
-    const auto dayOf = [this, begun, pattern](const QDate& day) -> std::pair<long long, long long> {
+    const auto dayOf = [this, begun](const QDate& day) -> std::pair<long long, long long> {
         if (!begun.isValid() || day < begun)
             return {0, 0};
         const std::string text = utf8(day.toString(Qt::ISODate));
-        if (text < m_salahForms->firstRecordDay()) {
-            const qint64 index = begun.daysTo(day) % qint64(std::max<size_t>(1, pattern.size()));
-            return {pattern.is_array() && !pattern.empty() ? pattern[size_t(index)].get<long long>()
-                                                           : 0,
-                5};
-        }
         long long completed = 0;
         for (const Json& record : m_salahForms->recordsBetween(text, text))
             completed += prayed(record);
@@ -91,11 +118,10 @@ void DemoService::registerSalah(FakeService& fake)
                 completed += done;
                 applicable += tracked;
             }
-            Json voluntary = object(valueAt(history, "voluntary"));
-            for (const Json& record : m_salahShare->voluntaryRecords()) {
-                const std::string key = textOf(valueAt(record, "prayer_key"));
-                voluntary[key] = count(voluntary, key) + 1;
-            }
+            const QDate asked = QDate::fromString(
+                QUrlQuery(request.query).queryItemValue(QStringLiteral("day")), Qt::ISODate);
+            const Json voluntary = voluntaryCounts(valueAt(history, "voluntary"),
+                m_salahShare->voluntaryRecords(), asked.isValid() ? asked : last);
             const Json percent = applicable > 0
                 ? Json(std::llround(100.0 * double(completed) / double(applicable)))
                 : Json();

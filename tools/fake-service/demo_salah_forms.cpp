@@ -1,7 +1,9 @@
 #include "demo_salah_forms.h"
 #include "demo_data.h"
 
+#include "core/assets.h"
 #include "core/clock.h"
+#include "core/prayer_alarm_plan.h"
 #include "core/prayer_timing.h"
 #include "core/url_encoding.h"
 #include "core/zone_db.h"
@@ -33,20 +35,98 @@ std::string decoded(const QString& segment)
     return utf8(QUrl::fromPercentEncoding(segment.toUtf8()));
 }
 
+// The instant of a prayer's time on a day ("yyyy-MM-dd") for the profile; none without one.
+std::optional<Instant> prayerTime(
+    const Json& profile, const std::string& day, std::string_view prayer)
+{
+    static const std::optional<Json> methods = parseJson(
+        bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json")).value_or(""));
+    const std::optional<IsoDateTime> date = parseIsoDateTime(day);
+    if (!methods || !date)
+        return std::nullopt;
+    try {
+        const std::optional<PrayerDay> times
+            = prayerForProfile(profile, date->civil.date(), *methods);
+        const std::optional<std::string> clock = times ? times->clock(prayer) : std::nullopt;
+        return clock ? alarmLocalInstant(day, *clock, textOf(valueAt(profile, "timezone")))
+                     : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// A day of the history before the canned records: `prayed` of the five prayed at home, the others
+// missed (Fajr first, as in the weeks the pattern stands for).
+Json historyDay(const std::string& day, long long prayed)
+{
+    struct Prayer
+    {
+        const char* key;
+        int rakat;
+    };
+    static constexpr Prayer prayers[]
+        = {{"fajr", 2}, {"dhuhr", 4}, {"asr", 4}, {"maghrib", 3}, {"isha", 4}};
+    static constexpr const char* missedFirst[] = {"fajr", "isha", "asr", "dhuhr", "maghrib"};
+    const long long missed = 5 - std::clamp(prayed, 0LL, 5LL);
+    Json records = Json::array();
+    for (const Prayer& prayer : prayers) {
+        const bool kept = std::find(std::begin(missedFirst), std::begin(missedFirst) + missed,
+                              std::string_view(prayer.key))
+            == std::begin(missedFirst) + missed;
+        Json record = {{"prayer_date", day}, {"prayer", prayer.key}};
+        if (kept) {
+            record["state"] = "completed";
+            record["context"] = "home";
+            record["rakat"] = prayer.rakat;
+        } else {
+            record["state"] = "missed";
+            record["context"] = "unspecified";
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
 } // namespace
 
 DemoSalahForms::DemoSalahForms(FakeService& fake, Authorised authorised,
-    std::function<Json()> profile, QObject* parent)
+    std::function<Json()> profile, const Clock& clock, QObject* parent)
     : QObject(parent)
     , m_authorised(std::move(authorised))
     , m_profile(std::move(profile))
+    , m_clock(clock)
 {
     m_data = readDemo(QStringLiteral("salah_forms.json"));
     const std::string day = today();
+    const Json prayerProfile = m_profile();
+    std::string canned = day;
     for (Json record : objects(m_data["records"])) {
         record["prayer_date"] = daysBefore(day, record.value("days_ago", 0));
         record.erase("days_ago");
-        m_records.push_back(record);
+        const std::string on = textOf(record["prayer_date"]);
+        // A prayer whose time has not come yet today has no record yet.
+        const std::optional<Instant> time = prayerTime(prayerProfile, on, textOf(record["prayer"]));
+        if (on == day && (!time || *time > m_clock.now()))
+            continue;
+        canned = std::min(canned, on);
+        keep(record);
+    }
+    // Before the canned days, the history's weekly pattern: each of its days has its records, so
+    // the calendar shows what the counts and rings count.
+    const Json history = valueAt(readDemo(QStringLiteral("salah.json")), "history");
+    const std::optional<IsoDateTime> begun = parseIsoDateTime(textOf(valueAt(history, "start")));
+    const Json pattern = valueAt(history, "daily_completed");
+    if (begun && pattern.is_array() && !pattern.empty()) {
+        const CivilDateTime first = begun->civil;
+        for (int index = 0;; ++index) {
+            const std::string on = first.plusDays(index).dateText();
+            if (on >= canned)
+                break;
+            const Json& prayed = pattern[size_t(index) % pattern.size()];
+            for (const Json& record :
+                historyDay(on, prayed.is_number() ? prayed.get<long long>() : 0))
+                keep(record);
+        }
     }
     for (Json period : objects(m_data["exemptions"])) {
         const int ago = period.value("days_ago", 0);
@@ -87,7 +167,21 @@ DemoSalahForms::DemoSalahForms(FakeService& fake, Authorised authorised,
 std::string DemoSalahForms::today() const
 {
     const Zone zone = ZoneDb::find(textOf(m_profile()["timezone"])).value_or(ZoneDb::utc());
-    return prayerDate(zone.toCivil(systemClock().now()));
+    return prayerDate(zone.toCivil(m_clock.now()));
+}
+
+void DemoSalahForms::keep(Json record)
+{
+    Json& day = m_days[textOf(record["prayer_date"])];
+    if (!day.is_array())
+        day = Json::array();
+    for (Json& kept : day) {
+        if (kept["prayer"] == record["prayer"]) {
+            kept = std::move(record);
+            return;
+        }
+    }
+    day.push_back(std::move(record));
 }
 
 FakeReply DemoSalahForms::records(const FakeRequest& request) const
@@ -105,20 +199,11 @@ FakeReply DemoSalahForms::records(const FakeRequest& request) const
 Json DemoSalahForms::recordsBetween(const std::string& start, const std::string& end) const
 {
     Json found = Json::array();
-    for (const Json& record : m_records) {
-        const std::string day = textOf(valueAt(record, "prayer_date"));
-        if (day >= start && day <= end)
+    for (auto day = m_days.lower_bound(start); day != m_days.end() && day->first <= end; ++day) {
+        for (const Json& record : day->second)
             found.push_back(record);
     }
     return found;
-}
-
-std::string DemoSalahForms::firstRecordDay() const
-{
-    std::string first = today();
-    for (const Json& record : m_records)
-        first = std::min(first, textOf(valueAt(record, "prayer_date")));
-    return first;
 }
 
 FakeReply DemoSalahForms::putRecord(const FakeRequest& request)
@@ -130,13 +215,7 @@ FakeReply DemoSalahForms::putRecord(const FakeRequest& request)
         return FakeReply::json(422, {{"code", "invalid_request"}});
     if (*day > today())
         return FakeReply::json(422, {{"code", "future_prayer_time"}});
-    for (Json& record : m_records) {
-        if (record["prayer_date"] == *day && record["prayer"] == *prayer) {
-            record = body;
-            return ok(record);
-        }
-    }
-    m_records.push_back(body);
+    keep(body);
     return ok(body);
 }
 

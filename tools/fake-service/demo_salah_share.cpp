@@ -77,8 +77,19 @@ DemoSalahShare::DemoSalahShare(FakeService& fake, Authorised authorised, Today t
         guarded([this](const FakeRequest&) { return FakeReply::json(200, m_settings); }));
     fake.on("PATCH", "/api/v1/account/settings",
         guarded([this](const FakeRequest& request) { return patchSettings(request); }));
-    fake.on("POST", "/api/v1/worship/milestones", guarded([this](const FakeRequest&) {
-        return FakeReply::json(201, {{"id", "demo-milestone-" + std::to_string(++m_made)}});
+    fake.on("POST", "/api/v1/worship/milestones", guarded([this](const FakeRequest& request) {
+        const Json body = request.json();
+        if (!valueAt(body, "milestone_key").is_string()
+            || !isPrayerDay(textOf(valueAt(body, "achieved_on"))))
+            return invalid("invalid_milestone");
+        const std::string id = "demo-milestone-" + std::to_string(++m_made);
+        Json card = {{"milestone_key", body["milestone_key"]}, {"achieved_on", body["achieved_on"]},
+            {"parameters", object(valueAt(body, "parameters"))}};
+        // The card names the mosque that the offer named.
+        if (card["milestone_key"] == "milestone.prayer_at_mosque")
+            card["parameters"]["mosque_name"] = valueAt(m_data, "mosque_name");
+        m_milestones[id] = card;
+        return FakeReply::json(201, {{"id", id}});
     }));
     fake.on("POST", "/api/v1/social/posts", guarded([this](const FakeRequest& request) {
         if (!valueAt(request.json(), "kind").is_string())
@@ -164,6 +175,11 @@ FakeReply DemoSalahShare::offers(const FakeRequest& request) const
                         {"place", record.value("context", Json("home"))}}}});
     }
     return FakeReply::json(200, offers);
+}
+
+Json DemoSalahShare::milestone(const std::string& id) const
+{
+    return valueAt(m_milestones, id);
 }
 
 FakeReply DemoSalahShare::patchSettings(const FakeRequest& request)

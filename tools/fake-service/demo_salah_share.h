@@ -1,9 +1,10 @@
 #pragma once
 // What the Share Salah panel and the other prayers view read and write in the demo: the day's
 // milestone offers (one for each prayer recorded as prayed that day, one for the whole day when all
-// five were, and one for each voluntary prayer recorded that day), the account settings (PATCH changes what later reads return), milestones and
-// posts made, Salah picture uploads, voluntary prayer records and prayer plans (PUT adds or
-// replaces, DELETE removes). Canned content: demo/salah_share.json.
+// five were, and one for each voluntary prayer recorded that day), the account settings (PATCH
+// changes what later reads return), milestones made (which a post then carries as its worship
+// card), Salah picture uploads, voluntary prayer records and prayer plans (PUT adds or replaces,
+// DELETE removes). Canned content: demo/salah_share.json.
 
 #include "support/fake_service.h"
 
@@ -27,6 +28,9 @@ public:
 
     // Every voluntary prayer record.
     const Json& voluntaryRecords() const { return m_records; }
+    // The worship card of a milestone made here ("milestone_key", "achieved_on", "parameters");
+    // none for an unknown id.
+    Json milestone(const std::string& id) const;
 
 private:
     FakeReply offers(const FakeRequest& request) const;
@@ -43,5 +47,6 @@ private:
     Json m_settings;
     Json m_records = Json::array();
     Json m_plans = Json::array();
+    Json m_milestones = Json::object();
     int m_made = 0;
 };

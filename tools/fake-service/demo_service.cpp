@@ -14,6 +14,7 @@
 #include "demo_salah_forms.h"
 #include "demo_salah_share.h"
 
+#include "core/clock.h"
 #include "core/instant.h"
 
 #include <QDateTime>
@@ -49,6 +50,7 @@ QString queryValue(const FakeRequest& request, const QString& key)
 DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent)
     : QObject(parent)
     , m_fake(fake)
+    , m_clock(options.clock ? *options.clock : systemClock())
 {
     m_account = object(valueAt(readDemo(QStringLiteral("account.json")), "account"));
     m_account["onboarding"] = options.profileIncomplete
@@ -129,7 +131,7 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
     }
     m_salahForms = new DemoSalahForms(
         fake, [this](const FakeRequest& request) { return authorised(request); },
-        [this] { return prayerProfile(); }, this);
+        [this] { return prayerProfile(); }, m_clock, this);
     m_salahShare = new DemoSalahShare(
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this] { return today(); }, *m_salahForms, this);
@@ -150,9 +152,10 @@ DemoService::DemoService(FakeService& fake, DemoOptions options, QObject* parent
         fake, [this](const FakeRequest& request) { return authorised(request); },
         [this](const FakeRequest& request) { return upload(request); }, this);
     // Last: the composer's create takes over the Salah share's, so shared posts join the feed.
-    new DemoCompose(
-        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed,
-        *media, options.safetyCheck, this);
+    auto* compose = new DemoCompose(
+        fake, [this](const FakeRequest& request) { return authorised(request); }, *m_feed, *media,
+        options.safetyCheck, this);
+    compose->worshipCard = [this](const std::string& id) { return m_salahShare->milestone(id); };
 }
 
 Json DemoService::prayerProfile() const

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 
+class Clock;
 class DemoFeed;
 class DemoPeople;
 class DemoSalahForms;
@@ -26,6 +27,8 @@ struct DemoOptions
     bool profileIncomplete = false;
     // How long a file attached to a post waits for its safety check, which it then passes.
     std::chrono::milliseconds safetyCheck = std::chrono::seconds(3);
+    // The clock of the day's worship (which prayers have come, today's date); none: the system's.
+    const Clock* clock = nullptr;
 };
 
 // Registers the demo routes; the account they serve is kept by the returned object.
@@ -55,6 +58,7 @@ private:
     FakeReply setProfileMedia(const FakeRequest& request);
 
     FakeService& m_fake;
+    const Clock& m_clock;
     Json m_account;
     // The prayer profile as the app last wrote it; every worship read works from it.
     std::shared_ptr<Json> m_prayerProfile;

@@ -60,8 +60,7 @@ Json nextPrayer(const Json& profile, const std::string& day, Instant now)
 std::string DemoService::today() const
 {
     ZoneDb::initialize();
-    return prayerDate(
-        ZoneDb::zone(textOf(prayerProfile()["timezone"])).toCivil(systemClock().now()));
+    return prayerDate(ZoneDb::zone(textOf(prayerProfile()["timezone"])).toCivil(m_clock.now()));
 }
 
 void DemoService::registerWorship(FakeService& fake)
@@ -78,7 +77,7 @@ void DemoService::registerWorship(FakeService& fake)
             recorded[textOf(record["prayer"])] = record;
         return FakeReply::json(200,
             {{"date", day}, {"recorded_today", recorded},
-                {"next_prayer", nextPrayer(prayerProfile(), day, systemClock().now())},
+                {"next_prayer", nextPrayer(prayerProfile(), day, m_clock.now())},
                 {"prayer_times", timesOf(prayerProfile(), day)}, {"mosque", mosque}});
     });
 }

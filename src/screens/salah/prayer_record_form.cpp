@@ -737,14 +737,31 @@ QCoro::Task<void> PrayerRecordForm::pickTime()
     const QDate first = std::min(m_inputs.forDay, today);
     QCoro::Task<std::optional<QDate>> pickingDay
         = pickDate(this, first, std::max(today, first), std::clamp(m_inputs.forDay, first, today));
+    // A cancelled choice withdraws the refusal of the one before: the time it refused was never
+    // taken, and the message would outlive what it was about.
+    const auto withdrawn = [this] {
+        if (m_failure && m_failure == m_timeRefusal) {
+            m_failure = nullptr;
+            render();
+        }
+        m_timeRefusal = nullptr;
+    };
     const std::optional<QDate> day = co_await std::move(pickingDay);
-    if (!self || !day)
+    if (!self)
         co_return;
+    if (!day) {
+        withdrawn();
+        co_return;
+    }
     QCoro::Task<std::optional<TimeOfDay>> pickingTime
         = pickTimeOfDay(this, TimeOfDay{nowCivil.hour(), nowCivil.minute()});
     const std::optional<TimeOfDay> time = co_await std::move(pickingTime);
-    if (!self || !time)
+    if (!self)
         co_return;
+    if (!time) {
+        withdrawn();
+        co_return;
+    }
     const CivilDateTime wall(yearMonthDay(*day), std::chrono::hours(time->hour) + std::chrono::minutes(time->minute));
     const std::vector<Instant> instants = profileZone.instantsOf(wall);
     const Instant dayStart = profileZone.resolve(CivilDateTime(yearMonthDay(m_inputs.forDay)));
@@ -756,6 +773,7 @@ QCoro::Task<void> PrayerRecordForm::pickTime()
         m_prayedAt = instants.front();
         m_failure = nullptr;
     }
+    m_timeRefusal = m_failure;
     render();
 }
 

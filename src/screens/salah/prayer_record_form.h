@@ -121,6 +121,8 @@ private:
     std::optional<Instant> m_prayedAt;
     bool m_saving = false;
     std::exception_ptr m_failure;
+    // The failure of the last time choice, which a cancelled choice takes off the screen.
+    std::exception_ptr m_timeRefusal;
     std::optional<bool> m_chipsPhone;
     std::vector<QString> m_placeKeys;
     std::vector<int> m_fardKeys;
