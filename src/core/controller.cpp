@@ -325,10 +325,18 @@ QCoro::Task<Json> AppController::write(std::string method, std::string path, Jso
         options.query = std::move(query);
     QCoro::Task<Json> sending
         = m_api.request(std::move(method), std::move(path), std::move(options));
-    Json reply = co_await std::move(sending);
-    if (prayerWrite)
+    if (!prayerWrite)
+        co_return co_await std::move(sending);
+    // Quieted reminders never stay quiet: after a refused or lost write they are planned again
+    // from what the service and this device still hold.
+    try {
+        Json reply = co_await std::move(sending);
         refreshAlarms(true);
-    co_return reply;
+        co_return reply;
+    } catch (...) {
+        refreshAlarms(true);
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
