@@ -3,9 +3,11 @@
 // refresh prepares, the user's own audio, and opened reminders.
 
 #include "core/api.h"
+#include "core/controller.h"
 #include "core/errors.h"
 #include "core/prayer_alarms.h"
 #include "core/prayer_sound.h"
+#include "core/preferences.h"
 #include "core/zone_db.h"
 
 #include "support/fake_service.h"
@@ -551,6 +553,62 @@ private Q_SLOTS:
         OsPrayerAlarmPort unsupported(nullptr, channel);
         QVERIFY(!unsupported.supported());
         QCOMPARE(settle(unsupported.permission(true, true, true)).value(), AlarmPermission());
+    }
+
+    // A prayer write quiets the reminders first; one that the service refuses changed nothing,
+    // so the same reminders are planned again.
+    void aRefusedProfileWritePlansTheSameRemindersAgain()
+    {
+        Harness h;
+        h.serve();
+        h.fake.on("POST", "/api/v1/auth/login",
+            FakeReply::json(200,
+                {{"access_token", "a1"}, {"refresh_token", "r1"},
+                    {"expires_at", "2999-01-01T00:00:00Z"}}));
+        h.fake.on("GET", "/api/v1/account/me", FakeReply::json(200, {{"id", 42}}));
+        h.fake.on("PATCH", profilePath, FakeReply::json(422, {{"code", "invalid_location"}}));
+        AlarmDevice device;
+        device.notifications = h.notifications;
+        device.audioChannel = h.audio;
+        device.clock = &h.clock;
+        MemoryPreferences preferences;
+        AppController controller(*h.api, preferences, device);
+        QVERIFY(settle(controller.login("a@b.org", "pw", "")).ok());
+        const auto planned = [&h] {
+            std::vector<std::int32_t> ids;
+            for (const auto& [id, notification] : h.notifications->scheduled)
+                ids.push_back(id);
+            return ids;
+        };
+        QTRY_COMPARE(int(h.notifications->scheduled.size()), 35);
+        QTRY_VERIFY(!controller.alarms().refreshing());
+        const std::vector<std::int32_t> before = planned();
+
+        const auto written
+            = settle(controller.write("PATCH", "/prayer/profile", {{"calculation_method", "mwl"}}));
+        QCOMPARE(written.failureCode(), "invalid_location");
+        // The write was preceded by quieting every reminder.
+        QVERIFY(h.notifications->cancelled.size() >= before.size());
+        QTRY_COMPARE(planned(), before);
+        QTRY_VERIFY(!controller.alarms().refreshing());
+        QCOMPARE(controller.alarms().scheduledCount(), 35);
+    }
+
+    // Taking back the user's own audio quiets the reminders; when the device store refuses the
+    // change, they are planned again from what is stored.
+    void aFailedRemovalOfTheUsersAudioPlansTheRemindersAgain()
+    {
+        Harness h;
+        h.serve();
+        QVERIFY(h.activate("42"));
+        QVERIFY(settle(h.alarms->importCustom("fajr", "a.mp3", mp3(64))).ok());
+        h.sync();
+        QCOMPARE(int(h.notifications->scheduled.size()), 35);
+        h.audio->fail("remove", PlatformFailure("remove_failed"));
+        QVERIFY(!settle(h.alarms->removeCustom("fajr")).ok());
+        QVERIFY(!h.notifications->cancelled.empty());
+        QCOMPARE(int(h.notifications->scheduled.size()), 35);
+        QVERIFY(!h.alarms->refreshing());
     }
 
     void aSwitchOfAccountDuringAnImportTakesTheFileBack()

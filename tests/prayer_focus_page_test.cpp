@@ -16,7 +16,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace std::chrono;
 
@@ -244,6 +247,59 @@ private Q_SLOTS:
         QTRY_VERIFY(!run.page);
     }
 
+    void closingStopsTheTimerWithoutRebuildingThePage()
+    {
+        PageRun run;
+        run.open();
+        run.askFajr();
+        run.run.click(QStringLiteral("consent-start"));
+        QTRY_VERIFY(run.shown(QStringLiteral("countdown")));
+        // Views put into the page while it is taken down would be a rebuild inside its own
+        // destruction.
+        struct Additions : QObject
+        {
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::ChildAdded
+                    && static_cast<QChildEvent*>(event)->child()->isWidgetType())
+                    ++count;
+                return false;
+            }
+            int count = 0;
+        } additions;
+        qApp->installEventFilter(&additions);
+        delete run.page.data();
+        qApp->removeEventFilter(&additions);
+        QVERIFY(!run.page);
+        QCOMPARE(additions.count, 0);
+    }
+
+    void theCloseButtonIsNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("en") << "en"
+                            << "Close";
+        QTest::newRow("bn") << "bn"
+                            << "বন্ধ করুন";
+        QTest::newRow("ar") << "ar"
+                            << "إغلاق";
+    }
+    void theCloseButtonIsNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, close);
+        setInterfaceLanguage(language);
+        PageRun run;
+        run.open();
+        auto* button = run.run.shown<QToolButton>(QStringLiteral("close"));
+        setInterfaceLanguage(QStringLiteral("en"));
+        QVERIFY(button);
+        QCOMPARE(button->toolTip(), close);
+        QCOMPARE(button->accessibleName(), close);
+    }
+
+    // The content area inside the page's margins decides, not the page.
     void layoutByWidth_data()
     {
         QTest::addColumn<int>("width");
@@ -256,9 +312,17 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(bool, sideBySide);
-        PageRun run(QSize(width, 800));
+        PageRun run(QSize(1000, 800));
         run.open();
-        QCOMPARE(run.page->width(), width);
+        // The page as wide as the content area and what surrounds it.
+        auto* scroll = run.page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        // Whatever the content's height, the bar takes the same room.
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        const int around = run.page->width() - scroll->viewport()->width() + 32;
+        run.run.window.resize(width + around, 800);
+        QTRY_COMPARE(scroll->viewport()->width() - 32, width);
         QWidget* choices = run.run.shown(QStringLiteral("focus-choices"));
         QWidget* explanation = run.run.shown(QStringLiteral("focus-explanation"));
         QVERIFY(choices && explanation);

@@ -164,6 +164,40 @@ private Q_SLOTS:
         QVERIFY(bench.run.fake.requests("PATCH", "/api/v1/prayer/profile").isEmpty());
     }
 
+    // Hidden custom angles stop no save; shown, they are checked.
+    void customAnglesCountOnlyForTheCustomMethod()
+    {
+        SalahPanelBench bench;
+        Json stale = profile;
+        stale["custom_fajr_angle"] = 30;
+        stale["custom_isha_interval_minutes"] = 15.5;
+        bench.run.fake.on("PATCH", "/api/v1/prayer/profile", FakeReply::json(500, {}));
+        QCoro::Task<Json> opened = bench.open(
+            new PrayerSettingsForm(*bench.run.controller, stale, shippedPrayerMethods()));
+        QVERIFY(!bench.find("prayer-settings-custom_fajr_angle")->isVisible());
+        bench.click("prayer-settings-save");
+        QTRY_COMPARE(bench.run.fake.requests("PATCH", "/api/v1/prayer/profile").size(), 1);
+        QVERIFY(!bench.run.fake.requests("PATCH", "/api/v1/prayer/profile")
+                     .last()
+                     .json()
+                     .contains("custom_fajr_angle"));
+        QTRY_VERIFY(bench.find("prayer-settings-save")->isEnabled());
+        QVERIFY(!bench.find("prayer-settings-custom_fajr_angle-error")->isVisible());
+
+        auto* method = bench.find<QComboBox>("prayer-settings-method");
+        const int custom = method->findData(QStringLiteral("custom"));
+        QVERIFY(custom >= 0);
+        method->setCurrentIndex(custom);
+        Q_EMIT method->activated(custom);
+        QTRY_VERIFY(bench.find("prayer-settings-custom_fajr_angle")->isVisible());
+        bench.click("prayer-settings-save");
+        QCOMPARE(bench.find<QLabel>("prayer-settings-custom_fajr_angle-error")->text(),
+            "Please check your details and try again.");
+        QCOMPARE(bench.find<QLabel>("prayer-settings-custom_isha_interval_minutes-error")->text(),
+            "Please check your details and try again.");
+        QCOMPARE(bench.run.fake.requests("PATCH", "/api/v1/prayer/profile").size(), 1);
+    }
+
     void cityChoiceAndSave()
     {
         SalahPanelBench bench;

@@ -125,6 +125,32 @@ private Q_SLOTS:
             QCOMPARE(shown.first(), QStringLiteral("Sun"));
     }
 
+    // Phone tabs, the calendar above the lists, or beside them: whatever the width is now.
+    void theArrangementFollowsTheWidth()
+    {
+        HistoryBench bench;
+        bench.window.resize(1280, 800);
+        bench.openHistory();
+        const auto shown = [&bench](const QString& name) -> QWidget* {
+            for (QWidget* widget : bench.window.findChildren<QWidget*>(name))
+                if (widget->isVisible())
+                    return widget;
+            return nullptr;
+        };
+        const auto beside = [&] {
+            QWidget* calendar = shown(QStringLiteral("history-calendar"));
+            return calendar && calendar->width() == 304;
+        };
+        const auto tabs = [&] { return shown(QStringLiteral("history-tab-qada")) != nullptr; };
+        QTRY_VERIFY(beside() && !tabs());
+        bench.window.resize(700, 800);
+        QTRY_VERIFY(shown(QStringLiteral("history-calendar")) && !beside() && !tabs());
+        bench.window.resize(600, 800);
+        QTRY_VERIFY(tabs());
+        bench.window.resize(1280, 800);
+        QTRY_VERIFY(beside() && !tabs());
+    }
+
     void reads()
     {
         HistoryBench bench;

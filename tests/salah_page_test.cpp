@@ -17,20 +17,21 @@
 #include "widgets/salah_record_labels.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
-#include <QSet>
-#include <QToolButton>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
-#include <QScopeGuard>
 #include <QScrollBar>
-#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <limits>
 #include <optional>
@@ -500,6 +501,94 @@ private Q_SLOTS:
         QVERIFY(!page.run.shown(QStringLiteral("salah-back-to-today")));
     }
 
+    // The profile may lack coordinates: both layouts draw, without a way to the Qibla.
+    void aProfileWithoutCoordinates_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QString>("qibla");
+        const QSize desktop(1280, 800);
+        const QSize phone(600, 900);
+        const QStringList noLatitude{QStringLiteral("latitude")};
+        const QStringList noLongitude{QStringLiteral("longitude")};
+        const QStringList nothing{
+            QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("city_label")};
+        QTest::newRow("desktop, no latitude") << desktop << noLatitude << "salah-qibla";
+        QTest::newRow("desktop, no longitude") << desktop << noLongitude << "salah-qibla";
+        QTest::newRow("desktop, no place") << desktop << nothing << "salah-qibla";
+        QTest::newRow("phone, no latitude") << phone << noLatitude << "salah-header-qibla";
+        QTest::newRow("phone, no longitude") << phone << noLongitude << "salah-header-qibla";
+        QTest::newRow("phone, no place") << phone << nothing << "salah-header-qibla";
+    }
+    void aProfileWithoutCoordinates()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QStringList, missing);
+        QFETCH(QString, qibla);
+        Page page(std::nullopt, std::nullopt, false, true, window);
+        for (const QString& key : missing)
+            page.service.profile.erase(utf8(key));
+        page.service.serve(page.run.fake);
+        QTRY_VERIFY(page.loaded());
+        QVERIFY(page.page->profile());
+        for (const QString& key : missing)
+            QVERIFY2(!page.page->profile()->contains(utf8(key)), qPrintable(key));
+        QWidget* button = page.run.shown(qibla);
+        QVERIFY(button);
+        QVERIFY(!button->isEnabled());
+    }
+
+    // The cards' "More options" items are touch targets on both layouts.
+    void moreOptionsItemsAreTouchTargets_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("phone") << QSize(600, 900);
+    }
+    void moreOptionsItemsAreTouchTargets()
+    {
+        QFETCH(QSize, window);
+        Page page(std::nullopt, std::nullopt, true, true, window);
+        QTRY_VERIFY(page.loaded());
+        auto* more = page.run.shown<QToolButton>(QStringLiteral("prayer-more-asr"));
+        QVERIFY(more && more->menu());
+        QMenu* menu = more->menu();
+        menu->ensurePolished();
+        QCOMPARE(menu->actions().size(), 4);
+        for (QAction* item : menu->actions())
+            QCOMPARE(menu->actionGeometry(item).height(), 48);
+    }
+
+    // Turning the wheel on past the top reloads either layout.
+    void pullingReloads_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("scroll");
+        QTest::newRow("desktop") << QSize(1280, 800) << "salah-dashboard-scroll";
+        QTest::newRow("phone") << QSize(600, 900) << "salah-mobile-scroll";
+    }
+    void pullingReloads()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, scroll);
+        Page page(std::nullopt, std::nullopt, true, true, window);
+        QTRY_VERIFY(page.loaded());
+        const auto profileReads = [&page] {
+            return page.run.fake.requests("GET", SalahServiceDay::path("/prayer/profile")).size();
+        };
+        const qsizetype before = profileReads();
+        auto* area = page.run.shown<QScrollArea>(scroll);
+        QVERIFY(area);
+        QWidget* viewport = area->viewport();
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
+                QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+        }
+        QTRY_COMPARE(profileReads(), before + 1);
+        QTRY_VERIFY(page.loaded());
+    }
+
     void theGridLaysOutItsColumns_data()
     {
         QTest::addColumn<int>("width");
@@ -591,6 +680,79 @@ private Q_SLOTS:
                 QString(QChar(mirrored ? Icons::chevronRight : Icons::chevronLeft)));
             QCOMPARE(cards->findChild<QToolButton*>("salah-progress-next")->text(),
                 QString(QChar(mirrored ? Icons::chevronLeft : Icons::chevronRight)));
+        }
+    }
+
+    // The strip's chevrons glide to the next period, or jump there when the desktop asks for no
+    // animations.
+    void thePhoneStripMoves()
+    {
+        const bool effects = QApplication::isEffectEnabled(Qt::UI_General);
+        const auto restore
+            = qScopeGuard([effects] { QApplication::setEffectEnabled(Qt::UI_General, effects); });
+        for (const bool animated : {false, true}) {
+            QApplication::setEffectEnabled(Qt::UI_General, animated);
+            QWidget holder;
+            SalahProgressCards::Inputs inputs;
+            inputs.phone = true;
+            inputs.today = QDate(2026, 3, 5);
+            auto* cards = new SalahProgressCards(inputs, &holder);
+            cards->resize(360, cards->heightForWidth(360));
+            holder.show();
+            QScrollBar* bar
+                = cards->findChild<QScrollArea*>(QStringLiteral("salah-progress-periods"))
+                      ->horizontalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            const int target = std::min(bar->maximum(), std::clamp(int(360 * 0.52), 156, 196) + 10);
+            cards->findChild<QToolButton*>(QStringLiteral("salah-progress-next"))->click();
+            if (animated) {
+                QVERIFY(bar->value() < target);
+                QTRY_COMPARE(bar->value(), target);
+            } else {
+                QCOMPARE(bar->value(), target);
+            }
+        }
+    }
+
+    // A card's bar reads out its percent, in the reader's digits.
+    void theBarsReadOutTheirPercent_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("en") << "en"
+                            << "60%";
+        QTest::newRow("bn") << "bn"
+                            << "৬০%";
+        QTest::newRow("ar") << "ar"
+                            << "٦٠%";
+    }
+    void theBarsReadOutTheirPercent()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, value);
+        for (const bool phone : {false, true}) {
+            QWidget holder;
+            SalahProgressCards::Inputs inputs;
+            inputs.phone = phone;
+            inputs.language = language;
+            inputs.today = QDate(2026, 3, 5);
+            inputs.day = QDate(2026, 3, 5);
+            inputs.progress = Json{{"Today",
+                {{"start", "2026-03-05"}, {"end", "2026-03-05"}, {"completed", 3},
+                    {"applicable", 5}, {"percent", 60}}}};
+            auto* cards = new SalahProgressCards(inputs, &holder);
+            const auto barOf = [cards](const char* period) {
+                return cards->findChild<QWidget*>(QStringLiteral("salah-period-") + period)
+                    ->findChild<QProgressBar*>(QStringLiteral("salah-period-bar"));
+            };
+            QAccessibleInterface* today = QAccessible::queryAccessibleInterface(barOf("Today"));
+            QVERIFY(today);
+            QCOMPARE(today->text(QAccessible::Value), value);
+            QVERIFY(!today->text(QAccessible::Name).isEmpty());
+            QAccessibleInterface* week = QAccessible::queryAccessibleInterface(barOf("This Week"));
+            QVERIFY(week);
+            QCOMPARE(week->text(QAccessible::Value), QString());
+            QCOMPARE(week->text(QAccessible::Name), QStringLiteral("Not recorded"));
         }
     }
 

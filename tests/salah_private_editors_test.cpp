@@ -186,11 +186,18 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, locked);
         SalahPanelBench bench;
+        FakeHold held;
         bench.run.fake.on("POST", "/api/v1/worship/qada/salah_fajr/complete",
-            FakeReply::json(status, {{"code", "refused"}}));
+            FakeReply::json(status, {{"code", "refused"}}).heldBy(held));
         QCoro::Task<Json> opened = bench.open(new QadaEditor(*bench.run.controller, fajrRow, false));
+        QVERIFY(bench.find("salah-form-close")->isVisible());
         bench.click("qada-editor-confirm");
+        // While the write runs there is no close button at all.
+        QTRY_COMPARE(held.waiting(), 1);
+        QVERIFY(!bench.find("salah-form-close")->isVisible());
+        held.release();
         QTRY_VERIFY(bench.find("qada-editor-failure")->isVisible());
+        QVERIFY(bench.find("salah-form-close")->isVisible());
         QCOMPARE(bench.find<QLabel>("qada-editor-failure")->text(), text);
         QCOMPARE(bench.find("qada-editor-unconfirmed")->isVisible(), locked);
         QCOMPARE(bench.find("qada-editor-count")->isEnabled(), !locked);
@@ -306,7 +313,15 @@ private Q_SLOTS:
         QVERIFY(!bench.find("not-required-acknowledge")->isVisible());
         QVERIFY(bench.find("not-required-confirm")->isEnabled());
         reason->setPlainText(QString(2100, QLatin1Char('a')));
-        QCOMPARE(reason->toPlainText().size(), 2000);
+        QTRY_COMPARE(reason->toPlainText().size(), 2000);
+
+        // A character that would straddle the limit goes whole: no half of a pair is kept to be
+        // sealed as a replacement character.
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\x99");
+        reason->setPlainText(QString(1999, QLatin1Char('b')) + emoji + QStringLiteral("c"));
+        QTRY_COMPARE(reason->toPlainText(), QString(1999, QLatin1Char('b')));
+        reason->setPlainText(QString(1998, QLatin1Char('b')) + emoji + QStringLiteral("c"));
+        QTRY_COMPARE(reason->toPlainText(), QString(1998, QLatin1Char('b')) + emoji);
     }
 
     void notRequiredFailures_data()

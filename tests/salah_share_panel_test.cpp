@@ -202,12 +202,22 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, locked);
         Panel run(true);
+        FakeHold held;
         run.fake.once("POST", "/api/v1/social/posts",
-            FakeReply::json(status, {{"error", {{"code", "refused"}}}}));
+            FakeReply::json(status, {{"error", {{"code", "refused"}}}}).heldBy(held));
         SalahShare* panel = run.open();
         QVERIFY(panel);
+        QVERIFY(!run.shown(QStringLiteral("salah-share-post-progress")));
         run.click(QStringLiteral("salah-share-post"));
+        // Busy: the button reads "Sharing…" beside its turning ring.
+        QTRY_COMPARE(held.waiting(), 1);
+        QVERIFY(panel->busy());
+        QCOMPARE(run.shown<QPushButton>(QStringLiteral("salah-share-post"))->text(),
+            QStringLiteral("Sharing…"));
+        QVERIFY(run.shown(QStringLiteral("salah-share-post-progress")));
+        held.release();
         QTRY_VERIFY(!panel->busy());
+        QVERIFY(!run.shown(QStringLiteral("salah-share-post-progress")));
         QVERIFY(panel->failure());
         QCOMPARE(panel->unconfirmed(), locked);
         QVERIFY(run.shown(QStringLiteral("salah-share-failure")));

@@ -3,11 +3,13 @@
 
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
+#include "core/prayer.h"
 #include "core/prayer_alarm_plan.h"
 #include "core/prayer_timing.h"
 #include "core/watch_salah.h"
 
 #include "support/controller_run.h"
+#include "support/prayer_fixtures.h"
 #include "support/recording_platform_channel.h"
 #include "support/settle.h"
 
@@ -16,6 +18,8 @@
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 
@@ -161,6 +165,74 @@ private Q_SLOTS:
         const FakeRequest salah = w.run.fake.requests("GET", salahPath).value(0);
         QCOMPARE(salah.query, "start=2025-03-01&end=2025-03-01");
         QCOMPARE(w.run.fake.requests("GET", exemptionsPath).value(0).query, "include_closed=true");
+    }
+
+    // Each row carries its time's own instant, also where that instant lies on another date
+    // than the snapshot's day or in an hour that the clock shows twice.
+    void timesAcrossMidnightAndTheRepeatedHour_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("prayer");
+        // Minutes after the day's midnight that the time is moved to by the profile's offset;
+        // none leaves it where it is computed.
+        QTest::addColumn<std::optional<int>>("target");
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QString>("clock");
+        QTest::newRow("Oslo Isha after midnight")
+            << "oslo"
+            << "2021-05-31"
+            << "isha" << std::optional<int>() << "2021-05-31T22:00:00.000Z"
+            << "00:00";
+        QTest::newRow("Oslo Fajr before midnight")
+            << "oslo"
+            << "2021-05-31"
+            << "fajr" << std::optional<int>(-30) << "2021-05-30T21:30:00.000Z"
+            << "23:30";
+        QTest::newRow("London Fajr in the repeated hour")
+            << "london"
+            << "2020-10-25"
+            << "fajr" << std::optional<int>(90) << "2020-10-25T01:30:00.000Z"
+            << "01:30";
+    }
+    void timesAcrossMidnightAndTheRepeatedHour()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, day);
+        QFETCH(QString, prayer);
+        QFETCH(std::optional<int>, target);
+        QFETCH(QString, instant);
+        QFETCH(QString, clock);
+        Json profile = place == u"oslo"
+            ? Json{{"latitude", 59.9139}, {"longitude", 10.7522}, {"timezone", "Europe/Oslo"},
+                {"city_label", "Oslo"}, {"calculation_method", "mwl"},
+                {"high_latitude_rule", "angle_based"}, {"audio_scope", "42"}}
+            : Json{{"latitude", 51.5074}, {"longitude", -0.1278}, {"timezone", "Europe/London"},
+                {"city_label", "London"}, {"calculation_method", "mwl"},
+                {"high_latitude_rule", "angle_based"}, {"audio_scope", "42"}};
+        const year_month_day date = parseIsoDateTime(utf8(day))->civil.date();
+        const std::string key = utf8(prayer);
+        if (target) {
+            const auto unmoved = prayerForProfile(profile, date, shippedPrayerMethods());
+            QVERIFY(unmoved && unmoved->time(key));
+            const auto minutesIn
+                = duration_cast<minutes>(unmoved->time(key)->time() - CivilDateTime(date).time());
+            profile["offsets"] = {{key, *target - int(minutesIn.count())}};
+        }
+
+        WatchRun w;
+        // Noon of the day where the profile is.
+        w.clock.setNow(*parseInstant(utf8(day) + "T10:00:00Z"));
+        w.run.signIn();
+        w.serveDay();
+        w.run.fake.on("GET", profilePath, FakeReply::json(200, profile));
+        const Json snapshot = w.refresh();
+        QCOMPARE(qstr(textOf(snapshot["day"])), day);
+        const auto row = std::find_if(snapshot["prayers"].begin(), snapshot["prayers"].end(),
+            [&](const Json& each) { return each["key"] == key; });
+        QVERIFY(row != snapshot["prayers"].end());
+        QCOMPARE(qstr(textOf((*row)["clock"])), clock);
+        QCOMPARE((*row)["at"].get<double>(), secondsOf(*parseInstant(utf8(instant))));
     }
 
     void notRequiredPeriods_data()

@@ -338,7 +338,16 @@ QCoro::Task<Json> AppController::write(std::string method, std::string path, Jso
     const std::string written = path;
     QCoro::Task<Json> sending
         = m_api.request(std::move(method), std::move(path), std::move(options));
-    Json reply = co_await std::move(sending);
+    Json reply;
+    try {
+        reply = co_await std::move(sending);
+    } catch (...) {
+        // Quieted reminders never stay quiet: after a refused or lost write they are planned
+        // again from what the service and this device still hold.
+        if (prayerWrite)
+            refreshAlarms(true);
+        throw;
+    }
     if (prayerWrite)
         refreshAlarms(true);
     wrote(written);

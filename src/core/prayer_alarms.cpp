@@ -979,27 +979,43 @@ QCoro::Task<void> PrayerAlarms::importCustom(std::string prayer, QString fileNam
 
 QCoro::Task<void> PrayerAlarms::removeCustom(std::string prayer)
 {
+    QPointer<PrayerAlarms> self(this);
     QCoro::Task<void> quieting = quiesce();
     co_await std::move(quieting);
+    if (!self)
+        co_return;
     const std::string key = "custom:" + prayer;
     const Json taken = valueAt(m_soundRefs, key);
     m_soundRefs.erase(key);
     m_customNames.erase(prayer);
-    if (taken.is_string()) {
-        const bool shared = std::any_of(m_soundRefs.begin(), m_soundRefs.end(),
-            [&](const Json& name) { return name == taken; });
-        if (!shared) {
-            QCoro::Task<void> removing = m_store->remove(taken.get<std::string>());
-            co_await std::move(removing);
+    std::exception_ptr failure;
+    try {
+        if (taken.is_string()) {
+            const bool shared = std::any_of(m_soundRefs.begin(), m_soundRefs.end(),
+                [&](const Json& name) { return name == taken; });
+            if (!shared) {
+                QCoro::Task<void> removing = m_store->remove(taken.get<std::string>());
+                co_await std::move(removing);
+            }
         }
+        if (m_owner) {
+            QCoro::Task<void> writing
+                = m_api.store().write("alarm.sounds." + *m_owner, dumpJson(m_soundRefs));
+            co_await std::move(writing);
+        }
+        QCoro::Task<void> saving = saveDevice();
+        co_await std::move(saving);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (m_owner) {
-        QCoro::Task<void> writing
-            = m_api.store().write("alarm.sounds." + *m_owner, dumpJson(m_soundRefs));
-        co_await std::move(writing);
+    // The reminders were quieted for the change: planned again from the stored records whether
+    // or not the change was kept.
+    if (self) {
+        QCoro::Task<void> planning = sync();
+        co_await std::move(planning);
     }
-    QCoro::Task<void> saving = saveDeviceThen(false);
-    co_await std::move(saving);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<std::string> PrayerAlarms::prepareOwnerSound(std::string key)

@@ -257,12 +257,13 @@ QCoro::Task<Json> WatchSalahService::load()
             throw FormatError("The prayer day is not a date");
         const std::optional<PrayerDay> times
             = prayerForProfile(day.profile, parsedDay->civil.date(), methods);
-        const std::string zone = textOf(valueAt(day.profile, "timezone"));
 
         Json prayers = Json::array();
         for (const std::string_view key : prayerKeys) {
             const std::string clock = times ? times->clock(key).value_or("") : std::string();
-            const std::optional<Instant> at = alarmLocalInstant(day.day, clock, zone);
+            // The time's own instant: an Isha past midnight, a Fajr before it and a reading in
+            // the hour that autumn repeats are each where the day's computation put them.
+            const std::optional<Instant> at = times ? times->at(key) : std::nullopt;
             Json state = "not_tracked";
             if (day.exempt) {
                 state = "exempt";

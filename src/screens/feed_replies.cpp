@@ -120,23 +120,27 @@ void cutOverrun(QPlainTextEdit* field, int limit)
 
 void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
 {
-    const auto apply = [field, counter, limit] {
+    // Without a counter the field is only kept within the limit.
+    QObject* context = counter ? static_cast<QObject*>(counter) : field;
+    const auto apply = [field, counter, context, limit] {
         const QString text = field->toPlainText();
         if (text.size() > limit) {
             // Once the edit has closed: it is taken back and made again, shorter. An over-long
             // paste in the middle loses its own end, never the end of what was written before.
             const QPointer<QPlainTextEdit> held(field);
             QMetaObject::invokeMethod(
-                counter, [held, limit] {
+                context,
+                [held, limit] {
                     if (held)
                         cutOverrun(held, limit);
                 },
                 Qt::QueuedConnection);
         }
-        counter->setText(
-            formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
+        if (counter)
+            counter->setText(
+                formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
     };
-    QObject::connect(field, &QPlainTextEdit::textChanged, counter, apply);
+    QObject::connect(field, &QPlainTextEdit::textChanged, context, apply);
     apply();
 }
 

@@ -171,9 +171,9 @@ PrayerFocusPage::PrayerFocusPage(
     m_title = plainLine(QString(), bar, false, 20);
     m_title->setObjectName(QStringLiteral("page-title"));
     row->addWidget(m_title, 1);
-    QToolButton* closeButton = iconButton(Icons::close, QStringLiteral("close"), bar);
-    connect(closeButton, &QToolButton::clicked, this, &PrayerFocusPage::close);
-    row->addWidget(closeButton);
+    m_close = iconButton(Icons::close, QStringLiteral("close"), bar);
+    connect(m_close, &QToolButton::clicked, this, &PrayerFocusPage::close);
+    row->addWidget(m_close);
     column->addWidget(bar);
     auto* divider = new QFrame(this);
     divider->setProperty("variant", QStringLiteral("divider"));
@@ -206,6 +206,11 @@ PrayerFocusPage::PrayerFocusPage(
 
 PrayerFocusPage::~PrayerFocusPage()
 {
+    // Nothing the model or the controller says now may rebuild a page being taken down.
+    disconnect(m_model, nullptr, this, nullptr);
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    disconnect(m_lifecycle, nullptr, this, nullptr);
     // However the page leaves the navigator, a running timer ends with it.
     m_model->stop();
     m_model->inactive();
@@ -278,7 +283,10 @@ void PrayerFocusPage::top()
 
 bool PrayerFocusPage::wide() const
 {
-    return std::min(width(), contentWidth) >= sideBySide;
+    // The content area: the list's width inside its side margins, at most the widest content.
+    const QMargins margins = m_scroll->widget()->layout()->contentsMargins();
+    const int area = m_scroll->viewport()->width() - margins.left() - margins.right();
+    return std::min(area, contentWidth) >= sideBySide;
 }
 
 void PrayerFocusPage::resizeEvent(QResizeEvent* event)
@@ -303,6 +311,8 @@ QString PrayerFocusPage::shape() const
 void PrayerFocusPage::render()
 {
     m_title->setText(focusCopy(QStringLiteral("Prayer focus")));
+    m_close->setToolTip(focusCopy(QStringLiteral("Close")));
+    m_close->setAccessibleName(m_close->toolTip());
     if (m_countdown)
         m_countdown->setText(countdownText(m_model->remaining()));
     const QString now = shape();

@@ -16,6 +16,7 @@ class AppController;
 class AppLifecycle;
 class QLabel;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 class SecureSessionStore;
 
@@ -66,6 +67,7 @@ private:
     AppLifecycle* m_lifecycle;
     PrayerFocus* m_model;
     QLabel* m_title;
+    QToolButton* m_close;
     QScrollArea* m_scroll;
     QVBoxLayout* m_slot;
     QWidget* m_content = nullptr;

@@ -132,7 +132,7 @@ QDate SalahPage::today() const
 {
     std::optional<Zone> zone;
     if (m_profile) {
-        const Json& name = (*m_profile)["timezone"];
+        const Json& name = valueAt(*m_profile, "timezone");
         if (name.is_string())
             zone = ZoneDb::find(name.get<std::string>());
     }
@@ -213,7 +213,7 @@ QCoro::Task<void> SalahPage::load()
         }
 
         // A zone the database lacks fails the page here rather than in every view.
-        const Json& zoneName = (*m_profile)["timezone"];
+        const Json& zoneName = valueAt(*m_profile, "timezone");
         ZoneDb::zone(zoneName.is_string() ? zoneName.get<std::string>() : std::string());
         const QDate todayDate = today();
         if (m_followToday || !m_shownDay)
@@ -467,7 +467,7 @@ void SalahPage::scheduleBoundary()
             candidates.push_back(window->end());
         }
     }
-    const Json& zoneName = (*m_profile)["timezone"];
+    const Json& zoneName = valueAt(*m_profile, "timezone");
     if (zoneName.is_string()) {
         if (const std::optional<Zone> zone = ZoneDb::find(zoneName.get<std::string>())) {
             const CivilDateTime midnight = CivilDateTime(zone->toCivil(now()).date()).plusDays(1);

@@ -477,9 +477,37 @@ QWidget* SalahHistory::ledgerBlock(bool phone)
     return block;
 }
 
+SalahHistory::Arrangement SalahHistory::arrangement() const
+{
+    if (phoneLayout(this))
+        return Arrangement::phone;
+    const int available = m_frame->width() - 40;
+    return available >= 760 && textScaleFactor() * 14 < 21 ? Arrangement::sideBySide
+                                                           : Arrangement::stacked;
+}
+
+void SalahHistory::followWidth()
+{
+    if (m_arranged && *m_arranged != arrangement())
+        render();
+}
+
+void SalahHistory::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    followWidth();
+}
+
+void SalahHistory::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    followWidth();
+}
+
 void SalahHistory::render()
 {
-    const bool phone = phoneLayout(this);
+    m_arranged = arrangement();
+    const bool phone = *m_arranged == Arrangement::phone;
     m_frame->setTitle(::tr(QStringLiteral("Calendar & Qada")));
     m_frame->setClosable(!m_busy);
 
@@ -542,8 +570,7 @@ void SalahHistory::render()
             listColumn->addWidget(ledgerBlock(false));
             listColumn->addWidget(closing);
             QWidget* calendar = calendarBlock();
-            const int available = m_frame->width() - 40;
-            if (available >= 760 && textScaleFactor() * 14 < 21) {
+            if (*m_arranged == Arrangement::sideBySide) {
                 auto* row = new QHBoxLayout;
                 row->setSpacing(24);
                 row->addWidget(lists, 1, Qt::AlignTop);

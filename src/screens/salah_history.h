@@ -45,7 +45,16 @@ public:
 
     void render();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Phone, or desktop with the calendar above or beside the lists: what the width decides.
+    enum class Arrangement { phone, stacked, sideBySide };
+    Arrangement arrangement() const;
+    void followWidth();
+
     QDate today() const;
     QWidget* calendarBlock();
     QWidget* openQadaBlock(bool phone);
@@ -68,6 +77,7 @@ private:
     QString m_tab = QStringLiteral("calendar");
     int m_generation = 0;
     bool m_detailsOpen = false;
+    std::optional<Arrangement> m_arranged;
 
     SalahFormFrame* m_frame;
 };

@@ -18,6 +18,7 @@
 #include "widgets/date_picker_sheet.h"
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_tools_strip.h"
 #include "widgets/salah_view_bits.h"
@@ -335,7 +336,8 @@ QWidget* SalahPage::noTimesMessage()
 
 bool SalahPage::hasCoordinates() const
 {
-    return m_profile && (*m_profile)["latitude"].is_number() && (*m_profile)["longitude"].is_number();
+    return m_profile && valueAt(*m_profile, "latitude").is_number()
+        && valueAt(*m_profile, "longitude").is_number();
 }
 
 void SalahPage::render()
@@ -566,6 +568,10 @@ QWidget* SalahPage::desktop()
     const AppTheme theme = currentTheme(this);
     auto* scroll = plainScrollArea();
     scroll->setObjectName(QStringLiteral("salah-dashboard-scroll"));
+    pullToRefresh(scroll, [self] {
+        if (self)
+            self->load();
+    });
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     const int inset = width() < 600 ? 16 : 24;
@@ -612,10 +618,9 @@ QWidget* SalahPage::desktop()
     QVBoxLayout* dayColumn = dayCard(false);
     dayColumn->setSpacing(12);
     auto* controls = new ChipRow(nullptr, 8);
-    const std::optional<QString> city = m_profile && (*m_profile)["city_label"].is_string()
-        ? std::optional(QString::fromStdString((*m_profile)["city_label"].get<std::string>()))
-        : std::nullopt;
-    auto* location = button(city ? *city : tt("Choose your location"),
+    const std::optional<std::string> city
+        = m_profile ? stringAt(*m_profile, "city_label") : std::nullopt;
+    auto* location = button(city ? qstr(*city) : tt("Choose your location"),
         QStringLiteral("salah-header-location"), "outlined", Icons::location, theme.scheme.primary);
     location->setEnabled(!m_offline);
     connect(location, &QPushButton::clicked, this, [self] {
@@ -688,6 +693,10 @@ QWidget* SalahPage::mobile()
     const AppTheme theme = currentTheme(this);
     auto* scroll = plainScrollArea();
     scroll->setObjectName(QStringLiteral("salah-mobile-scroll"));
+    pullToRefresh(scroll, [self] {
+        if (self)
+            self->load();
+    });
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 8, 16, 24);
@@ -696,8 +705,9 @@ QWidget* SalahPage::mobile()
 
     // The header strip.
     QString city;
-    if (m_profile && (*m_profile)["city_label"].is_string()) {
-        city = QString::fromStdString((*m_profile)["city_label"].get<std::string>());
+    if (const std::optional<std::string> label
+        = m_profile ? stringAt(*m_profile, "city_label") : std::nullopt) {
+        city = qstr(*label);
         const qsizetype cut = city.indexOf(QRegularExpression(QStringLiteral("[·,]")));
         if (cut >= 0)
             city = city.left(cut);

@@ -414,6 +414,15 @@ void SalahShare::build()
     m_postButton = new QPushButton(footer);
     m_postButton->setObjectName(QStringLiteral("salah-share-post"));
     m_postButton->setProperty("variant", QStringLiteral("filled"));
+    // While a post runs, a small ring turns where the send icon stood.
+    auto* postInside = new QHBoxLayout(m_postButton);
+    postInside->setContentsMargins(16, 0, 16, 0);
+    m_postProgress = new ProgressIndicator(18, m_postButton);
+    m_postProgress->setObjectName(QStringLiteral("salah-share-post-progress"));
+    m_postProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_postProgress->hide();
+    postInside->addWidget(m_postProgress, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    postInside->addStretch();
     connect(m_postButton, &QPushButton::clicked, this, [this] { post(); });
     postRow->addWidget(m_postButton, 1);
     m_options = iconButton(Icons::share, QStringLiteral("salah-share-options"), footer);
@@ -631,6 +640,7 @@ void SalahShare::render()
     m_footerUnconfirmed->setVisible(m_unconfirmed);
     m_postButton->setText(m_busy ? translated(u"Sharing…") : translated(u"Post to Zezud"));
     m_postButton->setIcon(m_busy ? QIcon() : glyphIcon(0xE163, palette().color(QPalette::ButtonText)));
+    m_postProgress->setVisible(m_busy);
     m_postButton->setEnabled(!m_loading && !locked && !consent() && withSelection);
     m_options->setVisible(phone);
     m_options->setEnabled(!m_loading && !locked && withSelection);

@@ -25,6 +25,7 @@
 class AppController;
 class DropDown;
 class MessageSlot;
+class ProgressIndicator;
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
@@ -179,5 +180,6 @@ private:
     QLabel* m_footerFailure = nullptr;
     QLabel* m_footerUnconfirmed = nullptr;
     QPushButton* m_postButton = nullptr;
+    ProgressIndicator* m_postProgress = nullptr;
     QToolButton* m_options = nullptr;
 };

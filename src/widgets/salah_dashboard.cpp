@@ -497,6 +497,8 @@ QToolButton* SalahPrayerCard::moreMenu(bool compact)
     button->setToolTip(tt(salahName(m_inputs.prayer.toStdString()).c_str()) + partSeparator()
         + tt("More options"));
     auto* menu = new QMenu(button);
+    // Items as tall as a touch target, as the button is.
+    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
     const auto add = [&](const char* text, const std::function<void()>& action) {
         QAction* item = menu->addAction(tt(text));
         item->setEnabled(bool(action));

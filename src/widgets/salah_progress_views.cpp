@@ -3,9 +3,9 @@
 
 #include "widgets/salah_dashboard.h"
 
-#include "core/number_format.h"
 #include "core/date_text.h"
 #include "core/layout.h"
+#include "core/number_format.h"
 #include "core/salah_progress.h"
 #include "core/salah_record_display.h"
 #include "core/strings.h"
@@ -15,11 +15,14 @@
 #include "widgets/navigator.h"
 #include "widgets/salah_view_bits.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +36,13 @@
 namespace {
 
 using namespace SalahViews;
+
+// Whether the desktop lets applications animate: off when the user turned its animations off (as
+// the platform tells the toolkit), in which case a move jumps to where it ends.
+bool platformAnimates()
+{
+    return QApplication::isEffectEnabled(Qt::UI_General);
+}
 
 Json listOf(const Json& value) { return value.is_array() ? value : Json::array(); }
 
@@ -75,6 +85,49 @@ protected:
 private:
     static constexpr int minimumPixelSize = 11;
     int m_pixelSize;
+};
+
+// A card's bar, whose accessible value is its percent followed by "%" as the card writes it
+// (none without a percent); the toolkit's own bar would read out its raw step.
+class PercentBar : public QProgressBar
+{
+public:
+    explicit PercentBar(QString valueText)
+        : m_valueText(std::move(valueText))
+    {
+        static const bool installed = [] {
+            QAccessible::installFactory(&PercentBar::accessible);
+            return true;
+        }();
+        Q_UNUSED(installed);
+    }
+
+    const QString& valueText() const { return m_valueText; }
+
+private:
+    class Accessible : public QAccessibleWidget
+    {
+    public:
+        explicit Accessible(PercentBar* bar)
+            : QAccessibleWidget(bar, QAccessible::ProgressBar)
+        { }
+        QString text(QAccessible::Text kind) const override
+        {
+            if (kind == QAccessible::Value)
+                return static_cast<const PercentBar*>(widget())->valueText();
+            return QAccessibleWidget::text(kind);
+        }
+    };
+
+    static QAccessibleInterface* accessible(const QString& className, QObject* object)
+    {
+        if (className != QLatin1String("QProgressBar"))
+            return nullptr;
+        auto* bar = dynamic_cast<PercentBar*>(object);
+        return bar ? new Accessible(bar) : nullptr;
+    }
+
+    QString m_valueText;
 };
 
 // The ring of a desktop progress card: the bar value around a track, the percent inside.
@@ -309,7 +362,8 @@ QWidget* SalahProgressCards::card(const QString& period, bool phone)
     column->addWidget(dates);
     column->addWidget(new FittedFigure(countFor(period), phone ? 22 : 19));
     const std::optional<double> percent = percentFor(period);
-    auto* bar = new QProgressBar;
+    auto* bar = new PercentBar(
+        percent ? formatInteger(std::lround(*percent), m_inputs.language) + u'%' : QString());
     bar->setObjectName(QStringLiteral("salah-period-bar"));
     bar->setTextVisible(false);
     bar->setRange(0, 1000);
@@ -414,7 +468,21 @@ void SalahProgressCards::step(int direction)
     QScrollBar* bar = m_row->horizontalScrollBar();
     const int distance = (m_phoneCardWidth + 10) * direction;
     // Scroll bars count from the start edge in both reading directions.
-    bar->setValue(std::clamp(bar->value() + distance, 0, bar->maximum()));
+    const int target = std::clamp(bar->value() + distance, 0, bar->maximum());
+    // A move under way gives way to the new one, which starts where the strip stands now.
+    if (auto* moving = bar->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+        moving->stop();
+    if (!platformAnimates()) {
+        bar->setValue(target);
+        return;
+    }
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    auto* moving = new QPropertyAnimation(bar, "value", bar);
+    moving->setDuration(220);
+    moving->setEasingCurve(easeOut);
+    moving->setEndValue(target);
+    moving->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SalahProgressCards::updateEdges()

@@ -424,7 +424,10 @@ QCoro::Task<void> PrayerSettingsForm::save()
         co_return;
     bool valid = true;
     for (const std::string& key : fieldKeys) {
-        const std::optional<QString> error = validate(key, m_fields[key]->text());
+        // The custom angles are part of the form only while the method is "custom".
+        const bool hidden = key.starts_with("custom_") && m_method != "custom";
+        const std::optional<QString> error
+            = hidden ? std::nullopt : validate(key, m_fields[key]->text());
         m_fields[key]->setError(error);
         valid = valid && !error;
     }

@@ -6,6 +6,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/vault.h"
+#include "screens/feed_replies.h"
 #include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
@@ -70,14 +71,8 @@ NotRequiredEditor::NotRequiredEditor(AppController& controller, QDate day, QWidg
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 16);
     m_reason->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    connect(m_reason, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_reason->toPlainText();
-        if (text.size() > reasonLimit) {
-            m_reason->setPlainText(text.left(reasonLimit));
-            m_reason->moveCursor(QTextCursor::End);
-        }
-        render();
-    });
+    limitText(m_reason, nullptr, reasonLimit);
+    connect(m_reason, &QPlainTextEdit::textChanged, this, &NotRequiredEditor::render);
     column->addWidget(m_reason);
     m_acknowledge = new WrappedCheck(QStringLiteral("not-required-acknowledge"), body);
     connect(m_acknowledge->box(), &QCheckBox::toggled, this, [this](bool on) {
