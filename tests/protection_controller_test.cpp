@@ -320,17 +320,27 @@ private slots:
         QVERIFY(!other.protection->filterError()->empty());
     }
 
-    void threeConflictsAreNoSuccess()
+    // The run ends as completed: this computer is the account's, and the next run tries again.
+    void threeConflictsInARowEndTheRunAsCompleted()
     {
         ProtectionRun run;
         run.account.fake.on("PUT", "/api/v1/protection/settings",
             FakeReply::json(409, Json{{"code", "protection_revision_conflict"}}));
         run.load();
         settle(run.protection->apply(addSite("example.com")));
-        QTRY_COMPARE(run.account.fake.requests("PUT", "/api/v1/protection/settings").size(), 3);
-        QTRY_VERIFY(run.protection->syncProblem() == std::optional<std::string>("offline"));
-        QVERIFY(!run.protection->lastSynced());
-        QVERIFY(!run.syncFile().is_object() || !run.syncFile().contains("revision"));
+        QTRY_VERIFY(run.protection->lastSynced().has_value());
+        QCOMPARE(run.account.fake.requests("PUT", "/api/v1/protection/settings").size(), 3);
+        // Read before each attempt, and not again after the last conflict.
+        QCOMPARE(run.account.fake.requests("GET", "/api/v1/protection/settings").size(), 3);
+        QVERIFY(!run.protection->syncProblem());
+        QVERIFY(run.syncFile()["owner"] == "42");
+        QVERIFY(!run.syncFile().contains("revision"));
+        QVERIFY(run.stateFile()["sites"].contains("example.com"));
+
+        run.serveSettings();
+        QVERIFY(settle(run.protection->sync()).ok());
+        QVERIFY(run.syncFile()["revision"] == 1);
+        QCOMPARE(run.account.fake.requests("PUT", "/api/v1/protection/settings").size(), 4);
     }
 
     void anotherOwnersComputerSendsNothing()
