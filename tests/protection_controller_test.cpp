@@ -388,6 +388,74 @@ private slots:
         QCOMPARE(run.account.fake.requests("GET", "/api/v1/protection/catalogue").size(), 2);
     }
 
+    // A host that answers "playAdhan" only after the two-minute trial has ended: the end has the
+    // last word, so no sound plays on and no cover stays up.
+    void aLateAdhanAnswerAfterTheWindowsEndLeavesNeitherSoundNorCover()
+    {
+        ProtectionRun run(false);
+        for (const char* method : {"present", "taskbar", "stopAdhan", "lockWorkstation"})
+            run.channel->answer(method, nullptr);
+        run.channel->answer("playAdhan", true);
+        run.load();
+        QVERIFY(settle(run.protection->apply(enablePrayer(LockMode::windowsLock))).value()
+            == std::nullopt);
+        run.channel->hold("playAdhan");
+        run.channel->clearCalls();
+
+        QCoro::Task<void> trial = run.protection->rehearse();
+        QCOMPARE(run.channel->waiting("playAdhan"), 1);
+        QVERIFY(run.protection->currentWindow());
+        run.tickFor(seconds(121));
+        QVERIFY(!run.protection->currentWindow());
+        QCOMPARE(dumpJson(run.channel->argumentsOf("present").back()),
+            dumpJson(Json({{"mode", "normal"}})));
+
+        run.channel->release("playAdhan");
+        QVERIFY(settle(std::move(trial)).ok());
+        QVERIFY(!run.protection->adhanPlaying());
+        const QStringList calls = methods(*run.channel);
+        QVERIFY(calls.lastIndexOf("stopAdhan") > calls.lastIndexOf("present"));
+        QCOMPARE(calls.count("lockWorkstation"), 0);
+        for (const Json& present : run.channel->argumentsOf("present"))
+            QVERIFY(present["mode"] == "normal");
+
+        // The next trial plays and covers as usual.
+        run.channel->clearCalls();
+        QVERIFY(settle(run.protection->rehearse()).ok());
+        QVERIFY(run.protection->adhanPlaying());
+        QCOMPARE(methods(*run.channel).mid(0, 3),
+            QStringList({"playAdhan", "present", "lockWorkstation"}));
+    }
+
+    // The end's own steps stop once the next window has begun: its cover stays.
+    void anEndStillAnsweredWhenTheNextWindowBeginsLeavesItsCover()
+    {
+        ProtectionRun run(false);
+        for (const char* method : {"present", "taskbar", "lockWorkstation"})
+            run.channel->answer(method, nullptr);
+        run.channel->answer("playAdhan", true);
+        run.channel->answer("stopAdhan", nullptr);
+        run.load();
+        QVERIFY(
+            settle(run.protection->apply(enablePrayer(LockMode::overlay))).value() == std::nullopt);
+        QVERIFY(settle(run.protection->rehearse()).ok());
+        QVERIFY(run.protection->adhanPlaying());
+
+        run.channel->hold("stopAdhan");
+        run.clock.advance(seconds(121));
+        QCoro::Task<void> ending = run.protection->tick();
+        QCOMPARE(run.channel->waiting("stopAdhan"), 1);
+        QVERIFY(!run.protection->currentWindow());
+        run.channel->clearCalls();
+        QVERIFY(settle(run.protection->rehearse()).ok());
+        QVERIFY(run.protection->currentWindow());
+        run.channel->release("stopAdhan");
+        QVERIFY(settle(std::move(ending)).ok());
+        QCOMPARE(dumpJson(run.channel->argumentsOf("present").back()),
+            dumpJson(Json({{"mode", "cover"}})));
+        QCOMPARE(methods(*run.channel).count("present"), 1);
+    }
+
     void aKilledWriterLeavesTheOldOrTheNewFile()
     {
         QTemporaryDir scratch;

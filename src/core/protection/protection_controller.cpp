@@ -226,6 +226,8 @@ QCoro::Task<void> ProtectionController::tick()
             const bool began = window && !m_currentWindow;
             const bool ended = !window && m_currentWindow;
             m_currentWindow = window;
+            if (began || ended)
+                ++m_windowCourse;
             publish();
             if (began) {
                 QCoro::Task<void> step = begin();
@@ -273,49 +275,54 @@ QCoro::Task<void> ProtectionController::tick()
 QCoro::Task<void> ProtectionController::begin()
 {
     QPointer<ProtectionController> self = this;
+    // The host may answer after the window has ended (a slow start of the sound, a trial window
+    // of two minutes): the end has then been presented, and nothing of this begin may follow it.
+    const std::uint64_t course = m_windowCourse;
     m_mini = false;
     const PrayerLockSettings settings = m_state.prayer();
     if (settings.adhan()) {
+        const std::uint64_t ask = ++m_adhanAsks;
         QCoro::Task<bool> play = m_ports.platform->playAdhan(*settings.adhan());
         const bool playing = co_await std::move(play);
         if (!self)
             co_return;
+        if (m_windowCourse != course) {
+            // Still playing, unless a later window's adhan took its place.
+            if (playing && ask == m_adhanAsks) {
+                QCoro::Task<void> stop = m_ports.platform->stopAdhan();
+                co_await std::move(stop);
+            }
+            co_return;
+        }
         m_adhanPlaying = playing;
     }
-    switch (settings.mode()) {
-    case LockMode::windowsLock: {
-        QCoro::Task<void> cover = m_ports.platform->present("cover");
-        co_await std::move(cover);
-        if (!self)
-            co_return;
-        QCoro::Task<bool> locked = m_ports.platform->lockWorkstation();
-        co_await std::move(locked);
-        break;
-    }
-    case LockMode::overlay: {
-        QCoro::Task<void> cover = m_ports.platform->present("cover");
-        co_await std::move(cover);
-        break;
-    }
-    case LockMode::browsing:
-        break;
-    }
+    if (settings.mode() == LockMode::browsing)
+        co_return;
+    QCoro::Task<void> cover = m_ports.platform->present("cover");
+    co_await std::move(cover);
+    if (!self || m_windowCourse != course || settings.mode() != LockMode::windowsLock)
+        co_return;
+    QCoro::Task<bool> locked = m_ports.platform->lockWorkstation();
+    co_await std::move(locked);
 }
 
 QCoro::Task<void> ProtectionController::end()
 {
     QPointer<ProtectionController> self = this;
+    // A window that begins while the host still answers this end presents itself: the rest of
+    // this end would take its cover away.
+    const std::uint64_t course = m_windowCourse;
     if (m_adhanPlaying) {
         m_adhanPlaying = false;
         QCoro::Task<void> stop = m_ports.platform->stopAdhan();
         co_await std::move(stop);
-        if (!self)
+        if (!self || m_windowCourse != course)
             co_return;
     }
     m_mini = false;
     QCoro::Task<void> normal = m_ports.platform->present("normal");
     co_await std::move(normal);
-    if (!self)
+    if (!self || m_windowCourse != course)
         co_return;
     QCoro::Task<void> cleared = m_ports.platform->taskbar(0, 0);
     co_await std::move(cleared);

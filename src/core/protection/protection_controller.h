@@ -149,6 +149,11 @@ private:
     int m_timesFailures = 0;
     std::uint64_t m_timesGeneration = 0;
 
+    // Counts the windows begun and ended: a window's begin that is still waiting for the host when
+    // its window ends (or another begins) stops there.
+    std::uint64_t m_windowCourse = 0;
+    // Counts the adhans asked for: a late answer stops its adhan only while no later one was asked.
+    std::uint64_t m_adhanAsks = 0;
     std::optional<PrayerLockWindow> m_currentWindow;
     std::optional<PrayerLockWindow> m_upcomingWindow;
     std::optional<PrayerLockWindow> m_rehearsal;
