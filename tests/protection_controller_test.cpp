@@ -388,6 +388,64 @@ private slots:
         QCOMPARE(run.account.fake.requests("GET", "/api/v1/protection/catalogue").size(), 2);
     }
 
+    // Another program holds the file, or the disk fails: the locks in it are neither written
+    // over nor sent away as "no protection", and come back with the first read that succeeds.
+    void anUnreadableStateFileKeepsItsBytesAndItsLocks()
+    {
+        ProtectionRun run;
+        run.load();
+        QVERIFY(settle(run.protection->apply(addSite("example.com"))).value() == std::nullopt);
+        QVERIFY(
+            settle(run.protection->apply(enablePrayer(LockMode::overlay))).value() == std::nullopt);
+        // Joined: every synchronisation the changes started has ended, and with it every write.
+        QVERIFY(settle(run.protection->sync()).ok());
+        const auto fileBytes = [&] {
+            QFile file(run.statePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray stored = fileBytes();
+        const auto latest = parseInstant(run.stateFile()["latest_trusted"].get<std::string>());
+        QVERIFY(latest);
+
+        run.stateUnreadable = true;
+        run.account.fake.clearRequests();
+        // The device clock set a month ahead ends no lock.
+        run.clock.setNow(run.clock.now() + days(30));
+        run.restart();
+        run.load();
+        run.protection->startFilterIfProtected();
+        run.followAccount();
+        QVERIFY(run.protection->loaded());
+        QVERIFY(run.protection->stateUnreadable());
+        QVERIFY(run.protection->state().sites().empty());
+        QVERIFY(!run.protection->filterRunning());
+
+        run.tickFor(minutes(2) + seconds(5));
+        QVERIFY(settle(run.protection->sync()).ok());
+        QVERIFY(
+            settle(run.protection->apply(addSite("example.org"))).failedWith<PlatformFailure>());
+        QCOMPARE(fileBytes(), stored);
+        QCOMPARE(run.account.fake.requests().size(), 0);
+        QVERIFY(run.protection->stateUnreadable());
+
+        run.stateUnreadable = false;
+        run.tick();
+        QVERIFY(!run.protection->stateUnreadable());
+        const Rule* site = run.protection->state().sites().find("example.com");
+        QVERIFY(site);
+        QVERIFY(site->lock.holds(run.protection->trusted()));
+        QVERIFY(run.protection->state().prayer().enabled());
+        // The trusted clock goes on from the stored moment by the time since the start.
+        QCOMPARE(run.protection->trusted(), *latest + minutes(2) + seconds(6));
+        QVERIFY(run.protection->filterRunning());
+        QVERIFY(run.protection->decide("example.com").blocked);
+        // What waited is sent now, the locks with it.
+        QTRY_COMPARE(run.account.fake.requests("PUT", "/api/v1/protection/settings").size(), 1);
+        const Json sent = run.account.fake.requests("PUT", "/api/v1/protection/settings")[0].json();
+        QVERIFY(sent["state"]["sites"].contains("example.com"));
+        QVERIFY(sent["state"]["prayer"]["enabled"] == true);
+    }
+
     // A host that answers "playAdhan" only after the two-minute trial has ended: the end has the
     // last word, so no sound plays on and no cover stays up.
     void aLateAdhanAnswerAfterTheWindowsEndLeavesNeitherSoundNorCover()

@@ -86,20 +86,56 @@ QCoro::Task<void> ProtectionController::load()
         qWarning() << "protection: the stored catalogue was not restored:" << error.what();
     }
 
+    m_loadedAt = m_clock->monotonic();
+    m_stateUnreadable = !readState();
+    // Without the stored latest trusted moment the clock starts once the state has been read.
+    if (!m_stateUnreadable)
+        m_trustedClock.start(m_state.latestTrusted());
+    m_loaded = true;
+    Q_EMIT changed();
+    co_return;
+}
+
+bool ProtectionController::readState()
+{
+    std::optional<std::string> text;
+    try {
+        text = m_ports.store->read();
+    } catch (const std::exception& error) {
+        // The file holds the user's locks: it is read again, never replaced by the default.
+        if (!m_stateUnreadable)
+            qWarning() << "protection: the state file could not be read:" << error.what();
+        return false;
+    }
     ProtectionState state;
     try {
-        if (const std::optional<std::string> text = m_ports.store->read()) {
+        if (text) {
             if (const std::optional<Json> document = parseJson(std::string_view(*text)))
                 state = ProtectionState::fromJson(*document);
         }
     } catch (const std::exception& error) {
-        qWarning() << "protection: the state file was not read:" << error.what();
+        qWarning() << "protection: the state file was not understood:" << error.what();
     }
     setState(std::move(state));
-    m_trustedClock.start(m_state.latestTrusted());
-    m_loaded = true;
+    return true;
+}
+
+void ProtectionController::retryState()
+{
+    if (!readState())
+        return;
+    m_stateUnreadable = false;
+    // As if it had been read at the start: the time since counts on the stored trusted moment.
+    m_trustedClock.start(m_state.latestTrusted(), m_loadedAt);
     Q_EMIT changed();
-    co_return;
+    if (m_filterOnRead) {
+        m_filterOnRead = false;
+        if (anyProtection() && !filterRunning())
+            startFilter();
+    }
+    // What waited for the state is sent now.
+    if (m_ownerId)
+        sync();
 }
 
 Instant ProtectionController::trusted() const
@@ -116,6 +152,10 @@ bool ProtectionController::anyProtection() const
 QCoro::Task<std::optional<Refusal>> ProtectionController::apply(ProtectionMutation mutation)
 {
     QPointer<ProtectionController> self = this;
+    // The default state stands in for one that could not be read: a change of it written over
+    // the file would lose every lock the file holds.
+    if (m_stateUnreadable)
+        throw PlatformFailure("read_failed", "The protection state could not be read");
     const Instant now = trusted();
     const Change change = mutation(m_state, now);
     if (change.refused())
@@ -192,6 +232,8 @@ QCoro::Task<void> ProtectionController::tick()
 {
     QPointer<ProtectionController> self = this;
     ++m_ticks;
+    if (m_stateUnreadable)
+        retryState();
     if (m_ticks % 600 == 0)
         sync();
 
@@ -259,7 +301,7 @@ QCoro::Task<void> ProtectionController::tick()
     // The trusted time goes to the file once a minute, so a restart without the service resumes
     // where the clock was and not where the last change left it.
     const bool minute = m_currentWindow ? local.second() == 0 : m_ticks % 60 == 0;
-    if (minute && m_loaded) {
+    if (minute && m_loaded && !m_stateUnreadable) {
         setState(m_state.observed(trusted()));
         try {
             writeState();
@@ -377,6 +419,7 @@ Decision ProtectionController::decide(const std::string& host) const
 
 void ProtectionController::startFilter(std::optional<std::uint16_t> port)
 {
+    m_filterOnRead = false;
     if (m_ports.filterHost) {
         m_filterError = m_ports.filterHost->start(
             [this](const std::string& host) { return decide(host); },
@@ -385,8 +428,17 @@ void ProtectionController::startFilter(std::optional<std::uint16_t> port)
     Q_EMIT changed();
 }
 
+void ProtectionController::startFilterIfProtected()
+{
+    if (m_stateUnreadable)
+        m_filterOnRead = true;
+    else if (anyProtection())
+        startFilter();
+}
+
 void ProtectionController::stopFilter()
 {
+    m_filterOnRead = false;
     if (m_ports.filterHost)
         m_ports.filterHost->stop();
     Q_EMIT changed();

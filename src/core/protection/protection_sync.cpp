@@ -133,7 +133,8 @@ QCoro::Task<void> ProtectionController::syncOnce()
 {
     QPointer<ProtectionController> self = this;
     const std::optional<std::string> owner = m_ports.remote ? m_ports.remote->ownerId() : std::nullopt;
-    if (!owner)
+    // Nothing to send before the state is read, and nothing to write over it.
+    if (!owner || m_stateUnreadable)
         co_return;
     const auto stillOurs = [&] {
         if (!self)
