@@ -148,9 +148,10 @@ private:
     ProtectionState m_state;
     bool m_loaded = false;
     bool m_stateUnreadable = false;
-    // When load() began, on the monotonic clock: a state read later keeps the trusted time that
-    // passed meanwhile.
+    // When load() first tried the state file, on the monotonic clock: a state read later keeps
+    // the trusted time that passed meanwhile.
     std::chrono::microseconds m_loadedAt{0};
+    // The start-up asked for the filter while the state could not be read.
     bool m_filterOnRead = false;
     bool m_trustedStarted = false;
     PrayerInstants m_prayerTimes;
@@ -165,8 +166,8 @@ private:
     int m_timesFailures = 0;
     std::uint64_t m_timesGeneration = 0;
 
-    // Counts the windows begun and ended: a window's begin that is still waiting for the host when
-    // its window ends (or another begins) stops there.
+    // Counts the windows begun and ended: a begin or an end still waiting for the host when the
+    // next one comes stops there.
     std::uint64_t m_windowCourse = 0;
     // Counts the adhans asked for: a late answer stops its adhan only while no later one was asked.
     std::uint64_t m_adhanAsks = 0;
