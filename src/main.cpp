@@ -237,8 +237,7 @@ QCoro::Task<void> Application::start()
 
     co_await m_protection->load();
     m_protection->startTicker();
-    if (m_protection->anyProtection())
-        m_protection->startFilter();
+    m_protection->startFilterIfProtected();
 
     ProtectionController* protection = m_protection.get();
     connect(m_controller.get(), &AppController::changed, protection,

@@ -2,6 +2,8 @@
 // the Linux ports of window protection (window flags and geometry, the screensaver lock and the
 // launcher progress over a private session bus, the adhan player's failing paths).
 
+#include "core/protection/protection_controller.h"
+#include "core/strings.h"
 #include "host_arguments.h"
 #include "host_window.h"
 #include "core/theme.h"
@@ -10,6 +12,8 @@
 #include "linux/linux_window_port.h"
 #include "windows_protection.h"
 
+#include "screens/prayer_lock_overlay.h"
+#include "support/protection_run.h"
 #include "support/settle.h"
 
 #include <QCoroTask>
@@ -19,12 +23,16 @@
 #include <QDBusMessage>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -214,6 +222,81 @@ private Q_SLOTS:
         QVERIFY(!window.isMaximized());
         protection.present("normal");
         QTRY_VERIFY(window.isMaximized());
+    }
+
+    void theCornerTimerFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+
+    // The trial lock sent to the corner: the host window becomes the small box it asks for,
+    // however wide the pages below need the window to be, with both of its buttons on screen.
+    void theCornerTimerFitsTheScreen()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+
+        ProtectionRun run(false);
+        HostWindow window;
+        QVERIFY(window.createWindow());
+        const auto channel = window.windowsProtectionChannel();
+        for (const char* method : {"present", "taskbar", "stopAdhan"}) {
+            run.channel->script(method, [channel, method](const Json& arguments) {
+                return finish(channel->invokeMethod(method, arguments));
+            });
+        }
+        run.channel->answer("playAdhan", true);
+        run.load();
+        QVERIFY(settle(run.protection->apply([](const ProtectionState& state, Instant) {
+            return state.updatePrayer(
+                state.prayer().copyWith({.enabled = true, .mode = LockMode::overlay}),
+                std::nullopt);
+        })).value()
+            == std::nullopt);
+
+        auto* pages = new QWidget;
+        pages->setMinimumSize(582, 400);
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new PrayerLockHost(*run.protection, pages));
+        window.setCentralWidget(central);
+        window.setLayoutDirection(
+            language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect normal = window.geometry();
+
+        QVERIFY(settle(run.protection->rehearse()).ok());
+        QVERIFY(settle(run.protection->setMini(true)).ok());
+        const QRect work = window.screen()->availableGeometry();
+        QCOMPARE(window.geometry(),
+            QRect(work.right() + 1 - 16 - 340, work.bottom() + 1 - 16 - 118, 340, 118));
+        auto* timer = window.findChild<QWidget*>(QStringLiteral("prayer-lock-mini-timer"));
+        QVERIFY(timer && timer->isVisible());
+        QCOMPARE(QRect(timer->mapTo(&window, QPoint(0, 0)), timer->size()), window.rect());
+        for (const char* name : {"prayer-lock-expand", "prayer-lock-mini-stop-adhan"}) {
+            auto* button = window.findChild<QToolButton*>(QString::fromLatin1(name));
+            QVERIFY2(button && button->isVisible(), name);
+            const QRect shown(button->mapTo(&window, QPoint(0, 0)), button->size());
+            QVERIFY2(window.rect().contains(shown), name);
+        }
+        // The trial's name and its caption are shown whole.
+        for (QLabel* label : timer->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty())
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
+
+        // Back to full screen, and to the window as it was once the trial has ended.
+        window.findChild<QToolButton*>(QStringLiteral("prayer-lock-expand"))->click();
+        QTRY_COMPARE(window.geometry(), window.screen()->geometry());
+        run.tickFor(std::chrono::seconds(121));
+        QVERIFY(!run.protection->currentWindow());
+        QCOMPARE(window.geometry(), normal);
     }
 
     void screensaverLock_data()

@@ -320,17 +320,27 @@ private slots:
         QVERIFY(!other.protection->filterError()->empty());
     }
 
-    void threeConflictsAreNoSuccess()
+    // The run ends as completed: this computer is the account's, and the next run tries again.
+    void threeConflictsInARowEndTheRunAsCompleted()
     {
         ProtectionRun run;
         run.account.fake.on("PUT", "/api/v1/protection/settings",
             FakeReply::json(409, Json{{"code", "protection_revision_conflict"}}));
         run.load();
         settle(run.protection->apply(addSite("example.com")));
-        QTRY_COMPARE(run.account.fake.requests("PUT", "/api/v1/protection/settings").size(), 3);
-        QTRY_VERIFY(run.protection->syncProblem() == std::optional<std::string>("offline"));
-        QVERIFY(!run.protection->lastSynced());
-        QVERIFY(!run.syncFile().is_object() || !run.syncFile().contains("revision"));
+        QTRY_VERIFY(run.protection->lastSynced().has_value());
+        QCOMPARE(run.account.fake.requests("PUT", "/api/v1/protection/settings").size(), 3);
+        // Read before each attempt, and not again after the last conflict.
+        QCOMPARE(run.account.fake.requests("GET", "/api/v1/protection/settings").size(), 3);
+        QVERIFY(!run.protection->syncProblem());
+        QVERIFY(run.syncFile()["owner"] == "42");
+        QVERIFY(!run.syncFile().contains("revision"));
+        QVERIFY(run.stateFile()["sites"].contains("example.com"));
+
+        run.serveSettings();
+        QVERIFY(settle(run.protection->sync()).ok());
+        QVERIFY(run.syncFile()["revision"] == 1);
+        QCOMPARE(run.account.fake.requests("PUT", "/api/v1/protection/settings").size(), 4);
     }
 
     void anotherOwnersComputerSendsNothing()
@@ -376,6 +386,132 @@ private slots:
         QVERIFY(settle(std::move(second)).ok());
         QVERIFY(settle(std::move(third)).ok());
         QCOMPARE(run.account.fake.requests("GET", "/api/v1/protection/catalogue").size(), 2);
+    }
+
+    // Another program holds the file, or the disk fails: the locks in it are neither written
+    // over nor sent away as "no protection", and come back with the first read that succeeds.
+    void anUnreadableStateFileKeepsItsBytesAndItsLocks()
+    {
+        ProtectionRun run;
+        run.load();
+        QVERIFY(settle(run.protection->apply(addSite("example.com"))).value() == std::nullopt);
+        QVERIFY(
+            settle(run.protection->apply(enablePrayer(LockMode::overlay))).value() == std::nullopt);
+        // Joined: every synchronisation the changes started has ended, and with it every write.
+        QVERIFY(settle(run.protection->sync()).ok());
+        const auto fileBytes = [&] {
+            QFile file(run.statePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray stored = fileBytes();
+        const auto latest = parseInstant(run.stateFile()["latest_trusted"].get<std::string>());
+        QVERIFY(latest);
+
+        run.stateUnreadable = true;
+        run.account.fake.clearRequests();
+        // The device clock set a month ahead ends no lock.
+        run.clock.setNow(run.clock.now() + days(30));
+        run.restart();
+        run.load();
+        run.protection->startFilterIfProtected();
+        run.followAccount();
+        QVERIFY(run.protection->loaded());
+        QVERIFY(run.protection->stateUnreadable());
+        QVERIFY(run.protection->state().sites().empty());
+        QVERIFY(!run.protection->filterRunning());
+
+        run.tickFor(minutes(2) + seconds(5));
+        QVERIFY(settle(run.protection->sync()).ok());
+        QVERIFY(
+            settle(run.protection->apply(addSite("example.org"))).failedWith<PlatformFailure>());
+        QCOMPARE(fileBytes(), stored);
+        QCOMPARE(run.account.fake.requests().size(), 0);
+        QVERIFY(run.protection->stateUnreadable());
+
+        run.stateUnreadable = false;
+        run.tick();
+        QVERIFY(!run.protection->stateUnreadable());
+        const Rule* site = run.protection->state().sites().find("example.com");
+        QVERIFY(site);
+        QVERIFY(site->lock.holds(run.protection->trusted()));
+        QVERIFY(run.protection->state().prayer().enabled());
+        // The trusted clock goes on from the stored moment by the time since the start.
+        QCOMPARE(run.protection->trusted(), *latest + minutes(2) + seconds(6));
+        QVERIFY(run.protection->filterRunning());
+        QVERIFY(run.protection->decide("example.com").blocked);
+        // What waited is sent now, the locks with it.
+        QTRY_COMPARE(run.account.fake.requests("PUT", "/api/v1/protection/settings").size(), 1);
+        const Json sent = run.account.fake.requests("PUT", "/api/v1/protection/settings")[0].json();
+        QVERIFY(sent["state"]["sites"].contains("example.com"));
+        QVERIFY(sent["state"]["prayer"]["enabled"] == true);
+    }
+
+    // A host that answers "playAdhan" only after the two-minute trial has ended: the end has the
+    // last word, so no sound plays on and no cover stays up.
+    void aLateAdhanAnswerAfterTheWindowsEndLeavesNeitherSoundNorCover()
+    {
+        ProtectionRun run(false);
+        for (const char* method : {"present", "taskbar", "stopAdhan", "lockWorkstation"})
+            run.channel->answer(method, nullptr);
+        run.channel->answer("playAdhan", true);
+        run.load();
+        QVERIFY(settle(run.protection->apply(enablePrayer(LockMode::windowsLock))).value()
+            == std::nullopt);
+        run.channel->hold("playAdhan");
+        run.channel->clearCalls();
+
+        QCoro::Task<void> trial = run.protection->rehearse();
+        QCOMPARE(run.channel->waiting("playAdhan"), 1);
+        QVERIFY(run.protection->currentWindow());
+        run.tickFor(seconds(121));
+        QVERIFY(!run.protection->currentWindow());
+        QCOMPARE(dumpJson(run.channel->argumentsOf("present").back()),
+            dumpJson(Json({{"mode", "normal"}})));
+
+        run.channel->release("playAdhan");
+        QVERIFY(settle(std::move(trial)).ok());
+        QVERIFY(!run.protection->adhanPlaying());
+        const QStringList calls = methods(*run.channel);
+        QVERIFY(calls.lastIndexOf("stopAdhan") > calls.lastIndexOf("present"));
+        QCOMPARE(calls.count("lockWorkstation"), 0);
+        for (const Json& present : run.channel->argumentsOf("present"))
+            QVERIFY(present["mode"] == "normal");
+
+        // The next trial plays and covers as usual.
+        run.channel->clearCalls();
+        QVERIFY(settle(run.protection->rehearse()).ok());
+        QVERIFY(run.protection->adhanPlaying());
+        QCOMPARE(methods(*run.channel).mid(0, 3),
+            QStringList({"playAdhan", "present", "lockWorkstation"}));
+    }
+
+    // The end's own steps stop once the next window has begun: its cover stays.
+    void anEndStillAnsweredWhenTheNextWindowBeginsLeavesItsCover()
+    {
+        ProtectionRun run(false);
+        for (const char* method : {"present", "taskbar", "lockWorkstation"})
+            run.channel->answer(method, nullptr);
+        run.channel->answer("playAdhan", true);
+        run.channel->answer("stopAdhan", nullptr);
+        run.load();
+        QVERIFY(
+            settle(run.protection->apply(enablePrayer(LockMode::overlay))).value() == std::nullopt);
+        QVERIFY(settle(run.protection->rehearse()).ok());
+        QVERIFY(run.protection->adhanPlaying());
+
+        run.channel->hold("stopAdhan");
+        run.clock.advance(seconds(121));
+        QCoro::Task<void> ending = run.protection->tick();
+        QCOMPARE(run.channel->waiting("stopAdhan"), 1);
+        QVERIFY(!run.protection->currentWindow());
+        run.channel->clearCalls();
+        QVERIFY(settle(run.protection->rehearse()).ok());
+        QVERIFY(run.protection->currentWindow());
+        run.channel->release("stopAdhan");
+        QVERIFY(settle(std::move(ending)).ok());
+        QCOMPARE(dumpJson(run.channel->argumentsOf("present").back()),
+            dumpJson(Json({{"mode", "cover"}})));
+        QCOMPARE(methods(*run.channel).count("present"), 1);
     }
 
     void aKilledWriterLeavesTheOldOrTheNewFile()

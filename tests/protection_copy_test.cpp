@@ -19,7 +19,7 @@ private slots:
 
     void theTableHoldsItsRowsAndTheGivenOnes()
     {
-        QCOMPARE(protectionCopyRowCount(), 109);
+        QCOMPARE(protectionCopyRowCount(), 111);
         QSet<QString> english;
         for (int i = 0; i < protectionCopyRowCount(); ++i) {
             const ProtectionCopyRow& row = protectionCopyRows()[i];
@@ -27,9 +27,9 @@ private slots:
             QVERIFY(!QString::fromUtf8(row.arabic).isEmpty());
             english.insert(QString::fromUtf8(row.english));
         }
-        QCOMPARE(english.size(), 109);
+        QCOMPARE(english.size(), 111);
         QCOMPARE(QString::fromUtf8(protectionCopyRows()[0].english), QStringLiteral("Protection"));
-        QCOMPARE(QString::fromUtf8(protectionCopyRows()[108].english),
+        QCOMPARE(QString::fromUtf8(protectionCopyRows()[110].english),
             QStringLiteral("Verify news before acting on it."));
     }
 

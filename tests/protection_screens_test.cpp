@@ -358,6 +358,40 @@ private slots:
         QCOMPARE(screen.text(until), QStringLiteral("This is still locked until ") + promised);
     }
 
+    // The page shows no stand-in as the user's choices: it says the state could not be read,
+    // offers no change, and shows the locks once the file can be read again.
+    void anUnreadableStateIsSaidAndOffersNoChange()
+    {
+        ProtectionRun run(false);
+        run.load();
+        QVERIFY(settle(run.protection->apply([](const ProtectionState& state, Instant now) {
+            return state.addSite("example.com", LockDuration::week, now);
+        })).value()
+            == std::nullopt);
+        run.stateUnreadable = true;
+        run.restart();
+        run.load();
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        QCOMPARE(screen.text(QStringLiteral("protection-status-title")),
+            QStringLiteral("Protection could not be read on this computer"));
+        QCOMPARE(screen.text(QStringLiteral("protection-status-detail")),
+            QStringLiteral("Your choices and locks are kept as they were. Tavrin keeps trying to "
+                           "read them and shows them here as soon as it can."));
+        for (const char* name : {"protection-site-input", "protection-prayer-enabled",
+                 "protection-rehearse", "protection-managed"})
+            QVERIFY2(!screen.shown(QString::fromLatin1(name)), name);
+        QVERIFY(screen.shown(QStringLiteral("protection-filter-toggle")));
+        QVERIFY(screen.shown(QStringLiteral("protection-search-input")));
+
+        run.stateUnreadable = false;
+        run.tick();
+        QTRY_VERIFY(screen.shown(QStringLiteral("protection-site-example.com")));
+        QCOMPARE(screen.text(QStringLiteral("protection-status-title")),
+            QStringLiteral("Protection is off on this computer"));
+        QVERIFY(screen.shown(QStringLiteral("protection-site-input")));
+    }
+
     // The remaining time ticks on the row as it stands: an open "Why?" stays open and a click on
     // "Extend" reaches its button.
     void aRunningLockCountsDownOnItsRowAsItStands()

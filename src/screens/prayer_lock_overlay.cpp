@@ -297,11 +297,33 @@ bool PrayerLockHost::covering() const
         && m_protection.state().prayer().mode() != LockMode::browsing;
 }
 
+QSize PrayerLockHost::minimumSizeHint() const
+{
+    return m_shown ? m_shown->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+void PrayerLockHost::showView(QWidget* view)
+{
+    if (view == m_shown)
+        return;
+    m_shown = view;
+    updateGeometry();
+    // The host program places the window right after this notification (the corner timer in a
+    // small box): the window's minimum follows now, or the box would be as wide as the pages.
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (QLayout* layout = above->layout())
+            layout->activate();
+        if (above->isWindow())
+            break;
+    }
+}
+
 void PrayerLockHost::render()
 {
     if (!covering()) {
         if (m_layer->isVisible())
             m_layer->hide();
+        showView(nullptr);
         return;
     }
     const PrayerLockWindow& window = *m_protection.currentWindow();
@@ -315,9 +337,11 @@ void PrayerLockHost::render()
     if (m_protection.mini()) {
         m_mini->render(window);
         stack->setCurrentWidget(m_mini);
+        showView(m_mini);
     } else {
         m_cover->render(window);
         stack->setCurrentWidget(m_cover);
+        showView(m_cover);
     }
     if (!m_layer->isVisible()) {
         // Menus and drop-down lists float in windows of their own, above any layer: close them.

@@ -104,16 +104,23 @@ public:
 
     void render();
 
+    // While the layer covers the child, that of the layer's view: the window may then be as small
+    // as the corner timer.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool covering() const;
+    // The view shown over the child (the cover, the corner timer), none while nothing covers it.
+    void showView(QWidget* view);
 
     ProtectionController& m_protection;
     QWidget* m_child;
     QWidget* m_layer;
     prayer_lock_views::Cover* m_cover = nullptr;
     prayer_lock_views::MiniTimer* m_mini = nullptr;
+    QWidget* m_shown = nullptr;
 };

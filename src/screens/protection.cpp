@@ -298,10 +298,10 @@ ProtectionPage::ProtectionPage(ProtectionController& protection, QWidget* parent
     column->addWidget(makeStatusCard());
 
     m_managedRows = rowsContainer(QStringLiteral("protection-managed"));
-    column->addWidget(makeSection(pc(QStringLiteral("1 · Tavrin managed")),
+    m_stateSections.append(makeSection(pc(QStringLiteral("1 · Tavrin managed")),
         pc(QStringLiteral("Once on, it opens only when the chosen time ends.")), m_managedRows));
     m_suggestedRows = rowsContainer(QStringLiteral("protection-suggested"));
-    column->addWidget(makeSection(pc(QStringLiteral("2 · Suggested by Tavrin")),
+    m_stateSections.append(makeSection(pc(QStringLiteral("2 · Suggested by Tavrin")),
         pc(QStringLiteral("Add a list and it is yours to control.")), m_suggestedRows));
 
     auto* sites = new QWidget;
@@ -325,9 +325,10 @@ ProtectionPage::ProtectionPage(ProtectionController& protection, QWidget* parent
     sitesColumn->addWidget(m_siteError);
     m_siteRows = rowsContainer(QStringLiteral("protection-sites"));
     sitesColumn->addWidget(m_siteRows);
-    column->addWidget(makeSection(pc(QStringLiteral("3 · Sites I added")), QString(), sites));
-
-    column->addWidget(makePrayerSection());
+    m_stateSections.append(makeSection(pc(QStringLiteral("3 · Sites I added")), QString(), sites));
+    m_stateSections.append(makePrayerSection());
+    for (QWidget* section : std::as_const(m_stateSections))
+        column->addWidget(section);
     column->addWidget(makeSearchSection());
     QLabel* closing = textLabel(pc(QStringLiteral("Nothing about the sites you open is recorded or "
                                                   "sent anywhere.")),
@@ -589,6 +590,8 @@ void ProtectionPage::render()
         return;
     }
     m_body->setCurrentIndex(1);
+    for (QWidget* section : std::as_const(m_stateSections))
+        section->setVisible(!m_protection.stateUnreadable());
     renderStatus();
     renderRules();
     renderPrayer();
@@ -603,10 +606,19 @@ void ProtectionPage::renderStatus()
                              "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0B6B22, stop:1 #119B33); }")
             : QStringLiteral("#protection-status { border-radius: 16px; background: "
                              "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #072E27, stop:1 #1D4A3C); }"));
-    m_statusTitle->setText(running ? pc(QStringLiteral("Protection is on"))
-                                   : pc(QStringLiteral("Protection is off on this computer")));
-    m_statusDetail->setVisible(running);
-    if (running) {
+    const bool unreadable = m_protection.stateUnreadable();
+    if (unreadable) {
+        m_statusTitle->setText(pc(QStringLiteral("Protection could not be read on this computer")));
+    } else {
+        m_statusTitle->setText(running ? pc(QStringLiteral("Protection is on"))
+                                       : pc(QStringLiteral("Protection is off on this computer")));
+    }
+    m_statusDetail->setVisible(running || unreadable);
+    if (unreadable) {
+        m_statusDetail->setText(pc(QStringLiteral("Your choices and locks are kept as they were. "
+                                                  "Tavrin keeps trying to read them and shows them "
+                                                  "here as soon as it can.")));
+    } else if (running) {
         m_statusDetail->setText(pc(QStringLiteral("Filter running on this computer (test address 127.0.0.1)"))
             + partSeparator() + pc(QStringLiteral("Blocked since start")) + QStringLiteral(": ")
             + digits(qint64(m_protection.refusedCount())));

@@ -61,6 +61,9 @@ private:
     QLabel* m_syncLine;
     QLabel* m_filterError;
     QLabel* m_installerNote;
+    // The sections that show and change the state: hidden while it could not be read, since they
+    // would show the stand-in default as the user's choices.
+    QList<QWidget*> m_stateSections;
 
     QWidget* m_managedRows;
     QWidget* m_suggestedRows;

@@ -23,6 +23,14 @@ const ProtectionCopyRow rows[] = {
     {"Protection is on", "সুরক্ষা চালু আছে", "الحماية مفعّلة"},
     {"Protection is off on this computer", "এই কম্পিউটারে সুরক্ষা বন্ধ আছে",
         "الحماية متوقفة على هذا الحاسوب"},
+    {"Protection could not be read on this computer", "এই কম্পিউটারে সুরক্ষার তথ্য পড়া যায়নি",
+        "تعذّرت قراءة بيانات الحماية على هذا الحاسوب"},
+    {"Your choices and locks are kept as they were. Tavrin keeps trying to read them and shows "
+     "them here as soon as it can.",
+        "আপনার পছন্দ ও lock যেমন ছিল তেমনই রাখা আছে। Tavrin সেগুলো পড়ার চেষ্টা চালিয়ে যাচ্ছে, "
+        "পড়তে পারলেই এখানে দেখাবে।",
+        "اختياراتك وأقفالك محفوظة كما كانت. يواصل Tavrin محاولة قراءتها، وسيعرضها هنا حالما "
+        "يتمكّن من ذلك."},
     {"Filter running on this computer (test address 127.0.0.1)",
         "এই কম্পিউটারে Filter চলছে (পরীক্ষার ঠিকানা 127.0.0.1)",
         "المرشِّح يعمل على هذا الحاسوب (عنوان الاختبار 127.0.0.1)"},

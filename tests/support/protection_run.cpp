@@ -1,5 +1,6 @@
 #include "support/protection_run.h"
 
+#include "core/errors.h"
 #include "core/protection/protection_host_io.h"
 #include "core/protection/protection_sync.h"
 
@@ -10,6 +11,32 @@
 #include <QTest>
 
 using namespace std::chrono;
+
+namespace {
+
+// The state file, unreadable while the run says so.
+class GuardedStore final : public ProtectionStore
+{
+public:
+    GuardedStore(QString folder, const bool& unreadable)
+        : m_file(QStringLiteral("protection-v1.json"), std::move(folder))
+        , m_unreadable(unreadable)
+    { }
+
+    std::optional<std::string> read() const override
+    {
+        if (m_unreadable)
+            throw PlatformFailure("read_failed", "The file is in use by another program");
+        return m_file.read();
+    }
+    void write(const std::string& text) override { m_file.write(text); }
+
+private:
+    FileProtectionStore m_file;
+    const bool& m_unreadable;
+};
+
+} // namespace
 
 ProtectionRun::ProtectionRun(bool signedIn, QList<DnsUpstream> upstreams)
     : clock(sys_days(year(2030) / January / 7) + hours(11) + minutes(59) + seconds(50))
@@ -32,7 +59,7 @@ void ProtectionRun::restart()
 {
     protection.reset();
     ProtectionPorts ports;
-    ports.store = std::make_shared<FileProtectionStore>(QStringLiteral("protection-v1.json"), folder.path());
+    ports.store = std::make_shared<GuardedStore>(folder.path(), stateUnreadable);
     ports.syncStore
         = std::make_shared<FileProtectionStore>(QStringLiteral("protection-sync-v1.json"), folder.path());
     ports.platform = std::make_shared<WindowsProtectionPlatform>(

@@ -58,6 +58,9 @@ public:
     // `times`; the application's source answers none while signed out.
     std::map<std::string, std::optional<PrayerInstants>> accountTimes;
     int fetches = 0;
+    // While set, the state file cannot be read (as under another program's sharing lock or a
+    // disk error); writing it still works.
+    bool stateUnreadable = false;
     QList<DnsUpstream> upstreams;
     std::unique_ptr<ProtectionController> protection;
 };

@@ -1,5 +1,7 @@
 #include "support/recording_platform_channel.h"
 
+#include <QCoroSignal>
+
 RecordingPlatformChannel::RecordingPlatformChannel(std::string name)
     : m_name(std::move(name))
 { }
@@ -7,6 +9,12 @@ RecordingPlatformChannel::RecordingPlatformChannel(std::string name)
 QCoro::Task<Json> RecordingPlatformChannel::invokeMethod(std::string method, Json arguments)
 {
     m_calls.push_back({method, arguments});
+    if (m_held.contains(method)) {
+        ++m_waiting[method];
+        while (m_held.contains(method))
+            co_await qCoro(m_gate.get(), &ChannelGate::released);
+        --m_waiting[method];
+    }
     const auto found = m_scripts.find(method);
     if (found == m_scripts.end())
         throw NotImplementedFailure(method);
@@ -36,4 +44,21 @@ std::vector<Json> RecordingPlatformChannel::argumentsOf(const std::string& metho
             found.push_back(call.arguments);
     }
     return found;
+}
+
+void RecordingPlatformChannel::hold(const std::string& method)
+{
+    m_held.insert(method);
+}
+
+void RecordingPlatformChannel::release(const std::string& method)
+{
+    m_held.erase(method);
+    Q_EMIT m_gate->released();
+}
+
+int RecordingPlatformChannel::waiting(const std::string& method) const
+{
+    const auto found = m_waiting.find(method);
+    return found == m_waiting.end() ? 0 : found->second;
 }

@@ -314,6 +314,14 @@ void TrustedClock::start(std::optional<Instant> latest)
     m_started = m_clock.monotonic();
 }
 
+void TrustedClock::start(std::optional<Instant> latest, std::chrono::microseconds since)
+{
+    start(latest);
+    // The device clock stands for the present moment itself, so only a stored moment counts on.
+    if (latest)
+        m_started = since;
+}
+
 void TrustedClock::observeServer(Instant server, std::optional<Instant> latest)
 {
     m_base = trustedNow(m_clock.now(), now(latest), std::nullopt, server);

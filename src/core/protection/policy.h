@@ -203,6 +203,9 @@ public:
     // Takes the base from latest (the device clock when none is known) and restarts the
     // stopwatch.
     void start(std::optional<Instant> latest);
+    // The same, with the stopwatch running since an earlier moment of the monotonic clock when
+    // latest is known.
+    void start(std::optional<Instant> latest, std::chrono::microseconds since);
     // Moves the base forward to a service time later than the present trusted moment.
     void observeServer(Instant server, std::optional<Instant> latest);
     // Before start, the trusted moment of latest alone.

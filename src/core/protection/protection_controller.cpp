@@ -86,20 +86,56 @@ QCoro::Task<void> ProtectionController::load()
         qWarning() << "protection: the stored catalogue was not restored:" << error.what();
     }
 
+    m_loadedAt = m_clock->monotonic();
+    m_stateUnreadable = !readState();
+    // Without the stored latest trusted moment the clock starts once the state has been read.
+    if (!m_stateUnreadable)
+        m_trustedClock.start(m_state.latestTrusted());
+    m_loaded = true;
+    Q_EMIT changed();
+    co_return;
+}
+
+bool ProtectionController::readState()
+{
+    std::optional<std::string> text;
+    try {
+        text = m_ports.store->read();
+    } catch (const std::exception& error) {
+        // The file holds the user's locks: it is read again, never replaced by the default.
+        if (!m_stateUnreadable)
+            qWarning() << "protection: the state file could not be read:" << error.what();
+        return false;
+    }
     ProtectionState state;
     try {
-        if (const std::optional<std::string> text = m_ports.store->read()) {
+        if (text) {
             if (const std::optional<Json> document = parseJson(std::string_view(*text)))
                 state = ProtectionState::fromJson(*document);
         }
     } catch (const std::exception& error) {
-        qWarning() << "protection: the state file was not read:" << error.what();
+        qWarning() << "protection: the state file was not understood:" << error.what();
     }
     setState(std::move(state));
-    m_trustedClock.start(m_state.latestTrusted());
-    m_loaded = true;
+    return true;
+}
+
+void ProtectionController::retryState()
+{
+    if (!readState())
+        return;
+    m_stateUnreadable = false;
+    // As if it had been read at the start: the time since counts on the stored trusted moment.
+    m_trustedClock.start(m_state.latestTrusted(), m_loadedAt);
     Q_EMIT changed();
-    co_return;
+    if (m_filterOnRead) {
+        m_filterOnRead = false;
+        if (anyProtection() && !filterRunning())
+            startFilter();
+    }
+    // What waited for the state is sent now.
+    if (m_ownerId)
+        sync();
 }
 
 Instant ProtectionController::trusted() const
@@ -116,6 +152,10 @@ bool ProtectionController::anyProtection() const
 QCoro::Task<std::optional<Refusal>> ProtectionController::apply(ProtectionMutation mutation)
 {
     QPointer<ProtectionController> self = this;
+    // The default state stands in for one that could not be read: a change of it written over
+    // the file would lose every lock the file holds.
+    if (m_stateUnreadable)
+        throw PlatformFailure("read_failed", "The protection state could not be read");
     const Instant now = trusted();
     const Change change = mutation(m_state, now);
     if (change.refused())
@@ -192,6 +232,8 @@ QCoro::Task<void> ProtectionController::tick()
 {
     QPointer<ProtectionController> self = this;
     ++m_ticks;
+    if (m_stateUnreadable)
+        retryState();
     if (m_ticks % 600 == 0)
         sync();
 
@@ -226,6 +268,8 @@ QCoro::Task<void> ProtectionController::tick()
             const bool began = window && !m_currentWindow;
             const bool ended = !window && m_currentWindow;
             m_currentWindow = window;
+            if (began || ended)
+                ++m_windowCourse;
             publish();
             if (began) {
                 QCoro::Task<void> step = begin();
@@ -257,7 +301,7 @@ QCoro::Task<void> ProtectionController::tick()
     // The trusted time goes to the file once a minute, so a restart without the service resumes
     // where the clock was and not where the last change left it.
     const bool minute = m_currentWindow ? local.second() == 0 : m_ticks % 60 == 0;
-    if (minute && m_loaded) {
+    if (minute && m_loaded && !m_stateUnreadable) {
         setState(m_state.observed(trusted()));
         try {
             writeState();
@@ -273,49 +317,54 @@ QCoro::Task<void> ProtectionController::tick()
 QCoro::Task<void> ProtectionController::begin()
 {
     QPointer<ProtectionController> self = this;
+    // The host may answer after the window has ended (a slow start of the sound, a trial window
+    // of two minutes): the end has then been presented, and nothing of this begin may follow it.
+    const std::uint64_t course = m_windowCourse;
     m_mini = false;
     const PrayerLockSettings settings = m_state.prayer();
     if (settings.adhan()) {
+        const std::uint64_t ask = ++m_adhanAsks;
         QCoro::Task<bool> play = m_ports.platform->playAdhan(*settings.adhan());
         const bool playing = co_await std::move(play);
         if (!self)
             co_return;
+        if (m_windowCourse != course) {
+            // Still playing, unless a later window's adhan took its place.
+            if (playing && ask == m_adhanAsks) {
+                QCoro::Task<void> stop = m_ports.platform->stopAdhan();
+                co_await std::move(stop);
+            }
+            co_return;
+        }
         m_adhanPlaying = playing;
     }
-    switch (settings.mode()) {
-    case LockMode::windowsLock: {
-        QCoro::Task<void> cover = m_ports.platform->present("cover");
-        co_await std::move(cover);
-        if (!self)
-            co_return;
-        QCoro::Task<bool> locked = m_ports.platform->lockWorkstation();
-        co_await std::move(locked);
-        break;
-    }
-    case LockMode::overlay: {
-        QCoro::Task<void> cover = m_ports.platform->present("cover");
-        co_await std::move(cover);
-        break;
-    }
-    case LockMode::browsing:
-        break;
-    }
+    if (settings.mode() == LockMode::browsing)
+        co_return;
+    QCoro::Task<void> cover = m_ports.platform->present("cover");
+    co_await std::move(cover);
+    if (!self || m_windowCourse != course || settings.mode() != LockMode::windowsLock)
+        co_return;
+    QCoro::Task<bool> locked = m_ports.platform->lockWorkstation();
+    co_await std::move(locked);
 }
 
 QCoro::Task<void> ProtectionController::end()
 {
     QPointer<ProtectionController> self = this;
+    // A window that begins while the host still answers this end presents itself: the rest of
+    // this end would take its cover away.
+    const std::uint64_t course = m_windowCourse;
     if (m_adhanPlaying) {
         m_adhanPlaying = false;
         QCoro::Task<void> stop = m_ports.platform->stopAdhan();
         co_await std::move(stop);
-        if (!self)
+        if (!self || m_windowCourse != course)
             co_return;
     }
     m_mini = false;
     QCoro::Task<void> normal = m_ports.platform->present("normal");
     co_await std::move(normal);
-    if (!self)
+    if (!self || m_windowCourse != course)
         co_return;
     QCoro::Task<void> cleared = m_ports.platform->taskbar(0, 0);
     co_await std::move(cleared);
@@ -370,6 +419,7 @@ Decision ProtectionController::decide(const std::string& host) const
 
 void ProtectionController::startFilter(std::optional<std::uint16_t> port)
 {
+    m_filterOnRead = false;
     if (m_ports.filterHost) {
         m_filterError = m_ports.filterHost->start(
             [this](const std::string& host) { return decide(host); },
@@ -378,8 +428,17 @@ void ProtectionController::startFilter(std::optional<std::uint16_t> port)
     Q_EMIT changed();
 }
 
+void ProtectionController::startFilterIfProtected()
+{
+    if (m_stateUnreadable)
+        m_filterOnRead = true;
+    else if (anyProtection())
+        startFilter();
+}
+
 void ProtectionController::stopFilter()
 {
+    m_filterOnRead = false;
     if (m_ports.filterHost)
         m_ports.filterHost->stop();
     Q_EMIT changed();

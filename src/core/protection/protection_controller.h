@@ -56,13 +56,15 @@ public:
     ~ProtectionController() override;
 
     // Restores the catalogue and the state (the default state for a missing or broken file) and
-    // starts the trusted clock.
+    // starts the trusted clock. A state file that is there but cannot be read is left alone and
+    // read again on every tick (see stateUnreadable()).
     QCoro::Task<void> load();
     // Starts the one-second tick once, and ticks at once.
     void startTicker();
     QCoro::Task<void> tick();
     // The refusal, or none when the change was applied (and written, and sent). Fails with
-    // PlatformFailure "write_failed", the state unchanged, when the state file cannot be written.
+    // PlatformFailure "write_failed", the state unchanged, when the state file cannot be written,
+    // and with "read_failed" while it could not be read.
     QCoro::Task<std::optional<Refusal>> apply(ProtectionMutation mutation);
     // Starts a synchronisation with the service, or joins the running one.
     QCoro::Task<void> sync();
@@ -73,6 +75,9 @@ public:
     Decision decide(const std::string& host) const;
     // Without a port, the one of the set-up. The start error is kept in filterError().
     void startFilter(std::optional<std::uint16_t> port = std::nullopt);
+    // At start-up: starts the filter when some protection is set; with a state file that could
+    // not be read yet, once it has been read (unless the filter was started or stopped meanwhile).
+    void startFilterIfProtected();
     void stopFilter();
     // A two-minute trial window, when no window is active.
     QCoro::Task<void> rehearse();
@@ -91,6 +96,10 @@ public:
 
     const ProtectionState& state() const { return m_state; }
     bool loaded() const { return m_loaded; }
+    // The state file is there but could not be read (a sharing violation, a permission or disk
+    // error). Until a read succeeds the state is the default one, the file is never written, no
+    // change is made and nothing is sent to the service: what it holds is not lost.
+    bool stateUnreadable() const { return m_stateUnreadable; }
     const std::optional<PrayerLockWindow>& currentWindow() const { return m_currentWindow; }
     const std::optional<PrayerLockWindow>& upcomingWindow() const { return m_upcomingWindow; }
     bool adhanPlaying() const { return m_adhanPlaying; }
@@ -121,6 +130,8 @@ private:
     void setState(ProtectionState state);
     void publish();
     void writeState();
+    bool readState();
+    void retryState();
     void wantPrayerTimes();
     QCoro::Task<void> fetchPrayerTimes(std::chrono::year_month_day date);
     QCoro::Task<void> begin();
@@ -136,6 +147,12 @@ private:
 
     ProtectionState m_state;
     bool m_loaded = false;
+    bool m_stateUnreadable = false;
+    // When load() first tried the state file, on the monotonic clock: a state read later keeps
+    // the trusted time that passed meanwhile.
+    std::chrono::microseconds m_loadedAt{0};
+    // The start-up asked for the filter while the state could not be read.
+    bool m_filterOnRead = false;
     bool m_trustedStarted = false;
     PrayerInstants m_prayerTimes;
     std::optional<std::chrono::year_month_day> m_today;
@@ -149,6 +166,11 @@ private:
     int m_timesFailures = 0;
     std::uint64_t m_timesGeneration = 0;
 
+    // Counts the windows begun and ended: a begin or an end still waiting for the host when the
+    // next one comes stops there.
+    std::uint64_t m_windowCourse = 0;
+    // Counts the adhans asked for: a late answer stops its adhan only while no later one was asked.
+    std::uint64_t m_adhanAsks = 0;
     std::optional<PrayerLockWindow> m_currentWindow;
     std::optional<PrayerLockWindow> m_upcomingWindow;
     std::optional<PrayerLockWindow> m_rehearsal;

@@ -41,6 +41,9 @@ std::optional<std::string> FileProtectionStore::read() const
     if (!file.open(QIODevice::ReadOnly))
         throw PlatformFailure("read_failed", utf8(file.errorString()));
     const QByteArray bytes = file.readAll();
+    // A part of the file would read as no protection at all.
+    if (file.error() != QFileDevice::NoError)
+        throw PlatformFailure("read_failed", utf8(file.errorString()));
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 

@@ -22,7 +22,8 @@ class ProtectionStore
 {
 public:
     virtual ~ProtectionStore() = default;
-    // The file's text; none when there is no file.
+    // The file's text; none when there is no file. Throws PlatformFailure "read_failed" when the
+    // file is there but could not be read whole.
     virtual std::optional<std::string> read() const = 0;
     // Throws PlatformFailure when the text could not be written; the old text then stays.
     virtual void write(const std::string& text) = 0;

@@ -133,7 +133,8 @@ QCoro::Task<void> ProtectionController::syncOnce()
 {
     QPointer<ProtectionController> self = this;
     const std::optional<std::string> owner = m_ports.remote ? m_ports.remote->ownerId() : std::nullopt;
-    if (!owner)
+    // Nothing to send before the state is read, and nothing to write over it.
+    if (!owner || m_stateUnreadable)
         co_return;
     const auto stillOurs = [&] {
         if (!self)
@@ -163,8 +164,9 @@ QCoro::Task<void> ProtectionController::syncOnce()
         stillOurs();
         const qint64 matched = integerAt(meta, "revision").value_or(0);
 
-        bool settled = false;
-        for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
+        // Up to three attempts; after three conflicts in a row the run still ends as completed,
+        // with the revision it last matched, and the next run tries again.
+        for (int attempt = 1; attempt <= 3; ++attempt) {
             if (remote.serverTime)
                 m_trustedClock.observeServer(*remote.serverTime, m_state.latestTrusted());
             const Instant now = trusted();
@@ -193,7 +195,6 @@ QCoro::Task<void> ProtectionController::syncOnce()
 
             if (revision != 0 && comparable(m_state) == comparable(theirs)) {
                 meta["revision"] = revision;
-                settled = true;
                 break;
             }
             try {
@@ -201,20 +202,17 @@ QCoro::Task<void> ProtectionController::syncOnce()
                 const RemoteSettings written = co_await std::move(sent);
                 stillOurs();
                 meta["revision"] = written.revision;
-                settled = true;
+                break;
             } catch (const RevisionConflict&) {
-                settled = false;
+                // The service moved on meanwhile: the next attempt merges what it holds now.
             }
-            if (!settled) {
-                stillOurs();
-                QCoro::Task<RemoteSettings> again = m_ports.remote->read();
-                remote = co_await std::move(again);
-                stillOurs();
-            }
+            stillOurs();
+            if (attempt == 3)
+                break;
+            QCoro::Task<RemoteSettings> again = m_ports.remote->read();
+            remote = co_await std::move(again);
+            stillOurs();
         }
-        // Three conflicts in a row: nothing was stored on the service, so this is no success.
-        if (!settled)
-            throw RevisionConflict();
 
         meta["owner"] = *owner;
         m_ports.syncStore->write(dumpJson(meta));
