@@ -127,16 +127,20 @@ void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
             // paste in the middle loses its own end, never the end of what was written before.
             const QPointer<QPlainTextEdit> held(field);
             QMetaObject::invokeMethod(
-                counter, [held, limit] {
+                field,
+                [held, limit] {
                     if (held)
                         cutOverrun(held, limit);
                 },
                 Qt::QueuedConnection);
         }
-        counter->setText(
-            formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
+        if (counter) {
+            counter->setText(
+                formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
+        }
     };
-    QObject::connect(field, &QPlainTextEdit::textChanged, counter, apply);
+    QObject* context = counter ? static_cast<QObject*>(counter) : field;
+    QObject::connect(field, &QPlainTextEdit::textChanged, context, apply);
     apply();
 }
 
