@@ -613,6 +613,38 @@ private Q_SLOTS:
             actions);
     }
 
+    // Both menus of a comment have items as tall as a touch target.
+    void aCommentsMenusHaveTouchHighItems()
+    {
+        SignedIn run;
+        run.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.window));
+        run.fake.on("GET", post1 + "/comments",
+            FakeReply::json(200,
+                Json::array({{{"id", "c1"}, {"body", "hi"}, {"viewer_is_author", true},
+                    {"viewer_owns_post", true}}})));
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+        QTRY_VERIFY(!replies->loading());
+        const std::pair<QString, QString> menus[]
+            = {{"menu", "reply-menu-popup"}, {"react", "reply-reaction-popup"}};
+        for (const auto& [role, name] : menus) {
+            QAbstractButton* opener = nullptr;
+            for (auto* control : replies->findChildren<QAbstractButton*>("reply-control")) {
+                if (control->property("role") == role)
+                    opener = control;
+            }
+            QVERIFY(opener);
+            opener->click();
+            QMenu* popup = nullptr;
+            QTRY_VERIFY((popup = replies->findChild<QMenu*>(name)) && popup->isVisible());
+            QVERIFY(popup->actions().size() >= 2);
+            for (QAction* item : popup->actions())
+                QCOMPARE(popup->actionGeometry(item).height(), 48);
+            popup->setObjectName(QString());
+            popup->close();
+        }
+    }
+
     void aTimedOutSendKeepsTheTextUntilDiscarded()
     {
         SignedIn run;

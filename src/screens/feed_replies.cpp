@@ -614,6 +614,8 @@ void FeedReplies::openMenu(const Json& comment, QWidget* anchor)
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("reply-menu-popup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // Items as tall as a touch target, as the post's own reaction menu has them.
+    popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
     for (const QString& action : menuActions(comment)) {
         QString label;
         if (action == QLatin1String("report"))
@@ -639,6 +641,8 @@ void FeedReplies::openReactions(const Json& comment, QWidget* anchor)
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("reply-reaction-popup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // Items as tall as a touch target, as the post's own reaction menu has them.
+    popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
     const std::string id = textOf(valueAt(comment, "id"));
     for (const std::string kind : {"dua", "ameen"}) {
         QAction* item = popup->addAction(reactionText(kind));
