@@ -716,6 +716,17 @@ private Q_SLOTS:
         QCOMPARE(run.shown("share-target-family")->property("note").toString(),
             capabilityReasonText(QStringLiteral("en"), "stage_gate"));
 
+        // The words follow the repost row at once, under a label of their own.
+        const auto top = [&](const char* name) {
+            return run.shown(QLatin1String(name))->mapTo(panel, QPoint(0, 0)).y();
+        };
+        QTRY_VERIFY(top("share-target-repost") < top("share-words-label"));
+        QVERIFY(top("share-words-label") < top("share-words"));
+        QVERIFY(top("share-words-counter") < top("share-target-group"));
+        QCOMPARE(run.shown<QLabel>("share-words-label")->text(),
+            QStringLiteral("Your words (optional)"));
+        QVERIFY(run.shown<QPlainTextEdit>("share-words")->placeholderText().isEmpty());
+
         run.shown<QPlainTextEdit>("share-words")->setPlainText("   ");
         run.fake.on("POST", post1 + "/repost", FakeReply::json(200, {{"id", "r1"}}));
         run.click("share-target-repost");
