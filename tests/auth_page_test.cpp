@@ -706,6 +706,8 @@ private Q_SLOTS:
                                         << "auth-error" << details;
         QTest::newRow("unknown zone") << true << true << "Nowhere/Atlantis"
                                       << "auth-timezone-message" << details;
+        QTest::newRow("offset") << true << true << "gmt-3"
+                                << "auth-timezone-message" << details;
         QTest::newRow("blank zone") << true << true << "  "
                                     << "auth-timezone-message"
                                     << "This field is required";

@@ -270,6 +270,8 @@ private Q_SLOTS:
         QTest::newRow("angle bracket") << "headline" << "<b>" << title;
         QTest::newRow("zone") << "timezone" << "Asia/Dhaka" << "";
         QTest::newRow("offset") << "timezone" << "+06:00" << "Choose a valid timezone";
+        QTest::newRow("offset after GMT") << "timezone" << "GMT+5" << "Choose a valid timezone";
+        QTest::newRow("unknown zone") << "timezone" << "Etc/Unknown" << "Choose a valid timezone";
         // clang-format on
     }
     void fieldChecks()
