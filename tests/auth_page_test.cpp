@@ -864,6 +864,61 @@ private Q_SLOTS:
         QVERIFY(run.shown("auth-page"));
     }
 
+    // An answer that comes after the session changed is dropped, and the form is free again.
+    void recoveryIsFreeAgainAfterTheSessionChanged_data()
+    {
+        QTest::addColumn<bool>("completing");
+        QTest::newRow("asking for instructions") << false;
+        QTest::newRow("setting the password") << true;
+    }
+    void recoveryIsFreeAgainAfterTheSessionChanged()
+    {
+        QFETCH(bool, completing);
+        Run run;
+        FakeHold late;
+        run.fake.on("POST", completing ? completePath : resetPath,
+            FakeReply::json(200, {{"state", "requested"}}).heldBy(late));
+        run.click("auth-forgot");
+        QTRY_VERIFY(run.shown("recovery-form"));
+        run.type("recovery-identifier", "amina@example.org");
+        QString submit = QStringLiteral("recovery-request");
+        if (completing) {
+            run.click("recovery-switch");
+            run.type("recovery-token", "tok-1");
+            run.type("recovery-new-password", "1234567890");
+            submit = QStringLiteral("recovery-reset");
+        }
+        run.click(submit);
+        QTRY_COMPARE(late.waiting(), 1);
+        QVERIFY(!run.shown<QPushButton>(submit)->isEnabled());
+        QVERIFY(settle(run.controller().api().clear()).ok());
+        late.release();
+        QTRY_VERIFY(run.shown<QPushButton>(submit)->isEnabled());
+        QVERIFY(run.shown("recovery-form"));
+        QVERIFY(!run.shown("recovery-notice"));
+        QVERIFY(!run.shown("recovery-error"));
+    }
+
+    void signUpIsFreeAgainAfterTheSessionChanged()
+    {
+        Run run;
+        FakeHold late;
+        run.fake.on("POST", registerPath, FakeReply::json(201, Json::object()).heldBy(late));
+        run.signUpStepOne();
+        QTRY_COMPARE(run.shown<QComboBox>("auth-country")->count(), 2);
+        run.pickBirthDate(QDate(1990, 3, 5));
+        run.choose("auth-gender", "female");
+        run.choose("auth-country", "BD");
+        run.shown<QCheckBox>("auth-consent")->setChecked(true);
+        run.click("auth-submit");
+        QTRY_COMPARE(late.waiting(), 1);
+        QVERIFY(!run.shown<QPushButton>("auth-submit")->isEnabled());
+        QVERIFY(settle(run.controller().api().clear()).ok());
+        late.release();
+        QTRY_VERIFY(run.shown<QPushButton>("auth-submit")->isEnabled());
+        QVERIFY(run.page()->stepTwo());
+    }
+
     void recoveryWithALink()
     {
         Run run;
