@@ -9,11 +9,13 @@
 #include "core/number_format.h"
 #include "core/strings.h"
 #include "widgets/common.h"
+#include "widgets/feed_bits.h"
 
 #include "support/signed_in.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -395,10 +397,14 @@ private Q_SLOTS:
         StoryViewer* viewer = run.open(1);
         QTRY_VERIFY(!viewer->loading());
         QVERIFY(!run.message(viewer).contains(ended));
-        auto* retry = viewer->findChild<QWidget*>("story-message")->findChild<QPushButton*>();
+        const QPointer<QPushButton> retry
+            = viewer->findChild<QWidget*>("story-message")->findChild<QPushButton*>();
         QVERIFY(retry);
         retry->click();
+        // The message goes once the press is over, not inside its own click.
+        QVERIFY(retry && !retry->isVisible());
         QTRY_VERIFY(viewer->post());
+        QTRY_VERIFY(!retry);
     }
 };
 

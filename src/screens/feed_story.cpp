@@ -292,7 +292,8 @@ void StoryViewer::render()
     // A control of the old story may hold the focus: keep it in the page, where the keys work.
     if (m_shown && m_shown->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
-    delete m_shown;
+    // Later, not now: its "Try again" may still be in its click.
+    deleteViewLater(m_shown);
     if (m_loading) {
         m_shown = new ProgressIndicator;
         m_shown->setObjectName(QStringLiteral("story-loading"));

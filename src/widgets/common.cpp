@@ -1068,6 +1068,19 @@ QScrollArea* plainScrollArea(QWidget* parent)
     return scroll;
 }
 
+void deleteViewLater(QWidget* view)
+{
+    if (!view)
+        return;
+    if (QWidget* parent = view->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(view);
+    view->hide();
+    view->setObjectName(QString());
+    for (QWidget* inside : view->findChildren<QWidget*>())
+        inside->setObjectName(QString());
+    view->deleteLater();
+}
+
 void addCentred(QHBoxLayout* row, QWidget* view)
 {
     // The view alone stretches: it takes the room up to its maximum width, and the two spacers

@@ -277,6 +277,11 @@ void followDirection(QWidget* glyphView, char16_t glyph);
 // resized to its width. Its scroll bar is the theme's.
 QScrollArea* plainScrollArea(QWidget* parent = nullptr);
 
+// Drops a view that a button inside it may still be clicking: it leaves its layout and sight at
+// once, its views lose their names (so nothing finds them), and it is deleted once the event
+// under way is over.
+void deleteViewLater(QWidget* view);
+
 // Puts `view` in the middle of `row`, as wide as its maximum width allows, else the whole row,
 // whatever its content. Its height is asked for the width it gets; an alignment would give it
 // its size hint's width and the height of the row's whole width, cutting wrapped text short.

@@ -271,7 +271,8 @@ void FeedMedia::render()
     m_language = interfaceLanguage();
     const int count = int(m_shown.size());
     m_box->setVisible(count > 0);
-    delete m_page;
+    // Later, not now: its "Show picture" may still be in its click.
+    deleteViewLater(m_page);
     m_page = nullptr;
     if (count > 0) {
         m_box->setRatio(aspectRatio());
