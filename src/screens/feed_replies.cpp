@@ -40,20 +40,6 @@
 
 namespace {
 
-// A glyph that points the way of reading (send): the font has no turned-round twin, so in a
-// right-to-left layout it is drawn mirrored.
-QIcon readingWayGlyphIcon(
-    char16_t glyph, const QColor& color, int size, Qt::LayoutDirection direction)
-{
-    const QIcon icon = glyphIcon(glyph, color, size);
-    if (direction != Qt::RightToLeft)
-        return icon;
-    const QImage drawn = icon.pixmap(QSize(size, size)).toImage();
-    QPixmap turned = QPixmap::fromImage(drawn.mirrored(true, false));
-    turned.setDevicePixelRatio(drawn.devicePixelRatio());
-    return QIcon(turned);
-}
-
 QString authorName(const Json& comment)
 {
     return qstr(stringAt(object(valueAt(comment, "author")), "display_name").value_or(""));

@@ -25,6 +25,7 @@
 #include <string_view>
 
 class AppController;
+class QAbstractButton;
 class QHBoxLayout;
 class QIcon;
 class QImage;
@@ -268,6 +269,14 @@ AppTheme currentTheme(const QWidget* context);
 
 // One glyph of the icon font drawn as an icon, for buttons that show an icon beside their text.
 QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20);
+// A `glyphIcon` whose glyph points the way of reading and has no turned-round twin in the icon
+// font (send): in a right-to-left layout it is drawn mirrored.
+QIcon readingWayGlyphIcon(
+    char16_t glyph, const QColor& color, int size, Qt::LayoutDirection direction);
+// A small ring that turns in place of the button's icon while its work runs, drawn in the colour
+// of the button's text (as the sign-in button's ring is); it stops when another icon is set.
+// The icon's name is "progress-ring".
+void showProgressRing(QAbstractButton* button);
 
 // Keeps the glyph that a label or button shows pointing the way of its layout direction, also when
 // it takes a direction only later from a parent it is put in.
