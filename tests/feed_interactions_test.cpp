@@ -12,6 +12,7 @@
 #include "core/web_origin.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
+#include "widgets/feed_bits.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
 
@@ -441,17 +442,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!replies->loading());
         replies->setTarget(replies->comments()[0]);
         auto* send = run.shown<QPushButton>("replies-send");
-        auto* chip = run.shown<QPushButton>("replies-target");
+        auto* chip = qobject_cast<EdgeIconButton*>(run.shown<QPushButton>("replies-target"));
         QVERIFY(send && chip);
         const QImage leftToRight = send->icon().pixmap(20).toImage();
-        QCOMPARE(chip->layoutDirection(), Qt::RightToLeft);
+        // The chip reads the page's way; its own arrangement puts the mark at the end.
+        QCOMPARE(chip->layoutDirection(), Qt::LeftToRight);
+        QTRY_VERIFY(chip->iconRect().left() > chip->width() / 2);
 
         run.window.setLayoutDirection(Qt::RightToLeft);
         QCOMPARE(replies->layoutDirection(), Qt::RightToLeft);
         const QImage rightToLeft = send->icon().pixmap(20).toImage();
         QVERIFY(rightToLeft != leftToRight);
         QCOMPARE(rightToLeft, leftToRight.mirrored(true, false));
-        QCOMPARE(chip->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(chip->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(chip->iconRect().right() < chip->width() / 2);
     }
 
     void replyPutsTheKeysInTheCommentField_data()

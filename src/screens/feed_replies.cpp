@@ -171,7 +171,7 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     m_more = feedTextButton(QStringLiteral("replies-more"), this);
     connect(m_more, &QPushButton::clicked, this, [this] { load(true); });
     column->addWidget(m_more, 0, Qt::AlignLeading);
-    m_targetChip = new QPushButton(this);
+    m_targetChip = new EdgeIconButton(EdgeIconButton::Edge::end, this);
     m_targetChip->setObjectName(QStringLiteral("replies-target"));
     m_targetChip->setProperty("variant", QStringLiteral("chip"));
     m_targetChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.onSurfaceVariant, 16));
@@ -462,10 +462,6 @@ void FeedReplies::render()
         m_targetChip->setText(
             buttonText(::tr(QStringLiteral("Reply to")) + QLatin1Char(' ') + authorName(*m_target)));
     m_targetChip->setEnabled(!m_sending);
-    // A push button puts its icon before its text; the chip's close mark belongs at its end, so
-    // the chip runs the other way from the page.
-    m_targetChip->setLayoutDirection(
-        layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
     m_send->setIcon(readingWayGlyphIcon(0xE163, currentTheme(this).scheme.onPrimary, 20,
         layoutDirection()));
     m_composerLabel->setText(::tr(QStringLiteral("Comment")));
