@@ -7,6 +7,7 @@
 #include "widgets/post_media_options.h"
 #include "widgets/post_upload_panel.h"
 #include "screens/feed_compose_parts.h"
+#include "widgets/button_icons.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
 #include "widgets/feed_bits.h"

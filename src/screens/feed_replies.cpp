@@ -9,6 +9,7 @@
 #include "core/theme.h"
 #include "screens/feed_reaction.h"
 #include "screens/feed_report.h"
+#include "widgets/button_icons.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/line_fit.h"

@@ -12,6 +12,7 @@
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
+#include "widgets/view_disposal.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -25,7 +25,6 @@
 #include <string_view>
 
 class AppController;
-class QAbstractButton;
 class QHBoxLayout;
 class QIcon;
 class QImage;
@@ -269,14 +268,6 @@ AppTheme currentTheme(const QWidget* context);
 
 // One glyph of the icon font drawn as an icon, for buttons that show an icon beside their text.
 QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20);
-// A `glyphIcon` whose glyph points the way of reading and has no turned-round twin in the icon
-// font (send): in a right-to-left layout it is drawn mirrored.
-QIcon readingWayGlyphIcon(
-    char16_t glyph, const QColor& color, int size, Qt::LayoutDirection direction);
-// A small ring that turns in place of the button's icon while its work runs, drawn in the colour
-// of the button's text (as the sign-in button's ring is); it stops when another icon is set.
-// The icon's name is "progress-ring".
-void showProgressRing(QAbstractButton* button);
 
 // Keeps the glyph that a label or button shows pointing the way of its layout direction, also when
 // it takes a direction only later from a parent it is put in.
@@ -285,11 +276,6 @@ void followDirection(QWidget* glyphView, char16_t glyph);
 // A frameless vertical scroll area that lets its surroundings show through; what it holds is
 // resized to its width. Its scroll bar is the theme's.
 QScrollArea* plainScrollArea(QWidget* parent = nullptr);
-
-// Drops a view that a button inside it may still be clicking: it leaves its layout and sight at
-// once, its views lose their names (so nothing finds them), and it is deleted once the event
-// under way is over.
-void deleteViewLater(QWidget* view);
 
 // Puts `view` in the middle of `row`, as wide as its maximum width allows, else the whole row,
 // whatever its content. Its height is asked for the width it gets; an alignment would give it

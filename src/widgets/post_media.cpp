@@ -10,6 +10,7 @@
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
+#include "widgets/view_disposal.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
