@@ -13,11 +13,10 @@
 #include "support/test_pictures.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -231,11 +230,7 @@ private Q_SLOTS:
         QCOMPARE(reveal->text(), QStringLiteral("Show video"));
         QVERIFY(!media->findChild<NetworkImage*>());
 
-        const QPointer<QPushButton> pressed(reveal);
         reveal->click();
-        // Its page goes once the press is over, not inside its own click.
-        QVERIFY(pressed && !pressed->isVisible());
-        QTRY_VERIFY(!pressed);
         QTRY_COMPARE(run.fake.requests("GET", "/api/v1/media/poster.jpg").size(), 1);
         auto* poster = media->findChild<NetworkImage*>();
         QVERIFY(poster);

@@ -309,8 +309,13 @@ private Q_SLOTS:
         const Json author = {
             {"user_id", 8}, {"display_name", "bilal khan"}, {"avatar_url", "/avatars/bilal.png"}};
         std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
+        auto* picture = avatar->findChild<NetworkImage*>();
+        QVERIFY(picture);
+        // The initials stand in while it loads; the answer settles it, and they stay.
+        QSignalSpy settled(picture, &NetworkImage::settled);
         avatar->show();
-        QTRY_COMPARE(initials(avatar.get()), "BK");
+        QTRY_COMPARE(settled.count(), 1);
+        QCOMPARE(initials(avatar.get()), "BK");
         QCOMPARE(h.fake.requests("GET", path).size(), 1);
         QVERIFY(!pictureLoaded(avatar.get()));
     }

@@ -10,7 +10,6 @@
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
-#include "widgets/view_disposal.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -272,8 +271,7 @@ void FeedMedia::render()
     m_language = interfaceLanguage();
     const int count = int(m_shown.size());
     m_box->setVisible(count > 0);
-    // Later, not now: its "Show picture" may still be in its click.
-    deleteViewLater(m_page);
+    delete m_page;
     m_page = nullptr;
     if (count > 0) {
         m_box->setRatio(aspectRatio());
