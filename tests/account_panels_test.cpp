@@ -148,6 +148,7 @@ private Q_SLOTS:
             {{"id", "here"}, {"device_label", "Laptop"}, {"is_current", true}},
             {{"id", 7}, {"last_seen_at", "2026-01-02T03:04:05Z"}},
             {{"id", "p"}, {"platform", "android"}, {"device_label", ""}},
+            {{"id", "n"}, {"platform", "android"}, {"device_label", 2024}},
             "not a map",
         });
         p.open<SessionsPanel>();
@@ -161,6 +162,7 @@ private Q_SLOTS:
             QStringLiteral("2026-01-02T03:04:05Z"));
         QVERIFY(p.run.shown("session-revoke-7"));
         QCOMPARE(p.run.shown<QLabel>("session-p-title")->text(), QStringLiteral("android"));
+        QCOMPARE(p.run.shown<QLabel>("session-n-title")->text(), QStringLiteral("2024"));
     }
 
     void revokingEncodesTheIdAndReloads()

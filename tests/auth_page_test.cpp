@@ -706,6 +706,8 @@ private Q_SLOTS:
                                         << "auth-error" << details;
         QTest::newRow("unknown zone") << true << true << "Nowhere/Atlantis"
                                       << "auth-timezone-message" << details;
+        QTest::newRow("offset") << true << true << "gmt-3"
+                                << "auth-timezone-message" << details;
         QTest::newRow("blank zone") << true << true << "  "
                                     << "auth-timezone-message"
                                     << "This field is required";
@@ -860,6 +862,61 @@ private Q_SLOTS:
             dumpJson(Json{{"new_password", "1234567890"}, {"handle", "4711"}, {"code", "2468"}}));
         QCOMPARE(run.text("snack-bar"), QStringLiteral("Password updated. Please sign in."));
         QVERIFY(run.shown("auth-page"));
+    }
+
+    // An answer that comes after the session changed is dropped, and the form is free again.
+    void recoveryIsFreeAgainAfterTheSessionChanged_data()
+    {
+        QTest::addColumn<bool>("completing");
+        QTest::newRow("asking for instructions") << false;
+        QTest::newRow("setting the password") << true;
+    }
+    void recoveryIsFreeAgainAfterTheSessionChanged()
+    {
+        QFETCH(bool, completing);
+        Run run;
+        FakeHold late;
+        run.fake.on("POST", completing ? completePath : resetPath,
+            FakeReply::json(200, {{"state", "requested"}}).heldBy(late));
+        run.click("auth-forgot");
+        QTRY_VERIFY(run.shown("recovery-form"));
+        run.type("recovery-identifier", "amina@example.org");
+        QString submit = QStringLiteral("recovery-request");
+        if (completing) {
+            run.click("recovery-switch");
+            run.type("recovery-token", "tok-1");
+            run.type("recovery-new-password", "1234567890");
+            submit = QStringLiteral("recovery-reset");
+        }
+        run.click(submit);
+        QTRY_COMPARE(late.waiting(), 1);
+        QVERIFY(!run.shown<QPushButton>(submit)->isEnabled());
+        QVERIFY(settle(run.controller().api().clear()).ok());
+        late.release();
+        QTRY_VERIFY(run.shown<QPushButton>(submit)->isEnabled());
+        QVERIFY(run.shown("recovery-form"));
+        QVERIFY(!run.shown("recovery-notice"));
+        QVERIFY(!run.shown("recovery-error"));
+    }
+
+    void signUpIsFreeAgainAfterTheSessionChanged()
+    {
+        Run run;
+        FakeHold late;
+        run.fake.on("POST", registerPath, FakeReply::json(201, Json::object()).heldBy(late));
+        run.signUpStepOne();
+        QTRY_COMPARE(run.shown<QComboBox>("auth-country")->count(), 2);
+        run.pickBirthDate(QDate(1990, 3, 5));
+        run.choose("auth-gender", "female");
+        run.choose("auth-country", "BD");
+        run.shown<QCheckBox>("auth-consent")->setChecked(true);
+        run.click("auth-submit");
+        QTRY_COMPARE(late.waiting(), 1);
+        QVERIFY(!run.shown<QPushButton>("auth-submit")->isEnabled());
+        QVERIFY(settle(run.controller().api().clear()).ok());
+        late.release();
+        QTRY_VERIFY(run.shown<QPushButton>("auth-submit")->isEnabled());
+        QVERIFY(run.page()->stepTwo());
     }
 
     void recoveryWithALink()

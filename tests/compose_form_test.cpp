@@ -115,6 +115,26 @@ private Q_SLOTS:
         QCOMPARE(dumpJson(created[0].json()["body"]), dumpJson(Json("Jumu'ah mubarak")));
     }
 
+    // The Post arrow points the way of reading, and a small ring turns in its place while the
+    // post is sent.
+    void theSaveButtonsIconFollowsTheWork()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-body"), "Salaam");
+        const QImage leftToRight = p.save()->icon().pixmap(18).toImage();
+        p.run.window.setLayoutDirection(Qt::RightToLeft);
+        QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-body"), "!");
+        const QImage rightToLeft = p.save()->icon().pixmap(18).toImage();
+        QVERIFY(rightToLeft != leftToRight);
+        QCOMPARE(rightToLeft, leftToRight.mirrored(true, false));
+
+        p.run.click("compose-save");
+        QCOMPARE(p.save()->text(), QStringLiteral("Posting…"));
+        QCOMPARE(p.save()->icon().name(), QStringLiteral("progress-ring"));
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+    }
+
     void pollNeedsTwoToTenOptions()
     {
         Panel p;

@@ -12,6 +12,7 @@
 #include "core/web_origin.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
+#include "widgets/feed_bits.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
 
@@ -441,17 +442,20 @@ private Q_SLOTS:
         QTRY_VERIFY(!replies->loading());
         replies->setTarget(replies->comments()[0]);
         auto* send = run.shown<QPushButton>("replies-send");
-        auto* chip = run.shown<QPushButton>("replies-target");
+        auto* chip = qobject_cast<EdgeIconButton*>(run.shown<QPushButton>("replies-target"));
         QVERIFY(send && chip);
         const QImage leftToRight = send->icon().pixmap(20).toImage();
-        QCOMPARE(chip->layoutDirection(), Qt::RightToLeft);
+        // The chip reads the page's way; its own arrangement puts the mark at the end.
+        QCOMPARE(chip->layoutDirection(), Qt::LeftToRight);
+        QTRY_VERIFY(chip->iconRect().left() > chip->width() / 2);
 
         run.window.setLayoutDirection(Qt::RightToLeft);
         QCOMPARE(replies->layoutDirection(), Qt::RightToLeft);
         const QImage rightToLeft = send->icon().pixmap(20).toImage();
         QVERIFY(rightToLeft != leftToRight);
         QCOMPARE(rightToLeft, leftToRight.mirrored(true, false));
-        QCOMPARE(chip->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(chip->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(chip->iconRect().right() < chip->width() / 2);
     }
 
     void replyPutsTheKeysInTheCommentField_data()
@@ -613,6 +617,38 @@ private Q_SLOTS:
             actions);
     }
 
+    // Both menus of a comment have items as tall as a touch target.
+    void aCommentsMenusHaveTouchHighItems()
+    {
+        SignedIn run;
+        run.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.window));
+        run.fake.on("GET", post1 + "/comments",
+            FakeReply::json(200,
+                Json::array({{{"id", "c1"}, {"body", "hi"}, {"viewer_is_author", true},
+                    {"viewer_owns_post", true}}})));
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+        QTRY_VERIFY(!replies->loading());
+        const std::pair<QString, QString> menus[]
+            = {{"menu", "reply-menu-popup"}, {"react", "reply-reaction-popup"}};
+        for (const auto& [role, name] : menus) {
+            QAbstractButton* opener = nullptr;
+            for (auto* control : replies->findChildren<QAbstractButton*>("reply-control")) {
+                if (control->property("role") == role)
+                    opener = control;
+            }
+            QVERIFY(opener);
+            opener->click();
+            QMenu* popup = nullptr;
+            QTRY_VERIFY((popup = replies->findChild<QMenu*>(name)) && popup->isVisible());
+            QVERIFY(popup->actions().size() >= 2);
+            for (QAction* item : popup->actions())
+                QCOMPARE(popup->actionGeometry(item).height(), 48);
+            popup->setObjectName(QString());
+            popup->close();
+        }
+    }
+
     void aTimedOutSendKeepsTheTextUntilDiscarded()
     {
         SignedIn run;
@@ -683,6 +719,17 @@ private Q_SLOTS:
             capabilityReasonText(QStringLiteral("en"), "country_restricted"));
         QCOMPARE(run.shown("share-target-family")->property("note").toString(),
             capabilityReasonText(QStringLiteral("en"), "stage_gate"));
+
+        // The words follow the repost row at once, under a label of their own.
+        const auto top = [&](const char* name) {
+            return run.shown(QLatin1String(name))->mapTo(panel, QPoint(0, 0)).y();
+        };
+        QTRY_VERIFY(top("share-target-repost") < top("share-words-label"));
+        QVERIFY(top("share-words-label") < top("share-words"));
+        QVERIFY(top("share-words-counter") < top("share-target-group"));
+        QCOMPARE(run.shown<QLabel>("share-words-label")->text(),
+            QStringLiteral("Your words (optional)"));
+        QVERIFY(run.shown<QPlainTextEdit>("share-words")->placeholderText().isEmpty());
 
         run.shown<QPlainTextEdit>("share-words")->setPlainText("   ");
         run.fake.on("POST", post1 + "/repost", FakeReply::json(200, {{"id", "r1"}}));

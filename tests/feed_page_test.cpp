@@ -368,6 +368,20 @@ private Q_SLOTS:
         QVERIFY(!run.shown("feed-tag-chip"));
     }
 
+    // A tag from the service keeps its "&" on the chip: no letter after it becomes a shortcut
+    // that takes the filter away.
+    void aTagChipShowsItsAmpersand()
+    {
+        Page run({1280, 800}, FakeReply::json(200, rows(0, 2, {{"tags", {"salat&dua"}}})));
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown("post-tag-salat&dua"));
+        run.click("post-tag-salat&dua");
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown("feed-tag-chip"));
+        const QString shown = run.shown<QPushButton>("feed-tag-chip")->text();
+        QVERIFY2(shown.contains("salat&&dua"), qPrintable(shown));
+    }
+
     void lowDataModeIsOnUnlessTurnedOff_data()
     {
         QTest::addColumn<QString>("settings");

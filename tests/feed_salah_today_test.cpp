@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace {
@@ -38,6 +39,12 @@ struct Card : SignedIn
     {
         QWidget* row = shown(QStringLiteral("context-prayer-") + prayer);
         return row ? row->findChild<QLabel*>(name) : nullptr;
+    }
+
+    // What a label of the card shows, without the markup that spaces its lines.
+    static QString shownText(const QLabel* label)
+    {
+        return QTextDocumentFragment::fromHtml(label->text()).toPlainText();
     }
 
     int todayReads() const { return fake.requests("GET", todayPath).size(); }
@@ -78,7 +85,7 @@ private Q_SLOTS:
         QLabel* mark = run.inRow(QStringLiteral("dhuhr"), QStringLiteral("context-prayer-jummah"));
         QCOMPARE(bool(mark), friday);
         if (mark)
-            QCOMPARE(mark->text(), QStringLiteral("Jumu'ah"));
+            QCOMPARE(Card::shownText(mark), QStringLiteral("Jumu'ah"));
         // Only the midday prayer carries it.
         for (const char* other : {"fajr", "asr", "maghrib", "isha"})
             QVERIFY(!run.inRow(QLatin1String(other), QStringLiteral("context-prayer-jummah")));
@@ -86,6 +93,27 @@ private Q_SLOTS:
         QCOMPARE(bool(button), friday);
         if (button)
             QCOMPARE(button->text(), QStringLiteral("Jumu'ah\nBaitul Mukarram · 1:15\u202FPM"));
+    }
+
+    // Every text of the card is of size 13, its lines 1.5 times that apart.
+    void allTheTextIsOfOneSize()
+    {
+        Card run;
+        FeedSalahTodayCard* card = run.make(day("2026-12-18", {{"dhuhr", "12:05"}}));
+        QTRY_VERIFY(run.shown("context-prayer-dhuhr"));
+        int labels = 0;
+        for (const QLabel* label : card->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(card) || label->text().isEmpty()
+                || label->text().size() == 1) // an icon's glyph
+                continue;
+            ++labels;
+            QCOMPARE(label->font().pixelSize(), 13);
+            QVERIFY2(label->text().contains("line-height:19.5px; -qt-line-height-type:fixed"),
+                qPrintable(label->objectName()));
+        }
+        QVERIFY(labels >= 15);
+        for (const char* name : {"feed-salah-today-jumuah", "context-open-salah"})
+            QCOMPARE(run.shown<QPushButton>(QLatin1String(name))->font().pixelSize(), 13);
     }
 
     void prayerTimes_data()
@@ -108,11 +136,13 @@ private Q_SLOTS:
         Card run;
         run.make(day("2026-12-17", {{"fajr", utf8(time)}, {"isha", 19}}));
         QTRY_VERIFY(run.shown("context-prayer-fajr"));
-        QCOMPARE(run.inRow(QStringLiteral("fajr"), QStringLiteral("context-prayer-time"))->text(),
+        QCOMPARE(Card::shownText(
+                     run.inRow(QStringLiteral("fajr"), QStringLiteral("context-prayer-time"))),
             shown);
         // A time that is not a text, and one that is missing, show the dash too.
         for (const char* prayer : {"isha", "asr"}) {
-            QCOMPARE(run.inRow(QLatin1String(prayer), QStringLiteral("context-prayer-time"))->text(),
+            QCOMPARE(Card::shownText(
+                         run.inRow(QLatin1String(prayer), QStringLiteral("context-prayer-time"))),
                 QStringLiteral("—"));
         }
     }

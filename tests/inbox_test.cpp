@@ -448,6 +448,26 @@ private Q_SLOTS:
         QVERIFY(run.sendEnabled(page));
     }
 
+    // While the answer runs, the button cannot answer the request a second time.
+    void acceptIsPressedOnce()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[1]);
+        QVERIFY(page);
+        QTRY_VERIFY(run.shown("conversation-accept"));
+        FakeHold answer;
+        const QString respond = QStringLiteral("/api/v1/social/threads/a%2Fb/respond");
+        run.fake.on("POST", respond, FakeReply::json(200, Json::object()).heldBy(answer));
+        run.click("conversation-accept");
+        QTRY_COMPARE(answer.waiting(), 1);
+        QVERIFY(!run.shown("conversation-accept")->isEnabled());
+        QCoro::Task<void> again = page->accept();
+        answer.release();
+        QVERIFY(settle(std::move(again)).ok());
+        QTRY_VERIFY(!run.shown("conversation-accept"));
+        QCOMPARE(run.fake.requests("POST", respond).size(), 1);
+    }
+
     void failedAcceptKeepsTheRequestPending()
     {
         Inbox run;

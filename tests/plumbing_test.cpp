@@ -267,6 +267,34 @@ private Q_SLOTS:
         QVERIFY(ZoneDb::contains("America/New_York"));
     }
 
+    void checkedZonesAreTheDatabases_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("zone") << "Asia/Dhaka" << true;
+        QTest::newRow("link") << "Asia/Calcutta" << true;
+        QTest::newRow("UTC") << "UTC" << true;
+        QTest::newRow("fixed offset zone") << "Etc/GMT+5" << true;
+        QTest::newRow("zone of three letters") << "EST" << true;
+        QTest::newRow("offset") << "GMT+5" << false;
+        QTest::newRow("offset in lower case") << "gmt-3" << false;
+        QTest::newRow("offset with minutes") << "GMT+05:30" << false;
+        QTest::newRow("the unknown zone") << "Etc/Unknown" << false;
+        QTest::newRow("zone in lower case") << "asia/dhaka" << false;
+        QTest::newRow("a name only ICU has") << "PST" << false;
+        QTest::newRow("an old ICU zone") << "SystemV/EST5" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    // Only the IANA database's zones and links pass a check; what ICU reads besides (offsets,
+    // its stand-in for unknown zones, names of its own) does not.
+    void checkedZonesAreTheDatabases()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, known);
+        QCOMPARE(ZoneDb::contains(name.toStdString()), known);
+    }
+
     void encoders_data()
     {
         QTest::addColumn<QString>("input");

@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace std::chrono_literals;
 
@@ -212,6 +214,26 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<PostCard*>());
         QVERIFY(run.message(page).contains("The original post is not available to you."));
         QVERIFY(!run.retry(page));
+    }
+
+    // The wheel turned on past the top of the list reads the post again, even after a 404 that
+    // offers no retry.
+    void pullingTheListDownReloads()
+    {
+        Detail run;
+        run.fake.on("GET", path, FakeReply::json(404, {{"code", "not_found"}}));
+        PostDetailPage* page = run.open();
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(!run.retry(page));
+        run.fake.on("GET", path, FakeReply::json(200, {{"id", id}, {"kind", "text"}}));
+        QWidget* viewport = page->findChild<QScrollArea*>("post-detail-scroll")->viewport();
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(),
+                QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+        }
+        QTRY_VERIFY(page->post());
+        QCOMPARE(run.fake.requests("GET", path).size(), 2);
     }
 
     void aReplyForAnotherPost()

@@ -260,6 +260,32 @@ private Q_SLOTS:
         QCOMPARE(h.fake.requests().first().path, otherPicture);
     }
 
+    void theInitialsStandInWhileThePictureLoads_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("the user's own") << true;
+        QTest::newRow("another person's") << false;
+    }
+    void theInitialsStandInWhileThePictureLoads()
+    {
+        QFETCH(bool, own);
+        Harness h;
+        h.signIn(me);
+        FakeHold late;
+        const QString path = own ? ownPicture : otherPicture;
+        h.fake.on("GET", path, png().heldBy(late));
+        const Json author = own ? Json{{"user_id", 7}}
+                                : Json{{"user_id", 8}, {"display_name", "bilal khan"},
+                                    {"avatar_url", "/avatars/other.png"}};
+        std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
+        avatar->show();
+        QTRY_COMPARE(late.waiting(), 1);
+        QCOMPARE(initials(avatar.get()), own ? QStringLiteral("AR") : QStringLiteral("BK"));
+        late.release();
+        QTRY_VERIFY(pictureLoaded(avatar.get()));
+        QCOMPARE(initials(avatar.get()), QString());
+    }
+
     void failedLoadKeepsTheInitials_data()
     {
         QTest::addColumn<int>("status");
@@ -283,8 +309,13 @@ private Q_SLOTS:
         const Json author = {
             {"user_id", 8}, {"display_name", "bilal khan"}, {"avatar_url", "/avatars/bilal.png"}};
         std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
+        auto* picture = avatar->findChild<NetworkImage*>();
+        QVERIFY(picture);
+        // The initials stand in while it loads; the answer settles it, and they stay.
+        QSignalSpy settled(picture, &NetworkImage::settled);
         avatar->show();
-        QTRY_COMPARE(initials(avatar.get()), "BK");
+        QTRY_COMPARE(settled.count(), 1);
+        QCOMPARE(initials(avatar.get()), "BK");
         QCOMPARE(h.fake.requests("GET", path).size(), 1);
         QVERIFY(!pictureLoaded(avatar.get()));
     }

@@ -270,6 +270,8 @@ private Q_SLOTS:
         QTest::newRow("angle bracket") << "headline" << "<b>" << title;
         QTest::newRow("zone") << "timezone" << "Asia/Dhaka" << "";
         QTest::newRow("offset") << "timezone" << "+06:00" << "Choose a valid timezone";
+        QTest::newRow("offset after GMT") << "timezone" << "GMT+5" << "Choose a valid timezone";
+        QTest::newRow("unknown zone") << "timezone" << "Etc/Unknown" << "Choose a valid timezone";
         // clang-format on
     }
     void fieldChecks()
@@ -385,6 +387,29 @@ private Q_SLOTS:
         QCOMPARE(show(sent["handle"]), show("amina"));
         QCOMPARE(show(sent["location_label"]), show("Dhaka"));
         QVERIFY(p.run.shown("profile-form"));
+    }
+
+    // Fields the inline editor does not show are not checked there, so a save never stops at
+    // a message under a field that cannot be seen; they go back as they came.
+    void theInlineFormChecksOnlyWhatItShows()
+    {
+        Json start = amina();
+        start["display_name"] = "";
+        start["handle"] = "Amina Rahman";
+        start["timezone"] = "GMT+5";
+        Page p(start);
+        QVERIFY(p.run.shown("profile-form"));
+        QVERIFY(!p.run.shown("profile-field-timezone"));
+        p.type("location_label", "Dhaka");
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        const Json sent = p.run.fake.requests("PATCH", mePath)[0].json();
+        QCOMPARE(show(sent["display_name"]), show(""));
+        QCOMPARE(show(sent["handle"]), show("Amina Rahman"));
+        QCOMPARE(show(sent["timezone"]), show("GMT+5"));
+        QCOMPARE(show(sent["location_label"]), show("Dhaka"));
+        for (const char* hidden : {"display_name", "handle", "timezone"})
+            QCOMPARE(p.error(QLatin1String(hidden)), QString());
     }
 
     void privateOffersOnlyTheStrictestSection()

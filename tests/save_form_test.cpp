@@ -216,18 +216,23 @@ private Q_SLOTS:
     void aNewCollectionWithoutADefiniteAnswerLocksTheForm_data()
     {
         QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("locked");
-        QTest::newRow("unavailable") << 503 << true;
-        QTest::newRow("refused") << 422 << false;
+        QTest::newRow("unavailable") << 503 << QByteArray(R"({"code":"not_now"})") << true;
+        QTest::newRow("refused") << 422 << QByteArray(R"({"code":"not_now"})") << false;
+        // Made, perhaps, but not named: as uncertain as no answer at all.
+        QTest::newRow("created without a text id") << 201 << QByteArray(R"({"id":9})") << true;
+        QTest::newRow("created without an id") << 201 << QByteArray("{}") << true;
     }
 
     void aNewCollectionWithoutADefiniteAnswerLocksTheForm()
     {
         QFETCH(int, status);
+        QFETCH(QByteArray, answer);
         QFETCH(bool, locked);
         Form run;
         run.fake.on("POST", "/api/v1/keep/collections",
-            FakeReply::json(status, {{"code", "not_now"}}));
+            FakeReply::json(status, Json::parse(answer.toStdString())));
         SaveForm* form = run.open({{"id", "p1"}});
         run.shown<QLineEdit>("save-form-new-collection")->setText(QStringLiteral(" For Eid  "));
         run.click("save-form-save");
@@ -274,6 +279,25 @@ private Q_SLOTS:
         QTRY_VERIFY(form->error());
         QCOMPARE(run.message("save-form-error"), failureText(ApiFailure("invalid_response", 502)));
         QVERIFY(!form->itemId());
+    }
+
+    // A paste past the note's limit loses its own end, never the end of the note written
+    // before, and one undo takes it back whole.
+    void aPasteIntoTheNoteKeepsWhatWasWritten()
+    {
+        Form run;
+        run.open({{"id", "p1"}});
+        auto* note = run.shown<QPlainTextEdit>("save-form-note");
+        const QString written = QString(3995, QLatin1Char('x')) + QStringLiteral("tail");
+        note->setPlainText(written);
+        QTextCursor cursor = note->textCursor();
+        cursor.setPosition(10);
+        note->setTextCursor(cursor);
+        note->insertPlainText(QStringLiteral("123456"));
+        QTRY_COMPARE(note->toPlainText().size(), 4000);
+        QCOMPARE(note->toPlainText(), written.left(10) + QStringLiteral("1") + written.mid(10));
+        note->undo();
+        QCOMPARE(note->toPlainText(), written);
     }
 
     void anEncryptedNoteStaysAsItIs()

@@ -9,11 +9,13 @@
 #include "core/number_format.h"
 #include "core/strings.h"
 #include "widgets/common.h"
+#include "widgets/feed_bits.h"
 
 #include "support/signed_in.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -255,6 +257,47 @@ private Q_SLOTS:
         QVERIFY2(line.cursorToX(0) < line.cursorToX(int(text.size()) - 1), qPrintable(text));
     }
 
+    void theChevronsStandOnTheOuterSides_data()
+    {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+
+    // Previous and Next each carry their chevron at the row's outer side, pointing the way the
+    // button moves on the screen, in both directions of reading.
+    void theChevronsStandOnTheOuterSides()
+    {
+        QFETCH(bool, rightToLeft);
+        Stories run;
+        run.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const char* id : {"s0", "s1"})
+            run.serve(id, {{"story_expires_at", run.at(3600s)}});
+        StoryViewer* viewer = run.open(2);
+        QTRY_VERIFY(viewer->post());
+        auto* previous = qobject_cast<EdgeIconButton*>(run.shown("story-previous"));
+        auto* next = qobject_cast<EdgeIconButton*>(run.shown("story-next"));
+        QVERIFY(previous && next);
+        QCOMPARE(previous->layoutDirection(), run.window.layoutDirection());
+        QCOMPARE(next->layoutDirection(), run.window.layoutDirection());
+        const auto centre = [viewer](EdgeIconButton* button) {
+            return button->mapTo(viewer, button->iconRect().center()).x();
+        };
+        const int counter = run.shown("story-counter")->mapTo(viewer, QPoint(0, 0)).x();
+        // Each chevron is farther from the counter than its button's middle.
+        for (EdgeIconButton* button : {previous, next}) {
+            const int middle = button->mapTo(viewer, button->rect().center()).x();
+            const bool leftOfCounter = middle < counter;
+            QVERIFY2(leftOfCounter ? centre(button) < middle : centre(button) > middle,
+                qPrintable(button->objectName()));
+        }
+        QCOMPARE(previous->property("glyph").toInt(),
+            int(rightToLeft ? Icons::chevronRight : Icons::chevronLeft));
+        QCOMPARE(next->property("glyph").toInt(),
+            int(rightToLeft ? Icons::chevronLeft : Icons::chevronRight));
+        QCOMPARE(centre(previous) < centre(next), !rightToLeft);
+    }
+
     // Wherever the focus is inside the page (here a control of the card), the keys step through
     // the stories and close the page, right to left mirrored; clicking a step button, even the
     // one disabled by the step, leaves the focus in the page.
@@ -395,10 +438,14 @@ private Q_SLOTS:
         StoryViewer* viewer = run.open(1);
         QTRY_VERIFY(!viewer->loading());
         QVERIFY(!run.message(viewer).contains(ended));
-        auto* retry = viewer->findChild<QWidget*>("story-message")->findChild<QPushButton*>();
+        const QPointer<QPushButton> retry
+            = viewer->findChild<QWidget*>("story-message")->findChild<QPushButton*>();
         QVERIFY(retry);
         retry->click();
+        // The message goes once the press is over, not inside its own click.
+        QVERIFY(retry && !retry->isVisible());
         QTRY_VERIFY(viewer->post());
+        QTRY_VERIFY(!retry);
     }
 };
 

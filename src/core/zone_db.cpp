@@ -141,6 +141,26 @@ std::shared_ptr<const Zone::Data> lookUp(std::string_view name)
     return data;
 }
 
+// Whether the name is one of the time-zone database's own: a zone or a link to one, written as
+// the database writes it. ICU reads more: offsets in any case ("GMT+5", "gmt-3"), its stand-in
+// "Etc/Unknown", and names of its own that the database never had or has withdrawn.
+bool ianaName(std::string_view name)
+{
+    static constexpr std::string_view icuOnly[] = {"ACT", "AET", "AGT", "ART", "AST", "BET", "BST",
+        "CAT", "CNT", "CST", "CTT", "EAT", "ECT", "IET", "IST", "JST", "MIT", "NET", "NST", "PLT",
+        "PNT", "PRT", "PST", "SST", "VST", "Canada/East-Saskatchewan", "US/Pacific-New"};
+    if (name.starts_with("SystemV/")
+        || std::find(std::begin(icuOnly), std::end(icuOnly), name) != std::end(icuOnly))
+        return false;
+    icu::UnicodeString canonical;
+    UBool system = false;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::TimeZone::getCanonicalID(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), int32_t(name.size()))),
+        canonical, system, status);
+    return U_SUCCESS(status) && system;
+}
+
 } // namespace
 
 Zone::Zone(std::string name, std::shared_ptr<const Data> data)
@@ -224,7 +244,7 @@ void ZoneDb::initialize()
 
 bool ZoneDb::contains(std::string_view name)
 {
-    return lookUp(name) != nullptr;
+    return ianaName(name) && lookUp(name) != nullptr;
 }
 
 std::optional<Zone> ZoneDb::find(std::string_view name)

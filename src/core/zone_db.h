@@ -64,8 +64,12 @@ public:
     // Loads the full set of zones; call once at start-up (later calls do nothing).
     static void initialize();
 
+    // Whether a name given to be checked names a zone of the IANA database, or a link to one,
+    // exactly as the database writes it: offsets ("GMT+5"), "Etc/Unknown" and names that only
+    // ICU knows are refused.
     static bool contains(std::string_view name);
-    // The zone of a name; none when the database lacks it.
+    // The zone of a name; none when the database lacks it. Reads whatever ICU reads, so a zone
+    // stored before is still shown.
     static std::optional<Zone> find(std::string_view name);
     // The zone of a name; throws UnknownTimeZone when the database lacks it.
     static Zone zone(std::string_view name);

@@ -8,6 +8,7 @@
 #include "screens/feed_story.h"
 #include "screens/post_card.h"
 #include "widgets/common.h"
+#include "widgets/feed_bits.h"
 #include "widgets/profile_image.h"
 #include "widgets/pull_to_refresh.h"
 
@@ -495,7 +496,7 @@ QWidget* FeedPage::makeFilters()
     m_filterLine->addWidget(m_audienceButton, 0, Qt::AlignLeading);
     column->addLayout(m_filterLine);
 
-    m_tagChip = new QPushButton(filters);
+    m_tagChip = new EdgeIconButton(EdgeIconButton::Edge::end, filters);
     m_tagChip->setObjectName(QStringLiteral("feed-tag-chip"));
     m_tagChip->setProperty("variant", QStringLiteral("chip"));
     connect(m_tagChip, &QPushButton::clicked, this, [this] {
@@ -624,9 +625,7 @@ void FeedPage::renderFilters()
     m_tagChip->setVisible(bool(tag));
     if (tag) {
         // The close glyph stands after the tag.
-        m_tagChip->setText(hashTag(qstr(*tag)));
-        m_tagChip->setLayoutDirection(
-            layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+        m_tagChip->setText(buttonText(hashTag(qstr(*tag))));
         m_tagChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.primary, 18));
     }
     renderCategories();

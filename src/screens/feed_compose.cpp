@@ -7,6 +7,7 @@
 #include "widgets/post_media_options.h"
 #include "widgets/post_upload_panel.h"
 #include "screens/feed_compose_parts.h"
+#include "widgets/button_icons.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
 #include "widgets/feed_bits.h"
@@ -420,10 +421,14 @@ void ComposeForm::renderFooter()
     } else {
         text = state.editing() ? ft("common.save") : ft("compose.post");
     }
-    if (state.saving())
-        icon = glyph(u"hourglass_top");
     m_save->setText(text);
-    m_save->setIcon(glyphIcon(icon, m_save->palette().color(QPalette::ButtonText), 18));
+    const QColor ink = m_save->palette().color(QPalette::ButtonText);
+    if (state.saving())
+        showProgressRing(m_save);
+    else if (state.savedEdit())
+        m_save->setIcon(glyphIcon(icon, ink, 18));
+    else
+        m_save->setIcon(readingWayGlyphIcon(icon, ink, 18, layoutDirection()));
     m_save->setEnabled(!state.saving() && !state.loading() && !uncertain
         && (state.valid() || created || state.savedEdit()));
 }

@@ -384,8 +384,8 @@ void ReactionPeople::render()
     m_chips->setObjectName(QStringLiteral("reaction-people-chips"));
     m_chipSlot->layout()->addWidget(m_chips);
     const Json& total = valueAt(m_reply, "total");
-    auto* all = new QPushButton(
-        ft("common.post.allReactions", {{"count", total.is_number() ? total : Json(0)}}));
+    auto* all = new QPushButton(buttonText(
+        ft("common.post.allReactions", {{"count", total.is_number() ? total : Json(0)}})));
     all->setObjectName(QStringLiteral("reaction-chip-all"));
     all->setProperty("variant", QStringLiteral("chip"));
     all->setCheckable(true);
@@ -401,9 +401,10 @@ void ReactionPeople::render()
             : count.is_string() ? qstr(count.get<std::string>())
                                 : qstr(count.is_null() ? "" : dumpJson(count));
         auto* chip = new QPushButton;
+        // The count may be the service's own text: its "&" stays a character.
         showWithEmoji(chip,
-            reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind) + partSeparator()
-                + countText);
+            buttonText(reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind) + partSeparator()
+                + countText));
         chip->setObjectName(QStringLiteral("reaction-chip-") + qstr(kind));
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setCheckable(true);

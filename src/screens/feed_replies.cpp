@@ -9,6 +9,7 @@
 #include "core/theme.h"
 #include "screens/feed_reaction.h"
 #include "screens/feed_report.h"
+#include "widgets/button_icons.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/line_fit.h"
@@ -39,20 +40,6 @@
 #include <map>
 
 namespace {
-
-// A glyph that points the way of reading (send): the font has no turned-round twin, so in a
-// right-to-left layout it is drawn mirrored.
-QIcon readingWayGlyphIcon(
-    char16_t glyph, const QColor& color, int size, Qt::LayoutDirection direction)
-{
-    const QIcon icon = glyphIcon(glyph, color, size);
-    if (direction != Qt::RightToLeft)
-        return icon;
-    const QImage drawn = icon.pixmap(QSize(size, size)).toImage();
-    QPixmap turned = QPixmap::fromImage(drawn.mirrored(true, false));
-    turned.setDevicePixelRatio(drawn.devicePixelRatio());
-    return QIcon(turned);
-}
 
 QString authorName(const Json& comment)
 {
@@ -185,7 +172,7 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     m_more = feedTextButton(QStringLiteral("replies-more"), this);
     connect(m_more, &QPushButton::clicked, this, [this] { load(true); });
     column->addWidget(m_more, 0, Qt::AlignLeading);
-    m_targetChip = new QPushButton(this);
+    m_targetChip = new EdgeIconButton(EdgeIconButton::Edge::end, this);
     m_targetChip->setObjectName(QStringLiteral("replies-target"));
     m_targetChip->setProperty("variant", QStringLiteral("chip"));
     m_targetChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.onSurfaceVariant, 16));
@@ -476,10 +463,6 @@ void FeedReplies::render()
         m_targetChip->setText(
             buttonText(::tr(QStringLiteral("Reply to")) + QLatin1Char(' ') + authorName(*m_target)));
     m_targetChip->setEnabled(!m_sending);
-    // A push button puts its icon before its text; the chip's close mark belongs at its end, so
-    // the chip runs the other way from the page.
-    m_targetChip->setLayoutDirection(
-        layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
     m_send->setIcon(readingWayGlyphIcon(0xE163, currentTheme(this).scheme.onPrimary, 20,
         layoutDirection()));
     m_composerLabel->setText(::tr(QStringLiteral("Comment")));
@@ -614,6 +597,8 @@ void FeedReplies::openMenu(const Json& comment, QWidget* anchor)
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("reply-menu-popup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // Items as tall as a touch target, as the post's own reaction menu has them.
+    popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
     for (const QString& action : menuActions(comment)) {
         QString label;
         if (action == QLatin1String("report"))
@@ -639,6 +624,8 @@ void FeedReplies::openReactions(const Json& comment, QWidget* anchor)
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("reply-reaction-popup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // Items as tall as a touch target, as the post's own reaction menu has them.
+    popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
     const std::string id = textOf(valueAt(comment, "id"));
     for (const std::string kind : {"dua", "ameen"}) {
         QAction* item = popup->addAction(reactionText(kind));

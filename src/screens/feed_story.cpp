@@ -10,7 +10,9 @@
 #include "core/theme.h"
 #include "screens/post_card.h"
 #include "widgets/common.h"
+#include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
+#include "widgets/view_disposal.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -70,12 +72,12 @@ private:
     int m_index = 0;
 };
 
-QPushButton* stepButton(char16_t glyph, const QString& key, QWidget* parent)
+// Each chevron stands at the row's outer side, pointing the way its button moves on the screen.
+EdgeIconButton* stepButton(EdgeIconButton::Edge edge, const QString& key, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new EdgeIconButton(edge, parent);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("outlined"));
-    button->setIcon(glyphIcon(glyph, currentTheme(parent).scheme.primary, 18));
     // The page keeps the focus, so the arrow keys step on after a click; a focused button would
     // hand the focus out of the page when it is disabled at either end.
     button->setFocusPolicy(Qt::NoFocus);
@@ -129,12 +131,11 @@ StoryViewer::StoryViewer(AppController& controller, Json group, Changed onChange
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    m_previous = stepButton(Icons::chevronLeft, QStringLiteral("story-previous"), content);
+    m_previous = stepButton(EdgeIconButton::Edge::start, QStringLiteral("story-previous"), content);
     m_counter = new QLabel(content);
     m_counter->setObjectName(QStringLiteral("story-counter"));
     m_counter->setLayoutDirection(Qt::LeftToRight);
-    m_next = stepButton(Icons::chevronRight, QStringLiteral("story-next"), content);
-    m_next->setLayoutDirection(Qt::RightToLeft);
+    m_next = stepButton(EdgeIconButton::Edge::end, QStringLiteral("story-next"), content);
     row->addWidget(m_previous);
     row->addWidget(m_counter);
     row->addWidget(m_next);
@@ -285,6 +286,9 @@ void StoryViewer::render()
     static_cast<PositionBar*>(m_bar)->set(count, m_index);
     m_previous->setText(ft("common.previous"));
     m_next->setText(ft("common.next"));
+    const QColor chevron = currentTheme(this).scheme.primary;
+    m_previous->setDirectedGlyph(Icons::chevronLeft, chevron, 18);
+    m_next->setDirectedGlyph(Icons::chevronRight, chevron, 18);
     m_previous->setEnabled(m_index >= 1);
     m_next->setEnabled(m_index + 1 < count);
     m_counter->setText(formatPosition(m_index + 1, count, interfaceLanguage()));
@@ -292,7 +296,8 @@ void StoryViewer::render()
     // A control of the old story may hold the focus: keep it in the page, where the keys work.
     if (m_shown && m_shown->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
-    delete m_shown;
+    // Later, not now: its "Try again" may still be in its click.
+    deleteViewLater(m_shown);
     if (m_loading) {
         m_shown = new ProgressIndicator;
         m_shown->setObjectName(QStringLiteral("story-loading"));

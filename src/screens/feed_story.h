@@ -22,6 +22,7 @@ class AppController;
 class AppLifecycle;
 class AppPage;
 class Clock;
+class EdgeIconButton;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -91,7 +92,7 @@ private:
     QWidget* m_bar;
     QVBoxLayout* m_body;
     QPointer<QWidget> m_shown;
-    QPushButton* m_previous;
-    QPushButton* m_next;
+    EdgeIconButton* m_previous;
+    EdgeIconButton* m_next;
     QLabel* m_counter;
 };

@@ -387,6 +387,10 @@ QCoro::Task<void> ConversationPage::load()
 
 QCoro::Task<void> ConversationPage::accept()
 {
+    if (m_accepting)
+        co_return;
+    m_accepting = true;
+    render();
     QPointer<ConversationPage> self(this);
     try {
         QCoro::Task<Json> answering = m_controller.write(
@@ -400,6 +404,7 @@ QCoro::Task<void> ConversationPage::accept()
             co_return;
         m_error = std::current_exception();
     }
+    m_accepting = false;
     render();
 }
 
@@ -474,7 +479,7 @@ void ConversationPage::render()
 
     m_accept->setText(::tr(QStringLiteral("Accept conversation")));
     m_accept->setVisible(awaiting());
-    m_accept->setEnabled(!m_sending);
+    m_accept->setEnabled(!m_sending && !m_accepting);
     m_messageText->setPlaceholderText(::tr(QStringLiteral("Message")));
     m_messageText->setAccessibleName(::tr(QStringLiteral("Message")));
     m_send->setToolTip(::tr(QStringLiteral("Send")));

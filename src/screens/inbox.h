@@ -77,6 +77,7 @@ public:
     const Json& messages() const { return m_messages; }
     bool loading() const { return m_loading; }
     bool sending() const { return m_sending; }
+    bool accepting() const { return m_accepting; }
     const std::exception_ptr& error() const { return m_error; }
 
     void render();
@@ -93,6 +94,8 @@ private:
     Json m_messages = Json::array();
     bool m_loading = true;
     bool m_sending = false;
+    // An accept is under way: a second press would answer the request twice.
+    bool m_accepting = false;
     std::exception_ptr m_error;
     QToolButton* m_refresh;
     QWidget* m_content;

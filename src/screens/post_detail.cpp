@@ -6,6 +6,7 @@
 #include "core/strings.h"
 #include "screens/post_card.h"
 #include "widgets/common.h"
+#include "widgets/pull_to_refresh.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -41,6 +42,8 @@ PostDetailPage::PostDetailPage(AppController& controller, std::string postId, QW
     outer->setContentsMargins(0, 0, 0, 0);
     QScrollArea* scroll = plainScrollArea(body);
     scroll->setObjectName(QStringLiteral("post-detail-scroll"));
+    // Pulled down, the list reads the post again, whatever it shows.
+    pullToRefresh(scroll, [this] { load(); });
     outer->addWidget(scroll);
     auto* holder = new QWidget;
     auto* centre = new QHBoxLayout(holder);

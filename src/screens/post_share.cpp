@@ -87,15 +87,24 @@ PostSharePanel::PostSharePanel(AppController& controller, PostMap post, SharePor
     m_targetsLayout = new QVBoxLayout(m_targetsBox);
     m_targetsLayout->setContentsMargins(0, 0, 0, 0);
     normal->addWidget(m_targetsBox);
-    m_words = new QPlainTextEdit(m_normal);
+    // The words go with the repost row: the targets place them right under it, and they stay
+    // (with what was typed) when the rows are drawn again.
+    m_wordsBox = new QWidget(m_targetsBox);
+    m_wordsBox->setObjectName(QStringLiteral("share-words-box"));
+    auto* words = new QVBoxLayout(m_wordsBox);
+    words->setContentsMargins(0, 0, 0, 0);
+    words->setSpacing(4);
+    m_wordsLabel = feedLabel(QStringLiteral("share-words-label"), m_wordsBox, true);
+    words->addWidget(m_wordsLabel);
+    m_words = new QPlainTextEdit(m_wordsBox);
     m_words->setObjectName(QStringLiteral("share-words"));
-    m_words->setPlaceholderText(::tr(QStringLiteral("Your words (optional)")));
     m_words->setTabChangesFocus(true);
     m_words->setMaximumHeight(m_words->fontMetrics().lineSpacing() * 3 + 16);
-    normal->addWidget(m_words);
-    m_wordsCounter = feedLabel(QStringLiteral("share-words-counter"), m_normal, true);
+    m_wordsLabel->setBuddy(m_words);
+    words->addWidget(m_words);
+    m_wordsCounter = feedLabel(QStringLiteral("share-words-counter"), m_wordsBox, true);
     m_wordsCounter->setAlignment(Qt::AlignTrailing);
-    normal->addWidget(m_wordsCounter);
+    words->addWidget(m_wordsCounter);
     limitText(m_words, m_wordsCounter, wordsLimit);
     auto* divider = new QFrame(m_normal);
     divider->setFrameShape(QFrame::HLine);
@@ -314,7 +323,7 @@ void PostSharePanel::renderTargets()
     // Later, not now: the row whose press led here may still be in its click.
     for (QVBoxLayout* layout : {m_targetsLayout, m_outsideLayout}) {
         while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* view = item->widget()) {
+            if (QWidget* view = item->widget(); view && view != m_wordsBox) {
                 view->hide();
                 view->setObjectName(QString());
                 view->deleteLater();
@@ -335,7 +344,7 @@ void PostSharePanel::renderTargets()
             const std::optional<QString> audience = valueAt(target, "recipients_limited_to").is_null()
                 ? std::nullopt
                 : std::optional<QString>(ft("share.audienceKept"));
-            QPushButton* entry = nullptr;
+            QWidget* entry = nullptr;
             if (flagSet(target, "enabled") && name == "repost") {
                 repostOffered = !m_reposted;
                 entry = row(Glyph::repeat, key,
@@ -343,6 +352,10 @@ void PostSharePanel::renderTargets()
                     creatable && !m_reposted ? std::function<void()>([this] { repost(); })
                                              : std::function<void()>(),
                     audience, m_targetsBox);
+                if (repostOffered) {
+                    m_targetsLayout->addWidget(entry);
+                    entry = m_wordsBox;
+                }
             } else if (flagSet(target, "enabled") && name == "dm") {
                 entry = row(Icons::chat, key, ft("share.dm"),
                     creatable ? std::function<void()>([this] { pickMessage(); })
@@ -362,8 +375,8 @@ void PostSharePanel::renderTargets()
             m_targetsLayout->addWidget(entry);
         }
     }
-    m_words->setVisible(repostOffered);
-    m_wordsCounter->setVisible(repostOffered);
+    m_wordsBox->setVisible(repostOffered);
+    m_wordsLabel->setText(::tr(QStringLiteral("Your words (optional)")));
     m_words->setEnabled(creatable);
 
     if (m_conversations) {

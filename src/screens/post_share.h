@@ -92,6 +92,8 @@ private:
     QProgressBar* m_progress;
     QWidget* m_targetsBox;
     QVBoxLayout* m_targetsLayout;
+    QWidget* m_wordsBox;
+    QLabel* m_wordsLabel;
     QPlainTextEdit* m_words;
     QLabel* m_wordsCounter;
     QWidget* m_outside;

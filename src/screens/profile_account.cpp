@@ -189,10 +189,15 @@ QWidget* SessionsPanel::row(const Json& session)
 {
     const std::string id = textOf(valueAt(session, "id"));
     const bool current = valueAt(session, "is_current") == true;
+    // Whatever the service gives (a number too) is shown as text.
     QString title = ::tr(QStringLiteral("Device"));
-    for (const char* key : {"platform", "device_label"}) {
-        if (const std::optional<std::string> text = stringAt(session, key); text && !text->empty())
-            title = qstr(*text);
+    for (const char* key : {"device_label", "platform"}) {
+        const Json& value = valueAt(session, key);
+        if (const std::string text = value.is_null() ? std::string() : textOf(value);
+            !text.empty()) {
+            title = qstr(text);
+            break;
+        }
     }
     const QString subtitle = current ? ::tr(QStringLiteral("This device"))
                                      : qstr(stringAt(session, "last_seen_at").value_or(""));

@@ -112,6 +112,15 @@ std::optional<QString> check(const std::string& key, const QString& text)
     return std::nullopt;
 }
 
+bool shownInline(const std::string& key)
+{
+    for (const FieldSpec& spec : fieldTable) {
+        if (key == spec.key)
+            return spec.inlineShown;
+    }
+    return false;
+}
+
 bool knownVisibility(const Json& value)
 {
     return value == "public" || value == "followers" || value == "private";
@@ -322,6 +331,10 @@ bool ProfileForm::validate()
 {
     bool valid = true;
     for (const auto& [key, field] : m_fields) {
+        // A field the editor does not show cannot be mended in it: only what it shows is
+        // checked, and the rest goes back as it came.
+        if (m_inline && !shownInline(key))
+            continue;
         const std::optional<QString> problem = check(key, field->text());
         field->setError(problem);
         valid = valid && !problem;

@@ -5,6 +5,7 @@
 #include "core/feed_copy.h"
 #include "core/strings.h"
 #include "core/theme.h"
+#include "screens/feed_replies.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
@@ -165,14 +166,8 @@ void SaveForm::build()
     m_note->setObjectName(QStringLiteral("save-form-note"));
     m_note->setTabChangesFocus(true);
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 4 + 2 * 16 + 4);
-    connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        // The service keeps at most this much of a note; more is cut as it is typed.
-        const QString text = m_note->toPlainText();
-        if (text.size() > noteLimit) {
-            m_note->setPlainText(text.left(noteLimit));
-            m_note->moveCursor(QTextCursor::End);
-        }
-    });
+    // The service keeps at most this much of a note.
+    limitText(m_note, nullptr, noteLimit);
     column->addWidget(m_note);
     m_lockedText = wrapped(QStringLiteral("save-form-note-locked"), body);
     column->addWidget(m_lockedText);
@@ -476,20 +471,19 @@ QCoro::Task<void> SaveForm::saveSteps()
                 body["target_kind"] = kind;
                 body["target_id"] = targetId;
             }
-            Json reply;
             try {
                 QCoro::Task<Json> creating = guard.write("POST", "/keep/collections", body);
-                reply = co_await std::move(creating);
+                const Json reply = co_await std::move(creating);
+                if (!self)
+                    co_return;
+                m_createdCollectionId = createdId(reply);
             } catch (const ApiFailure& failure) {
-                // No definite answer: the collection may exist, and another try could make
-                // it twice.
+                // No definite answer (an answer without the collection's id is none either):
+                // the collection may exist, and another try could make it twice.
                 if (self && (failure.status() == 0 || failure.status() >= 500))
                     m_collectionUncertain = true;
                 throw;
             }
-            if (!self)
-                co_return;
-            m_createdCollectionId = createdId(reply);
             tick(*m_createdCollectionId, true);
         }
 

@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include <algorithm>
 
 QLabel* feedLabel(const QString& key, QWidget* parent, bool small)
 {
@@ -36,6 +40,85 @@ QPushButton* feedFilledButton(const QString& key, QWidget* parent)
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("filled"));
     return button;
+}
+
+EdgeIconButton::EdgeIconButton(Edge edge, QWidget* parent)
+    : QPushButton(parent)
+    , m_edge(edge)
+{ }
+
+std::pair<QRect, QRect> EdgeIconButton::arranged(const QStyleOptionButton& option) const
+{
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const bool hasIcon = !option.icon.isNull();
+    const int iconWidth = hasIcon ? option.iconSize.width() : 0;
+    const int gap = hasIcon && !option.text.isEmpty() ? 4 : 0;
+    const int textWidth = option.fontMetrics.size(Qt::TextShowMnemonic, option.text).width();
+    const int total = std::min(contents.width(), textWidth + gap + iconWidth);
+    const QRect line(
+        contents.x() + (contents.width() - total) / 2, contents.y(), total, contents.height());
+    // Laid out left to right with the start on the left, then turned round for right to left.
+    const int textWidthShown = std::max(0, total - gap - iconWidth);
+    const bool iconFirst = m_edge == Edge::start;
+    const QRect text(
+        iconFirst ? line.x() + iconWidth + gap : line.x(), line.y(), textWidthShown, line.height());
+    const QRect icon = hasIcon ? QRect(iconFirst ? line.x() : text.right() + 1 + gap,
+                           line.y() + (line.height() - option.iconSize.height()) / 2, iconWidth,
+                           option.iconSize.height())
+                               : QRect();
+    return {QStyle::visualRect(option.direction, line, text),
+        hasIcon ? QStyle::visualRect(option.direction, line, icon) : QRect()};
+}
+
+void EdgeIconButton::setDirectedGlyph(char16_t glyph, const QColor& color, int size)
+{
+    m_glyph = glyph;
+    m_glyphColor = color;
+    m_glyphSize = size;
+    showGlyph();
+}
+
+void EdgeIconButton::showGlyph()
+{
+    if (!m_glyph)
+        return;
+    const char16_t shown = directed(m_glyph, layoutDirection());
+    setIcon(glyphIcon(shown, m_glyphColor, m_glyphSize));
+    setProperty("glyph", int(shown));
+}
+
+void EdgeIconButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        showGlyph();
+}
+
+QRect EdgeIconButton::iconRect() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return arranged(option).second;
+}
+
+void EdgeIconButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const auto [textRect, iconRect] = arranged(option);
+    const QIcon icon = option.icon;
+    const QString text = option.fontMetrics.elidedText(
+        option.text, Qt::ElideRight, textRect.width(), Qt::TextShowMnemonic);
+    // The frame and the background as any button of its kind has them; the label is ours.
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.drawItemText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, option.palette,
+        isEnabled(), text, QPalette::ButtonText);
+    if (!icon.isNull())
+        icon.paint(
+            &painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
 void paintAsError(QLabel* label)

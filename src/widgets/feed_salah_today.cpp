@@ -29,14 +29,39 @@ namespace {
 const QStringList prayers{QStringLiteral("fajr"), QStringLiteral("dhuhr"), QStringLiteral("asr"),
     QStringLiteral("maghrib"), QStringLiteral("isha")};
 
+// All the card's text is of one size, its lines one and a half times that size apart.
+constexpr int textSize = 13;
+constexpr double lineHeight = 1.5;
+
+// Rich text only for the line height: a fixed multiple of the type size, whatever the face's own
+// line spacing. What goes in is markup of ours around escaped text, its spaces kept as they are
+// (a time's narrow no-break space among them).
+QString spaced(const QString& html)
+{
+    return QStringLiteral("<p style=\"line-height:%1px; -qt-line-height-type:fixed; margin:0; "
+                          "white-space:pre-wrap\">%2</p>")
+        .arg(scaledTextSize(textSize) * lineHeight, 0, 'f', 1)
+        .arg(html);
+}
+
 QLabel* line(const QString& text, QWidget* parent, const QString& key = QString())
 {
     QLabel* label = feedLabel(key, parent);
-    label->setText(text);
+    label->setTextFormat(Qt::RichText);
+    label->setText(spaced(text.toHtmlEscaped()));
     QFont font = label->font();
-    font.setPixelSize(scaledTextSize(13));
+    font.setPixelSize(scaledTextSize(textSize));
     label->setFont(font);
     return label;
+}
+
+// The card's buttons speak in its size too.
+template <typename Button> Button* sized(Button* button)
+{
+    QFont font = button->font();
+    font.setPixelSize(scaledTextSize(textSize));
+    button->setFont(font);
+    return button;
 }
 
 std::optional<QDate> dayOf(const Json& today)
@@ -158,7 +183,7 @@ void FeedSalahTodayCard::render()
         column->addWidget(thinProgressBar(QStringLiteral("feed-salah-today-loading"), card));
     }
     const auto retry = [this, card](const QString& key) {
-        QPushButton* button = feedTextButton(key, card);
+        QPushButton* button = sized(feedTextButton(key, card));
         button->setText(::tr(QStringLiteral("Try again")));
         connect(button, &QPushButton::clicked, this, [this] { m_context->refresh(); });
         return button;
@@ -188,11 +213,10 @@ void FeedSalahTodayCard::render()
                     .arg(fill.name(QColor::HexArgb)));
             auto* inside = new QVBoxLayout(box);
             inside->setContentsMargins(12, 12, 12, 12);
-            QLabel* text = line(ft("prayer.nextPrayer") + QStringLiteral(" <b>")
-                    + ft("prayer.names." + *nextPrayer).toHtmlEscaped() + QStringLiteral("</b> ")
-                    + clock(valueAt(next, "time")),
-                box, QStringLiteral("feed-salah-today-next-text"));
-            text->setTextFormat(Qt::RichText);
+            QLabel* text = line(QString(), box, QStringLiteral("feed-salah-today-next-text"));
+            text->setText(spaced(ft("prayer.nextPrayer").toHtmlEscaped() + QStringLiteral(" <b>")
+                + ft("prayer.names." + *nextPrayer).toHtmlEscaped() + QStringLiteral("</b> ")
+                + clock(valueAt(next, "time")).toHtmlEscaped()));
             inside->addWidget(text);
             column->addWidget(box);
             column->addSpacing(8);
@@ -214,7 +238,7 @@ void FeedSalahTodayCard::render()
         }
         if (friday) {
             column->addSpacing(10);
-            auto* jumuah = new QPushButton(card);
+            auto* jumuah = sized(new QPushButton(card));
             jumuah->setObjectName(QStringLiteral("feed-salah-today-jumuah"));
             jumuah->setProperty("variant", QStringLiteral("outlined"));
             jumuah->setMinimumSize(44, 44);
@@ -232,7 +256,7 @@ void FeedSalahTodayCard::render()
         }
     }
     column->addSpacing(12);
-    auto* open = new QPushButton(card);
+    auto* open = sized(new QPushButton(card));
     open->setObjectName(QStringLiteral("context-open-salah"));
     open->setProperty("variant", QStringLiteral("outlined"));
     open->setMinimumSize(44, 44);

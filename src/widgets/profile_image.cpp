@@ -102,12 +102,18 @@ private:
         const int radius = m_radius;
         NetworkImage::Fallback fallback = [name, radius] { return avatar(name, radius); };
         const std::optional<QUrl>& address = std::get<1>(m_key);
-        if (own)
-            m_content = new ProfileImage(m_controller, QStringLiteral("avatar"), fallback, true);
-        else if (address)
-            m_content = new NetworkImage(m_controller, *address, fallback, true);
-        else
+        if (own) {
+            auto* picture
+                = new ProfileImage(m_controller, QStringLiteral("avatar"), fallback, true);
+            picture->showFallbackWhileLoading();
+            m_content = picture;
+        } else if (address) {
+            auto* picture = new NetworkImage(m_controller, *address, fallback, true);
+            picture->showFallbackWhileLoading();
+            m_content = picture;
+        } else {
             m_content = fallback();
+        }
         m_layout->addWidget(m_content);
     }
 
@@ -193,16 +199,31 @@ QCoro::Task<void> NetworkImage::decode(QByteArray bytes)
         co_return;
     }
     m_image = std::move(image);
+    // The picture stands in its place now.
+    delete m_fallbackView;
     setProperty("loaded", true);
     update();
     Q_EMIT settled();
 }
 
+void NetworkImage::showFallbackWhileLoading()
+{
+    if (m_reply && m_fallback && !m_fallbackView) {
+        m_fallbackView = m_fallback();
+        if (m_fallbackView)
+            m_layout->addWidget(m_fallbackView);
+    }
+}
+
 void NetworkImage::showFallback()
 {
-    if (m_fallback) {
+    if (m_fallbackView) {
+        // Shown while loading, it stays.
+        m_fallbackView->show();
+    } else if (m_fallback) {
         // A picture that stands for nothing when it fails (an advertiser's) takes no room.
         if (QWidget* fallback = m_fallback()) {
+            m_fallbackView = fallback;
             m_layout->addWidget(fallback);
             fallback->show();
         } else {
@@ -266,12 +287,22 @@ void ProfileImage::build()
 
     delete m_content;
     m_content = nullptr;
-    if (m_shown)
-        m_content = new NetworkImage(m_controller, *m_shown, m_fallback, m_round);
-    else if (m_fallback)
+    if (m_shown) {
+        auto* picture = new NetworkImage(m_controller, *m_shown, m_fallback, m_round);
+        if (m_fallbackWhileLoading)
+            picture->showFallbackWhileLoading();
+        m_content = picture;
+    } else if (m_fallback)
         m_content = m_fallback();
     if (m_content)
         m_layout->addWidget(m_content);
+}
+
+void ProfileImage::showFallbackWhileLoading()
+{
+    m_fallbackWhileLoading = true;
+    if (auto* picture = qobject_cast<NetworkImage*>(m_content))
+        picture->showFallbackWhileLoading();
 }
 
 QWidget* userAvatar(

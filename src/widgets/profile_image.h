@@ -20,9 +20,9 @@ class QNetworkReply;
 class QVBoxLayout;
 
 // One picture fetched without credentials, cropped to cover the widget (and clipped to a circle
-// when round). It shows nothing while it loads and the fallback view when the load fails or the
-// picture is past the limits of a photo (32 MiB, 24,000,000 pixels). Its "loaded" property tells
-// whether the picture is shown.
+// when round). It shows nothing while it loads (or the fallback view, when asked to) and the
+// fallback view when the load fails or the picture is past the limits of a photo (32 MiB,
+// 24,000,000 pixels). Its "loaded" property tells whether the picture is shown.
 class NetworkImage : public QWidget
 {
     Q_OBJECT
@@ -40,6 +40,8 @@ public:
     // decoded no wider than `width` when given. Set before the picture arrives.
     void setFitInside(bool fit) { m_fit = fit; }
     void setDecodeWidth(std::optional<int> width) { m_decodeWidth = width; }
+    // Shows the fallback view until the picture arrives, rather than nothing.
+    void showFallbackWhileLoading();
     const QImage& image() const { return m_image; }
 
 Q_SIGNALS:
@@ -62,6 +64,8 @@ private:
     QImage m_image;
     QPointer<QNetworkReply> m_reply;
     QVBoxLayout* m_layout;
+    // The fallback view in place, while loading or after a failure.
+    QPointer<QWidget> m_fallbackView;
 };
 
 // The signed-in account's picture for a purpose, "avatar" or "cover", cropped to fill its box;
@@ -79,6 +83,8 @@ public:
     // Shows the account's current picture again; a picture already shown is kept when the
     // account still names the same one.
     void build();
+    // Shows the fallback view while a picture loads, rather than nothing.
+    void showFallbackWhileLoading();
 
 private:
     AppController& m_controller;
@@ -87,12 +93,14 @@ private:
     bool m_round;
     std::optional<QUrl> m_shown;
     bool m_built = false;
+    bool m_fallbackWhileLoading = false;
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
 };
 
 // A round picture of diameter 2 × radius that follows the controller: the signed-in user's avatar
 // when no author is given or the author's "user_id" is the account's "id", else the author's
-// "avatar_url"; the initials circle of that person's "display_name" stands in for it.
+// "avatar_url"; the initials circle of that person's "display_name" stands in for it when there
+// is no address, while the picture loads and when it fails.
 QWidget* userAvatar(AppController& controller, std::optional<Json> author = std::nullopt,
     int radius = 22, QWidget* parent = nullptr);

@@ -57,9 +57,9 @@ void setColour(QWidget* widget, const QColor& colour)
 class PartsButton final : public QPushButton
 {
 public:
-    explicit PartsButton(QStringList parts, QString separator = partSeparator(),
-        QWidget* parent = nullptr)
-        : QPushButton(parts.join(separator), parent)
+    explicit PartsButton(
+        QStringList parts, QString separator = partSeparator(), QWidget* parent = nullptr)
+        : QPushButton(buttonText(parts.join(separator)), parent)
         , m_parts(std::move(parts))
         , m_separator(std::move(separator))
     {
@@ -115,7 +115,8 @@ protected:
 private:
     void refit()
     {
-        const QString shown = arranged(width());
+        // A part may be the service's text (a plan's date): its "&" stays a character.
+        const QString shown = buttonText(arranged(width()));
         if (shown != text())
             setText(shown);
         // The style gives buttons one line's height; this one is as tall as its lines.

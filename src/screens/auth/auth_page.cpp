@@ -1031,9 +1031,15 @@ QCoro::Task<void> AuthPage::signUp()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || api.sessionEpoch() != epoch)
+    if (!self)
         co_return;
     m_busy = false;
+    // A session that changed meanwhile makes the answer another's: the form is free again,
+    // and shows nothing of it.
+    if (api.sessionEpoch() != epoch) {
+        render();
+        co_return;
+    }
     if (failure) {
         m_error = failure;
         render();

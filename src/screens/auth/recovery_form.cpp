@@ -172,14 +172,18 @@ QCoro::Task<void> RecoveryForm::requestInstructions()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || api.sessionEpoch() != epoch)
+    if (!self)
         co_return;
-    if (!failure) {
-        m_handle = handle;
-        m_requested = true;
-    }
-    m_error = failure;
     m_busy = false;
+    // A session that changed meanwhile makes the answer another's: the form is free again,
+    // and shows nothing of it.
+    if (api.sessionEpoch() == epoch) {
+        if (!failure) {
+            m_handle = handle;
+            m_requested = true;
+        }
+        m_error = failure;
+    }
     render();
 }
 
@@ -208,8 +212,13 @@ QCoro::Task<void> RecoveryForm::completeReset()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self || api.sessionEpoch() != epoch)
+        if (!self)
             co_return;
+        if (api.sessionEpoch() != epoch) {
+            m_busy = false;
+            render();
+            co_return;
+        }
     }
     m_busy = false;
     if (failure) {
