@@ -271,6 +271,32 @@ private Q_SLOTS:
         // clang-format on
     }
 
+    void aPagesPostWearsThePagesInitials()
+    {
+        Card run;
+        PostCard* card = run.make(
+            parse(R"({"id":"p","page":{"display_name":"Baitul Aman"},"visibility":"global"})"));
+        QCOMPARE(run.text(card, "post-name-text"), QStringLiteral("Baitul Aman"));
+        QWidget* initials = card->findChild<QWidget*>("post-avatar")->findChild<QWidget*>("avatar");
+        QVERIFY(initials);
+        QCOMPARE(initials->property("initials").toString(), QStringLiteral("BA"));
+    }
+
+    void theOwnNameFollowsARename()
+    {
+        Card run;
+        PostCard* card = run.make(parse(
+            R"({"id":"p","author":{"user_id":"42","display_name":"Amina Rahman"},"viewer_is_author":true})"));
+        QCOMPARE(run.text(card, "post-name-text"), QStringLiteral("Amina Rahman"));
+        Json renamed = *run.controller.account();
+        renamed["display_name"] = "Amina Begum";
+        run.fake.on("GET", "/api/v1/account/me", FakeReply::json(200, renamed));
+        QVERIFY(settle(run.controller.refreshAccount("42")).ok());
+        QTRY_COMPARE(run.text(card, "post-name-text"), QStringLiteral("Amina Begum"));
+        QCOMPARE(card->findChild<QWidget*>("post-avatar")->toolTip(),
+            QStringLiteral("Profile: Amina Begum"));
+    }
+
     void theHeader()
     {
         QFETCH(QString, post);
