@@ -4,6 +4,8 @@
 
 #include "screens/feed_story.h"
 
+#include "screens/feed_reaction.h"
+
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
 #include "core/number_format.h"
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -179,6 +183,48 @@ private Q_SLOTS:
         QVERIFY(run.fake.requests("GET", picture).isEmpty());
         QTest::mouseClick(reveal, Qt::LeftButton);
         QTRY_COMPARE(run.fake.requests("GET", picture).size(), 1);
+    }
+
+    void aReactionKeepsTheRevealedPictureAndTheScroll()
+    {
+        Stories run;
+        const QString picture = QStringLiteral("/api/v1/media/demo/palm.jpg");
+        const Json story
+            = {{"story_expires_at", run.at(3600s)}, {"reaction_choices", {"ameen", "dua"}},
+                // Long enough that the story scrolls.
+                {"body", std::string(40, '\n') + "After Asr"},
+                {"media",
+                    Json::array({{{"id", "s-palm"}, {"available", true}, {"media_kind", "image"},
+                        {"feed_url", picture.toStdString()}, {"width", 900}, {"height", 900}}})}};
+        run.serve("s0", story);
+        run.fake.on(
+            "POST", "/api/v1/social/posts/s0/reactions", FakeReply::json(200, {{"kind", "ameen"}}));
+        StoryViewer* viewer = run.open(1);
+        QPushButton* reveal = nullptr;
+        QTRY_VERIFY((reveal = run.shown<QPushButton>(QStringLiteral("media-reveal"))));
+        QTest::mouseClick(reveal, Qt::LeftButton);
+        QTRY_VERIFY(!run.shown(QStringLiteral("media-reveal")));
+        auto* scroll = run.shown<QScrollArea>(QStringLiteral("story-scroll"));
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const int scrolled = scroll->verticalScrollBar()->value();
+
+        Json reacted = story;
+        reacted["my_reaction"] = "ameen";
+        run.serve("s0", reacted);
+        auto* reaction = viewer->findChild<FeedReaction*>();
+        QVERIFY(reaction);
+        const PostMap before = viewer->post();
+        reaction->react("ameen");
+        // The story was read again: a fresh map, on the card that was shown.
+        QTRY_VERIFY(viewer->post() && viewer->post() != before);
+        QCOMPARE(run.fake.requests("GET", QStringLiteral("/api/v1/social/posts/s0")).size(), 2);
+        QCOMPARE(dumpJson(valueAt(*viewer->post(), "my_reaction")), dumpJson(Json("ameen")));
+        QCoreApplication::processEvents();
+        QCOMPARE(run.shown<QScrollArea>(QStringLiteral("story-scroll")), scroll);
+        QVERIFY(!run.shown(QStringLiteral("media-reveal")));
+        QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
     }
 
     void anEmptyGroupHasEnded()
