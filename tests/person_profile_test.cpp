@@ -235,6 +235,10 @@ private Q_SLOTS:
             chips << chip->text();
         QCOMPARE(chips, (QStringList{"Hadith", "astronomy"}));
         QTRY_VERIFY(run.shown("person-no-posts"));
+        // The card takes the height its width asks for, cover band included, before its buttons
+        // are pressed.
+        QWidget* card = run.shown("person-card");
+        QTRY_COMPARE(card->height(), card->heightForWidth(card->width()));
         run.click("person-volunteering");
         run.click("person-scholar-open");
         QCOMPARE(routes, (QStringList{"/en/mosques/baitul%2Faman", "/en/scholars/yusuf"}));

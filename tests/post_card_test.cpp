@@ -258,8 +258,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("titles");
         // clang-format off
         QTest::newRow("someone followed") << other << "Omar" << true << true << true;
+        // The own name is the account's as it is now.
         QTest::newRow("own") << R"({"author":{"user_id":"42","display_name":"Amina","handle":"amina"},"viewer_is_author":true,"viewer_follow_state":"none"})"
-                             << "Amina" << true << false << true;
+                             << "Amina Rahman" << true << false << true;
         QTest::newRow("anonymous on a page") << R"({"anonymous":true,"page":{"display_name":"Masjid"},"author":{"user_id":"u1","display_name":"Omar","handle":"omar"},"viewer_follow_state":"none"})"
                                              << "Posted anonymously" << false << false << false;
         QTest::newRow("a page") << R"({"page":{"display_name":"Masjid"},"author":{"user_id":"u1","handle":"omar"},"viewer_follow_state":"none"})"
