@@ -145,12 +145,14 @@ private Q_SLOTS:
     void aRefusedChangeIsInSight()
     {
         Panels p;
-        p.run.window.resize(1280, 600);
-        p.open<PasswordForm>();
+        p.run.window.resize(1280, 420);
+        PasswordForm* form = p.open<PasswordForm>();
         p.type("password-current", "wrong password");
         p.type("password-new", "a new secret");
         p.type("password-confirm", "a new secret");
-        p.run.click("password-save");
+        // Saved while the focus stays in a field above, which scrolls nothing by itself.
+        p.run.shown<QLineEdit>("password-current")->setFocus();
+        form->save();
         QTRY_VERIFY(p.run.shown("password-failure"));
         auto* scroll = p.run.shown<QScrollArea>("sheet-scroll");
         QVERIFY(scroll);

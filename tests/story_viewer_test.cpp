@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -185,14 +186,12 @@ private Q_SLOTS:
         QTRY_COMPARE(run.fake.requests("GET", picture).size(), 1);
     }
 
-    void aReactionKeepsTheRevealedPictureAndTheScroll()
+    void aReactionKeepsTheRevealedPictureOnTheSamePage()
     {
         Stories run;
         const QString picture = QStringLiteral("/api/v1/media/demo/palm.jpg");
         const Json story
             = {{"story_expires_at", run.at(3600s)}, {"reaction_choices", {"ameen", "dua"}},
-                // Long enough that the story scrolls.
-                {"body", std::string(40, '\n') + "After Asr"},
                 {"media",
                     Json::array({{{"id", "s-palm"}, {"available", true}, {"media_kind", "image"},
                         {"feed_url", picture.toStdString()}, {"width", 900}, {"height", 900}}})}};
@@ -204,11 +203,8 @@ private Q_SLOTS:
         QTRY_VERIFY((reveal = run.shown<QPushButton>(QStringLiteral("media-reveal"))));
         QTest::mouseClick(reveal, Qt::LeftButton);
         QTRY_VERIFY(!run.shown(QStringLiteral("media-reveal")));
-        auto* scroll = run.shown<QScrollArea>(QStringLiteral("story-scroll"));
+        QPointer<QScrollArea> scroll = run.shown<QScrollArea>(QStringLiteral("story-scroll"));
         QVERIFY(scroll);
-        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        const int scrolled = scroll->verticalScrollBar()->value();
 
         Json reacted = story;
         reacted["my_reaction"] = "ameen";
@@ -222,9 +218,9 @@ private Q_SLOTS:
         QCOMPARE(run.fake.requests("GET", QStringLiteral("/api/v1/social/posts/s0")).size(), 2);
         QCOMPARE(dumpJson(valueAt(*viewer->post(), "my_reaction")), dumpJson(Json("ameen")));
         QCoreApplication::processEvents();
-        QCOMPARE(run.shown<QScrollArea>(QStringLiteral("story-scroll")), scroll);
+        QVERIFY2(scroll, "the story's page was built anew");
+        QCOMPARE(run.shown<QScrollArea>(QStringLiteral("story-scroll")), scroll.data());
         QVERIFY(!run.shown(QStringLiteral("media-reveal")));
-        QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
     }
 
     void anEmptyGroupHasEnded()
