@@ -52,7 +52,7 @@ public:
     // Reads and shows the story at index(); the retry of the failure message.
     QCoro::Task<void> load();
     // Reads the shown story again after a change made through its card, which stays shown and
-    // takes the fresh post: what the reader revealed and how far they scrolled stay as they were.
+    // takes the fresh post, so what the reader revealed stays revealed.
     QCoro::Task<void> reread();
     // Shows the next (+1) or previous (-1) story; nothing past either end.
     void move(int step);
