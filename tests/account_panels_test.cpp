@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -139,6 +140,31 @@ private Q_SLOTS:
         QTRY_COMPARE(p.run.fake.requests("POST", passwordPath).size(), 2);
         QTRY_VERIFY(p.run.shown<QPushButton>("password-save")->isEnabled());
         QVERIFY(p.run.shown("password-failure"));
+    }
+
+    void aRefusedChangeIsInSight()
+    {
+        Panels p;
+        p.run.window.resize(1280, 420);
+        PasswordForm* form = p.open<PasswordForm>();
+        p.type("password-current", "wrong password");
+        p.type("password-new", "a new secret");
+        p.type("password-confirm", "a new secret");
+        // Saved while the focus stays in a field above, which scrolls nothing by itself.
+        p.run.shown<QLineEdit>("password-current")->setFocus();
+        form->save();
+        QTRY_VERIFY(p.run.shown("password-failure"));
+        auto* scroll = p.run.shown<QScrollArea>("sheet-scroll");
+        QVERIFY(scroll);
+        auto* text = p.run.shown("password-failure")->findChild<QLabel*>("state-message-text");
+        QVERIFY(text);
+        // The sheet is shorter than the form: its words are scrolled into view, not left below.
+        QVERIFY(scroll->widget()->height() > scroll->viewport()->height());
+        const auto inSight = [&] {
+            const QRect shown(text->mapTo(scroll->viewport(), QPoint()), text->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(inSight());
     }
 
     void sessionsShowTheirDevices()

@@ -270,6 +270,50 @@ private Q_SLOTS:
         }
     }
 
+    void aRenameShowsOnTheOwnPostsAndStories()
+    {
+        Demo d;
+        const std::string post
+            = d.publish({{"kind", "text"}, {"body", "Before"}, {"visibility", "global"}});
+        const std::string story = d.publish({{"kind", "text"}, {"body", "After Asr"},
+            {"visibility", "global"}, {"as_story", true}});
+        d.write("PATCH", "/account/me", {{"display_name", "Amina Begum"}});
+        const Json renamed = Json("Amina Begum");
+        QCOMPARE(
+            dumpJson(valueAt(valueAt(d.get("/social/posts/" + post), "author"), "display_name")),
+            dumpJson(renamed));
+        QCOMPARE(dumpJson(valueAt(valueAt(d.feedPostOf("amina"), "author"), "display_name")),
+            dumpJson(renamed));
+        bool sawStory = false;
+        for (const Json& group : objects(d.get("/social/stories"))) {
+            if (!holdsId(valueAt(group, "posts"), story))
+                continue;
+            sawStory = true;
+            QCOMPARE(
+                dumpJson(valueAt(valueAt(group, "author"), "display_name")), dumpJson(renamed));
+        }
+        QVERIFY(sawStory);
+        QCOMPARE(dumpJson(valueAt(d.person("amina"), "display_name")), dumpJson(renamed));
+    }
+
+    void onePostIsRepostedOnceByOneAccount()
+    {
+        Demo d;
+        const std::string original = textOf(valueAt(d.feedPostOf("maryam.idris"), "id"));
+        const std::string path = "/social/posts/" + original + "/repost";
+        const Json first = d.write("POST", path, {{"body", nullptr}});
+        const std::string repost = textOf(valueAt(first, "id"));
+        QVERIFY(!repost.empty());
+        Settled<Json> again
+            = settle(d.api.request("POST", path, ApiRequest::json({{"body", "Once more"}})));
+        QVERIFY(!again.ok());
+        QCOMPARE(again.failureStatus(), 409);
+        QCOMPARE(again.failureCode(), QStringLiteral("already_reposted"));
+        // Once the repost is deleted, the post can be shared again.
+        d.write("DELETE", "/social/posts/" + repost);
+        QVERIFY(stringAt(d.write("POST", path, {{"body", nullptr}}), "id").has_value());
+    }
+
     void storiesOfOthersThatEndedAreGone()
     {
         Demo d;
@@ -354,11 +398,11 @@ private Q_SLOTS:
         const long long following = number(d.person("amina"), "following_count");
         const long long followers = number(before, "followers_count");
         const bool wasAccepted = stringAt(before, "viewer_follow_state") == "accepted";
-        // The own count is the number of accepted rows of the following list.
-        long long accepted = 0;
-        for (const Json& row : objects(d.get("/social/follows", {{"direction", "following"}})))
-            accepted += stringAt(row, "state") == "accepted";
-        QCOMPARE(following, accepted);
+        // The own count is the number of rows of the following list: follows in force only.
+        const Json rows = objects(d.get("/social/follows", {{"direction", "following"}}));
+        QCOMPARE(following, static_cast<long long>(rows.size()));
+        for (const Json& row : rows)
+            QCOMPARE(dumpJson(valueAt(row, "state")), dumpJson(Json("accepted")));
 
         const Json answer = d.write(utf8(method), "/social/follows/" + userId);
         QCOMPARE(dumpJson(valueAt(answer, "state")), dumpJson(Json(utf8(state))));
@@ -370,10 +414,13 @@ private Q_SLOTS:
         QCOMPARE(
             number(d.person("amina"), "following_count"), following - wasAccepted + isAccepted);
         const Json row = followingRow(d, who);
-        if (state == QLatin1String("none"))
-            QVERIFY(row.is_null());
-        else
+        if (isAccepted)
             QCOMPARE(dumpJson(valueAt(row, "state")), dumpJson(Json(utf8(state))));
+        else
+            QVERIFY(row.is_null());
+        QCOMPARE(static_cast<long long>(
+                     objects(d.get("/social/follows", {{"direction", "following"}})).size()),
+            following - wasAccepted + isAccepted);
         const Json post = d.feedPostOf(who);
         if (!post.is_null()) {
             QCOMPARE(dumpJson(valueAt(post, "viewer_follow_state")), dumpJson(Json(utf8(state))));

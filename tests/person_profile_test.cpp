@@ -235,6 +235,10 @@ private Q_SLOTS:
             chips << chip->text();
         QCOMPARE(chips, (QStringList{"Hadith", "astronomy"}));
         QTRY_VERIFY(run.shown("person-no-posts"));
+        // The card takes the height its width asks for, cover band included, before its buttons
+        // are pressed.
+        QWidget* card = run.shown("person-card");
+        QTRY_COMPARE(card->height(), card->heightForWidth(card->width()));
         run.click("person-volunteering");
         run.click("person-scholar-open");
         QCOMPARE(routes, (QStringList{"/en/mosques/baitul%2Faman", "/en/scholars/yusuf"}));
@@ -317,6 +321,21 @@ private Q_SLOTS:
         QVERIFY(!run.shown("person-posts-heading"));
     }
 
+    void coverBandHasTheCoversShape()
+    {
+        Person run;
+        run.fake.on("GET", "/api/v1/social/people/yusuf", FakeReply::json(200, fullPerson));
+        run.open(QStringLiteral("yusuf"));
+        QWidget* cover = run.shown("person-cover");
+        QVERIFY(cover);
+        QTRY_VERIFY(cover->width() > 100);
+        QTRY_COMPARE(cover->height(), cover->width() * 592 / 1600);
+        // Without a picture the plain band fills it.
+        QWidget* band = run.shown("person-cover-plain");
+        QVERIFY(band);
+        QTRY_COMPARE(band->size(), cover->size());
+    }
+
     void ownProfileOpensTheFollowLists()
     {
         Person run;
@@ -328,8 +347,27 @@ private Q_SLOTS:
         QVERIFY(!run.window.findChild<FollowControl*>());
         QVERIFY(!run.shown("person-save"));
         run.click("person-count-followers");
+        // The closed list's page reads the person again before its counts come back.
+        QTRY_VERIFY(run.shown("person-count-following"));
         run.click("person-count-following");
         QCOMPARE(routes, (QStringList{"/en/zezud/people/followers", "/en/zezud/people/following"}));
+    }
+
+    void ownCountsAreReadAgainWhenTheFollowListCloses()
+    {
+        Person run;
+        Json self = fullPerson;
+        self["is_self"] = true;
+        run.fake.on("GET", "/api/v1/social/people/amina", FakeReply::json(200, self));
+        QStringList routes;
+        run.open(QStringLiteral("amina"), &routes);
+        QCOMPARE(run.text("person-count-following"), QStringLiteral("3 Following"));
+        // Someone was unfollowed from the list, which closes at once here.
+        self["following_count"] = 2;
+        run.fake.on("GET", "/api/v1/social/people/amina", FakeReply::json(200, self));
+        run.click("person-count-following");
+        QTRY_COMPARE(run.text("person-count-following"), QStringLiteral("2 Following"));
+        QCOMPARE(routes, QStringList{"/en/zezud/people/following"});
     }
 
     void failureShowsRetryAndKeepsThePerson()

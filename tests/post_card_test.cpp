@@ -258,8 +258,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("titles");
         // clang-format off
         QTest::newRow("someone followed") << other << "Omar" << true << true << true;
+        // The own name is the account's as it is now.
         QTest::newRow("own") << R"({"author":{"user_id":"42","display_name":"Amina","handle":"amina"},"viewer_is_author":true,"viewer_follow_state":"none"})"
-                             << "Amina" << true << false << true;
+                             << "Amina Rahman" << true << false << true;
         QTest::newRow("anonymous on a page") << R"({"anonymous":true,"page":{"display_name":"Masjid"},"author":{"user_id":"u1","display_name":"Omar","handle":"omar"},"viewer_follow_state":"none"})"
                                              << "Posted anonymously" << false << false << false;
         QTest::newRow("a page") << R"({"page":{"display_name":"Masjid"},"author":{"user_id":"u1","handle":"omar"},"viewer_follow_state":"none"})"
@@ -269,6 +270,32 @@ private Q_SLOTS:
         QTest::newRow("numeric user id") << R"({"author":{"user_id":7,"display_name":"Omar"},"viewer_follow_state":"none"})"
                                          << "Omar" << false << false << true;
         // clang-format on
+    }
+
+    void aPagesPostWearsThePagesInitials()
+    {
+        Card run;
+        PostCard* card = run.make(
+            parse(R"({"id":"p","page":{"display_name":"Baitul Aman"},"visibility":"global"})"));
+        QCOMPARE(run.text(card, "post-name-text"), QStringLiteral("Baitul Aman"));
+        QWidget* initials = card->findChild<QWidget*>("post-avatar")->findChild<QWidget*>("avatar");
+        QVERIFY(initials);
+        QCOMPARE(initials->property("initials").toString(), QStringLiteral("BA"));
+    }
+
+    void theOwnNameFollowsARename()
+    {
+        Card run;
+        PostCard* card = run.make(parse(
+            R"({"id":"p","author":{"user_id":"42","display_name":"Amina Rahman"},"viewer_is_author":true})"));
+        QCOMPARE(run.text(card, "post-name-text"), QStringLiteral("Amina Rahman"));
+        Json renamed = *run.controller.account();
+        renamed["display_name"] = "Amina Begum";
+        run.fake.on("GET", "/api/v1/account/me", FakeReply::json(200, renamed));
+        QVERIFY(settle(run.controller.refreshAccount("42")).ok());
+        QTRY_COMPARE(run.text(card, "post-name-text"), QStringLiteral("Amina Begum"));
+        QCOMPARE(card->findChild<QWidget*>("post-avatar")->toolTip(),
+            QStringLiteral("Profile: Amina Begum"));
     }
 
     void theHeader()

@@ -53,6 +53,52 @@ private Q_SLOTS:
         QCOMPARE(postName(parse(post), language), name);
     }
 
+    void theOwnNameIsTheAccounts_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<QString>("name");
+        // The account: id 42, renamed "Amina Begum" after the post was read.
+        // clang-format off
+        QTest::newRow("own post") << R"({"author":{"user_id":"42","display_name":"Amina Rahman"}})" << "Amina Begum";
+        QTest::newRow("own id as a number") << R"({"author":{"user_id":42,"display_name":"Amina Rahman"}})" << "Amina Begum";
+        QTest::newRow("someone else") << R"({"author":{"user_id":"43","display_name":"Maryam"}})" << "Maryam";
+        QTest::newRow("no user id") << R"({"author":{"display_name":"Maryam"}})" << "Maryam";
+        QTest::newRow("own anonymous post") << R"({"anonymous":true,"author":{"user_id":"42"}})" << "Posted anonymously";
+        // clang-format on
+    }
+
+    void theOwnNameIsTheAccounts()
+    {
+        QFETCH(QString, post);
+        QFETCH(QString, name);
+        const Json account = {{"id", "42"}, {"display_name", "Amina Begum"}};
+        QCOMPARE(postName(parse(post), QStringLiteral("en"), account), name);
+        // Without an account the post's own name stands.
+        QCOMPARE(postName(parse(R"({"author":{"user_id":"42","display_name":"Amina Rahman"}})"),
+                     QStringLiteral("en")),
+            QStringLiteral("Amina Rahman"));
+    }
+
+    void aPagesPostIsDrawnAsThePage_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<QString>("portrait");
+        // clang-format off
+        QTest::newRow("page without author") << R"({"page":{"display_name":"Masjid","avatar_url":"/m.jpg"}})" << R"({"display_name":"Masjid","avatar_url":"/m.jpg"})";
+        QTest::newRow("page, nameless author") << R"({"author":{"user_id":"9"},"page":{"display_name":"Masjid"}})" << R"({"display_name":"Masjid"})";
+        QTest::newRow("page with a named author") << R"({"author":{"display_name":"Omar"},"page":{"display_name":"Masjid"}})" << R"({"display_name":"Omar"})";
+        QTest::newRow("anonymous page post") << R"({"anonymous":true,"page":{"display_name":"Masjid"}})" << R"({})";
+        QTest::newRow("author only") << R"({"author":{"display_name":"Omar"}})" << R"({"display_name":"Omar"})";
+        // clang-format on
+    }
+
+    void aPagesPostIsDrawnAsThePage()
+    {
+        QFETCH(QString, post);
+        QFETCH(QString, portrait);
+        QCOMPARE(qstr(dumpJson(postPortrait(parse(post)))), portrait);
+    }
+
     void anAnonymousAuthorIsDrawnAsNobody()
     {
         const Json post = parse(R"({"anonymous":true,"author":{"user_id":"u1"}})");

@@ -4,6 +4,8 @@
 
 #include "screens/feed_story.h"
 
+#include "screens/feed_reaction.h"
+
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
 #include "core/number_format.h"
@@ -18,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -181,6 +185,43 @@ private Q_SLOTS:
         QVERIFY(run.fake.requests("GET", picture).isEmpty());
         QTest::mouseClick(reveal, Qt::LeftButton);
         QTRY_COMPARE(run.fake.requests("GET", picture).size(), 1);
+    }
+
+    void aReactionKeepsTheRevealedPictureOnTheSamePage()
+    {
+        Stories run;
+        const QString picture = QStringLiteral("/api/v1/media/demo/palm.jpg");
+        const Json story
+            = {{"story_expires_at", run.at(3600s)}, {"reaction_choices", {"ameen", "dua"}},
+                {"media",
+                    Json::array({{{"id", "s-palm"}, {"available", true}, {"media_kind", "image"},
+                        {"feed_url", picture.toStdString()}, {"width", 900}, {"height", 900}}})}};
+        run.serve("s0", story);
+        run.fake.on(
+            "POST", "/api/v1/social/posts/s0/reactions", FakeReply::json(200, {{"kind", "ameen"}}));
+        StoryViewer* viewer = run.open(1);
+        QPushButton* reveal = nullptr;
+        QTRY_VERIFY((reveal = run.shown<QPushButton>(QStringLiteral("media-reveal"))));
+        QTest::mouseClick(reveal, Qt::LeftButton);
+        QTRY_VERIFY(!run.shown(QStringLiteral("media-reveal")));
+        QPointer<QScrollArea> scroll = run.shown<QScrollArea>(QStringLiteral("story-scroll"));
+        QVERIFY(scroll);
+
+        Json reacted = story;
+        reacted["my_reaction"] = "ameen";
+        run.serve("s0", reacted);
+        auto* reaction = viewer->findChild<FeedReaction*>();
+        QVERIFY(reaction);
+        const PostMap before = viewer->post();
+        reaction->react("ameen");
+        // The story was read again: a fresh map, on the card that was shown.
+        QTRY_VERIFY(viewer->post() && viewer->post() != before);
+        QCOMPARE(run.fake.requests("GET", QStringLiteral("/api/v1/social/posts/s0")).size(), 2);
+        QCOMPARE(dumpJson(valueAt(*viewer->post(), "my_reaction")), dumpJson(Json("ameen")));
+        QCoreApplication::processEvents();
+        QVERIFY2(scroll, "the story's page was built anew");
+        QCOMPARE(run.shown<QScrollArea>(QStringLiteral("story-scroll")), scroll.data());
+        QVERIFY(!run.shown(QStringLiteral("media-reveal")));
     }
 
     void anEmptyGroupHasEnded()

@@ -57,12 +57,33 @@ bool postByPage(const Json& post)
     return valueAt(post, "page").is_object();
 }
 
-QString postName(const Json& post, const QString& language)
+Json postPortrait(const Json& post)
+{
+    Json author = postAuthor(post);
+    if (flagSet(post, "anonymous") || givenName(author) || !postByPage(post))
+        return author;
+    return valueAt(post, "page");
+}
+
+std::optional<std::string> personName(const Json& person, const std::optional<Json>& account)
+{
+    if (account) {
+        const Json& userId = valueAt(person, "user_id");
+        const Json& accountId = valueAt(*account, "id");
+        if (!userId.is_null() && !accountId.is_null() && textOf(userId) == textOf(accountId)) {
+            if (auto own = givenName(*account))
+                return own;
+        }
+    }
+    return givenName(person);
+}
+
+QString postName(const Json& post, const QString& language, const std::optional<Json>& account)
 {
     const std::string code = utf8(language);
     if (flagSet(post, "anonymous"))
         return feedCopy(code, "common.postedAnonymously");
-    if (auto name = givenName(valueAt(post, "author")))
+    if (auto name = personName(valueAt(post, "author"), account))
         return qstr(*name);
     if (auto name = givenName(valueAt(post, "page")))
         return qstr(*name);

@@ -31,9 +31,17 @@ std::string postId(const Json& post);
 Json postAuthor(const Json& post);
 // "page" is a map: the post belongs to a community page.
 bool postByPage(const Json& post);
+// The person a post's picture stands for: nobody for an anonymous post, the page for a page's
+// post whose author has no name (the name beside it is the page's), else the author.
+Json postPortrait(const Json& post);
 // The name a post is shown under in `language`: "Posted anonymously", the author's name, the
-// page's name, else "Someone".
-QString postName(const Json& post, const QString& language);
+// page's name, else "Someone". On the signed-in user's own post (`account`, when given) their
+// name is the account's as it is now, as their picture is.
+QString postName(
+    const Json& post, const QString& language, const std::optional<Json>& account = std::nullopt);
+// The name of a person map: the signed-in user's own (`account`) for their own map, else its
+// "display_name"; none when it has none.
+std::optional<std::string> personName(const Json& person, const std::optional<Json>& account);
 // "Only me", "Public" or "Community", in English (screens translate it).
 QString postVisibilityLabel(const Json& post);
 // The numeric "total" of "reaction_summary", else the numeric "reaction_count", else 0.

@@ -702,8 +702,13 @@ void FeedPage::renderStories()
 
     const std::vector<StoryGroup>& groups = m_state->stories();
     Json authors = Json::array();
-    for (const StoryGroup& group : groups)
-        authors.push_back(group.author());
+    for (const StoryGroup& group : groups) {
+        // The signed-in user's own stories carry their name as it is now.
+        Json author = group.author();
+        if (auto name = personName(author, m_controller.account()))
+            author["display_name"] = *name;
+        authors.push_back(std::move(author));
+    }
     if (authors != m_shownAuthors) {
         m_shownAuthors = authors;
         auto* row = static_cast<QHBoxLayout*>(m_storyRow->layout());

@@ -159,7 +159,8 @@ StoryViewer::StoryViewer(AppController& controller, Json group, Changed onChange
     key(Qt::Key_Right, [this] { move(layoutDirection() == Qt::RightToLeft ? -1 : 1); });
 
     m_page = new AppPage(content, this);
-    m_page->setTitle(qstr(stringAt(object(valueAt(m_group, "author")), "display_name").value_or("")));
+    m_page->setTitle(
+        qstr(personName(object(valueAt(m_group, "author")), m_controller.account()).value_or("")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
@@ -191,13 +192,25 @@ const FeedSession& StoryViewer::session()
 
 QCoro::Task<void> StoryViewer::load()
 {
+    return read(false);
+}
+
+QCoro::Task<void> StoryViewer::reread()
+{
+    return read(true);
+}
+
+QCoro::Task<void> StoryViewer::read(bool keepShown)
+{
     const int generation = ++m_generation;
     m_timer->stop();
     m_expiry.reset();
-    m_loading = true;
     m_error = nullptr;
-    m_post.reset();
-    render();
+    if (!keepShown || !m_card) {
+        m_loading = true;
+        m_post.reset();
+        render();
+    }
 
     QPointer<StoryViewer> self(this);
     std::exception_ptr failure;
@@ -223,6 +236,8 @@ QCoro::Task<void> StoryViewer::load()
     if (!self || generation != m_generation)
         co_return;
     m_error = failure;
+    if (failure)
+        m_post.reset();
     m_loading = false;
     render();
 }
@@ -280,6 +295,29 @@ void StoryViewer::showEvent(QShowEvent* event)
     setFocus(Qt::OtherFocusReason);
 }
 
+PostCard::Options StoryViewer::cardOptions()
+{
+    PostCard::Options options;
+    QPointer<StoryViewer> self(this);
+    options.onChanged = [self]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        Changed changed = self->m_onChanged;
+        QCoro::Task<void> reading = self->reread();
+        co_await std::move(reading);
+        if (changed) {
+            QCoro::Task<void> refreshed = changed();
+            co_await std::move(refreshed);
+        }
+    };
+    options.interactive = true;
+    options.lowData = true;
+    options.repliesOpen = false;
+    options.canReply = true;
+    options.depth = 0;
+    return options;
+}
+
 void StoryViewer::render()
 {
     const int count = int(m_stories.size());
@@ -293,6 +331,11 @@ void StoryViewer::render()
     m_next->setEnabled(m_index + 1 < count);
     m_counter->setText(formatPosition(m_index + 1, count, interfaceLanguage()));
 
+    // The same story read again goes to the card that shows it.
+    if (!m_loading && !m_error && m_post && m_card && postId(*m_card->post()) == postId(*m_post)) {
+        m_card->setPost(m_post, cardOptions());
+        return;
+    }
     // A control of the old story may hold the focus: keep it in the page, where the keys work.
     if (m_shown && m_shown->isAncestorOf(QApplication::focusWidget()))
         setFocus(Qt::OtherFocusReason);
@@ -314,25 +357,8 @@ void StoryViewer::render()
         column->addLayout(row);
         // The card takes the height its width asks for; the stretch below keeps it at the top.
         column->addStretch();
-        PostCard::Options options;
-        QPointer<StoryViewer> self(this);
-        options.onChanged = [self]() -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            Changed changed = self->m_onChanged;
-            QCoro::Task<void> reread = self->load();
-            co_await std::move(reread);
-            if (changed) {
-                QCoro::Task<void> refreshed = changed();
-                co_await std::move(refreshed);
-            }
-        };
-        options.interactive = true;
-        options.lowData = true;
-        options.repliesOpen = false;
-        options.canReply = true;
-        options.depth = 0;
-        auto* card = new PostCard(m_controller, m_post, options, holder);
+        auto* card = new PostCard(m_controller, m_post, cardOptions(), holder);
+        m_card = card;
         // One width for every story, whatever it holds.
         card->setMaximumWidth(680);
         addCentred(row, card);

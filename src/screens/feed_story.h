@@ -11,6 +11,7 @@
 #include "core/feed.h"
 #include "core/instant.h"
 #include "core/post_record.h"
+#include "screens/post_card.h"
 
 #include <QCoroTask>
 
@@ -51,6 +52,9 @@ public:
 
     // Reads and shows the story at index(); the retry of the failure message.
     QCoro::Task<void> load();
+    // Reads the shown story again after a change made through its card, which stays shown and
+    // takes the fresh post, so what the reader revealed stays revealed.
+    QCoro::Task<void> reread();
     // Shows the next (+1) or previous (-1) story; nothing past either end.
     void move(int step);
 
@@ -65,7 +69,10 @@ protected:
 
 private:
     const FeedSession& session();
+    // Reads the story at index(); `keepShown` keeps the card on screen while the read runs.
+    QCoro::Task<void> read(bool keepShown);
     void render();
+    PostCard::Options cardOptions();
     // Arms the one-shot timer for the expiry; a timer cannot wait longer than about 24.8 days,
     // so a later expiry is reached in steps.
     void arm(Instant expiry);
@@ -92,6 +99,8 @@ private:
     QWidget* m_bar;
     QVBoxLayout* m_body;
     QPointer<QWidget> m_shown;
+    // The story's card while m_shown holds it.
+    QPointer<PostCard> m_card;
     EdgeIconButton* m_previous;
     EdgeIconButton* m_next;
     QLabel* m_counter;

@@ -126,6 +126,11 @@ PostCard::PostCard(AppController& controller, PostMap post, Options options, QWi
     // The replies' slot, the error's and the busy line are made when first needed: a feed shows
     // none of them on most of its cards, and every widget costs the card its own style rules.
     build();
+    // The signed-in author's new name shows at once, as their new picture does.
+    connect(&controller, &AppController::changed, this, [this] {
+        if (postName(*m_post, m_controller.languageCode(), m_controller.account()) != m_builtName)
+            build();
+    });
 }
 
 void PostCard::placeBelowContent(QWidget* widget, QWidget* before)
@@ -253,7 +258,8 @@ void PostCard::build()
 QWidget* PostCard::makeHeader(QWidget* parent)
 {
     const Json& post = *m_post;
-    const QString name = postName(post, m_controller.languageCode());
+    const QString name = postName(post, m_controller.languageCode(), m_controller.account());
+    m_builtName = name;
     const bool link = personLink();
     auto* header = new QWidget(parent);
     auto* row = new QHBoxLayout(header);
@@ -261,7 +267,7 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     row->setSpacing(12);
 
     auto* avatar = new PersonLink(QStringLiteral("post-avatar"),
-        userAvatar(m_controller, postAuthor(post), 20), link, header);
+        userAvatar(m_controller, postPortrait(post), 20), link, header);
     avatar->setToolTip(plainToolTip(::tr(QStringLiteral("Profile")) + QStringLiteral(": ") + name));
     connect(avatar, &QAbstractButton::clicked, this, &PostCard::openAuthor);
     row->addWidget(avatar, 0, Qt::AlignTop);

@@ -107,6 +107,7 @@ private:
     bool m_busy = false;
     std::exception_ptr m_error;
     QString m_builtLanguage;
+    QString m_builtName;
 
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;

@@ -11,9 +11,11 @@
 #include "widgets/navigator.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,6 +99,24 @@ void PasswordForm::render()
     m_save->setText(
         m_step.busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Save changes")));
     m_save->setEnabled(!m_step.busy);
+    if (m_step.failure != m_revealed) {
+        m_revealed = m_step.failure;
+        if (m_revealed)
+            revealFailure();
+    }
+}
+
+void PasswordForm::revealFailure()
+{
+    // The failure stands below the fields: in a sheet shorter than the form it would be out of
+    // sight, its words under the fold. Laid out first, so its whole height is known.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* holder = parentWidget(); holder; holder = holder->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(holder)) {
+            scroll->ensureWidgetVisible(m_message, 0, 0);
+            return;
+        }
+    }
 }
 
 bool PasswordForm::validate()

@@ -34,9 +34,12 @@ public:
 
 private:
     bool validate();
+    void revealFailure();
 
     AppController& m_controller;
     FormStep m_step;
+    // The failure last brought into sight.
+    std::exception_ptr m_revealed;
     bool m_revokeOthers = true;
     bool m_showPasswords = false;
 

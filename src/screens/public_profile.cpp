@@ -31,17 +31,18 @@
 
 namespace {
 
-// A band as wide as it is given and 592/1600 of that high: the cover's shape.
+// A band as wide as it is given and 592/1600 of that high: the cover's shape. The picture is
+// placed by hand rather than by a layout, whose own height for a width (none, for a picture)
+// would stand in for the band's and leave it no height at all.
 class CoverBand : public QWidget
 {
 public:
     explicit CoverBand(QWidget* content, QWidget* parent = nullptr)
         : QWidget(parent)
+        , m_content(content)
     {
         setObjectName(QStringLiteral("person-cover"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
+        content->setParent(this);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -50,6 +51,17 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 592 / 1600; }
     QSize sizeHint() const override { return QSize(760, heightForWidth(760)); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_content->setGeometry(rect());
+    }
+
+private:
+    QWidget* m_content;
 };
 
 // A plain band in the theme's primary container colour, standing in for a cover picture.
@@ -339,8 +351,18 @@ QWidget* PersonProfilePage::graphCount(const Json& person, const QString& direct
     auto* button = variantButton(text, key, QStringLiteral("text"));
     const QString path = QStringLiteral("/") + m_controller.languageCode()
         + QStringLiteral("/zezud/people/") + direction;
-    connect(button, &QPushButton::clicked, this, [this, path] { openAppRoute(this, path); });
+    connect(button, &QPushButton::clicked, this, [this, path] { openFollowList(path); });
     return button;
+}
+
+QCoro::Task<void> PersonProfilePage::openFollowList(QString path)
+{
+    QPointer<PersonProfilePage> self(this);
+    QCoro::Task<void> opened = openAppRoute(this, std::move(path));
+    co_await std::move(opened);
+    // Whoever was followed or unfollowed from the list is counted as soon as it closes.
+    if (self)
+        co_await self->load();
 }
 
 QWidget* PersonProfilePage::scholarCard(const Json& scholar)

@@ -39,6 +39,7 @@ private:
     void accountChanged();
     QWidget* personCard(const Json& person);
     QWidget* graphCount(const Json& person, const QString& direction);
+    QCoro::Task<void> openFollowList(QString path);
     QWidget* remote(const Json& person);
     QWidget* scholarCard(const Json& scholar);
 

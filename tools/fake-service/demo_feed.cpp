@@ -196,7 +196,8 @@ Json DemoFeed::storyGroups() const
 
 Json DemoFeed::person(const Json& handle) const
 {
-    return object(valueAt(valueAt(m_data, "people"), textOf(handle)));
+    const Json person = object(valueAt(valueAt(m_data, "people"), textOf(handle)));
+    return handle == Json(utf8(m_handle)) ? m_people.ownPerson(person) : person;
 }
 
 bool DemoFeed::hidden(const Json& post) const

@@ -531,6 +531,11 @@ FakeReply DemoInteractions::repost(const FakeRequest& request, const Json& post)
     const Json body = valueAt(request.json(), "body");
     if (!body.is_null() && (!body.is_string() || qstr(body.get<std::string>()).size() > 4000))
         return failed(422, "invalid_body");
+    // One account shares one post once; deleting the repost allows another.
+    const std::string originalId = textOf(valueAt(post, "id"));
+    if (const auto earlier = m_reposts.find(originalId);
+        earlier != m_reposts.end() && m_feed.storedPost(qstr(earlier->second)))
+        return failed(409, "already_reposted");
     const std::string id = utf8(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const Json original = post;
     Json shared = {{"id", id}, {"kind", "text"}, {"author", m_handle},
@@ -540,6 +545,7 @@ FakeReply DemoInteractions::repost(const FakeRequest& request, const Json& post)
         shared["body"] = body;
     // The stored post moves down the list here: only the copy is read from now on.
     m_feed.addPost(shared);
+    m_reposts[originalId] = id;
     return FakeReply::json(201, {{"id", id}, {"reposted_post_id", valueAt(original, "id")}});
 }
 

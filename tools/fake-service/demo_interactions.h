@@ -65,6 +65,8 @@ private:
     std::map<std::string, std::string> m_mine;
     std::map<std::string, std::map<std::string, int>> m_breakdowns;
     std::map<std::string, std::set<int>> m_votes;
+    // The viewer's repost of a post, by the post's id: one each, until it is deleted.
+    std::map<std::string, std::string> m_reposts;
     // Post id → {"owner": the post's author handle once a read named it, "comments": [...]}.
     Json m_threads;
     int m_created = 0;

@@ -60,13 +60,17 @@ DemoPeople::DemoPeople(FakeService& fake, Authorised authorised, Account account
         };
     };
     fake.onPrefix("GET", peoplePrefix, guarded([this](const FakeRequest& r) { return person(r); }));
+    // Only follows in force are listed, as they are counted: a request still awaiting approval
+    // is not a follow yet.
     fake.on("GET", "/api/v1/social/follows", guarded([this](const FakeRequest& request) {
         const QString direction
             = QUrlQuery(request.query).queryItemValue(QStringLiteral("direction"));
-        return FakeReply::json(200,
-            valueAt(m_data["follows"], utf8(direction)).is_array()
-                ? m_data["follows"][utf8(direction)]
-                : Json::array());
+        Json rows = Json::array();
+        for (const Json& row : objects(valueAt(m_data["follows"], utf8(direction)))) {
+            if (stringAt(row, "state") == "accepted")
+                rows.push_back(row);
+        }
+        return FakeReply::json(200, rows);
     }));
     fake.on("GET", "/api/v1/social/saved", guarded([this](const FakeRequest&) {
         return FakeReply::json(200, savedPosts ? savedPosts() : Json::array());
@@ -139,6 +143,18 @@ FakeReply DemoPeople::follow(const FakeRequest& request)
         }
     }
     return FakeReply::json(200, {{"state", state}});
+}
+
+Json DemoPeople::ownPerson(Json person) const
+{
+    const Json& account = m_account();
+    if (const auto name = stringAt(account, "display_name"); name && !name->empty())
+        person["display_name"] = *name;
+    if (const auto avatar = stringAt(account, "avatar_url"); avatar && !avatar->empty())
+        person["avatar_url"] = *avatar;
+    else
+        person.erase("avatar_url");
+    return person;
 }
 
 FakeReply DemoPeople::person(const FakeRequest& request) const

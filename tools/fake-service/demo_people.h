@@ -31,6 +31,9 @@ public:
     std::string followState(const std::string& userId) const;
     // The user ids the viewer follows (accepted).
     std::vector<std::string> followed() const;
+    // The signed-in person's map with the account's name and pictures as they are now: a rename
+    // or a new photo shows on every post and story of theirs, old ones included.
+    Json ownPerson(Json person) const;
 
     // Set by the feed: the posts of an author (a handle) as the author's page lists them, newest
     // first; the saved posts as "/social/saved" lists them; a post as the viewer reads it (null
