@@ -11,6 +11,7 @@
 #include "screens/post_card.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/theme_follow.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -75,7 +76,7 @@ QPushButton* stepButton(char16_t glyph, const QString& key, QWidget* parent)
     auto* button = new QPushButton(parent);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("outlined"));
-    button->setIcon(glyphIcon(glyph, currentTheme(parent).scheme.primary, 18));
+    themedGlyphIcon(button, glyph, &ColorScheme::primary, 18);
     // The page keeps the focus, so the arrow keys step on after a click; a focused button would
     // hand the focus out of the page when it is disabled at either end.
     button->setFocusPolicy(Qt::NoFocus);
