@@ -329,8 +329,9 @@ QCheckBox::indicator:disabled { border-color: %5; }
 QCheckBox::indicator:checked:disabled { background: %5; border-color: transparent; }
 )")
                  .arg(css(scheme.outline), css(scheme.surface), css(scheme.primary),
-                     scheme.onPrimary.lightness() > 127 ? QStringLiteral(":/assets/images/check-light.png")
-                                                        : QStringLiteral(":/assets/images/check-dark.png"),
+                     scheme.onPrimary.lightness() > 127
+                         ? QStringLiteral(":/assets/images/check-light.png")
+                         : QStringLiteral(":/assets/images/check-dark.png"),
                      rgba(disabledText));
     if (navigationBar) {
         sheet += QStringLiteral(R"(

@@ -475,8 +475,7 @@ QWidget* PrayerFocusPage::explanationPanel()
 {
     QFrame* panel = card(m_content);
     panel->setObjectName(QStringLiteral("focus-explanation"));
-    columnOf(panel)->addWidget(
-        themedIconLabel(Icons::lock, 32, &ColorScheme::primary, panel));
+    columnOf(panel)->addWidget(themedIconLabel(Icons::lock, 32, &ColorScheme::primary, panel));
     columnOf(panel)->addWidget(
         plainLine(focusCopy(QStringLiteral("Automatic screen lock")), panel));
     columnOf(panel)->addWidget(
@@ -493,7 +492,8 @@ QWidget* PrayerFocusPage::timerPanel()
     panel->setObjectName(QStringLiteral("focus-timer"));
     QVBoxLayout* column = columnOf(panel);
     const bool running = model.phase() == FocusPhase::running;
-    column->addWidget(themedIconLabel(running ? meditationGlyph : timerGlyph, 40, &ColorScheme::primary, panel));
+    column->addWidget(
+        themedIconLabel(running ? meditationGlyph : timerGlyph, 40, &ColorScheme::primary, panel));
     QString title = QStringLiteral("Timer stopped");
     if (running)
         title = QStringLiteral("Focus timer");

@@ -66,7 +66,8 @@ QWidget* toned(QWidget* view, const char* tone)
     return view;
 }
 
-QLabel* textLabel(const QString& text, const QString& style, const char* tone, QWidget* parent = nullptr)
+QLabel* textLabel(
+    const QString& text, const QString& style, const char* tone, QWidget* parent = nullptr)
 {
     QLabel* label = textLabel(text, style, parent);
     toned(label, tone);
@@ -221,7 +222,8 @@ QWidget* makeRuleRow(const RuleRow& row)
     for (const QString& note : row.notes)
         column->addWidget(textLabel(note, QStringLiteral("font-size: 12px;"), "muted", widget));
     if (!row.lockedUntil.isEmpty()) {
-        QLabel* until = textLabel(row.lockedUntil, QStringLiteral("font-size: 12px;"), "caution", widget);
+        QLabel* until
+            = textLabel(row.lockedUntil, QStringLiteral("font-size: 12px;"), "caution", widget);
         until->setObjectName(row.key + QStringLiteral("-until"));
         column->addWidget(until);
     }
@@ -446,7 +448,8 @@ QWidget* ProtectionPage::makeStatusCard()
     auto* row = new QHBoxLayout;
     row->addWidget(toned(iconLabel(Icons::shield, 28), "status"));
     auto* titles = new QVBoxLayout;
-    m_statusTitle = textLabel(QString(), QStringLiteral("font-weight: bold; font-size: 17px;"), "status");
+    m_statusTitle
+        = textLabel(QString(), QStringLiteral("font-weight: bold; font-size: 17px;"), "status");
     m_statusTitle->setObjectName(QStringLiteral("protection-status-title"));
     titles->addWidget(m_statusTitle);
     m_statusDetail = textLabel(QString(), QStringLiteral("font-size: 12px;"), "status");
@@ -467,14 +470,16 @@ QWidget* ProtectionPage::makeStatusCard()
     m_syncLine->setObjectName(QStringLiteral("protection-sync-line"));
     column->addWidget(m_syncLine);
     // On the card's colour the theme's error colour may not read; the words say what it is.
-    m_filterError = textLabel(QString(), QStringLiteral("font-size: 12px; font-weight: 600;"), "status");
+    m_filterError
+        = textLabel(QString(), QStringLiteral("font-size: 12px; font-weight: 600;"), "status");
     m_filterError->setObjectName(QStringLiteral("protection-filter-error"));
     column->addWidget(m_filterError);
-    m_installerNote = textLabel(pc(QStringLiteral("Covering every browser and app needs the Windows "
-                                                  "installer to point this computer at the filter "
-                                                  "(administrator approval). Until then it answers "
-                                                  "only programs that ask it directly.")),
-        QStringLiteral("font-size: 11px;"), "status");
+    m_installerNote
+        = textLabel(pc(QStringLiteral("Covering every browser and app needs the Windows "
+                                      "installer to point this computer at the filter "
+                                      "(administrator approval). Until then it answers "
+                                      "only programs that ask it directly.")),
+            QStringLiteral("font-size: 11px;"), "status");
     column->addWidget(m_installerNote);
     return m_status;
 }
@@ -576,9 +581,10 @@ QWidget* ProtectionPage::makePrayerSection()
     column->addWidget(m_nextLock);
 
     column->addWidget(textLabel(pc(QStringLiteral("Pause my prayer lock")), QStringLiteral("font-weight: 600;")));
-    column->addWidget(textLabel(pc(QStringLiteral("No reason is asked, and nobody else can see that "
-                                                  "it is paused.")),
-        QStringLiteral("font-size: 12px;"), "muted"));
+    column->addWidget(
+        textLabel(pc(QStringLiteral("No reason is asked, and nobody else can see that "
+                                    "it is paused.")),
+            QStringLiteral("font-size: 12px;"), "muted"));
     m_paused = new QWidget;
     auto* pausedRow = new QHBoxLayout(m_paused);
     pausedRow->setContentsMargins(0, 0, 0, 0);

@@ -134,8 +134,8 @@ QLabel[tone="muted"] { color: %8; }
 )")
             .arg(cssColour(s.outline), cssColour(s.secondaryContainer),
                 cssColour(s.onSecondaryContainer), cssColour(s.primary), cssColour(noticeFill),
-                cssColour(cautionColour(theme)), cssColour(theme.ink), cssColour(s.onSurfaceVariant),
-                cssColour(s.onPrimary))
+                cssColour(cautionColour(theme)), cssColour(theme.ink),
+                cssColour(s.onSurfaceVariant), cssColour(s.onPrimary))
             .arg(cssColour(disabledFill), cssColour(disabledText));
     });
     // The choices scroll when the window is too low for the whole sheet; the buttons below them

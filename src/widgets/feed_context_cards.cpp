@@ -422,8 +422,8 @@ QWidget* FeedContextCards::sponsorCard()
     if (const std::optional<QUrl> image = profileImageUri(m_controller.api(), valueAt(sponsor, "image_url"));
         image && image->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                 == QUrl(m_controller.api().origin())) {
-        auto* picture
-            = new SponsorPicture(m_controller, *image, [] { return nullptr; }, false, contents);
+        auto* picture = new SponsorPicture(
+            m_controller, *image, [] { return nullptr; }, false, contents);
         picture->setObjectName(QStringLiteral("sponsor-image"));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -444,7 +444,7 @@ QWidget* FeedContextCards::sponsorCard()
     if (!valueAt(sponsor, "link_url").is_null()) {
         QPushButton* link = elidedTextButton(QStringLiteral("sponsor-link"),
             qstr(stringAt(sponsor, "link_label")
-                    .value_or(stringAt(sponsor, "sponsor_name").value_or(""))),
+                     .value_or(stringAt(sponsor, "sponsor_name").value_or(""))),
             contents);
         const QString target = qstr(textOf(valueAt(sponsor, "link_url")));
         connect(link, &QPushButton::clicked, this, [this, target] { openSponsorLink(target); });

@@ -15,11 +15,11 @@ QString signature(const AppTheme& theme)
 {
     const ColorScheme& s = theme.scheme;
     QString text;
-    for (const QColor& color : {theme.canvas, theme.border, theme.ink, theme.buttonBackground,
-             theme.buttonForeground, s.primary, s.onPrimary, s.primaryContainer,
-             s.onPrimaryContainer, s.secondary, s.onSecondary, s.secondaryContainer,
-             s.onSecondaryContainer, s.surface, s.onSurface, s.onSurfaceVariant, s.outline,
-             s.outlineVariant, s.error, s.onError})
+    for (const QColor& color :
+        {theme.canvas, theme.border, theme.ink, theme.buttonBackground, theme.buttonForeground,
+            s.primary, s.onPrimary, s.primaryContainer, s.onPrimaryContainer, s.secondary,
+            s.onSecondary, s.secondaryContainer, s.onSecondaryContainer, s.surface, s.onSurface,
+            s.onSurfaceVariant, s.outline, s.outlineVariant, s.error, s.onError})
         text += color.name(QColor::HexArgb);
     return text + (theme.dark ? QLatin1Char('d') : QLatin1Char('l'));
 }
@@ -119,9 +119,10 @@ void followAs(QWidget* view, const QString& name, std::function<void(const AppTh
 
 void themedGlyphIcon(QAbstractButton* button, char16_t glyph, SchemeColour colour, int size)
 {
-    followAs(button, QStringLiteral("theme-icon"), [button, glyph, colour, size](const AppTheme& theme) {
-        button->setIcon(glyphIcon(glyph, theme.scheme.*colour, size));
-    });
+    followAs(
+        button, QStringLiteral("theme-icon"), [button, glyph, colour, size](const AppTheme& theme) {
+            button->setIcon(glyphIcon(glyph, theme.scheme.*colour, size));
+        });
 }
 
 void themedForeground(QWidget* view, SchemeColour colour)

@@ -16,8 +16,10 @@ WrappingLabel::WrappingLabel(QWidget* parent)
 
 bool WrappingLabel::ownDrawing() const
 {
-    return textFormat() == Qt::PlainText && textInteractionFlags() == Qt::NoTextInteraction
-        && wordWrap();
+    // Links mean nothing in plain text; selectable text is drawn with its selection by QLabel.
+    const Qt::TextInteractionFlags selecting
+        = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    return textFormat() == Qt::PlainText && !(textInteractionFlags() & selecting) && wordWrap();
 }
 
 qreal WrappingLabel::lay(QTextLayout& layout, int width) const
