@@ -46,12 +46,19 @@ struct Shown
     QColor foreground;
     // Large text, or a glyph of the icon font: 3:1 is enough.
     bool large = false;
+    // A glyph of the icon font, which may fill its view to the edges.
+    bool glyph = false;
 };
+
+bool glyphFont(const QFont& font)
+{
+    return font.family() == QLatin1String("Material Icons")
+        || font.families().contains(QStringLiteral("Material Icons"));
+}
 
 bool largeFont(const QFont& font)
 {
-    if (font.family() == QLatin1String("Material Icons")
-        || font.families().contains(QStringLiteral("Material Icons")))
+    if (glyphFont(font))
         return true;
     const QFontInfo info(font);
     const int pixels = font.pixelSize() > 0 ? font.pixelSize() : info.pixelSize();
@@ -67,7 +74,7 @@ std::optional<Shown> shownText(const QWidget& widget)
         if (label->text().trimmed().isEmpty() || !label->pixmap().isNull())
             return std::nullopt;
         return Shown{label->text(), label->palette().color(label->foregroundRole()),
-            largeFont(label->font())};
+            largeFont(label->font()), glyphFont(label->font())};
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
         if (button->text().trimmed().isEmpty())
@@ -123,8 +130,10 @@ void check(QWidget& top, QStringList& faint)
             continue;
         // The background: the colour most often met along a line a little inside the view's
         // edges, where text seldom reaches and a border or a neighbour's edge no longer does.
-        const int inset = std::min({3, (area.width() - 1) / 4, (area.height() - 1) / 4});
-        const QRect ring = area.adjusted(inset, inset, -inset, -inset);
+        // A glyph is measured against what surrounds its view.
+        const int inset
+            = shown->glyph ? -2 : std::min({3, (area.width() - 1) / 4, (area.height() - 1) / 4});
+        const QRect ring = area.adjusted(inset, inset, -inset, -inset).intersected(whole);
         QHash<QRgb, int> edges;
         for (int x = ring.left(); x <= ring.right(); ++x) {
             ++edges[drawn.pixel(x, ring.top())];
