@@ -1,6 +1,7 @@
 // Whatever the service or other people write reaches the screen as text: every page and panel of
 // the application, opened against the demo service whose texts all carry markup, an "&", a
-// right-to-left override and much more text, shows them as they stand, and nothing hangs.
+// right-to-left override and much more text, shows them as they stand, fits them in the width it
+// has, and nothing hangs.
 
 #include "core/controller.h"
 #include "core/strings.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,40 @@ int hostileShown(const QWidget& root)
             ++count;
     }
     return count;
+}
+
+QString named(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (!widget->objectName().isEmpty())
+            return widget->objectName();
+    }
+    return QStringLiteral("(unnamed)");
+}
+
+// The views under `root` whose content stands wider than the room they show it in: a list that
+// scrolls up and down holding content wider than its viewport (cut at its edge), or a window
+// whose content needs more width than the window has. Strips that scroll sideways are meant to.
+QStringList widerThanShown(const QWidget& root)
+{
+    QStringList found;
+    for (const QScrollArea* area : root.findChildren<QScrollArea*>()) {
+        const QWidget* content = area->widget();
+        if (!area->isVisible() || !content
+            || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        if (content->width() > area->viewport()->width())
+            found << QStringLiteral("%1 holds %2 pixels wide in %3")
+                         .arg(named(area))
+                         .arg(content->width())
+                         .arg(area->viewport()->width());
+    }
+    if (root.minimumSizeHint().width() > root.width())
+        found << QStringLiteral("%1 needs %2 pixels wide in %3")
+                     .arg(named(&root))
+                     .arg(root.minimumSizeHint().width())
+                     .arg(root.width());
+    return found;
 }
 
 } // namespace
@@ -87,6 +123,7 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
                 .ok());
 
     QStringList leaks;
+    QStringList overflows;
     QStringList visited;
     const auto look = [&](const QString& where, bool hostileExpected) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
@@ -94,6 +131,10 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
             QTRY_VERIFY2(hostileShown(run.window) > 0, qPrintable(where));
         for (const QString& leak : hostileLeaks(run.window))
             leaks << where + QStringLiteral(": ") + leak;
+        // Laid out for what is shown now.
+        AppRun::turns();
+        for (const QString& wide : widerThanShown(run.window))
+            overflows << where + QStringLiteral(": ") + wide;
         visited << where;
     };
 
@@ -148,6 +189,7 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
 
     QVERIFY2(visited.size() >= 8, qPrintable(visited.join(QStringLiteral(", "))));
     QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
+    QVERIFY2(overflows.isEmpty(), qPrintable(overflows.join(QLatin1Char('\n'))));
 }
 
 void HostileContentTest::badHijriNumbersShowTheCalculatedDate_data()

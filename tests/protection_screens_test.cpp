@@ -193,7 +193,11 @@ private slots:
         const QList<QPushButton*> buttons = page->findChildren<QPushButton*>();
         QVERIFY(!buttons.isEmpty());
         for (const QPushButton* button : buttons) {
-            QVERIFY2(button->property("variant").isValid() || !button->styleSheet().isEmpty(),
+            // A variant of the theme, a tone of the page's theme-made sheet, or named by it.
+            QVERIFY2(button->property("variant").isValid() || button->property("tone").isValid()
+                    || page->styleSheet().contains(
+                        QLatin1Char('#') + button->objectName() + QLatin1Char(' '))
+                    || !button->styleSheet().isEmpty(),
                 qPrintable(button->objectName() + QLatin1Char(' ') + button->text()));
         }
     }

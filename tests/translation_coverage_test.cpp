@@ -1,6 +1,8 @@
 // A Bengali or Arabic reader meets no English: every page and panel of the application, opened
 // against the demo service in each language, looks up no text that lacks a rendering, and shows
-// no Latin letters beyond what the service sent and the few names that stay as they are.
+// no Latin letters beyond what the service sent and the few names that stay as they are. Every
+// text stands out from what it is drawn on, in each palette, also after the palette changes
+// under a page already shown.
 //
 // Set TAVRIN_MISSED_TEXTS to a file name to have, for each walk, every missed text written to
 // that name plus the walk's language and width, one a line, with where it was met after a tab;
@@ -11,11 +13,13 @@
 #include "core/missed_texts.h"
 #include "core/protection/catalogue.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 
 #include "demo_service.h"
 #include "support/app_run.h"
+#include "support/contrast.h"
 #include "support/settle.h"
 #include "support/shown.h"
 
@@ -23,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -455,19 +460,30 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("width");
-    QTest::newRow("bengali, wide") << QStringLiteral("bn") << 1280;
-    QTest::newRow("arabic, wide") << QStringLiteral("ar") << 1280;
-    QTest::newRow("bengali, narrow") << QStringLiteral("bn") << 600;
-    QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600;
+    // Each walk in a palette of its own, and its pages also in a palette of the other brightness
+    // taken while they are shown (green's narrow one is the phone theme).
+    QTest::addColumn<QString>("palette");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("bengali, wide") << QStringLiteral("bn") << 1280 << "peach"
+                                   << "dark";
+    QTest::newRow("arabic, wide") << QStringLiteral("ar") << 1280 << "dark"
+                                  << "blue";
+    QTest::newRow("bengali, narrow") << QStringLiteral("bn") << 600 << "blue"
+                                     << "dark";
+    QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600 << "green"
+                                    << "dark";
 }
 
 void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
 {
     QFETCH(QString, language);
     QFETCH(int, width);
+    QFETCH(QString, palette);
+    QFETCH(QString, other);
 
     ServiceTexts service;
     Findings findings;
+    QStringList faint;
     // The application's own call deadline: the walk is about what pages show, and many views
     // loading at once on a loaded machine take longer than the fixture's short one.
     AppRun run(true, ApiOptions().deadline, {width, 800});
@@ -477,9 +493,29 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     recordMissedTexts(true);
     QVERIFY(run.start());
 
+    QString shownPalette = QStringLiteral("green");
+    // What the colours cost the walk, for whoever weighs its length.
+    QElapsedTimer walk;
+    walk.start();
+    qint64 colourTime = 0;
     const auto look = [&](const QString& where) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
         findings.record(where, run.window, service);
+        QElapsedTimer measuring;
+        measuring.start();
+        for (const QString& text : faintTexts(run.window))
+            faint << QStringLiteral("%1 (%2): %3").arg(where, shownPalette, text);
+        colourTime += measuring.elapsed();
+    };
+    // The palette changed in place, under whatever is shown; done when its fade is.
+    const auto choosePalette = [&](const QString& key) {
+        QElapsedTimer changing;
+        changing.start();
+        run.app->controller().choosePalette(key);
+        shownPalette = key;
+        QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+        AppRun::turns();
+        colourTime += changing.elapsed();
     };
 
     look(QStringLiteral("sign-in"));
@@ -489,6 +525,8 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
 
     // The feed with its cards, then what a post opens.
     QTRY_VERIFY(!visibleNames(run.window, QStringLiteral("post-card-")).isEmpty());
+    look(QStringLiteral("feed"));
+    choosePalette(palette);
     look(QStringLiteral("feed"));
     for (const QString& opener : {QStringLiteral("post-replies"),
              QStringLiteral("post-reaction-label"), QStringLiteral("post-share"),
@@ -579,6 +617,13 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         QStringLiteral("story-add"), QStringLiteral("profile-photo-avatar")};
     for (const QString& destination : destinations) {
         explore({destination});
+        // The destination again, while the palette changes under it and back.
+        if (open({destination})) {
+            choosePalette(other);
+            look(destination);
+            choosePalette(palette);
+            look(destination);
+        }
         for (const QString& step : deeper) {
             if (open({destination}) && run.shown(step))
                 explore({destination, step});
@@ -606,6 +651,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     }
 
     recordMissedTexts(false);
+    qInfo("%lld ms in all, %lld ms of it for palettes and contrast", walk.elapsed(), colourTime);
     findings.write(language + QLatin1Char('.') + QString::number(width));
     QVERIFY2(findings.visited.size() >= 8, qPrintable(findings.visited.join(QStringLiteral(", "))));
     QVERIFY2(findings.missed.isEmpty(),
@@ -613,6 +659,9 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     QVERIFY2(findings.shownLatin.isEmpty(),
         qPrintable(QStringLiteral("Shown in Latin letters:\n")
             + findings.shownLatin.join(QLatin1Char('\n'))));
+    faint.removeDuplicates();
+    QVERIFY2(faint.isEmpty(),
+        qPrintable(QStringLiteral("Too faint to read:\n") + faint.join(QLatin1Char('\n'))));
 }
 
 void TranslationCoverageTest::profileCompletionReadsInTheInterfaceLanguage_data()

@@ -317,6 +317,22 @@ QPushButton[variant="tonal"]:disabled { background: %6; color: %7; }
                  .arg(buttonMinimumSize)
                  .arg(css(scheme.secondaryContainer.darker(dark ? 80 : 106)), rgba(disabledFill),
                      rgba(disabledText));
+    // Check boxes drawn by the theme: the platform's box takes its edge from the window colour,
+    // which leaves it all but invisible on a dark canvas. The mark is the colour that reads on
+    // the primary.
+    sheet += QStringLiteral(R"(
+QCheckBox::indicator {
+    width: 18px; height: 18px; border: 2px solid %1; border-radius: 4px; background: %2;
+}
+QCheckBox::indicator:checked { background: %3; border-color: %3; image: url(%4); }
+QCheckBox::indicator:disabled { border-color: %5; }
+QCheckBox::indicator:checked:disabled { background: %5; border-color: transparent; }
+)")
+                 .arg(css(scheme.outline), css(scheme.surface), css(scheme.primary),
+                     scheme.onPrimary.lightness() > 127
+                         ? QStringLiteral(":/assets/images/check-light.png")
+                         : QStringLiteral(":/assets/images/check-dark.png"),
+                     rgba(disabledText));
     if (navigationBar) {
         sheet += QStringLiteral(R"(
 QWidget[variant="navigation-bar"] { background: %1; border: none; }

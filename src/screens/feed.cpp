@@ -11,6 +11,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/profile_image.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/theme_follow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -182,7 +183,13 @@ public:
         row->setSpacing(12);
         row->addWidget(avatar);
         row->addWidget(prompt, 1);
-        row->addWidget(iconLabel(Icons::edit, 22, currentTheme(this).scheme.primary));
+        QLabel* edit = iconLabel(Icons::edit, 22);
+        followTheme(edit, [edit](const AppTheme& theme) {
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::WindowText, theme.scheme.primary);
+            edit->setPalette(palette);
+        });
+        row->addWidget(edit);
         passClicksThrough();
     }
 
@@ -491,7 +498,9 @@ QWidget* FeedPage::makeFilters()
     m_audienceButton->setObjectName(QStringLiteral("feed-audience"));
     m_audienceButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_audienceButton->setAutoRaise(true);
-    m_audienceButton->setIcon(glyphIcon(Icons::publicGlobe, currentTheme(this).scheme.primary));
+    followTheme(m_audienceButton, [button = m_audienceButton](const AppTheme& theme) {
+        button->setIcon(glyphIcon(Icons::publicGlobe, theme.scheme.primary));
+    });
     connect(m_audienceButton, &QToolButton::clicked, this, &FeedPage::openAudienceMenu);
     m_filterLine->addWidget(m_audienceButton, 0, Qt::AlignLeading);
     column->addLayout(m_filterLine);
@@ -537,12 +546,13 @@ QWidget* FeedPage::makeStories()
     m_addStory = new QPushButton(add);
     m_addStory->setObjectName(QStringLiteral("story-add"));
     m_addStory->setFixedSize(60, 60);
-    const AppTheme theme = currentTheme(this);
-    m_addStory->setIcon(glyphIcon(Icons::add, theme.scheme.onPrimary, 28));
     m_addStory->setIconSize(QSize(28, 28));
-    m_addStory->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; "
-                                             "border-radius: 30px; }")
-                                  .arg(theme.scheme.primary.name()));
+    followTheme(m_addStory, [button = m_addStory](const AppTheme& theme) {
+        button->setIcon(glyphIcon(Icons::add, theme.scheme.onPrimary, 28));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 30px; }")
+                .arg(theme.scheme.primary.name()));
+    });
     connect(m_addStory, &QPushButton::clicked, this, [this] { m_state->compose(true); });
     addColumn->addWidget(m_addStory, 0, Qt::AlignHCenter);
     m_addStoryCaption = new QLabel(add);

@@ -16,6 +16,7 @@
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -175,7 +176,7 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     m_targetChip = new EdgeIconButton(EdgeIconButton::Edge::end, this);
     m_targetChip->setObjectName(QStringLiteral("replies-target"));
     m_targetChip->setProperty("variant", QStringLiteral("chip"));
-    m_targetChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.onSurfaceVariant, 16));
+    themedGlyphIcon(m_targetChip, Icons::close, &ColorScheme::onSurfaceVariant, 16);
     connect(m_targetChip, &QPushButton::clicked, this, [this] { setTarget(std::nullopt); });
     column->addWidget(m_targetChip, 0, Qt::AlignLeading);
     m_composerLabel = feedLabel(QStringLiteral("replies-composer-label"), this, true);
@@ -508,10 +509,10 @@ QWidget* FeedReplies::commentBox(const Json& comment, QWidget* parent)
     const std::string id = textOf(valueAt(comment, "id"));
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("reply-") + qstr(id));
-    const auto& scheme = currentTheme(this).scheme;
-    box->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
-            .arg(box->objectName(), scheme.surface.darker(104).name(QColor::HexArgb)));
+    themedStyleSheet(box, [box](const AppTheme& theme) {
+        return QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
+            .arg(box->objectName(), theme.scheme.surface.darker(104).name(QColor::HexArgb));
+    });
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(4);

@@ -12,6 +12,7 @@
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
+#include "widgets/theme_follow.h"
 #include "widgets/view_disposal.h"
 
 #include <QApplication>
@@ -73,11 +74,15 @@ private:
 };
 
 // Each chevron stands at the row's outer side, pointing the way its button moves on the screen.
-EdgeIconButton* stepButton(EdgeIconButton::Edge edge, const QString& key, QWidget* parent)
+EdgeIconButton* stepButton(
+    EdgeIconButton::Edge edge, char16_t glyph, const QString& key, QWidget* parent)
 {
     auto* button = new EdgeIconButton(edge, parent);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("outlined"));
+    followTheme(button, [button, glyph](const AppTheme& theme) {
+        button->setDirectedGlyph(glyph, theme.scheme.primary, 18);
+    });
     // The page keeps the focus, so the arrow keys step on after a click; a focused button would
     // hand the focus out of the page when it is disabled at either end.
     button->setFocusPolicy(Qt::NoFocus);
@@ -131,11 +136,13 @@ StoryViewer::StoryViewer(AppController& controller, Json group, Changed onChange
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    m_previous = stepButton(EdgeIconButton::Edge::start, QStringLiteral("story-previous"), content);
+    m_previous = stepButton(
+        EdgeIconButton::Edge::start, Icons::chevronLeft, QStringLiteral("story-previous"), content);
     m_counter = new QLabel(content);
     m_counter->setObjectName(QStringLiteral("story-counter"));
     m_counter->setLayoutDirection(Qt::LeftToRight);
-    m_next = stepButton(EdgeIconButton::Edge::end, QStringLiteral("story-next"), content);
+    m_next = stepButton(
+        EdgeIconButton::Edge::end, Icons::chevronRight, QStringLiteral("story-next"), content);
     row->addWidget(m_previous);
     row->addWidget(m_counter);
     row->addWidget(m_next);
@@ -324,9 +331,6 @@ void StoryViewer::render()
     static_cast<PositionBar*>(m_bar)->set(count, m_index);
     m_previous->setText(ft("common.previous"));
     m_next->setText(ft("common.next"));
-    const QColor chevron = currentTheme(this).scheme.primary;
-    m_previous->setDirectedGlyph(Icons::chevronLeft, chevron, 18);
-    m_next->setDirectedGlyph(Icons::chevronRight, chevron, 18);
     m_previous->setEnabled(m_index >= 1);
     m_next->setEnabled(m_index + 1 < count);
     m_counter->setText(formatPosition(m_index + 1, count, interfaceLanguage()));

@@ -16,6 +16,7 @@
 #include "widgets/navigator.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -306,7 +307,7 @@ QPushButton* PostSharePanel::row(char16_t icon, const QString& key, const QStrin
     auto* button = new QPushButton(parent);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("text"));
-    button->setIcon(glyphIcon(icon, currentTheme(this).scheme.onSurfaceVariant));
+    themedGlyphIcon(button, icon, &ColorScheme::onSurfaceVariant);
     button->setText(buttonText(note ? title + QLatin1Char('\n') + *note : title));
     button->setProperty("title", title);
     button->setProperty("note", note.value_or(QString()));

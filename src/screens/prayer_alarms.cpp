@@ -17,6 +17,7 @@
 #include "widgets/failure_text.h"
 #include "widgets/form_views.h"
 #include "widgets/salah_dashboard.h"
+#include "widgets/theme_follow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -184,7 +185,7 @@ void PrayerAlarmsPanel::render()
         auto* row = new QHBoxLayout;
         QPushButton* allow = button(::tr(QStringLiteral("Allow notifications")),
             QStringLiteral("allow-notifications-row"), body);
-        allow->setIcon(glyphIcon(Icons::notifications, currentTheme(this).scheme.primary));
+        themedGlyphIcon(allow, Icons::notifications, &ColorScheme::primary);
         QPushButton* settings = button(::tr(QStringLiteral("Open device settings")),
             QStringLiteral("open-settings-row"), body, QStringLiteral("text"));
         for (QPushButton* view : {allow, settings}) {
@@ -287,7 +288,7 @@ QWidget* PrayerAlarmsPanel::deviceCard(QWidget* parent)
         auto* header = new QPushButton(card);
         header->setObjectName(QStringLiteral("prayer-device-status-toggle"));
         header->setProperty("variant", QStringLiteral("text"));
-        header->setIcon(glyphIcon(Icons::notifications, currentTheme(this).scheme.primary));
+        themedGlyphIcon(header, Icons::notifications, &ColorScheme::primary);
         header->setText(::tr(QStringLiteral("On this device")));
         connect(header, &QPushButton::clicked, this, [this] {
             m_deviceExpanded = !m_deviceExpanded;
@@ -486,9 +487,7 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
     if (m_invalid.count(prayer)) {
         QLabel* error = text(::tr(QStringLiteral("Enter 0 to 120")), card);
         error->setObjectName(QStringLiteral("minutes-error-") + key);
-        QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, currentTheme(this).scheme.error);
-        error->setPalette(palette);
+        themedForeground(error, &ColorScheme::error);
         column->addWidget(error);
     }
     column->addWidget(
@@ -540,7 +539,7 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
         }
         QPushButton* importButton = button(
             ::tr(QStringLiteral("Import MP3 / M4A")), QStringLiteral("import-") + key, card);
-        importButton->setIcon(glyphIcon(audioFileGlyph, currentTheme(this).scheme.primary));
+        themedGlyphIcon(importButton, audioFileGlyph, &ColorScheme::primary);
         importButton->setEnabled(!locked() && supported);
         connect(importButton, &QPushButton::clicked, this,
             [this, prayer] { action([this, prayer] { return import(prayer); }); });
@@ -562,7 +561,7 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
         auto* row = new QHBoxLayout;
         QPushButton* preview
             = button(::tr(QStringLiteral("Preview sound")), QStringLiteral("preview-") + key, card);
-        preview->setIcon(glyphIcon(playGlyph, currentTheme(this).scheme.primary));
+        themedGlyphIcon(preview, playGlyph, &ColorScheme::primary);
         preview->setEnabled(!locked() && valueAt(alarms.soundRefs(), soundKey).is_string());
         connect(preview, &QPushButton::clicked, this,
             [this, soundKey] { action([this, soundKey] { return playPreview(soundKey); }); });

@@ -12,6 +12,7 @@
 #include "widgets/common.h"
 #include "widgets/form_views.h"
 #include "widgets/navigator.h"
+#include "widgets/theme_follow.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -431,7 +432,7 @@ QWidget* PrayerFocusPage::choicesPanel()
             QPushButton* start = keyedButton(focusCopy(QStringLiteral("Start a timer")),
                 QStringLiteral("try-") + QString::fromStdString(prayer), QStringLiteral("text"),
                 panel);
-            start->setIcon(glyphIcon(playGlyph, currentTheme(this).scheme.primary));
+            themedGlyphIcon(start, playGlyph, &ColorScheme::primary);
             start->setEnabled(model.canEdit());
             connect(start, &QPushButton::clicked, this, [this, prayer] { confirm(prayer); });
             column->addWidget(start, 0, Qt::AlignLeading);
@@ -450,9 +451,7 @@ QWidget* PrayerFocusPage::choicesPanel()
             : QStringLiteral("Could not read saved choices. Try again.");
         QLabel* error = plainLine(focusCopy(text), panel);
         error->setObjectName(QStringLiteral("focus-error"));
-        QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, currentTheme(this).scheme.error);
-        error->setPalette(palette);
+        themedForeground(error, &ColorScheme::error);
         column->addWidget(error);
         QPushButton* review = keyedButton(focusCopy(QStringLiteral("Review saved choices")),
             QStringLiteral("review"), QStringLiteral("outlined"), panel);
@@ -490,8 +489,7 @@ QWidget* PrayerFocusPage::explanationPanel()
 {
     QFrame* panel = card(m_content);
     panel->setObjectName(QStringLiteral("focus-explanation"));
-    columnOf(panel)->addWidget(
-        iconLabel(Icons::lock, 32, currentTheme(this).scheme.primary, panel));
+    columnOf(panel)->addWidget(themedIconLabel(Icons::lock, 32, &ColorScheme::primary, panel));
     columnOf(panel)->addWidget(
         plainLine(focusCopy(QStringLiteral("Automatic screen lock")), panel));
     columnOf(panel)->addWidget(
@@ -508,8 +506,8 @@ QWidget* PrayerFocusPage::timerPanel()
     panel->setObjectName(QStringLiteral("focus-timer"));
     QVBoxLayout* column = columnOf(panel);
     const bool running = model.phase() == FocusPhase::running;
-    column->addWidget(iconLabel(
-        running ? meditationGlyph : timerGlyph, 40, currentTheme(this).scheme.primary, panel));
+    column->addWidget(
+        themedIconLabel(running ? meditationGlyph : timerGlyph, 40, &ColorScheme::primary, panel));
     QString title = QStringLiteral("Timer stopped");
     if (running)
         title = QStringLiteral("Focus timer");

@@ -7,6 +7,7 @@
 #include "core/profile_media.h"
 #include "core/public_profile.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "screens/account_settings.h"
 #include "screens/follow_list.h"
 #include "screens/profile_photo.h"
@@ -23,6 +24,7 @@
 #include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -70,8 +72,12 @@ QFrame* card(const QString& key, int margins, QVBoxLayout*& layout)
 QPushButton* outlined(const QString& text, const QString& key, char16_t icon, QWidget* parent)
 {
     QPushButton* button = keyedButton(text, key, QStringLiteral("outlined"), parent);
-    if (icon)
-        button->setIcon(glyphIcon(icon, parent->palette().color(QPalette::ButtonText)));
+    if (icon) {
+        // The icon takes the label's colour, and takes it again with every theme.
+        followTheme(button, [button, icon](const AppTheme& theme) {
+            button->setIcon(glyphIcon(icon, theme.scheme.primary));
+        });
+    }
     return button;
 }
 
@@ -312,8 +318,10 @@ QWidget* ProfilePage::headerCard(const Json& account)
         cover->setObjectName(QStringLiteral("profile-cover"));
         auto* ring = new QFrame(area);
         ring->setFixedSize(96, 96);
-        ring->setStyleSheet(QStringLiteral("QFrame { border: 4px solid %1; border-radius: 48px; }")
-                                .arg(palette().color(QPalette::Base).name()));
+        themedStyleSheet(ring, [](const AppTheme& theme) {
+            return QStringLiteral("QFrame { border: 4px solid %1; border-radius: 48px; }")
+                .arg(theme.scheme.surface.name());
+        });
         auto* photo = new ProfileImage(
             controller, QStringLiteral("avatar"), [name] { return avatar(name, 44); }, true, ring);
         photo->setObjectName(QStringLiteral("profile-avatar"));

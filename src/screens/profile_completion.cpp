@@ -15,6 +15,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/language_menu.h"
 #include "widgets/navigator.h"
+#include "widgets/theme_follow.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -506,9 +507,7 @@ QWidget* ProfileCompletionPage::section(const std::string& key, const QString& t
     if (m_marked.count(key)) {
         QLabel* required = smallLine(::tr(QStringLiteral("This field is required")),
             QStringLiteral("completion-required-") + qstr(key), view);
-        QPalette colours = required->palette();
-        colours.setColor(QPalette::WindowText, currentTheme(this).scheme.error);
-        required->setPalette(colours);
+        themedForeground(required, &ColorScheme::error);
         required->setAccessibleName(required->text());
         layout->addWidget(required);
         // Announced as soon as it appears, as a live region would be.

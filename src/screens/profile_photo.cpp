@@ -9,6 +9,7 @@
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/theme_follow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -664,7 +665,7 @@ void ProfilePhotoEditor::render()
     m_choose->setVisible(!m_draft);
     m_choose->setText(hasImage ? ::tr(QStringLiteral("Choose another photo"))
                                : ::tr(QStringLiteral("Choose photo")));
-    m_choose->setIcon(glyphIcon(Icons::photoLibrary, currentTheme(this).scheme.primary));
+    themedGlyphIcon(m_choose, Icons::photoLibrary, &ColorScheme::primary);
     m_choose->setEnabled(!m_busy);
 
     renderFailure();

@@ -6,9 +6,11 @@
 #include "core/protection/protection_controller.h"
 #include "core/protection/search_guard.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "screens/protection_copy.h"
 #include "screens/protection_duration.h"
 #include "widgets/common.h"
+#include "widgets/theme_follow.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -21,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace std::chrono;
@@ -53,6 +56,76 @@ QLabel* textLabel(const QString& text, const QString& style, QWidget* parent = n
     if (!style.isEmpty())
         label->setStyleSheet(style);
     return label;
+}
+
+// The colours of the page: every view names its tone, and the page's style sheet, made from the
+// theme and remade with it, gives the tone its colours.
+QWidget* toned(QWidget* view, const char* tone)
+{
+    view->setProperty("tone", QString::fromLatin1(tone));
+    return view;
+}
+
+QLabel* textLabel(
+    const QString& text, const QString& style, const char* tone, QWidget* parent = nullptr)
+{
+    QLabel* label = textLabel(text, style, parent);
+    toned(label, tone);
+    return label;
+}
+
+// A view whose tone changes after it was styled takes the new one.
+void retone(QWidget* view, const char* tone)
+{
+    if (view->property("tone").toString() == QLatin1String(tone))
+        return;
+    toned(view, tone);
+    view->style()->unpolish(view);
+    view->style()->polish(view);
+}
+
+QString pageSheet(const AppTheme& theme)
+{
+    const ColorScheme& s = theme.scheme;
+    // The status card: the theme's primary while the filter runs, else a deep (on a dark theme,
+    // a pale) tone of it; its text is the one that reads on the primary, on both.
+    const QColor on = s.primary;
+    const QColor onEnd = theme.dark ? on.lighter(108) : on.darker(125);
+    const QColor off = theme.dark ? s.secondary : s.onPrimaryContainer;
+    const QColor offEnd = theme.dark ? off.lighter(108) : off.lighter(135);
+    QColor disabledFill = theme.ink;
+    disabledFill.setAlphaF(0.12f);
+    QColor disabledText = theme.ink;
+    disabledText.setAlphaF(0.38f);
+    return QStringLiteral(R"(
+QLabel[tone="muted"] { color: %1; }
+QLabel[tone="caution"] { color: %2; }
+QLabel[tone="error"] { color: %3; }
+QLabel[tone="status"] { color: %4; }
+QLabel[tone="badge"] { background: %5; color: %6; border-radius: 18px; }
+QFrame[tone="divider"] { background: %7; border: none; }
+QPushButton[tone="link"] { color: %8; }
+QPushButton[tone="mode"] { border: 1px solid %9; padding: 6px 12px; }
+QPushButton[tone="mode"]:checked { background: %10; color: %11; font-weight: 600; }
+#protection-section { border: 1px solid %12; border-radius: 14px; }
+#protection-status { border-radius: 16px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %13, stop:1 %14); }
+#protection-status[running="true"] {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %15, stop:1 %16); }
+#protection-filter-toggle { background: %17; color: %8; border: none; border-radius: 16px;
+    padding: 6px 14px; font-weight: 600; }
+#protection-paused-until { background: %10; color: %11; border-radius: 12px; padding: 4px 10px; }
+#protection-rehearse { background: %8; color: %4; border: none; border-radius: 18px;
+    padding: 8px 18px; font-weight: 600; }
+#protection-rehearse:disabled { background: %18; color: %19; }
+)")
+        .arg(cssColour(s.onSurfaceVariant), cssColour(cautionColour(theme)), cssColour(s.error),
+            cssColour(s.onPrimary), cssColour(s.primaryContainer), cssColour(s.onPrimaryContainer),
+            cssColour(theme.border), cssColour(s.primary), cssColour(s.outline))
+        .arg(cssColour(s.secondaryContainer), cssColour(s.onSecondaryContainer),
+            cssColour(s.outlineVariant), cssColour(off), cssColour(offEnd), cssColour(on),
+            cssColour(onEnd), cssColour(s.surface), cssColour(disabledFill))
+        .arg(cssColour(disabledText));
 }
 
 QString refusalText(Refusal refusal)
@@ -130,15 +203,15 @@ QWidget* makeRuleRow(const RuleRow& row)
     outer->setSpacing(8);
     auto* line = new QFrame(widget);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
+    toned(line, "divider");
     outer->addWidget(line);
 
     auto* layout = new QHBoxLayout;
     layout->setSpacing(12);
-    QLabel* badge = iconLabel(row.glyph, 20, QColor(0xFF0B6B22), widget);
+    QLabel* badge = iconLabel(row.glyph, 20, std::nullopt, widget);
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: #E3F2E7; border-radius: 18px;"));
+    toned(badge, "badge");
     layout->addWidget(badge, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
@@ -147,9 +220,10 @@ QWidget* makeRuleRow(const RuleRow& row)
     title->setObjectName(row.key + QStringLiteral("-title"));
     column->addWidget(title);
     for (const QString& note : row.notes)
-        column->addWidget(textLabel(note, QStringLiteral("font-size: 12px; color: #5A6B62;"), widget));
+        column->addWidget(textLabel(note, QStringLiteral("font-size: 12px;"), "muted", widget));
     if (!row.lockedUntil.isEmpty()) {
-        QLabel* until = textLabel(row.lockedUntil, QStringLiteral("font-size: 12px; color: #8A5A00;"), widget);
+        QLabel* until
+            = textLabel(row.lockedUntil, QStringLiteral("font-size: 12px;"), "caution", widget);
         until->setObjectName(row.key + QStringLiteral("-until"));
         column->addWidget(until);
     }
@@ -158,7 +232,8 @@ QWidget* makeRuleRow(const RuleRow& row)
         why->setObjectName(row.key + QStringLiteral("-why"));
         why->setFlat(true);
         why->setCheckable(true);
-        why->setStyleSheet(QStringLiteral("QPushButton { color: #0B6B22; font-weight: 600;"
+        toned(why, "link");
+        why->setStyleSheet(QStringLiteral("QPushButton { font-weight: 600;"
                                           " text-align: left; border: none; padding: 2px 0; }"));
         column->addWidget(why, 0, Qt::AlignLeading);
         QLabel* list = textLabel(row.evidence.join(u'\n'), QStringLiteral("font-size: 12px;"), widget);
@@ -173,7 +248,7 @@ QWidget* makeRuleRow(const RuleRow& row)
     control->setSpacing(2);
     if (row.holds) {
         auto* remaining = new QHBoxLayout;
-        remaining->addWidget(iconLabel(Icons::lock, 16, QColor(0xFF8A5A00), widget));
+        remaining->addWidget(toned(iconLabel(Icons::lock, 16, std::nullopt, widget), "caution"));
         QLabel* text = new QLabel(row.remainingText(), widget);
         text->setObjectName(row.key + QStringLiteral("-remaining"));
         remaining->addWidget(text);
@@ -281,6 +356,7 @@ ProtectionPage::ProtectionPage(ProtectionController& protection, QWidget* parent
 {
     setObjectName(QStringLiteral("protection-page"));
     setTitle(pc(QStringLiteral("Protection")));
+    themedStyleSheet(this, pageSheet);
     m_body = new QStackedWidget;
     auto* loading = new QWidget;
     auto* loadingLayout = new QVBoxLayout(loading);
@@ -319,7 +395,7 @@ ProtectionPage::ProtectionPage(ProtectionController& protection, QWidget* parent
     connect(m_siteAdd, &QPushButton::clicked, this, [this] { addSite(); });
     inputRow->addWidget(m_siteAdd);
     sitesColumn->addLayout(inputRow);
-    m_siteError = textLabel(QString(), QStringLiteral("color: #B42318; font-size: 12px;"));
+    m_siteError = textLabel(QString(), QStringLiteral("font-size: 12px;"), "error");
     m_siteError->setObjectName(QStringLiteral("protection-site-error"));
     m_siteError->hide();
     sitesColumn->addWidget(m_siteError);
@@ -332,7 +408,7 @@ ProtectionPage::ProtectionPage(ProtectionController& protection, QWidget* parent
     column->addWidget(makeSearchSection());
     QLabel* closing = textLabel(pc(QStringLiteral("Nothing about the sites you open is recorded or "
                                                   "sent anywhere.")),
-        QStringLiteral("font-size: 12px; color: #5A6B62;"));
+        QStringLiteral("font-size: 12px;"), "muted");
     closing->setAlignment(Qt::AlignCenter);
     column->addWidget(closing);
     column->addStretch(1);
@@ -353,14 +429,12 @@ QWidget* ProtectionPage::makeSection(const QString& title, const QString& subtit
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("protection-section"));
-    card->setStyleSheet(QStringLiteral(
-        "#protection-section { border: 1px solid rgba(0,0,0,0.1); border-radius: 14px; }"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
     column->addWidget(textLabel(title, QStringLiteral("font-weight: bold; font-size: 16px;")));
     if (!subtitle.isEmpty())
-        column->addWidget(textLabel(subtitle, QStringLiteral("font-size: 12px; color: #5A6B62;")));
+        column->addWidget(textLabel(subtitle, QStringLiteral("font-size: 12px;"), "muted"));
     column->addWidget(content);
     return card;
 }
@@ -373,20 +447,18 @@ QWidget* ProtectionPage::makeStatusCard()
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(8);
     auto* row = new QHBoxLayout;
-    row->addWidget(iconLabel(Icons::shield, 28, Qt::white));
+    row->addWidget(toned(iconLabel(Icons::shield, 28), "status"));
     auto* titles = new QVBoxLayout;
-    m_statusTitle = textLabel(QString(), QStringLiteral("color: white; font-weight: bold; font-size: 17px;"));
+    m_statusTitle
+        = textLabel(QString(), QStringLiteral("font-weight: bold; font-size: 17px;"), "status");
     m_statusTitle->setObjectName(QStringLiteral("protection-status-title"));
     titles->addWidget(m_statusTitle);
-    m_statusDetail = textLabel(QString(), QStringLiteral("color: white; font-size: 12px;"));
+    m_statusDetail = textLabel(QString(), QStringLiteral("font-size: 12px;"), "status");
     m_statusDetail->setObjectName(QStringLiteral("protection-status-detail"));
     titles->addWidget(m_statusDetail);
     row->addLayout(titles, 1);
     m_filterToggle = new QPushButton;
     m_filterToggle->setObjectName(QStringLiteral("protection-filter-toggle"));
-    m_filterToggle->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #0B4A1E; border: none; border-radius: 16px;"
-        " padding: 6px 14px; font-weight: 600; }"));
     connect(m_filterToggle, &QPushButton::clicked, this, [this] {
         if (m_protection.filterRunning())
             m_protection.stopFilter();
@@ -395,17 +467,20 @@ QWidget* ProtectionPage::makeStatusCard()
     });
     row->addWidget(m_filterToggle, 0, Qt::AlignTop);
     column->addLayout(row);
-    m_syncLine = textLabel(QString(), QStringLiteral("color: white; font-size: 12px;"));
+    m_syncLine = textLabel(QString(), QStringLiteral("font-size: 12px;"), "status");
     m_syncLine->setObjectName(QStringLiteral("protection-sync-line"));
     column->addWidget(m_syncLine);
-    m_filterError = textLabel(QString(), QStringLiteral("color: #FFB4AB; font-size: 12px;"));
+    // On the card's colour the theme's error colour may not read; the words say what it is.
+    m_filterError
+        = textLabel(QString(), QStringLiteral("font-size: 12px; font-weight: 600;"), "status");
     m_filterError->setObjectName(QStringLiteral("protection-filter-error"));
     column->addWidget(m_filterError);
-    m_installerNote = textLabel(pc(QStringLiteral("Covering every browser and app needs the Windows "
-                                                  "installer to point this computer at the filter "
-                                                  "(administrator approval). Until then it answers "
-                                                  "only programs that ask it directly.")),
-        QStringLiteral("color: rgba(255,255,255,0.8); font-size: 11px;"));
+    m_installerNote
+        = textLabel(pc(QStringLiteral("Covering every browser and app needs the Windows "
+                                      "installer to point this computer at the filter "
+                                      "(administrator approval). Until then it answers "
+                                      "only programs that ask it directly.")),
+            QStringLiteral("font-size: 11px;"), "status");
     column->addWidget(m_installerNote);
     return m_status;
 }
@@ -434,9 +509,7 @@ QWidget* ProtectionPage::makePrayerSection()
         auto* button = new QPushButton(pc(QString::fromUtf8(label)));
         button->setObjectName(QStringLiteral("protection-mode-") + qstr(nameOf(mode)));
         button->setCheckable(true);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 1px solid #9DB8A8; padding: 6px 12px; }"
-            "QPushButton:checked { background: #DDF2E3; font-weight: 600; }"));
+        toned(button, "mode");
         // As wide as the label in its chosen, bolder weight, so choosing it cuts nothing off.
         QFont bold = button->font();
         bold.setWeight(QFont::DemiBold);
@@ -509,15 +582,15 @@ QWidget* ProtectionPage::makePrayerSection()
     column->addWidget(m_nextLock);
 
     column->addWidget(textLabel(pc(QStringLiteral("Pause my prayer lock")), QStringLiteral("font-weight: 600;")));
-    column->addWidget(textLabel(pc(QStringLiteral("No reason is asked, and nobody else can see that "
-                                                  "it is paused.")),
-        QStringLiteral("font-size: 12px; color: #5A6B62;")));
+    column->addWidget(
+        textLabel(pc(QStringLiteral("No reason is asked, and nobody else can see that "
+                                    "it is paused.")),
+            QStringLiteral("font-size: 12px;"), "muted"));
     m_paused = new QWidget;
     auto* pausedRow = new QHBoxLayout(m_paused);
     pausedRow->setContentsMargins(0, 0, 0, 0);
     m_pausedChip = new QLabel;
     m_pausedChip->setObjectName(QStringLiteral("protection-paused-until"));
-    m_pausedChip->setStyleSheet(QStringLiteral("background: #FFF4D6; border-radius: 12px; padding: 4px 10px;"));
     pausedRow->addWidget(m_pausedChip);
     m_resume = new QPushButton(pc(QStringLiteral("Resume now")));
     m_resume->setObjectName(QStringLiteral("protection-resume"));
@@ -550,12 +623,11 @@ QWidget* ProtectionPage::makePrayerSection()
     pauseRow->addStretch(1);
     column->addWidget(m_pauseButtons);
 
-    m_rehearse = new QPushButton(glyphIcon(timerGlyph, Qt::white), pc(QStringLiteral("Try a 2-minute lock now")));
+    m_rehearse = new QPushButton(pc(QStringLiteral("Try a 2-minute lock now")));
     m_rehearse->setObjectName(QStringLiteral("protection-rehearse"));
-    m_rehearse->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #0B6B22; color: white; border: none; border-radius: 18px;"
-        " padding: 8px 18px; font-weight: 600; }"
-        "QPushButton:disabled { background: #B9C9BF; }"));
+    followTheme(m_rehearse, [rehearse = m_rehearse](const AppTheme& theme) {
+        rehearse->setIcon(glyphIcon(timerGlyph, theme.scheme.onPrimary));
+    });
     connect(m_rehearse, &QPushButton::clicked, this, [this] { m_protection.rehearse(); });
     column->addWidget(m_rehearse, 0, Qt::AlignLeading);
 
@@ -574,7 +646,7 @@ QWidget* ProtectionPage::makeSearchSection()
     m_searchInput->setPlaceholderText(pc(QStringLiteral("Type what someone might search for")));
     connect(m_searchInput, &QLineEdit::textChanged, this, [this] { renderSearch(); });
     column->addWidget(m_searchInput);
-    m_searchVerdict = textLabel(QString(), QString());
+    m_searchVerdict = textLabel(QString(), QStringLiteral("font-weight: 600;"));
     m_searchVerdict->setObjectName(QStringLiteral("protection-search-verdict"));
     column->addWidget(m_searchVerdict);
     return makeSection(pc(QStringLiteral("Check a search")),
@@ -601,11 +673,11 @@ void ProtectionPage::render()
 void ProtectionPage::renderStatus()
 {
     const bool running = m_protection.filterRunning();
-    m_status->setStyleSheet(running
-            ? QStringLiteral("#protection-status { border-radius: 16px; background: "
-                             "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0B6B22, stop:1 #119B33); }")
-            : QStringLiteral("#protection-status { border-radius: 16px; background: "
-                             "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #072E27, stop:1 #1D4A3C); }"));
+    if (m_status->property("running").toBool() != running) {
+        m_status->setProperty("running", running);
+        m_status->style()->unpolish(m_status);
+        m_status->style()->polish(m_status);
+    }
     const bool unreadable = m_protection.stateUnreadable();
     if (unreadable) {
         m_statusTitle->setText(pc(QStringLiteral("Protection could not be read on this computer")));
@@ -746,15 +818,15 @@ void ProtectionPage::renderSearch()
     switch (seedSearchGuard().judge(utf8(text))) {
     case SearchVerdict::allow:
         m_searchVerdict->setText(pc(QStringLiteral("Allowed: an educational, medical or religious question")));
-        m_searchVerdict->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        retone(m_searchVerdict, "");
         break;
     case SearchVerdict::block:
         m_searchVerdict->setText(pc(QStringLiteral("This search would be stopped")));
-        m_searchVerdict->setStyleSheet(QStringLiteral("font-weight: 600; color: #B42318;"));
+        retone(m_searchVerdict, "error");
         break;
     case SearchVerdict::undecided:
         m_searchVerdict->setText(pc(QStringLiteral("Not on the word list (the AI check decides these)")));
-        m_searchVerdict->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        retone(m_searchVerdict, "");
         break;
     }
 }

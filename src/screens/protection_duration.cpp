@@ -1,9 +1,11 @@
 #include "screens/protection_duration.h"
 
 #include "core/json.h"
+#include "core/theme.h"
 #include "screens/protection_copy.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/theme_follow.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -111,6 +113,32 @@ DurationChooser::DurationChooser(
     , m_current(std::move(current))
 {
     setObjectName(QStringLiteral("duration-sheet"));
+    // The sheet's colours, from the theme and remade with it.
+    themedStyleSheet(this, [](const AppTheme& theme) {
+        const ColorScheme& s = theme.scheme;
+        QColor disabledFill = theme.ink;
+        disabledFill.setAlphaF(0.12f);
+        QColor disabledText = theme.ink;
+        disabledText.setAlphaF(0.38f);
+        QColor noticeFill = cautionColour(theme);
+        noticeFill.setAlphaF(0.14f);
+        return QStringLiteral(R"(
+QPushButton[tone="duration"] { border: 1px solid %1; border-radius: 16px; padding: 6px 14px; }
+QPushButton[tone="duration"]:checked { background: %2; color: %3; border-color: %4;
+    font-weight: 600; }
+#duration-notice { background: %5; border: 1px solid %6; border-radius: 10px; }
+#duration-notice-text { color: %7; }
+QLabel[tone="muted"] { color: %8; }
+#duration-confirm { background: %4; color: %9; border: none; border-radius: 18px;
+    padding: 8px 18px; font-weight: 600; }
+#duration-confirm:disabled { background: %10; color: %11; }
+)")
+            .arg(cssColour(s.outline), cssColour(s.secondaryContainer),
+                cssColour(s.onSecondaryContainer), cssColour(s.primary), cssColour(noticeFill),
+                cssColour(cautionColour(theme)), cssColour(theme.ink),
+                cssColour(s.onSurfaceVariant), cssColour(s.onPrimary))
+            .arg(cssColour(disabledFill), cssColour(disabledText));
+    });
     // The choices scroll when the window is too low for the whole sheet; the buttons below them
     // stay in view.
     auto* outer = new QVBoxLayout(this);
@@ -139,10 +167,7 @@ DurationChooser::DurationChooser(
         chip->setObjectName(QStringLiteral("duration-") + qstr(nameOf(choice.duration)));
         chip->setCheckable(true);
         chip->setProperty("duration", int(choice.duration));
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 1px solid #9DB8A8; border-radius: 16px; padding: 6px 14px; }"
-            "QPushButton:checked { background: #DDF2E3; border-color: #0B6B22;"
-            " font-weight: 600; }"));
+        chip->setProperty("tone", QStringLiteral("duration"));
         const LockDuration duration = choice.duration;
         connect(chip, &QPushButton::clicked, this, [this, duration] { choose(duration); });
         chips->add(chip);
@@ -153,11 +178,9 @@ DurationChooser::DurationChooser(
     m_notice = new QWidget(m_body);
     m_notice->setObjectName(QStringLiteral("duration-notice"));
     m_notice->setAttribute(Qt::WA_StyledBackground);
-    m_notice->setStyleSheet(QStringLiteral(
-        "#duration-notice { background: #FFF4D6; border: 1px solid #E8B949; border-radius: 10px; }"));
     auto* noticeLayout = new QVBoxLayout(m_notice);
     noticeLayout->setContentsMargins(12, 10, 12, 10);
-    m_noticeText = wrapped(QString(), QStringLiteral("color: #6B4A00;"), m_notice);
+    m_noticeText = wrapped(QString(), QString(), m_notice);
     m_noticeText->setObjectName(QStringLiteral("duration-notice-text"));
     noticeLayout->addWidget(m_noticeText);
     column->addWidget(m_notice);
@@ -165,7 +188,8 @@ DurationChooser::DurationChooser(
     column->addWidget(wrapped(pc(QStringLiteral("This is a commitment you make to yourself, not a "
                                                "vow (nadhr): ending it later carries no "
                                                "expiation.")),
-        QStringLiteral("font-size: 12px; color: #5A6B62;"), m_body));
+        QStringLiteral("font-size: 12px;"), m_body));
+    column->itemAt(column->count() - 1)->widget()->setProperty("tone", QStringLiteral("muted"));
 
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("duration-buttons"));
@@ -180,12 +204,11 @@ DurationChooser::DurationChooser(
             navigator->close(this);
     });
     buttons->addWidget(cancel);
-    m_confirm = new QPushButton(glyphIcon(lockGlyph, Qt::white), pc(QStringLiteral("Close it")), this);
+    m_confirm = new QPushButton(pc(QStringLiteral("Close it")), this);
     m_confirm->setObjectName(QStringLiteral("duration-confirm"));
-    m_confirm->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #0B6B22; color: white; border: none; border-radius: 18px;"
-        " padding: 8px 18px; font-weight: 600; }"
-        "QPushButton:disabled { background: #B9C9BF; color: #EEF3F0; }"));
+    followTheme(m_confirm, [confirm = m_confirm](const AppTheme& theme) {
+        confirm->setIcon(glyphIcon(lockGlyph, theme.scheme.onPrimary));
+    });
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         if (blocked())
             return;

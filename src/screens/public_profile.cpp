@@ -18,6 +18,7 @@
 #include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -284,7 +285,7 @@ QWidget* PersonProfilePage::personCard(const Json& person)
 
         auto* save = variantButton(::tr(QStringLiteral("Save")), QStringLiteral("person-save"),
             QStringLiteral("outlined"), inner);
-        save->setIcon(glyphIcon(Icons::bookmarkBorder, currentTheme(this).scheme.primary));
+        themedGlyphIcon(save, Icons::bookmarkBorder, &ColorScheme::primary);
         connect(save, &QPushButton::clicked, this, [this, userId] {
             salahPanel(this,
                 new SaveForm(

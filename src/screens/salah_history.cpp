@@ -22,6 +22,7 @@
 #include "widgets/navigator.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -377,7 +378,7 @@ QWidget* SalahHistory::periodsBlock()
     auto* mark = new QPushButton(::tr(QStringLiteral("Mark days as not required")), block);
     mark->setObjectName(QStringLiteral("history-mark-not-required"));
     mark->setProperty("variant", QStringLiteral("outlined"));
-    mark->setIcon(glyphIcon(char16_t(0xE916), currentTheme(this).scheme.primary));
+    themedGlyphIcon(mark, char16_t(0xE916), &ColorScheme::primary);
     mark->setEnabled(!m_busy);
     connect(mark, &QPushButton::clicked, this, [this] {
         openEditor(new NotRequiredEditor(m_controller, today()));

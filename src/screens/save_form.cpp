@@ -9,6 +9,7 @@
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -175,7 +176,7 @@ void SaveForm::build()
     m_remove = new QPushButton(body);
     m_remove->setObjectName(QStringLiteral("save-form-remove"));
     m_remove->setProperty("variant", QStringLiteral("text"));
-    m_remove->setIcon(glyphIcon(Icons::bookmarkRemove, currentTheme(this).scheme.error));
+    themedGlyphIcon(m_remove, Icons::bookmarkRemove, &ColorScheme::error);
     connect(m_remove, &QPushButton::clicked, this, [this] { remove(); });
     column->addWidget(m_remove, 0, Qt::AlignLeading);
 

@@ -16,6 +16,7 @@
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
 #include "widgets/feed_context_cards.h"
+#include "widgets/theme_follow.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -146,8 +147,13 @@ HomeShell::HomeShell(AppController& controller, QWidget* parent)
     m_banner = new QWidget(this);
     m_banner->setObjectName(QStringLiteral("home-offline-banner"));
     m_banner->setAttribute(Qt::WA_StyledBackground);
-    m_banner->setStyleSheet(QStringLiteral("#home-offline-banner { background: #FFF4D6; } "
-                                           "#home-offline-banner QLabel { color: #5C4A12; }"));
+    themedStyleSheet(m_banner, [](const AppTheme& theme) {
+        QColor fill = cautionColour(theme);
+        fill.setAlphaF(0.16f);
+        return QStringLiteral("#home-offline-banner { background: %1; } "
+                              "#home-offline-banner QLabel { color: %2; }")
+            .arg(cssColour(fill), cssColour(theme.ink));
+    });
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(20, 6, 12, 6);
     m_bannerText = new QLabel(m_banner);

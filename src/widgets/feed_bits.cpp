@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/theme_follow.h"
+#include "widgets/wrapping_label.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -14,9 +16,8 @@
 
 QLabel* feedLabel(const QString& key, QWidget* parent, bool small)
 {
-    auto* label = plainTextLabel(QString(), parent);
+    auto* label = new WrappingLabel(parent);
     label->setObjectName(key);
-    label->setWordWrap(true);
     if (small) {
         label->setForegroundRole(QPalette::PlaceholderText);
         QFont font = label->font();
@@ -123,9 +124,7 @@ void EdgeIconButton::paintEvent(QPaintEvent*)
 
 void paintAsError(QLabel* label)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, currentTheme(label).scheme.error);
-    label->setPalette(palette);
+    themedForeground(label, &ColorScheme::error);
 }
 
 LinkRow::LinkRow(QWidget* parent)

@@ -18,7 +18,7 @@ class QLabel;
 class QStyleOptionButton;
 class QWidget;
 
-// A wrapping plain-text label named `key`; `small` draws it in the small, muted style.
+// A wrapping plain-text label named `key` (a WrappingLabel); `small` draws it small and muted.
 QLabel* feedLabel(const QString& key, QWidget* parent, bool small = false);
 // A flat text button named `key`.
 QPushButton* feedTextButton(const QString& key, QWidget* parent);

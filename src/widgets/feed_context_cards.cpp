@@ -23,6 +23,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +68,50 @@ QLabel* smallLine(const QString& text, QWidget* parent, const QString& key = QSt
     label->setText(text);
     return label;
 }
+
+// A text button of the service's words: one line, cut short to the card's width.
+QPushButton* elidedTextButton(const QString& key, const QString& text, QWidget* parent)
+{
+    auto* button = new ElidedButton(text, parent);
+    button->setObjectName(key);
+    button->setProperty("variant", QStringLiteral("text"));
+    return button;
+}
+
+// The sponsor's picture: 16 to 9 at whatever width the card gives it, cropped to fill, with
+// rounded corners.
+class SponsorPicture final : public NetworkImage
+{
+public:
+    using NetworkImage::NetworkImage;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * 9 / 16; }
+    QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QImage& picture = image();
+        if (picture.isNull() || width() <= 0 || height() <= 0)
+            return;
+        QPainter painter(this);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QRectF box = rect();
+        QPainterPath corners;
+        corners.addRoundedRect(box, 12, 12);
+        painter.setClipPath(corners);
+        // Scaled until both sides fill the box, the overflow cut evenly from both ends.
+        const qreal scale
+            = std::max(box.width() / picture.width(), box.height() / picture.height());
+        const QSizeF source(box.width() / scale, box.height() / scale);
+        painter.drawImage(box, picture,
+            QRectF(QPointF((picture.width() - source.width()) / 2,
+                       (picture.height() - source.height()) / 2),
+                source));
+    }
+};
 
 } // namespace
 
@@ -376,9 +422,12 @@ QWidget* FeedContextCards::sponsorCard()
     if (const std::optional<QUrl> image = profileImageUri(m_controller.api(), valueAt(sponsor, "image_url"));
         image && image->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                 == QUrl(m_controller.api().origin())) {
-        auto* picture = new NetworkImage(m_controller, *image, [] { return nullptr; }, false, contents);
+        auto* picture = new SponsorPicture(
+            m_controller, *image, [] { return nullptr; }, false, contents);
         picture->setObjectName(QStringLiteral("sponsor-image"));
-        picture->setMinimumHeight(120);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        picture->setSizePolicy(policy);
         column->addWidget(picture);
     }
     QLabel* headline = feedLabel(QStringLiteral("sponsor-headline"), contents);
@@ -393,16 +442,17 @@ QWidget* FeedContextCards::sponsorCard()
         column->addWidget(text);
     }
     if (!valueAt(sponsor, "link_url").is_null()) {
-        QPushButton* link = feedTextButton(QStringLiteral("sponsor-link"), contents);
-        link->setText(buttonText(qstr(stringAt(sponsor, "link_label")
-                .value_or(stringAt(sponsor, "sponsor_name").value_or("")))));
+        QPushButton* link = elidedTextButton(QStringLiteral("sponsor-link"),
+            qstr(stringAt(sponsor, "link_label")
+                     .value_or(stringAt(sponsor, "sponsor_name").value_or(""))),
+            contents);
         const QString target = qstr(textOf(valueAt(sponsor, "link_url")));
         connect(link, &QPushButton::clicked, this, [this, target] { openSponsorLink(target); });
         column->addWidget(link, 0, Qt::AlignLeading);
     }
-    QPushButton* by = feedTextButton(QStringLiteral("sponsor-by"), contents);
-    by->setText(buttonText(
-        ft("feed.sponsoredBy", {{"name", stringAt(sponsor, "sponsor_name").value_or("")}})));
+    QPushButton* by = elidedTextButton(QStringLiteral("sponsor-by"),
+        ft("feed.sponsoredBy", {{"name", stringAt(sponsor, "sponsor_name").value_or("")}}),
+        contents);
     column->addWidget(by, 0, Qt::AlignLeading);
     QLabel* explain = smallLine(ft("feed.sponsoredExplain"), contents, QStringLiteral("sponsor-explain"));
     explain->hide();

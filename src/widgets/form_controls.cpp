@@ -7,6 +7,7 @@
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
+#include "widgets/theme_follow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -98,8 +99,7 @@ LabelledField::LabelledField(const QString& key, QWidget* parent)
     m_error = new QLabel(this);
     m_error->setObjectName(key + QStringLiteral("-error"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(
-        QStringLiteral("color: %1;").arg(currentTheme(this).scheme.error.name()));
+    themedForeground(m_error, &ColorScheme::error);
     m_error->hide();
     column->addWidget(m_error);
 }

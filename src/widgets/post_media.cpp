@@ -10,6 +10,7 @@
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
+#include "widgets/theme_follow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -351,7 +352,7 @@ QWidget* FeedMedia::item(const Json& media)
         auto* playButton = new QPushButton(ft("media.play"));
         playButton->setObjectName(QStringLiteral("media-play"));
         playButton->setProperty("variant", QStringLiteral("filled"));
-        playButton->setIcon(glyphIcon(play, currentTheme(this).scheme.onPrimary, 20));
+        themedGlyphIcon(playButton, play, &ColorScheme::onPrimary, 20);
         const QUrl url = *address;
         const QString caption = altText(media);
         connect(playButton, &QPushButton::clicked, this, [this, url, caption] {
@@ -374,8 +375,7 @@ QWidget* FeedMedia::item(const Json& media)
     auto* open = new QPushButton(ft("media.openFile"));
     open->setObjectName(QStringLiteral("media-open-file"));
     open->setProperty("variant", QStringLiteral("outlined"));
-    open->setIcon(glyphIcon(kind == "audio" ? headphones : document,
-        currentTheme(this).scheme.primary, 20));
+    themedGlyphIcon(open, kind == "audio" ? headphones : document, &ColorScheme::primary, 20);
     connect(open, &QPushButton::clicked, this, [this] {
         nativeUnavailable(
             this, ::tr(QStringLiteral("Attachment preview is not available in this version.")));

@@ -1,7 +1,9 @@
 #include "widgets/qibla_compass.h"
 
 #include "core/number_format.h"
+#include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/theme_follow.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -73,6 +75,9 @@ QiblaCompassPainter::QiblaCompassPainter(QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMaximumSize(largestDial, largestDial);
+    // Drawn in the colours of the screen it stands on, from the first frame and after every
+    // change of palette.
+    followTheme(this, [this](const AppTheme& theme) { setScheme(theme.scheme); });
 }
 
 void QiblaCompassPainter::setReading(double bearing, std::optional<double> heading, bool aligned)
@@ -274,7 +279,9 @@ QiblaCompassView::QiblaCompassView(Copy copy, Actions actions, QWidget* parent)
     m_action = new QPushButton(m_statusCard);
     m_action->setObjectName(QStringLiteral("qibla-action"));
     m_action->setProperty("variant", QStringLiteral("filled"));
-    m_action->setIcon(glyphIcon(Icons::explore, Qt::white));
+    followTheme(m_action, [action = m_action](const AppTheme& theme) {
+        action->setIcon(glyphIcon(Icons::explore, theme.buttonForeground));
+    });
     status->addWidget(m_action);
     m_manual = textButton(QStringLiteral("qibla-manual"), m_statusCard);
     connect(m_manual, &QPushButton::clicked, this, [this] {

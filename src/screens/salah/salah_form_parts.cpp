@@ -6,6 +6,7 @@
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -61,8 +62,7 @@ QLabel* errorLabel(const QString& key, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setObjectName(key);
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(currentTheme(parent).scheme.error.name()));
+    themedForeground(label, &ColorScheme::error);
     return label;
 }
 

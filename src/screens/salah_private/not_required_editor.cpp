@@ -13,6 +13,7 @@
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,7 +29,7 @@ QPushButton* dateRow(const QString& key, QWidget* parent)
     auto* row = new QPushButton(parent);
     row->setObjectName(key);
     row->setProperty("variant", QStringLiteral("text"));
-    row->setIcon(glyphIcon(char16_t(0xE916), currentTheme(parent).scheme.primary));
+    themedGlyphIcon(row, char16_t(0xE916), &ColorScheme::primary);
     return row;
 }
 

@@ -1,0 +1,158 @@
+#include "widgets/theme_follow.h"
+
+#include "core/theme.h"
+#include "widgets/common.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+// What tells one theme from another: the colours the screens draw with.
+QString signature(const AppTheme& theme)
+{
+    const ColorScheme& s = theme.scheme;
+    QString text;
+    for (const QColor& color :
+        {theme.canvas, theme.border, theme.ink, theme.buttonBackground, theme.buttonForeground,
+            s.primary, s.onPrimary, s.primaryContainer, s.onPrimaryContainer, s.secondary,
+            s.onSecondary, s.secondaryContainer, s.onSecondaryContainer, s.surface, s.onSurface,
+            s.onSurfaceVariant, s.outline, s.outlineVariant, s.error, s.onError})
+        text += color.name(QColor::HexArgb);
+    return text + (theme.dark ? QLatin1Char('d') : QLatin1Char('l'));
+}
+
+class ThemeFollower final : public QObject
+{
+public:
+    ThemeFollower(QWidget* view, std::function<void(const AppTheme&)> apply)
+        : QObject(view)
+        , m_view(view)
+        , m_apply(std::move(apply))
+    {
+        view->installEventFilter(this);
+        refresh();
+    }
+
+    // The follower of `view` named `name`, if it has one.
+    static ThemeFollower* of(QWidget* view, const QString& name)
+    {
+        for (QObject* child : view->children()) {
+            auto* follower = dynamic_cast<ThemeFollower*>(child);
+            if (follower && follower->objectName() == name)
+                return follower;
+        }
+        return nullptr;
+    }
+
+    void replace(std::function<void(const AppTheme&)> apply)
+    {
+        m_apply = std::move(apply);
+        m_applied.clear();
+        refresh();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ParentChange:
+        case QEvent::Show:
+            refresh();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void refresh()
+    {
+        const AppTheme theme = currentTheme(m_view);
+        QString applied = signature(theme);
+        // What `apply` sets may itself raise a palette change: that one finds the theme applied.
+        if (applied == m_applied)
+            return;
+        m_applied = std::move(applied);
+        m_apply(theme);
+    }
+
+    QWidget* m_view;
+    std::function<void(const AppTheme&)> m_apply;
+    QString m_applied;
+};
+
+} // namespace
+
+void followTheme(QWidget* view, std::function<void(const AppTheme&)> apply)
+{
+    new ThemeFollower(view, std::move(apply));
+}
+
+void themedStyleSheet(QWidget* view, std::function<QString(const AppTheme&)> sheet)
+{
+    followTheme(view, [view, sheet = std::move(sheet)](const AppTheme& theme) {
+        const QString made = sheet(theme);
+        if (made != view->styleSheet())
+            view->setStyleSheet(made);
+    });
+}
+
+namespace {
+
+// Follows with `apply` under `name`, in place of what followed under it before.
+void followAs(QWidget* view, const QString& name, std::function<void(const AppTheme&)> apply)
+{
+    if (ThemeFollower* follower = ThemeFollower::of(view, name)) {
+        follower->replace(std::move(apply));
+        return;
+    }
+    auto* follower = new ThemeFollower(view, std::move(apply));
+    follower->setObjectName(name);
+}
+
+} // namespace
+
+void themedGlyphIcon(QAbstractButton* button, char16_t glyph, SchemeColour colour, int size)
+{
+    followAs(
+        button, QStringLiteral("theme-icon"), [button, glyph, colour, size](const AppTheme& theme) {
+            button->setIcon(glyphIcon(glyph, theme.scheme.*colour, size));
+        });
+}
+
+void themedForeground(QWidget* view, SchemeColour colour)
+{
+    followAs(view, QStringLiteral("theme-foreground"), [view, colour](const AppTheme& theme) {
+        QPalette palette = view->palette();
+        palette.setColor(view->foregroundRole(), theme.scheme.*colour);
+        view->setPalette(palette);
+    });
+}
+
+QLabel* themedIconLabel(char16_t glyph, int size, SchemeColour colour, QWidget* parent)
+{
+    QLabel* label = iconLabel(glyph, size, std::nullopt, parent);
+    themedForeground(label, colour);
+    return label;
+}
+
+QColor cautionColour(const AppTheme& theme)
+{
+    return theme.dark ? QColor(0xF2, 0xC9, 0x4C) : QColor(0x8A, 0x5A, 0x00);
+}
+
+QString cssColour(const QColor& color)
+{
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 2);
+}

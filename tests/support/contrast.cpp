@@ -1,0 +1,202 @@
+#include "support/contrast.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+double channel(double value)
+{
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb color)
+{
+    return 0.2126 * channel(qRed(color) / 255.0) + 0.7152 * channel(qGreen(color) / 255.0)
+        + 0.0722 * channel(qBlue(color) / 255.0);
+}
+
+double ratio(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+        + std::abs(qBlue(a) - qBlue(b));
+}
+
+struct Shown
+{
+    QString text;
+    // The colour the view asks for its text.
+    QColor foreground;
+    // Large text, or a glyph of the icon font: 3:1 is enough.
+    bool large = false;
+    // A glyph of the icon font, which may fill its view to the edges.
+    bool glyph = false;
+};
+
+bool glyphFont(const QFont& font)
+{
+    return font.family() == QLatin1String("Material Icons")
+        || font.families().contains(QStringLiteral("Material Icons"));
+}
+
+bool largeFont(const QFont& font)
+{
+    if (glyphFont(font))
+        return true;
+    const QFontInfo info(font);
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : info.pixelSize();
+    return pixels >= 24 || (pixels >= 19 && font.weight() >= QFont::Bold);
+}
+
+// What a view shows as text, if anything.
+std::optional<Shown> shownText(const QWidget& widget)
+{
+    if (!widget.isEnabled())
+        return std::nullopt;
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        if (label->text().trimmed().isEmpty() || !label->pixmap().isNull())
+            return std::nullopt;
+        return Shown{label->text(), label->palette().color(label->foregroundRole()),
+            largeFont(label->font()), glyphFont(label->font())};
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        if (button->text().trimmed().isEmpty())
+            return std::nullopt;
+        return Shown{button->text(), button->palette().color(QPalette::ButtonText),
+            largeFont(button->font())};
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(&widget)) {
+        if (field->text().isEmpty() || field->echoMode() != QLineEdit::Normal)
+            return std::nullopt;
+        return Shown{
+            field->text(), field->palette().color(QPalette::Text), largeFont(field->font())};
+    }
+    return std::nullopt;
+}
+
+QString describe(const QWidget& widget)
+{
+    for (const QWidget* at = &widget; at; at = at->parentWidget()) {
+        if (!at->objectName().isEmpty())
+            return at == &widget ? at->objectName()
+                                 : at->objectName() + QStringLiteral(" > ")
+                    + QString::fromLatin1(widget.metaObject()->className());
+    }
+    return QString::fromLatin1(widget.metaObject()->className());
+}
+
+void check(QWidget& top, QStringList& faint)
+{
+    if (top.width() <= 0 || top.height() <= 0)
+        return;
+    const QImage drawn = top.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = drawn.width() / qreal(top.width());
+    const QRect whole = drawn.rect();
+    for (QWidget* widget : top.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != &top)
+            continue;
+        const std::optional<Shown> shown = shownText(*widget);
+        if (!shown)
+            continue;
+        // Only views shown whole: one cut at the edge of a list is read once scrolled to.
+        const QRect seen = widget->visibleRegion().boundingRect();
+        if (seen.size() != widget->size() || seen.width() < 4 || seen.height() < 4)
+            continue;
+        // Under a sheet or its shade the text is not what the reader is meant to read.
+        const QWidget* hit = top.childAt(widget->mapTo(&top, seen.center()));
+        if (!hit || !(hit == widget || widget->isAncestorOf(hit) || hit->isAncestorOf(widget)))
+            continue;
+        const QRect area = QRect(
+            QPointF(widget->mapTo(&top, seen.topLeft()) * scale).toPoint(), (seen.size() * scale))
+                               .intersected(whole);
+        if (area.width() < 4 || area.height() < 4)
+            continue;
+        // The background: the colour most often met along a line a little inside the view's
+        // edges, where text seldom reaches and a border or a neighbour's edge no longer does.
+        // A glyph is measured against what surrounds its view.
+        const int inset
+            = shown->glyph ? -2 : std::min({3, (area.width() - 1) / 4, (area.height() - 1) / 4});
+        const QRect ring = area.adjusted(inset, inset, -inset, -inset).intersected(whole);
+        QHash<QRgb, int> edges;
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+            ++edges[drawn.pixel(x, ring.top())];
+            ++edges[drawn.pixel(x, ring.bottom())];
+        }
+        for (int y = ring.top(); y <= ring.bottom(); ++y) {
+            ++edges[drawn.pixel(ring.left(), y)];
+            ++edges[drawn.pixel(ring.right(), y)];
+        }
+        QRgb background = 0;
+        int most = -1;
+        for (auto it = edges.cbegin(); it != edges.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        }
+        // The text: drawn in the colour the view asks for where that colour is met, else the
+        // colour that stands out most (a view that paints its text itself).
+        const QRgb asked = shown->foreground.rgb();
+        int nearest = INT_MAX;
+        QRgb strongest = background;
+        double strongestRatio = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                nearest = std::min(nearest, distance(line[x], asked));
+                const double r = ratio(line[x], background);
+                if (r > strongestRatio) {
+                    strongestRatio = r;
+                    strongest = line[x];
+                }
+            }
+        }
+        if (strongestRatio <= 1.0)
+            continue; // nothing drawn: the text is off the view (cut, or scrolled away)
+        const QRgb text = nearest <= 24 ? asked : strongest;
+        const double measured = ratio(text, background);
+        const double needed = shown->large ? 3.0 : 4.5;
+        if (measured + 0.05 < needed)
+            faint << QStringLiteral("%1: %2:1 (%3 on %4, needs %5:1): %6")
+                         .arg(describe(*widget))
+                         .arg(measured, 0, 'f', 1)
+                         .arg(QColor(text).name(), QColor(background).name())
+                         .arg(needed, 0, 'f', 1)
+                         .arg(shown->text.simplified().left(60));
+    }
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    return ratio(a.rgb(), b.rgb());
+}
+
+QStringList faintTexts(QWidget& window)
+{
+    QStringList faint;
+    check(window, faint);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &window && top->isVisible())
+            check(*top, faint);
+    }
+    return faint;
+}

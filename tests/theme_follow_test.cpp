@@ -1,0 +1,111 @@
+// Views follow the palette in place, and a word longer than the line wraps inside itself rather
+// than widening its column.
+
+#include "core/controller.h"
+#include "core/theme.h"
+#include "widgets/theme_follow.h"
+#include "widgets/wrapping_label.h"
+
+#include "support/app_run.h"
+#include "support/contrast.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class ThemeFollowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aViewFollowsEachPaletteInPlace()
+    {
+        AppRun run;
+        QVERIFY(run.signIn());
+        // Made apart and put into a screen later, as many views are.
+        auto* label = new QLabel(QStringLiteral("text"));
+        int applied = 0;
+        themedForeground(label, &ColorScheme::primary);
+        followTheme(label, [&applied](const AppTheme&) { ++applied; });
+        QCOMPARE(applied, 1);
+        label->setParent(run.root());
+        label->show();
+        QCOMPARE(
+            label->palette().color(QPalette::WindowText), run.root()->screenTheme().scheme.primary);
+        for (const char* key : {"dark", "peach", "green"}) {
+            const int before = applied;
+            run.app->controller().choosePalette(QString::fromLatin1(key));
+            QTRY_COMPARE(label->palette().color(QPalette::WindowText),
+                run.root()->screenTheme().scheme.primary);
+            // Once for each palette, however many palette changes its fade brings.
+            QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+            QCOMPARE(applied, before + 1);
+        }
+    }
+
+    void aLongWordWrapsInsideItself()
+    {
+        WrappingLabel label;
+        label.setText(QStringLiteral("A <img src=\"/a/long/path/without/any/space/in/it.png\"> ")
+            + QString(QStringLiteral("x")).repeated(200));
+        QVERIFY2(label.minimumSizeHint().width() < 60,
+            qPrintable(QString::number(label.minimumSizeHint().width())));
+        const int wide = label.heightForWidth(4000);
+        const int narrow = label.heightForWidth(120);
+        QVERIFY(narrow > 3 * wide);
+        label.resize(120, narrow);
+        // What is drawn stays inside the label.
+        const QImage drawn = label.grab().toImage();
+        QCOMPARE(drawn.width(), 120);
+    }
+
+    void theContrastMeasureFollowsTheStandard_data()
+    {
+        QTest::addColumn<QColor>("a");
+        QTest::addColumn<QColor>("b");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("the same") << QColor(0x44, 0x55, 0x66) << QColor(0x44, 0x55, 0x66) << 1.0;
+        QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+    }
+
+    void theContrastMeasureFollowsTheStandard()
+    {
+        QFETCH(QColor, a);
+        QFETCH(QColor, b);
+        QFETCH(double, ratio);
+        QVERIFY2(std::abs(contrastRatio(a, b) - ratio) < 0.01,
+            qPrintable(QString::number(contrastRatio(a, b))));
+    }
+
+    void faintTextIsFound()
+    {
+        QWidget window;
+        window.resize(300, 120);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(0x0D, 0x14, 0x12));
+        window.setPalette(palette);
+        auto* dark = new QLabel(QStringLiteral("Dark on dark"), &window);
+        dark->setObjectName(QStringLiteral("faint"));
+        QPalette ink = dark->palette();
+        ink.setColor(QPalette::WindowText, QColor(0x0E, 0x1A, 0x15));
+        dark->setPalette(ink);
+        dark->setGeometry(10, 10, 200, 30);
+        auto* light = new QLabel(QStringLiteral("Light on dark"), &window);
+        light->setObjectName(QStringLiteral("clear"));
+        QPalette clear = light->palette();
+        clear.setColor(QPalette::WindowText, QColor(0xE8, 0xF0, 0xEC));
+        light->setPalette(clear);
+        light->setGeometry(10, 60, 200, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList faint = faintTexts(window);
+        QCOMPARE(faint.size(), 1);
+        QVERIFY2(faint.front().startsWith(QStringLiteral("faint:")), qPrintable(faint.front()));
+    }
+};
+
+QTEST_MAIN(ThemeFollowTest)
+#include "theme_follow_test.moc"
