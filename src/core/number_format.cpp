@@ -75,6 +75,15 @@ QString withLanguageDigits(const QString& text, const QString& language)
     return result;
 }
 
+QString leftToRightDigits(const QString& text, const QString& language)
+{
+    const QString shown = withLanguageDigits(text, language);
+    if (text.isEmpty() || !language.startsWith(QLatin1String("ar")))
+        return shown;
+    // LEFT-TO-RIGHT ISOLATE … POP DIRECTIONAL ISOLATE.
+    return QChar(0x2066) + shown + QChar(0x2069);
+}
+
 QString formatPosition(int position, int count, const QString& language)
 {
     const QString first = formatInteger(position, language);
