@@ -137,6 +137,10 @@ void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
             formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
     };
     QObject::connect(field, &QPlainTextEdit::textChanged, counter, apply);
+    followLanguage(counter, [held = QPointer<QPlainTextEdit>(field), apply] {
+        if (held)
+            apply();
+    });
     apply();
 }
 
