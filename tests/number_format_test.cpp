@@ -309,10 +309,10 @@ private Q_SLOTS:
                                  << "২০২৫-০১-০১";
         QTest::newRow("ar date") << "ar"
                                  << "2025-01-01"
-                                 << "\u2066٢٠٢٥-٠١-٠١\u2069";
+                                 << "٢٠٢٥\u200E-\u200E٠١\u200E-\u200E٠١";
         QTest::newRow("ar reference") << "ar"
                                       << "112:1-4"
-                                      << "\u2066١١٢:١-٤\u2069";
+                                      << "١١٢\u200E:\u200E١\u200E-\u200E٤";
         QTest::newRow("ar empty") << "ar"
                                   << ""
                                   << "";
@@ -342,8 +342,9 @@ private Q_SLOTS:
         const qsizetype year = text.indexOf(QStringLiteral("٢٠٢٥"));
         const qsizetype day = text.lastIndexOf(QStringLiteral("٠١"));
         QVERIFY(year >= 0 && day > year);
-        QVERIFY2(
-            line.cursorToX(int(year)) < line.cursorToX(int(day)), "the year is not on the left");
+        // Cursor places inside the year and inside the day, clear of the run's edges.
+        QVERIFY2(line.cursorToX(int(year) + 1) < line.cursorToX(int(day) + 1),
+            "the year is not on the left");
     }
 };
 

@@ -273,7 +273,7 @@ private Q_SLOTS:
         // The heading's reference reads left to right inside the Arabic line, as its verses do.
         QTest::newRow("ar") << "ar"
                             << QStringList{QString::fromUtf8("١١٢:١"), QString::fromUtf8("١١٢:٢")}
-                            << QString::fromUtf8("Al-Ikhlas – \u2066١١٢:١-٢\u2069");
+                            << QString::fromUtf8("Al-Ikhlas – ١١٢\u200E:\u200E١\u200E-\u200E٢");
     }
 
     void verseNumbersInTheInterfaceDigits()

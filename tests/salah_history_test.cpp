@@ -211,6 +211,7 @@ private Q_SLOTS:
     void rightToLeftRows()
     {
         setInterfaceLanguage(QStringLiteral("ar"));
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
         HistoryBench bench;
         bench.run.controller->chooseLocale(QStringLiteral("ar"));
         bench.window.setLayoutDirection(Qt::RightToLeft);
@@ -228,10 +229,8 @@ private Q_SLOTS:
         const QList<QLabel*> period = bench.find("history-period-0")->findChildren<QLabel*>();
         QVERIFY(!period.isEmpty());
         const QString dates = period.first()->text();
-        QVERIFY2(dates.startsWith(QChar(0x2066) + QStringLiteral("٢٠٢٥-٠٣-"))
-                && dates.contains(QChar(0x2069)),
+        QVERIFY2(dates.startsWith(QStringLiteral("٢٠٢٥\u200E-\u200E٠٣\u200E-\u200E")),
             qPrintable(dates));
-        setInterfaceLanguage(QStringLiteral("en"));
     }
 
     void periodActions()

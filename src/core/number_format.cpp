@@ -2,6 +2,7 @@
 
 #include <unicode/numberformatter.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,10 +79,25 @@ QString withLanguageDigits(const QString& text, const QString& language)
 QString leftToRightDigits(const QString& text, const QString& language)
 {
     const QString shown = withLanguageDigits(text, language);
-    if (text.isEmpty() || !language.startsWith(QLatin1String("ar")))
+    // Arabic-Indic digits are Arabic numbers to the bidirectional algorithm: a sign between two
+    // runs of them turns right to left and shows the parts in the other order, even inside an
+    // isolate or embedding ("٠١-٠١-٢٠٢٥"). A left-to-right mark on each side of every sign keeps
+    // the parts in their order, in text of either direction.
+    if (std::none_of(
+            shown.begin(), shown.end(), [](QChar c) { return c.direction() == QChar::DirAN; }))
         return shown;
-    // LEFT-TO-RIGHT ISOLATE … POP DIRECTIONAL ISOLATE.
-    return QChar(0x2066) + shown + QChar(0x2069);
+    QString kept;
+    kept.reserve(shown.size() * 3);
+    for (const QChar c : shown) {
+        if (c.direction() == QChar::DirAN) {
+            kept += c;
+            continue;
+        }
+        kept += QChar(0x200E);
+        kept += c;
+        kept += QChar(0x200E);
+    }
+    return kept;
 }
 
 QString formatPosition(int position, int count, const QString& language)
