@@ -309,10 +309,10 @@ private Q_SLOTS:
                                  << "২০২৫-০১-০১";
         QTest::newRow("ar date") << "ar"
                                  << "2025-01-01"
-                                 << "٢٠٢٥\u200E-\u200E٠١\u200E-\u200E٠١";
+                                 << "\u200F\u2066٢٠٢٥\u200E-\u200E٠١\u200E-\u200E٠١\u2069";
         QTest::newRow("ar reference") << "ar"
                                       << "112:1-4"
-                                      << "١١٢\u200E:\u200E١\u200E-\u200E٤";
+                                      << "\u200F\u2066١١٢\u200E:\u200E١\u200E-\u200E٤\u2069";
         QTest::newRow("ar empty") << "ar"
                                   << ""
                                   << "";

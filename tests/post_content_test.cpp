@@ -273,7 +273,8 @@ private Q_SLOTS:
         // The heading's reference reads left to right inside the Arabic line, as its verses do.
         QTest::newRow("ar") << "ar"
                             << QStringList{QString::fromUtf8("١١٢:١"), QString::fromUtf8("١١٢:٢")}
-                            << QString::fromUtf8("Al-Ikhlas – ١١٢\u200E:\u200E١\u200E-\u200E٢");
+                            << QString::fromUtf8(
+                                   "Al-Ikhlas – \u200F\u2066١١٢\u200E:\u200E١\u200E-\u200E٢\u2069");
     }
 
     void verseNumbersInTheInterfaceDigits()

@@ -229,7 +229,7 @@ private Q_SLOTS:
         const QList<QLabel*> period = bench.find("history-period-0")->findChildren<QLabel*>();
         QVERIFY(!period.isEmpty());
         const QString dates = period.first()->text();
-        QVERIFY2(dates.startsWith(QStringLiteral("٢٠٢٥\u200E-\u200E٠٣\u200E-\u200E")),
+        QVERIFY2(dates.startsWith(QStringLiteral("\u200F\u2066٢٠٢٥\u200E-\u200E٠٣\u200E-\u200E")),
             qPrintable(dates));
     }
 

@@ -97,7 +97,9 @@ QString leftToRightDigits(const QString& text, const QString& language)
         kept += c;
         kept += QChar(0x200E);
     }
-    return kept;
+    // Arabic-Indic digits are shown in right-to-left text: a right-to-left mark first keeps a
+    // line that starts with the run reading right to left, which its marks would turn.
+    return QString(QChar(0x200F)) + QChar(0x2066) + kept + QChar(0x2069);
 }
 
 QString formatPosition(int position, int count, const QString& language)
