@@ -430,6 +430,22 @@ private Q_SLOTS:
         QCOMPARE(counter.text(), shown);
     }
 
+    // A counter shown before the language changes takes the new digits at once, not at the
+    // next keystroke.
+    void theCounterFollowsALanguageChange()
+    {
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        QWidget window;
+        auto* field = new QPlainTextEdit(&window);
+        auto* counter = new QLabel(&window);
+        limitText(field, counter, 4000);
+        QCOMPARE(counter->text(), QStringLiteral("0/4000"));
+        // As the root view changes the language: the interface language, then the window's locale.
+        setInterfaceLanguage(QStringLiteral("ar"));
+        window.setLocale(QLocale(QStringLiteral("ar")));
+        QCOMPARE(counter->text(), QString::fromUtf8("٠/٤٠٠٠"));
+    }
+
     // The send arrow points the way of reading, and the reply chip's close mark stands at its
     // end, in both directions.
     void theComposerFollowsTheWayOfReading()

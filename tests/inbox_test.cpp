@@ -515,7 +515,7 @@ private Q_SLOTS:
         QTest::newRow("bengali") << started << "bn"
                                  << "N আপনাকে ফলো করেছেন";
         QTest::newRow("arabic") << started << "ar"
-                                << "N بدأ متابعتك";
+                                << "متابعة جديدة من N";
         QTest::newRow("other language") << started << "fr"
                                         << "N followed you";
         QTest::newRow("page") << R"({"template_key":"page.schedule.updated",
@@ -531,7 +531,7 @@ private Q_SLOTS:
                                 << "Someone followed you";
         QTest::newRow("nobody arabic") << R"({"template_key":"social.follow.started"})"
                                        << "ar"
-                                       << "شخص ما بدأ متابعتك";
+                                       << "متابعة جديدة من شخص ما";
         QTest::newRow("parameters not a map")
             << R"({"template_key":"social.follow.started","parameters":"N"})"
             << "en"

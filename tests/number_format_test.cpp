@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 
@@ -252,6 +253,98 @@ private Q_SLOTS:
             QVERIFY2(!letter.isEmpty() && !hasLatinLetter(letter), qPrintable(letter));
         QCOMPARE(QiblaCompassPainter::cardinalLetters(QStringLiteral("en")),
             QStringList({"N", "E", "S", "W"}));
+    }
+
+    // A counted text takes the form its number asks for in the language; English keeps its own
+    // texts byte for byte.
+    void countedTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        const QString rakah = QStringLiteral("{count} rak’ah");
+        const QString days = QStringLiteral("{count, plural, one {# day} other {# days}}");
+        QTest::newRow("en rak'ah") << "en" << rakah << 4 << "4 rak’ah";
+        QTest::newRow("bn rak'ah") << "bn" << rakah << 4 << "৪ রাকাত";
+        QTest::newRow("ar 1 rak'ah") << "ar" << rakah << 1 << "ركعة واحدة";
+        QTest::newRow("ar 2 rak'ahs") << "ar" << rakah << 2 << "ركعتان";
+        QTest::newRow("ar 4 rak'ahs") << "ar" << rakah << 4 << "٤ ركعات";
+        QTest::newRow("ar 12 rak'ahs") << "ar" << rakah << 12 << "١٢ ركعة";
+        QTest::newRow("en 1 day") << "en" << days << 1 << "1 day";
+        QTest::newRow("en 2 days") << "en" << days << 2 << "2 days";
+        QTest::newRow("ar 2 days") << "ar" << days << 2 << "يومان";
+        QTest::newRow("ar 6 days") << "ar" << days << 6 << "٦ أيام";
+        QTest::newRow("ar 8 share-card rak'ahs")
+            << "ar" << QStringLiteral("{count} Rak‘ahs") << 8 << "٨ ركعات";
+        QTest::newRow("ar 10 sites") << "ar" << QStringLiteral("{count} sites") << 10 << "١٠ مواقع";
+        QTest::newRow("bn 10 sites")
+            << "bn" << QStringLiteral("{count} sites") << 10 << "১০টি সাইট";
+        // A text no table holds keeps its English words, with the language's digits.
+        QTest::newRow("ar untranslated")
+            << "ar" << QStringLiteral("{count} widgets") << 3 << "٣ widgets";
+    }
+    void countedTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, english);
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        QCOMPARE(translateCount(english, count, language), shown);
+        setInterfaceLanguage(language);
+        QCOMPARE(trCount(english, count), shown);
+        setInterfaceLanguage(QStringLiteral("en"));
+    }
+
+    void leftToRightRuns_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en date") << "en"
+                                 << "2025-01-01"
+                                 << "2025-01-01";
+        QTest::newRow("bn date") << "bn"
+                                 << "2025-01-01"
+                                 << "২০২৫-০১-০১";
+        QTest::newRow("ar date") << "ar"
+                                 << "2025-01-01"
+                                 << "\u200F\u2066٢٠٢٥\u200E-\u200E٠١\u200E-\u200E٠١\u2069";
+        QTest::newRow("ar reference") << "ar"
+                                      << "112:1-4"
+                                      << "\u200F\u2066١١٢\u200E:\u200E١\u200E-\u200E٤\u2069";
+        QTest::newRow("ar empty") << "ar"
+                                  << ""
+                                  << "";
+    }
+    void leftToRightRuns()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(leftToRightDigits(text, language), shown);
+    }
+
+    // Inside Arabic text an ISO date keeps its year on the left: without the isolate the
+    // bidirectional algorithm reads the hyphens as right to left and shows "٠١-٠١-٢٠٢٥".
+    void anIsolatedDateKeepsItsOrderInArabicText()
+    {
+        const QString date = leftToRightDigits(QStringLiteral("2025-01-01"), QStringLiteral("ar"));
+        const QString text = QStringLiteral("مخطط · ") + date;
+        QTextLayout layout(text, QFont());
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        const qsizetype year = text.indexOf(QStringLiteral("٢٠٢٥"));
+        const qsizetype day = text.lastIndexOf(QStringLiteral("٠١"));
+        QVERIFY(year >= 0 && day > year);
+        // Cursor places inside the year and inside the day, clear of the run's edges.
+        QVERIFY2(line.cursorToX(int(year) + 1) < line.cursorToX(int(day) + 1),
+            "the year is not on the left");
     }
 };
 

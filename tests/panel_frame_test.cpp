@@ -280,8 +280,12 @@ private Q_SLOTS:
         // The brand starts the bar at its right edge, the close button ends it at the left.
         QCOMPARE(bar->width() - mark->mapTo(bar, QPoint(mark->width(), 0)).x(), 20);
         QCOMPARE(frame->findChild<QWidget*>("salah-form-close")->geometry().left(), 8);
-        // The panel stays at the right edge.
-        QCOMPARE(window.overlayFrame(frame)->geometry().right(), 1279);
+        // The panel stands at the end edge, where the account and other side panels stand too:
+        // the left in right-to-left reading.
+        QCOMPARE(window.overlayFrame(frame)->geometry(), QRect(0, 0, 576, 800));
+        // A change of direction while it is open moves it over.
+        window.window.setLayoutDirection(Qt::LeftToRight);
+        QTRY_COMPARE(window.overlayFrame(frame)->geometry(), QRect(704, 0, 576, 800));
         window.navigator->closeAll();
     }
 

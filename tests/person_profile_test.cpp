@@ -245,7 +245,7 @@ private Q_SLOTS:
         QTRY_VERIFY(run.shown("person-save"));
     }
 
-    void countsInTheLanguagesDigits()
+    void countsInTheLanguagesDigitsAndGrammar()
     {
         QFETCH(QString, language);
         QFETCH(QString, followers);
@@ -255,19 +255,21 @@ private Q_SLOTS:
         run.controller.chooseLocale(language);
         run.fake.on("GET", "/api/v1/social/people/yusuf", FakeReply::json(200, fullPerson));
         run.open(QStringLiteral("yusuf"));
-        QCOMPARE(run.text("person-count-followers"),
-            followers + QLatin1Char(' ') + ft("people.followers"));
-        QCOMPARE(run.text("person-count-following"),
-            following + QLatin1Char(' ') + ft("people.following"));
+        QCOMPARE(run.text("person-count-followers"), followers);
+        QCOMPARE(run.text("person-count-following"), following);
     }
-    void countsInTheLanguagesDigits_data()
+    void countsInTheLanguagesDigitsAndGrammar_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("followers");
         QTest::addColumn<QString>("following");
-        QTest::newRow("en") << "en" << "12" << "3";
-        QTest::newRow("bn") << "bn" << QStringLiteral("১২") << QStringLiteral("৩");
-        QTest::newRow("ar") << "ar" << QStringLiteral("١٢") << QStringLiteral("٣");
+        // In the language's digits and grammar: Arabic counts three to ten in the plural and
+        // eleven on in the singular.
+        QTest::newRow("en") << "en" << "12 Followers" << "3 Following";
+        QTest::newRow("bn") << "bn" << QStringLiteral("১২ জন ফলোয়ার")
+                            << QStringLiteral("৩ জনকে ফলো করছেন");
+        QTest::newRow("ar") << "ar" << QStringLiteral("١٢ متابِعًا")
+                            << QStringLiteral("٣ حسابات متابَعة");
     }
 
     void scholarWithoutCountriesIsNotVerified()

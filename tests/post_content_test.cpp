@@ -265,24 +265,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("verses");
-        QTest::newRow("en") << "en" << QStringList{"112:1", "112:2"};
-        QTest::newRow("bn") << "bn" << QStringList{QString::fromUtf8("১১২:১"), QString::fromUtf8("১১২:২")};
-        QTest::newRow("ar") << "ar" << QStringList{QString::fromUtf8("١١٢:١"), QString::fromUtf8("١١٢:٢")};
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << "en" << QStringList{"112:1", "112:2"} << "Al-Ikhlas · 112:1-2";
+        QTest::newRow("bn") << "bn"
+                            << QStringList{QString::fromUtf8("১১২:১"), QString::fromUtf8("১১২:২")}
+                            << QString::fromUtf8("Al-Ikhlas · ১১২:১-২");
+        // The heading's reference reads left to right inside the Arabic line, as its verses do.
+        QTest::newRow("ar") << "ar"
+                            << QStringList{QString::fromUtf8("١١٢:١"), QString::fromUtf8("١١٢:٢")}
+                            << QString::fromUtf8(
+                                   "Al-Ikhlas – \u200F\u2066١١٢\u200E:\u200E١\u200E-\u200E٢\u2069");
     }
 
     void verseNumbersInTheInterfaceDigits()
     {
         QFETCH(QString, language);
         QFETCH(QStringList, verses);
+        QFETCH(QString, title);
         setInterfaceLanguage(language);
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
         Content run;
         Json post = parse(R"({"kind":"quran_ayah"})");
         post["quran"] = passage();
+        QWidget* made = run.make(post);
         QStringList shown;
-        for (QLabel* verse : run.make(post)->findChildren<QLabel*>("quran-citation-verse"))
+        for (QLabel* verse : made->findChildren<QLabel*>("quran-citation-verse"))
             shown << verse->text();
         QCOMPARE(shown, verses);
+        QCOMPARE(made->findChild<QLabel*>("quran-citation-title")->text(), title);
     }
 
     void kindsWithoutTheirDataShowNotices_data()

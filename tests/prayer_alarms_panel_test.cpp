@@ -142,7 +142,7 @@ private Q_SLOTS:
                  "pause-alarms", "allow-notifications-row"})
             QVERIFY2(!panel.find(QString::fromLatin1(absent)), absent);
         QCOMPARE(panel.text(QStringLiteral("prayer-alarm-subtitle-fajr")),
-            QStringLiteral("Device sound · 0 minutes before"));
+            QStringLiteral("Device sound · At prayer time"));
         QVERIFY(panel.checked(QStringLiteral("lead-all-0")));
 
         panel.run.click(QStringLiteral("save-preferences"));
@@ -424,7 +424,7 @@ private Q_SLOTS:
     {
         PanelRun panel(Json{{"alarm_sounds", {{"fajr", "<b>bold</b>"}}}});
         QCOMPARE(panel.text(QStringLiteral("prayer-alarm-subtitle-fajr")),
-            QStringLiteral("<b>bold</b> · 0 minutes before"));
+            QStringLiteral("<b>bold</b> · At prayer time"));
         QCOMPARE(panel.find<QLabel>(QStringLiteral("prayer-alarm-subtitle-fajr"))->textFormat(),
             Qt::PlainText);
     }
@@ -457,6 +457,43 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(
                      dumpJson(panel.patches().first().json()["reminder_lead_minutes"]["fajr"])),
             QStringLiteral("15"));
+    }
+
+    // A number and its unit read as the language says them: Arabic takes the plural that the
+    // number asks for ("١٠ دقائق", not "١٠ دقيقة"), English keeps its own texts.
+    void minutesInTheReadersGrammar_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("lead");
+        QTest::newRow("en 10") << "en" << 10 << "10 min"
+                               << "10 minutes before";
+        QTest::newRow("bn 10") << "bn" << 10 << "১০ মিনিট"
+                               << "১০ মিনিট আগে";
+        QTest::newRow("ar 5") << "ar" << 5 << "٥ دقائق"
+                              << "قبل الوقت بـ٥ دقائق";
+        QTest::newRow("ar 10") << "ar" << 10 << "١٠ دقائق"
+                               << "قبل الوقت بـ١٠ دقائق";
+        QTest::newRow("ar 20") << "ar" << 20 << "٢٠ دقيقة"
+                               << "قبل الوقت بـ٢٠ دقيقة";
+    }
+    void minutesInTheReadersGrammar()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, minutes);
+        QFETCH(QString, chip);
+        QFETCH(QString, lead);
+        setInterfaceLanguage(language);
+        PanelRun panel;
+        panel.run.controller.chooseLocale(language);
+        panel.panel->render();
+        const QString key = QStringLiteral("lead-all-%1").arg(minutes);
+        QCOMPARE(panel.find<QPushButton>(key)->text(), chip);
+        QCOMPARE(panel.find<QPushButton>(key)->toolTip(), lead);
+        panel.run.click(key);
+        QVERIFY2(panel.text(QStringLiteral("prayer-alarm-subtitle-fajr")).endsWith(lead),
+            qPrintable(panel.text(QStringLiteral("prayer-alarm-subtitle-fajr"))));
     }
 
     void bengaliChips()

@@ -114,6 +114,33 @@ private slots:
         QCOMPARE(clockText(seconds(65)), QStringLiteral("٠١:٠٥"));
     }
 
+    // The day and hour words take the form the number asks for: Arabic has a dual and a plural
+    // for three to ten, which a number joined to one fixed word cannot give.
+    void remainingTimeInTheReadersGrammar_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en 1 day") << "en" << 1 << 0 << "1 day";
+        QTest::newRow("en 6 days 1 h") << "en" << 6 << 1 << "6 days 1 h";
+        QTest::newRow("bn 6 days") << "bn" << 6 << 0 << "৬ দিন";
+        QTest::newRow("ar 1 day") << "ar" << 1 << 0 << "يوم واحد";
+        QTest::newRow("ar 2 days") << "ar" << 2 << 0 << "يومان";
+        QTest::newRow("ar 6 days 3 h") << "ar" << 6 << 3 << "٦ أيام ٣ ساعات";
+        QTest::newRow("ar 11 days 2 h") << "ar" << 11 << 2 << "١١ يومًا ساعتان";
+        QTest::newRow("ar 365 days 23 h") << "ar" << 365 << 23 << "٣٦٥ يومًا ٢٣ ساعة";
+    }
+    void remainingTimeInTheReadersGrammar()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, days);
+        QFETCH(int, hours);
+        QFETCH(QString, shown);
+        setInterfaceLanguage(language);
+        QCOMPARE(remainingText(std::chrono::days(days) + std::chrono::hours(hours)), shown);
+    }
+
     void datesUseTwentyFourHourTime()
     {
         const Instant evening = std::chrono::sys_days(std::chrono::year(2030) / 1 / 7)

@@ -1,12 +1,14 @@
 // The Calendar & Qada panel: its four reads, the month grid and each day's state, the open Qada
 // items, the ledger's five cards, removing and ending a period, and revealing a private reason.
 
+#include "core/strings.h"
 #include "core/theme.h"
 #include "core/vault.h"
 #include "screens/salah_history.h"
 
 #include "support/salah_panel_bench.h"
 #include "support/settle.h"
+#include "widgets/common.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -227,6 +229,34 @@ private Q_SLOTS:
         second.openHistory();
         second.click("history-qada-1");
         COMPARE_JSON(settle(std::move(*second.opened)).value(), record("2025-02-21", "asr", "qada_due"));
+    }
+
+    // In Arabic a Qada row leads on to the left: its chevron stands at the row's end, its left,
+    // and points that way; a not-required period's service dates keep their order inside the
+    // right-to-left line.
+    void rightToLeftRows()
+    {
+        setInterfaceLanguage(QStringLiteral("ar"));
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        HistoryBench bench;
+        bench.run.controller->chooseLocale(QStringLiteral("ar"));
+        bench.window.setLayoutDirection(Qt::RightToLeft);
+        bench.openHistory();
+        QWidget* row = bench.find("history-qada-0");
+        QVERIFY(row);
+        const auto* title = row->findChild<QLabel*>("history-qada-0-title");
+        const QLabel* chevron = nullptr;
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            if (label->text() == QString(QChar(Icons::chevronLeft)))
+                chevron = label;
+        QVERIFY(title && chevron);
+        QVERIFY(chevron->geometry().right() < title->geometry().left());
+
+        const QList<QLabel*> period = bench.find("history-period-0")->findChildren<QLabel*>();
+        QVERIFY(!period.isEmpty());
+        const QString dates = period.first()->text();
+        QVERIFY2(dates.startsWith(QStringLiteral("\u200F\u2066٢٠٢٥\u200E-\u200E٠٣\u200E-\u200E")),
+            qPrintable(dates));
     }
 
     void periodActions()

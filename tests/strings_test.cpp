@@ -1,9 +1,11 @@
 // Interface translation: table order, exact keys, languages, and the compiled tables themselves.
 
+#include "core/feed_copy.h"
 #include "core/number_format.h"
 #include "core/strings.h"
 #include "core/strings_tables.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -295,6 +297,38 @@ private Q_SLOTS:
         setInterfaceLanguage(QStringLiteral("en"));
         for (std::string_view key : keys)
             QCOMPARE(::tr(qs(key)), qs(key));
+    }
+
+    // Texts shown beside each other for different things (the profile's Followers and Following,
+    // beside the same icon) differ in more than a vowel mark, which a reader easily misses.
+    void sideBySideTextsTellThingsApart_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        for (const char* language : {"bn", "ar"}) {
+            const QString code = QString::fromLatin1(language);
+            QTest::addRow("%s tr", language) << code << translate(QStringLiteral("Followers"), code)
+                                             << translate(QStringLiteral("Following"), code);
+            QTest::addRow("%s catalogue", language)
+                << code << feedCopy(language, "people.followers")
+                << feedCopy(language, "people.following");
+            QTest::addRow("%s counts", language)
+                << code << translateCount(QStringLiteral("{count} Followers"), 5, code)
+                << translateCount(QStringLiteral("{count} Following"), 5, code);
+        }
+    }
+    void sideBySideTextsTellThingsApart()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        // Without the Arabic vowel marks (fathatan to sukun, and the dagger alif).
+        static const QRegularExpression marks(QStringLiteral("[\\x{064B}-\\x{0652}\\x{0670}]"));
+        QString bareFirst = first;
+        QString bareSecond = second;
+        bareFirst.remove(marks);
+        bareSecond.remove(marks);
+        QVERIFY2(bareFirst != bareSecond, qPrintable(first + QStringLiteral(" / ") + second));
     }
 
     void interfaceLanguageSteersTr()

@@ -6,7 +6,8 @@
 //
 // Set TAVRIN_MISSED_TEXTS to a file name to have, for each walk, every missed text written to
 // that name plus the walk's language and width, one a line, with where it was met after a tab;
-// then the texts shown in Latin letters and the views visited.
+// then the texts shown in Latin letters, those that show a number of ours in Latin digits, and
+// the views visited.
 
 #include "core/controller.h"
 #include "core/feed_copy.h"
@@ -288,11 +289,36 @@ QString latinLeft(QString text, const QStringList& service, const QString& langu
     return left.isEmpty() ? QString() : text.simplified();
 }
 
+// Numbers that keep their Latin digits in every language, each with its reason.
+const Kept keptNumbers[] = {
+    {"127.0.0.1", "", "the filter's test address, an address the reader types as it stands"},
+};
+
+// What is left of a shown text in Latin digits once the service's texts and the kept numbers are
+// taken out of it; empty when nothing is. The interface writes its own numbers in the reader's
+// digits; only what the service sent (a name, a handle, a time it wrote) may keep the Latin ones.
+QString latinDigitsLeft(QString text, const QStringList& service, const QString& language)
+{
+    static const QRegularExpression latinDigit(QStringLiteral("[0-9]"));
+    if (!text.contains(latinDigit))
+        return {};
+    for (const QString& value : service) {
+        if (value.contains(latinDigit) && text.contains(value))
+            takeOut(text, value);
+    }
+    for (const Kept& number : keptNumbers) {
+        if (!*number.language || language == QLatin1String(number.language))
+            takeOut(text, QString::fromUtf8(number.text));
+    }
+    return text.contains(latinDigit) ? text.simplified() : QString();
+}
+
 // What a walk found: missed lookups and shown Latin texts, each with where it was met.
 struct Findings
 {
     QStringList missed;      // "<text>\t<where> (<source>)"
     QStringList shownLatin;  // "<where>: <text>"
+    QStringList latinDigits; // "<where>: <text>"
     QStringList visited;
     QSet<QString> missedSeen;
     QSet<QString> shownSeen;
@@ -329,11 +355,17 @@ struct Findings
                 texts += shownTexts(*top);
         }
         for (const QString& text : texts) {
-            const QString left = latinLeft(text, ordered, interfaceLanguage());
-            if (left.isEmpty() || shownSeen.contains(text))
+            if (shownSeen.contains(text))
+                continue;
+            const bool letters = !latinLeft(text, ordered, interfaceLanguage()).isEmpty();
+            const bool digits = !latinDigitsLeft(text, ordered, interfaceLanguage()).isEmpty();
+            if (!letters && !digits)
                 continue;
             shownSeen.insert(text);
-            shownLatin << where + QStringLiteral(": ") + text;
+            if (letters)
+                shownLatin << where + QStringLiteral(": ") + text;
+            if (digits)
+                latinDigits << where + QStringLiteral(": ") + text;
         }
     }
 
@@ -349,6 +381,8 @@ struct Findings
             file.write(line.toUtf8() + '\n');
         for (const QString& line : shownLatin)
             file.write("#shown\t" + line.toUtf8() + '\n');
+        for (const QString& line : latinDigits)
+            file.write("#digits\t" + line.toUtf8() + '\n');
         for (const QString& line : visited)
             file.write("#visited\t" + line.toUtf8() + '\n');
     }
@@ -373,6 +407,8 @@ private slots:
     void theRecordNotesOnlyMissesWhileOn();
     void theScanFlagsOnlyStrayLatinText_data();
     void theScanFlagsOnlyStrayLatinText();
+    void theScanFlagsOnlyOurOwnLatinDigits_data();
+    void theScanFlagsOnlyOurOwnLatinDigits();
     void everyPageReadsInTheInterfaceLanguage_data();
     void everyPageReadsInTheInterfaceLanguage();
     void profileCompletionReadsInTheInterfaceLanguage_data();
@@ -454,6 +490,30 @@ void TranslationCoverageTest::theScanFlagsOnlyStrayLatinText()
     QFETCH(QString, language);
     QFETCH(bool, flagged);
     QCOMPARE(!latinLeft(shown, service, language).isEmpty(), flagged);
+}
+
+void TranslationCoverageTest::theScanFlagsOnlyOurOwnLatinDigits_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("service");
+    QTest::addColumn<bool>("flagged");
+    const QStringList none;
+    QTest::newRow("arabic digits") << QString::fromUtf8("آل عمران – ٣:١٩٠") << none << false;
+    QTest::newRow("a reference of ours") << QStringLiteral("Al-Ikhlas – 112:1-4") << none << true;
+    QTest::newRow("a counter") << QStringLiteral("0/4000") << none << true;
+    QTest::newRow("the service's own")
+        << QString::fromUtf8("أمينة 99 · ١٢") << QStringList{QStringLiteral("أمينة 99")} << false;
+    QTest::newRow("a digit beside the service's")
+        << QString::fromUtf8("أمينة 99 · 12") << QStringList{QStringLiteral("أمينة 99")} << true;
+    QTest::newRow("the test address") << QString::fromUtf8("العنوان 127.0.0.1") << none << false;
+}
+
+void TranslationCoverageTest::theScanFlagsOnlyOurOwnLatinDigits()
+{
+    QFETCH(QString, shown);
+    QFETCH(QStringList, service);
+    QFETCH(bool, flagged);
+    QCOMPARE(!latinDigitsLeft(shown, service, QStringLiteral("ar")).isEmpty(), flagged);
 }
 
 void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage_data()

@@ -35,7 +35,42 @@ DISTINCT_KEYS = 2541
 KEYS_IN_SEVERAL_TABLES = 415
 LANGUAGES = ('bn', 'ar')
 NAMES = ('Tavrin', 'Zezud')
-PLACEHOLDER = re.compile(r'\{[A-Za-z_][A-Za-z0-9_]*\}')
+ARGUMENT_NAME = re.compile(r'\s*([A-Za-z_][A-Za-z0-9_]*)\s*([,}])')
+
+
+def placeholders(pattern):
+    """The arguments a text uses: each "{name}", and the argument of each plural or select block
+    ("{count, plural, one {…} other {…}}"), whose cases may hold further placeholders. A "{"
+    that starts no argument (such as a case's "{# day}") is text."""
+    found = []
+    depth_of_case = []  # for each open block: the brace depth at which its cases open
+    depth = 0
+    index = 0
+    while index < len(pattern):
+        char = pattern[index]
+        if char == '{':
+            depth += 1
+            in_case_list = depth_of_case and depth == depth_of_case[-1]
+            match = None if in_case_list else ARGUMENT_NAME.match(pattern, index + 1)
+            if match:
+                found.append('{%s}' % match.group(1))
+                if match.group(2) == '}':
+                    depth -= 1
+                    index = match.end()
+                    continue
+                # A block: its cases open one level deeper than the block itself.
+                depth_of_case.append(depth + 1)
+                close = pattern.find(',', match.end())
+                index = match.end() if close < 0 else close + 1
+                continue
+        elif char == '}':
+            if depth_of_case and depth == depth_of_case[-1] - 1:
+                depth_of_case.pop()
+            depth -= 1
+        index += 1
+    return sorted(set(found))
+
+
 CHUNK_NAME = re.compile(r'^table(\d+)-(\d+)\.json$')
 PROJECT_CHUNK_NAME = re.compile(r'^project-(\d{2})\.json$')
 
@@ -109,7 +144,7 @@ def check(directory, allow_missing, list_missing):
             line = index + 2
             key = entry['en']
             keys_by_table[table].append(key)
-            wanted = sorted(set(PLACEHOLDER.findall(key)))
+            wanted = placeholders(key)
             for language in LANGUAGES:
                 rendering = entry[language]
                 if key == '':
@@ -120,7 +155,7 @@ def check(directory, allow_missing, list_missing):
                 if rendering == '':
                     missing[language].append((line, key))
                     continue
-                found = sorted(set(PLACEHOLDER.findall(rendering)))
+                found = placeholders(rendering)
                 if found != wanted:
                     lost = [p for p in wanted if p not in found]
                     added = [p for p in found if p not in wanted]

@@ -2,6 +2,7 @@
 
 #include <unicode/numberformatter.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,6 +74,32 @@ QString withLanguageDigits(const QString& text, const QString& language)
         result.append(digit);
     }
     return result;
+}
+
+QString leftToRightDigits(const QString& text, const QString& language)
+{
+    const QString shown = withLanguageDigits(text, language);
+    // Arabic-Indic digits are Arabic numbers to the bidirectional algorithm: a sign between two
+    // runs of them turns right to left and shows the parts in the other order, even inside an
+    // isolate or embedding ("٠١-٠١-٢٠٢٥"). A left-to-right mark on each side of every sign keeps
+    // the parts in their order, in text of either direction.
+    if (std::none_of(
+            shown.begin(), shown.end(), [](QChar c) { return c.direction() == QChar::DirAN; }))
+        return shown;
+    QString kept;
+    kept.reserve(shown.size() * 3);
+    for (const QChar c : shown) {
+        if (c.direction() == QChar::DirAN) {
+            kept += c;
+            continue;
+        }
+        kept += QChar(0x200E);
+        kept += c;
+        kept += QChar(0x200E);
+    }
+    // Arabic-Indic digits are shown in right-to-left text: a right-to-left mark first keeps a
+    // line that starts with the run reading right to left, which its marks would turn.
+    return QString(QChar(0x200F)) + QChar(0x2066) + kept + QChar(0x2069);
 }
 
 QString formatPosition(int position, int count, const QString& language)

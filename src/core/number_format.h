@@ -23,6 +23,12 @@ QString formatDecimal(
 // numbers that come as text, such as a stored "20:00" or a computed "5 / 7 / 1448 AH".
 QString withLanguageDigits(const QString& text, const QString& language);
 
+// A text of digits and punctuation that reads left to right in every language: a reference
+// ("2:255", "112:1-4") or a date as the service writes it ("2025-01-01"). Its digits become the
+// language's, and where those are Arabic-Indic its signs are held left to right, so neither the
+// digits nor the text around them can reorder its parts ("01-01-2025" for "2025-01-01").
+QString leftToRightDigits(const QString& text, const QString& language);
+
 // A place in a run, "2 / 5", in the language's digits (a carousel's or the stories' counter).
 QString formatPosition(int position, int count, const QString& language);
 

@@ -1,5 +1,6 @@
 #include "core/strings.h"
 
+#include "core/feed_copy.h"
 #include "core/missed_texts.h"
 #include "core/number_format.h"
 #include "core/strings_tables.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -142,4 +145,27 @@ QString translate(const QString& english, const QString& language)
 QString tr(const QString& english)
 {
     return translate(english, interfaceLanguage());
+}
+
+QString translateCount(const QString& english, std::int64_t count, const QString& language)
+{
+    // Prepared once per language and text, like the catalogue's formatters.
+    static std::mutex mutex;
+    static std::map<QString, std::shared_ptr<const MessageFormatter>> formatters;
+    const QString identity = language + QChar(0x1F) + english;
+    std::shared_ptr<const MessageFormatter> formatter;
+    {
+        std::lock_guard lock(mutex);
+        auto& slot = formatters[identity];
+        if (!slot)
+            slot = std::make_shared<const MessageFormatter>(
+                translate(english, language).toStdString(), language.toStdString());
+        formatter = slot;
+    }
+    return formatter->format(Json{{"count", count}});
+}
+
+QString trCount(const QString& english, std::int64_t count)
+{
+    return translateCount(english, count, interfaceLanguage());
 }

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string_view>
 
 // The interface language ("en", "bn", "ar"), one for the whole application; the root view sets it
@@ -22,3 +23,12 @@ QString tr(const QString& english);
 // itself.
 QString translate(const QString& english, const QString& language);
 std::string_view translateUtf8(std::string_view english, std::string_view language);
+
+// A counted text: `english` is a message pattern with the count as its argument "count", written
+// as English shows it ("{count} minutes before"). Its Bengali and Arabic renderings in the tables
+// are message patterns whose plural blocks choose the form the language gives that count
+// ("{count, plural, one {…} few {…} other {…}}"); the count is written in the language's digits.
+// Every number-and-unit text goes through here rather than joining a number to a translated unit,
+// which reads wrongly wherever the unit's form depends on the number.
+QString trCount(const QString& english, std::int64_t count);
+QString translateCount(const QString& english, std::int64_t count, const QString& language);

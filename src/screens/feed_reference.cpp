@@ -466,6 +466,17 @@ QString FeedReferencePicker::label(const Json& item) const
                                                        : labelText(item, "source_reference");
 }
 
+QString FeedReferencePicker::shownLabel(const Json& item) const
+{
+    const QString language = interfaceLanguage();
+    if (m_kind == "quran")
+        return leftToRightDigits(labelText(item, "reference"), language);
+    if (m_kind == "hadith")
+        return labelText(item, "collection_title") + QLatin1Char(' ')
+            + leftToRightDigits(labelText(item, "reference"), language);
+    return label(item);
+}
+
 QString FeedReferencePicker::renditionName(const std::string& key) const
 {
     if (key == "arabic")
@@ -592,7 +603,8 @@ QWidget* FeedReferencePicker::itemRow(const Json& item)
     QLabel* mark = chosen
         ? iconLabel(glyph(u"check_circle"), 22, palette().color(QPalette::Highlight))
         : nullptr;
-    auto* row = new ListRow(QStringLiteral("reference-item"), nullptr, label(item), subtitle, mark);
+    auto* row
+        = new ListRow(QStringLiteral("reference-item"), nullptr, shownLabel(item), subtitle, mark);
     row->setObjectName(QStringLiteral("reference-item-") + qstr(textOf(valueAt(item, "id"))));
     row->setProperty("selected", chosen);
     row->setEnabled(!unavailable);
@@ -629,7 +641,7 @@ void FeedReferencePicker::renderSelection()
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     layout->addWidget(divider);
-    QLabel* title = plainLine(label(item), content, true);
+    QLabel* title = plainLine(shownLabel(item), content, true);
     title->setObjectName(QStringLiteral("reference-selected-label"));
     layout->addWidget(title);
 

@@ -95,6 +95,8 @@ public:
     // {"arabic", "translations", "order", "lead"}.
     Json renderings() const;
     QString label(const Json& item) const;
+    // The label as the picker shows it: the reference's numbers in the interface's digits.
+    QString shownLabel(const Json& item) const;
     QString renditionName(const std::string& key) const;
     // The reference the panel would close with now; none unless ready().
     std::optional<NativeReference> result() const;

@@ -129,6 +129,12 @@ void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
                 formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
     };
     QObject::connect(field, &QPlainTextEdit::textChanged, context, apply);
+    if (counter) {
+        followLanguage(counter, [held = QPointer<QPlainTextEdit>(field), apply] {
+            if (held)
+                apply();
+        });
+    }
     apply();
 }
 

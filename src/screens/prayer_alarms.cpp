@@ -73,6 +73,15 @@ QCheckBox* toggle(const QString& label, const QString& key, bool on, QWidget* pa
 }
 
 // The whole number a minute text reads as, in any of the interface's digit systems.
+// How long before the prayer a reminder comes: "At prayer time" for none, else the minutes in
+// the language's grammar.
+QString leadText(int minutes, const QString& language)
+{
+    return minutes == 0
+        ? translate(QStringLiteral("At prayer time"), language)
+        : translateCount(QStringLiteral("{count} minutes before"), minutes, language);
+}
+
 std::optional<int> leadNumber(const QString& typed)
 {
     const QString digits = normalizeQadaDigits(typed);
@@ -388,17 +397,14 @@ QWidget* PrayerAlarmsPanel::leadChoices(
     auto* row = new ChipRow;
     const QString language = m_controller->languageCode();
     for (const int minutes : leadMinutes) {
-        const QString number = formatInteger(minutes, language);
         auto* chip = new QPushButton(minutes == 0
                 ? ::tr(QStringLiteral("At prayer time"))
-                : number + QLatin1Char(' ') + ::tr(QStringLiteral("min")));
+                : translateCount(QStringLiteral("{count} min"), minutes, language));
         chip->setObjectName(QStringLiteral("lead-%1-%2").arg(scope).arg(minutes));
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setProperty("minutes", minutes);
         chip->setCheckable(true);
-        chip->setToolTip(minutes == 0
-                ? ::tr(QStringLiteral("At prayer time"))
-                : number + QLatin1Char(' ') + ::tr(QStringLiteral("minutes before")));
+        chip->setToolTip(leadText(minutes, language));
         chip->setEnabled(!locked());
         connect(chip, &QPushButton::clicked, this, [this, prayers, minutes] {
             for (const std::string& prayer : prayers)
@@ -428,10 +434,15 @@ void PrayerAlarmsPanel::refreshLeadViews()
             }
             chip->setChecked(same && shared == chip->property("minutes").toInt());
         }
-    for (auto& [prayer, subtitle] : m_subtitles)
+    const QString language = m_controller->languageCode();
+    for (auto& [prayer, subtitle] : m_subtitles) {
+        // A minute text that is no number yet (being typed, or wrong) is shown as it stands.
+        const std::optional<int> minutes = leadNumber(m_leads[prayer]);
         subtitle->setText(soundLabel(m_selected[prayer]) + partSeparator()
-            + withLanguageDigits(m_leads[prayer], m_controller->languageCode())
-            + QLatin1Char(' ') + ::tr(QStringLiteral("minutes before")));
+            + (minutes ? leadText(*minutes, language)
+                       : withLanguageDigits(m_leads[prayer], language) + QLatin1Char(' ')
+                        + ::tr(QStringLiteral("minutes before"))));
+    }
 }
 
 QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* parent)

@@ -48,6 +48,7 @@ public:
             }
             count();
         });
+        followLanguage(m_counter, [this] { count(); });
         count();
     }
 

@@ -535,7 +535,7 @@ QWidget* ProtectionPage::makePrayerSection()
         choice->setObjectName(QStringLiteral("protection-minutes-") + QLatin1String(key));
         for (const int value : allowedLockMinutes) {
             choice->addItem(value == 0 ? pc(QStringLiteral("Off"))
-                                       : digits(value) + QLatin1Char(' ') + pc(QStringLiteral("min")),
+                                       : trCount(QStringLiteral("{count} min"), value),
                 value);
         }
         const std::string prayer = key;
@@ -739,7 +739,8 @@ void ProtectionPage::renderRules()
         row.key = QStringLiteral("protection-category-") + qstr(category.key());
         row.glyph = categoryGlyph(category.icon());
         row.title = categoryTitle(category);
-        row.notes.append(digits(qint64(category.domains().size())) + QLatin1Char(' ') + pc(QStringLiteral("sites")));
+        row.notes.append(
+            trCount(QStringLiteral("{count} sites"), qint64(category.domains().size())));
         if (category.seed())
             row.notes.append(pc(QStringLiteral("Seed list for testing — the licensed full list comes from the Admin.")));
         if (category.contested())

@@ -285,23 +285,12 @@ QString remainingText(std::chrono::microseconds span)
         return clockText(span);
     const qint64 wholeDays = duration_cast<days>(span).count();
     const qint64 hours = duration_cast<std::chrono::hours>(span).count() % 24;
-    const QString code = language();
-    QString dayWord;
-    QString hourWord;
-    if (code == QLatin1String("bn")) {
-        dayWord = QStringLiteral("দিন");
-        hourWord = QStringLiteral("ঘণ্টা");
-    } else if (code == QLatin1String("ar")) {
-        dayWord = QStringLiteral("يوم");
-        hourWord = QStringLiteral("ساعة");
-    } else {
-        dayWord = wholeDays == 1 ? QStringLiteral("day") : QStringLiteral("days");
-        hourWord = QStringLiteral("h");
-    }
-    QString text = QString::number(wholeDays) + QLatin1Char(' ') + dayWord;
+    // The day and hour words take the form their number asks for in the reader's language.
+    QString text
+        = trCount(QStringLiteral("{count, plural, one {# day} other {# days}}"), wholeDays);
     if (hours != 0)
-        text += QLatin1Char(' ') + QString::number(hours) + QLatin1Char(' ') + hourWord;
-    return digits(text);
+        text += QLatin1Char(' ') + trCount(QStringLiteral("{count} h"), hours);
+    return text;
 }
 
 QString prayerName(std::string_view key)

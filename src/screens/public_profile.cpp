@@ -343,9 +343,13 @@ QWidget* PersonProfilePage::graphCount(const Json& person, const QString& direct
     // holds is shown as the service wrote it.
     const Json& count = valueAt(person, utf8(direction + QStringLiteral("_count")));
     const auto whole = integerOf(count);
-    const QString number
-        = whole ? formatInteger(*whole, m_controller.languageCode()) : qstr(textOf(count));
-    const QString text = number + QLatin1Char(' ') + ft(utf8(QStringLiteral("people.") + direction));
+    // A whole count and its word in the reader's grammar.
+    const QString text = whole
+        ? translateCount(direction == QLatin1String("followers")
+                ? QStringLiteral("{count} Followers")
+                : QStringLiteral("{count} Following"),
+            *whole, m_controller.languageCode())
+        : qstr(textOf(count)) + QLatin1Char(' ') + ft(utf8(QStringLiteral("people.") + direction));
     const QString key = QStringLiteral("person-count-") + direction;
     if (valueAt(person, "is_self") != Json(true))
         return plainLabel(text, key, nullptr);

@@ -19,6 +19,7 @@
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/form_controls.h"
+#include "widgets/list_row.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
@@ -338,20 +339,14 @@ QWidget* SalahHistory::openQadaBlock(bool phone)
     int index = 0;
     for (const Json& record : m_openQada) {
         const QDate date = QDate::fromString(dayTextOf(record, "prayer_date"), Qt::ISODate);
-        auto* row = new QPushButton;
-        row->setObjectName(QStringLiteral("history-qada-") + QString::number(index++));
-        row->setProperty("variant", QStringLiteral("text"));
-        row->setStyleSheet(QStringLiteral("text-align: left;"));
-        row->setText(::tr(salahPrayerLabel(qstr(textOf(valueAt(record, "prayer")))))
-            + QLatin1Char('\n')
-            + (date.isValid() ? calendarDateText(yearMonthDay(date), "yMMMd", language)
-                              : dayTextOf(record, "prayer_date"))
-            + partSeparator() + ::tr(salahState(stateOf(record))));
-        row->setIcon(glyphIcon(directed(Icons::chevronRight, layoutDirection()),
-            palette().color(QPalette::WindowText)));
-        row->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft
-                                                                     : Qt::LeftToRight);
-        connect(row, &QPushButton::clicked, this, [this, record] {
+        // The chevron stands at the end of the row by layout, pointing the way the reading goes.
+        auto* row = new ListRow(QStringLiteral("history-qada-") + QString::number(index++), nullptr,
+            ::tr(salahPrayerLabel(qstr(textOf(valueAt(record, "prayer"))))),
+            (date.isValid() ? calendarDateText(yearMonthDay(date), "yMMMd", language)
+                            : leftToRightDigits(dayTextOf(record, "prayer_date"), language))
+                + partSeparator() + ::tr(salahState(stateOf(record))),
+            rowChevron());
+        connect(row, &ListRow::clicked, this, [this, record] {
             if (Navigator* navigator = Navigator::of(this))
                 navigator->close(this, record);
         });
@@ -367,6 +362,7 @@ QWidget* SalahHistory::openQadaBlock(bool phone)
 
 QWidget* SalahHistory::periodsBlock()
 {
+    const QString language = m_controller.languageCode();
     const std::string now = salahDayText(today());
     auto* block = new QWidget;
     auto* column = new QVBoxLayout(block);
@@ -392,8 +388,9 @@ QWidget* SalahHistory::periodsBlock()
         auto* cardColumn = new QVBoxLayout(card);
         const std::optional<std::string> end = endOf(period);
         const std::string start = stringAt(period, "start_date").value_or("");
-        cardColumn->addWidget(plainLabel(qstr(start) + QStringLiteral(" — ")
-                + (end ? qstr(*end) : ::tr(QStringLiteral("Ongoing"))),
+        cardColumn->addWidget(plainLabel(leftToRightDigits(qstr(start), language)
+                + QStringLiteral(" — ")
+                + (end ? leftToRightDigits(qstr(*end), language) : ::tr(QStringLiteral("Ongoing"))),
             card));
         cardColumn->addWidget(plainLabel(::tr(QStringLiteral("Only you")), card));
         auto* actions = new QHBoxLayout;

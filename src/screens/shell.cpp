@@ -768,9 +768,8 @@ void HomeShell::placeSidePanel()
         return;
     const int top = m_middle->geometry().top();
     const int wanted = m_sidePanelName == QLatin1String("Messages") ? 400 : 336;
-    const int panelWidth = std::min(wanted, width());
-    const QRect box(width() - panelWidth, top, panelWidth, std::max(0, height() - top));
-    m_sidePanel->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+    m_sidePanel->setGeometry(
+        endEdgePanel(QRect(0, top, width(), height() - top), wanted, layoutDirection()));
 }
 
 bool HomeShell::eventFilter(QObject* watched, QEvent* event)

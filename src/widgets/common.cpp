@@ -962,6 +962,47 @@ void followDirection(QWidget* glyphView, char16_t glyph)
     new DirectedGlyph(glyphView, glyph);
 }
 
+QRect endEdgePanel(const QRect& area, int width, Qt::LayoutDirection direction)
+{
+    const int shown = std::clamp(width, 0, std::max(0, area.width()));
+    const int left
+        = direction == Qt::RightToLeft ? area.left() : area.left() + area.width() - shown;
+    return QRect(left, area.top(), shown, std::max(0, area.height()));
+}
+
+namespace {
+
+class LanguageFollower : public QObject
+{
+public:
+    LanguageFollower(QWidget* view, std::function<void()> update)
+        : QObject(view)
+        , m_update(std::move(update))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Not every language brings a toolkit translation, and so a language change event; the
+        // locale change that comes with each one counts too.
+        if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
+            m_update();
+        return false;
+    }
+
+private:
+    std::function<void()> m_update;
+};
+
+} // namespace
+
+void followLanguage(QWidget* view, std::function<void()> update)
+{
+    new LanguageFollower(view, std::move(update));
+}
+
 namespace {
 
 // The decodes under way, by path: a view that asks for a picture already being decoded takes that

@@ -273,6 +273,15 @@ QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20);
 // it takes a direction only later from a parent it is put in.
 void followDirection(QWidget* glyphView, char16_t glyph);
 
+// Where a panel that comes in over the content stands: `width` wide (never wider than `area`), as
+// tall as `area`, against its end edge — the right in left-to-right reading, the left in
+// right-to-left. Every docked panel of the window, forms and side panels alike, stands there.
+QRect endEdgePanel(const QRect& area, int width, Qt::LayoutDirection direction);
+
+// Runs `update` whenever `view` takes another language (its locale changes), for a view that
+// writes its own text outside its screen's render, such as a field's counter.
+void followLanguage(QWidget* view, std::function<void()> update);
+
 // A frameless vertical scroll area that lets its surroundings show through; what it holds is
 // resized to its width. Its scroll bar is the theme's.
 QScrollArea* plainScrollArea(QWidget* parent = nullptr);

@@ -225,7 +225,8 @@ DuaPostCitation::DuaPostCitation(const Json& dua, const Json& card, const QStrin
     // Where the dua comes from and how it was graded.
     QList<QWidget*> sources;
     if (artwork && valueAt(object(valueAt(m_dua, "quran")), "reference").is_string())
-        sources << leftToRight(panelText(text(object(valueAt(m_dua, "quran")), "reference")));
+        sources << leftToRight(panelText(leftToRightDigits(
+            text(object(valueAt(m_dua, "quran")), "reference"), interfaceLanguage())));
     if (valueAt(m_dua, "source_collection").is_string()
         || valueAt(m_dua, "source_reference").is_string()) {
         QStringList parts;

@@ -1,5 +1,7 @@
 #include "widgets/navigator.h"
 
+#include "widgets/common.h"
+
 #include <QCoroSignal>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -412,6 +414,14 @@ void Navigator::resizeEvent(QResizeEvent* event)
     layoutOverlays();
 }
 
+void Navigator::changeEvent(QEvent* event)
+{
+    // Docked panels stand at the end edge, which turns round with the reading direction.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        layoutOverlays();
+    QWidget::changeEvent(event);
+}
+
 void Navigator::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && back()) {
@@ -430,8 +440,7 @@ void Navigator::layoutOverlays()
             continue;
         entry.scrim->setGeometry(rect());
         if (entry.kind == Kind::panel) {
-            const int width = std::clamp(entry.width, 0, this->width());
-            entry.frame->setGeometry(this->width() - width, 0, width, height());
+            entry.frame->setGeometry(endEdgePanel(rect(), entry.width, layoutDirection()));
             continue;
         }
         if (entry.kind == Kind::dialog) {

@@ -67,7 +67,8 @@ public:
     // or the navigator goes away. The navigator takes ownership of the widget.
     QCoro::Task<Json> push(QWidget* page);
     QCoro::Task<Json> openSheet(QWidget* content, SheetOptions options = SheetOptions());
-    // Docked to the right edge at full height, `width` wide but never wider than the navigator.
+    // Docked at full height to the end edge (endEdgePanel in widgets/common), `width` wide but
+    // never wider than the navigator.
     QCoro::Task<Json> openPanel(QWidget* content, int width);
     // Centred over everything, 560 wide at most; a tap outside or the back action closes it.
     QCoro::Task<Json> openDialog(QWidget* content);
@@ -100,6 +101,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -227,7 +227,8 @@ QString milestoneText(const Json& worshipCard)
         const Json& end = valueAt(parameters, "ayah_end");
         if (!end.is_null() && number(parameters, "ayah_end") != start)
             reference += QLatin1Char('-') + qstr(dumpJson(count(number(parameters, "ayah_end"))));
-        const Json arguments{{"surah", utf8(surahName(surah))}, {"reference", utf8(reference)}};
+        const Json arguments{{"surah", utf8(surahName(surah))},
+            {"reference", utf8(leftToRightDigits(reference, interfaceLanguage()))}};
         return ft(key.ends_with("_surah") ? "common.milestone.memorisedSurah"
                                           : "common.milestone.memorisedAyah",
             arguments);
@@ -403,7 +404,8 @@ void PostContent::addReferences(const Json& post, const Json& card, bool onArtwo
                     item, card, m_controller.languageCode(), body, artwork);
             }
         } else {
-            QLabel* identity = leftToRight(panelText(withdrawnIdentity(reference)));
+            QLabel* identity = leftToRight(
+                panelText(withLanguageDigits(withdrawnIdentity(reference), interfaceLanguage())));
             identity->setObjectName(QStringLiteral("reference-identity"));
             QLabel* reason = panelText(reasonText(reference));
             reason->setObjectName(QStringLiteral("reference-reason"));

@@ -750,7 +750,9 @@ void SalahPrayerCard::buildFull(const Derived& d)
     column->addLayout(counts);
 
     for (const Json& plan : m_inputs.plans) {
-        QStringList parts{tt("Planned"), stringOf(member(plan, "start_date")).value_or(QString())};
+        QStringList parts{tt("Planned"),
+            leftToRightDigits(
+                stringOf(member(plan, "start_date")).value_or(QString()), m_inputs.locale)};
         if (const std::optional<QString> at = stringOf(member(plan, "local_time")))
             parts << withLanguageDigits(*at, m_inputs.locale);
         column->addWidget(planButton(plan, new PartsButton(parts), m_inputs.onPlanOpen, this));

@@ -33,8 +33,11 @@ QString translated(const char16_t* english)
     return ::tr(QString::fromUtf16(english));
 }
 
+// A whole count reads in the reader's digits and grammar; anything else as it stands.
 QString rakatText(const Json& count)
 {
+    if (const std::optional<std::int64_t> whole = integerOf(count))
+        return trCount(QStringLiteral("{count} Rak‘ahs"), *whole);
     return qstr(textOf(count)) + QLatin1Char(' ') + translated(u"Rak‘ahs");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // How forms and side panels are put on screen: salahPanel presents a panel (a bottom sheet on a
-// phone-sized layout, a full-height panel docked at the right edge on the desktop) and
+// phone-sized layout, a full-height panel docked at the end edge on the desktop) and
 // SalahFormFrame draws its chrome: a title bar with a close button, an optional header, a
 // scrolling body and an optional footer bar.
 //

@@ -47,6 +47,12 @@ QString shownNumber(const Json& map, std::string_view key)
     return shown(map, key);
 }
 
+// A reference ("112:1-4") as the interface writes numbers.
+QString shownReference(const Json& map, std::string_view key)
+{
+    return leftToRightDigits(shown(map, key), interfaceLanguage());
+}
+
 QString localeOf(const Json& item)
 {
     return qstr(stringAt(item, "locale").value_or("en"));
@@ -102,8 +108,8 @@ bool centred(const Json& card)
 QList<QWidget*> quranChildren(const Json& quran, const Json& card)
 {
     QList<QWidget*> children;
-    QLabel* title = panelText(
-        shown(quran, "surah_name_transliterated") + partSeparator() + shown(quran, "reference"),
+    QLabel* title = panelText(shown(quran, "surah_name_transliterated") + partSeparator()
+            + shownReference(quran, "reference"),
         std::nullopt, QFont::Bold);
     title->setObjectName(QStringLiteral("quran-citation-title"));
     children << leftToRight(title);
@@ -171,7 +177,7 @@ QWidget* sharhPanel(const Json& sharh)
     QList<QWidget*> children;
     children << panelText(ft("common.hadithSharh"), std::nullopt, QFont::Bold);
     children << panelText(text(sharh, "work_title") + partSeparator() + text(sharh, "author")
-        + partSeparator() + shown(sharh, "reference"));
+        + partSeparator() + shownReference(sharh, "reference"));
     if (isText(sharh, "translator")) {
         children << panelText(
             ft("common.hadithSharhTranslator") + QLatin1Char(' ') + text(sharh, "translator"));
@@ -185,8 +191,8 @@ QWidget* sharhPanel(const Json& sharh)
 ContentPanel* hadithMain(const Json& hadith, const Json& card)
 {
     QList<QWidget*> children;
-    QLabel* title = panelText(shown(hadith, "collection_title") + QLatin1Char(' ')
-            + shown(hadith, "reference"),
+    QLabel* title = panelText(
+        shown(hadith, "collection_title") + QLatin1Char(' ') + shownReference(hadith, "reference"),
         std::nullopt, QFont::Bold);
     title->setObjectName(QStringLiteral("hadith-citation-title"));
     children << title;

@@ -26,6 +26,7 @@
 #include "core/api.h"
 #include "core/controller.h"
 #include "core/errors.h"
+#include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/zone_db.h"
@@ -809,8 +810,10 @@ QPushButton#auth-mode-sign-up { border-top-%2-radius: 20px; border-bottom-%2-rad
     m_codeBox->setVisible(m_codeOpen);
 
     m_stepTwoBox->setVisible(signingUp && m_stepTwo);
-    m_birthDateText->setText(m_birthDate ? m_birthDate->toString(QStringLiteral("yyyy-MM-dd"))
-                                         : ::tr(QStringLiteral("Date of birth")));
+    m_birthDateText->setText(m_birthDate
+            ? leftToRightDigits(
+                m_birthDate->toString(QStringLiteral("yyyy-MM-dd")), interfaceLanguage())
+            : ::tr(QStringLiteral("Date of birth")));
     m_birthDateButton->setAccessibleName(m_birthDateText->text());
     const QColor primary = palette().color(QPalette::Highlight);
     m_birthDateIcon->setPixmap(glyphIcon(calendarGlyph, primary, 18).pixmap(18, 18));

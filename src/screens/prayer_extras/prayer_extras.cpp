@@ -75,6 +75,16 @@ QString countText(const Json& value, const QString& language)
     return QStringLiteral("—");
 }
 
+// A rak'ah count and its word in the language's grammar; "—" and the word for a count that is
+// not a number.
+QString rakahText(const Json& value, const QString& language)
+{
+    if (const auto count = integerOf(value))
+        return translateCount(QStringLiteral("{count} rak’ah"), *count, language);
+    return countText(value, language) + QLatin1Char(' ')
+        + translate(QStringLiteral("rak’ah"), language);
+}
+
 QPushButton* button(const QString& key, const QString& variant, QWidget* parent)
 {
     auto* made = new QPushButton(parent);
@@ -508,7 +518,8 @@ QWidget* PrayerExtras::card(const Json& kind)
                 = button(QStringLiteral("voluntary-planned-%1-%2").arg(key).arg(index++),
                     QStringLiteral("text"), frame);
             planned->setText(translated("Planned") + partSeparator()
-                + qstr(textOf(valueAt(plan, "start_date"))));
+                + leftToRightDigits(
+                    qstr(textOf(valueAt(plan, "start_date"))), m_controller.languageCode()));
             connect(planned, &QPushButton::clicked, this, [this, plan] { edit(true, plan); });
             column->addWidget(planned);
         }
@@ -543,9 +554,7 @@ QWidget* PrayerExtras::sunnahList()
     int index = 0;
     for (const auto& [record, kind] : rows) {
         auto* row = new ListRow(QStringLiteral("sunnah-record-%1").arg(index++), nullptr,
-            voluntaryName(kind),
-            countText(valueAt(record, "rakat"), language) + QLatin1Char(' ') + translated("rak’ah"),
-            nullptr, list);
+            voluntaryName(kind), rakahText(valueAt(record, "rakat"), language), nullptr, list);
         connect(row, &ListRow::clicked, this, [this, record = record] { edit(false, record); });
         column->addWidget(row);
     }
@@ -622,8 +631,7 @@ QWidget* PrayerExtras::planTile(const Json& plan)
             anchor.is_null() ? std::nullopt : std::optional<QString>(qstr(textOf(anchor)))));
     }
     const Json& context = valueAt(plan, "context");
-    subtitle += QLatin1Char('\n') + countText(valueAt(plan, "rakat"), language) + QLatin1Char(' ')
-        + translated("rak’ah") + partSeparator()
+    subtitle += QLatin1Char('\n') + rakahText(valueAt(plan, "rakat"), language) + partSeparator()
         + ::tr(salahPlace(context.is_null() ? QStringLiteral("home") : qstr(textOf(context))))
         + partSeparator()
         + (valueAt(plan, "recurrence") == Json("daily") ? translated("Daily") : translated("Once"));
@@ -657,8 +665,7 @@ QWidget* PrayerExtras::attachedTile(const Json& kind)
     const std::string key = keyOf(kind);
     const std::optional<Json> record = recordOf(key);
     const Json& rakat = record ? valueAt(*record, "rakat") : valueAt(kind, "rakat");
-    const QString subtitle = countText(rakat, m_controller.languageCode()) + QLatin1Char(' ')
-        + translated("rak’ah") + partSeparator()
+    const QString subtitle = rakahText(rakat, m_controller.languageCode()) + partSeparator()
         + (record ? translated("Edit record") : translated("Not recorded"));
     auto* row = new ListRow(QStringLiteral("attached-sunnah-") + qstr(key), nullptr,
         voluntaryName(kind), subtitle, rowChevron());

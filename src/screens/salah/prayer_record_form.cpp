@@ -76,7 +76,7 @@ std::optional<int> integerOf(const QString& text)
 
 QString rakahText(int count, const QString& language)
 {
-    return decimalText(count, language) + QLatin1Char(' ') + ::tr(QStringLiteral("rak’ah"));
+    return translateCount(QStringLiteral("{count} rak’ah"), count, language);
 }
 
 } // namespace
