@@ -1,0 +1,102 @@
+#include "widgets/arranged_box.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <QResizeEvent>
+#include <QStyle>
+
+#include <algorithm>
+
+ArrangedBox::ArrangedBox(QWidget* parent)
+    : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ArrangedBox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width(), true);
+}
+
+bool ArrangedBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        arrange(width(), true);
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
+ChipRow::ChipRow(QWidget* parent, int gap)
+    : ArrangedBox(parent)
+    , m_gap(gap)
+{ }
+
+void ChipRow::setCentred(bool centred)
+{
+    m_centred = centred;
+    arrange(width(), true);
+}
+
+void ChipRow::add(QWidget* chip)
+{
+    chip->setParent(this);
+    m_chips.append(chip);
+    arrange(width(), true);
+    updateGeometry();
+}
+
+void ChipRow::childEvent(QChildEvent* event)
+{
+    ArrangedBox::childEvent(event);
+    // A chip taken into another row, or deleted, no longer takes room in this one. Compared as
+    // objects: a chip being deleted is no longer a widget.
+    if (event->removed()) {
+        const QObject* child = event->child();
+        if (m_chips.removeIf(
+                [child](QWidget* chip) { return static_cast<QObject*>(chip) == child; })) {
+            arrange(width(), true);
+            updateGeometry();
+        }
+    }
+}
+
+int ChipRow::arrange(int width, bool place) const
+{
+    int x = 0;
+    int y = 0;
+    int line = 0;
+    QList<std::pair<QWidget*, int>> onLine;
+    // A full line goes into place: from the leading edge, or centred in the row.
+    const auto placeLine = [&] {
+        if (!place)
+            return;
+        const int shift = m_centred ? std::max(0, (width - (x - m_gap)) / 2) : 0;
+        for (const auto& [chip, start] : onLine) {
+            const QRect box(QPoint(start + shift, y), chip->sizeHint());
+            chip->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
+        }
+    };
+    for (QWidget* chip : m_chips) {
+        if (chip->isHidden())
+            continue;
+        const QSize size = chip->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            placeLine();
+            onLine.clear();
+            x = 0;
+            y += line + m_gap;
+            line = 0;
+        }
+        // Placed once its line is full, when the line's shift is known.
+        if (place)
+            onLine.append({chip, x});
+        x += size.width() + m_gap;
+        line = std::max(line, size.height());
+    }
+    placeLine();
+    return y + line;
+}

@@ -1,0 +1,78 @@
+#include "widgets/drop_down.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QWheelEvent>
+
+#include "widgets/icons.h"
+
+#include <algorithm>
+#include <optional>
+
+DropDown::DropDown(std::optional<QColor> arrow, QWidget* parent)
+    : QComboBox(parent)
+    , m_arrow(arrow)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Not focused by the wheel: see wheelEvent.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void DropDown::wheelEvent(QWheelEvent* event)
+{
+    // Scrolling a form past a drop-down moves the form and never the choice (an audience or a
+    // visibility could change unseen); the wheel steps the value only once the box has focus.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
+QSize DropDown::sizeHint() const
+{
+    const std::optional<QSize> own = fitted();
+    return (own ? *own : QComboBox::sizeHint()) + QSize(arrowSize, 0);
+}
+
+QSize DropDown::minimumSizeHint() const
+{
+    const std::optional<QSize> own = fitted();
+    return (own ? *own : QComboBox::minimumSizeHint()) + QSize(arrowSize, 0);
+}
+
+std::optional<QSize> DropDown::fitted() const
+{
+    if (count() == 0 || !itemData(0, Qt::FontRole).isValid())
+        return std::nullopt;
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        const QVariant face = itemData(i, Qt::FontRole);
+        const QFontMetrics metrics(face.isValid() ? face.value<QFont>() : font());
+        widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
+    }
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(widest, fontMetrics().height()), this);
+}
+
+void DropDown::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(arrowSize);
+    painter.setFont(font);
+    painter.setPen(m_arrow.value_or(palette().color(QPalette::Text)));
+    // Centred where the style keeps the drop-down button, which the style sheet sizes and
+    // places at the end edge inside the border.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect box
+        = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    painter.drawText(box, Qt::AlignCenter, QString(QChar(Icons::arrowDropDown)));
+}

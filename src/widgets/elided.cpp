@@ -1,0 +1,129 @@
+#include "widgets/elided.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include "widgets/plain_text.h"
+
+#include <algorithm>
+
+namespace {
+
+// A one-line view that shows `whole` cut short as it must: the whole text is its tooltip and
+// accessible name, and it may go below its size hint.
+void holdWholeText(QWidget* view, const QString& whole)
+{
+    view->setToolTip(plainToolTip(whole));
+    view->setAccessibleName(whole);
+    view->setSizePolicy(QSizePolicy::Preferred, view->sizePolicy().verticalPolicy());
+}
+
+// The size hint `shownHint` the view has with `shown`, as wide as `whole` asks.
+QSize wholeTextHint(
+    const QWidget* view, QSize shownHint, const QString& shown, const QString& whole)
+{
+    const QFontMetrics metrics = view->fontMetrics();
+    return {shownHint.width() - metrics.horizontalAdvance(shown) + metrics.horizontalAdvance(whole),
+        shownHint.height()};
+}
+
+// A view sized before its style sheet reached it measured its text without the style's padding
+// and weight: restyled or given another font, it is put through its fitting at its size again.
+class RefitWhenStyled final : public QObject
+{
+public:
+    explicit RefitWhenStyled(QWidget* view)
+        : QObject(view)
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+            auto* view = static_cast<QWidget*>(watched);
+            QResizeEvent again(view->size(), view->size());
+            QCoreApplication::sendEvent(view, &again);
+        }
+        return false;
+    }
+};
+
+// What the view shows of `whole` at its width, `wholeWidth` being the width the whole text asks.
+QString fittedText(const QWidget* view, const QString& whole, int wholeWidth)
+{
+    if (view->width() >= wholeWidth)
+        return whole;
+    const int chrome = wholeWidth - view->fontMetrics().horizontalAdvance(whole);
+    return view->fontMetrics().elidedText(
+        whole, Qt::ElideRight, std::max(0, view->width() - chrome));
+}
+
+} // namespace
+
+ElidedButton::ElidedButton(const QString& text, QWidget* parent)
+    : QPushButton(buttonText(text), parent)
+    , m_fullText(text)
+    , m_shown(text)
+{
+    // A push button will not go below its size hint; this one may, down to its minimum, since it
+    // cuts its label short to fit.
+    holdWholeText(this, text);
+    new RefitWhenStyled(this);
+}
+
+QSize ElidedButton::sizeHint() const
+{
+    // As wide as the whole label asks, whatever is shown now.
+    return wholeTextHint(this, QPushButton::sizeHint(), m_shown, m_fullText);
+}
+
+QSize ElidedButton::minimumSizeHint() const
+{
+    return {std::min(sizeHint().width(), 48), sizeHint().height()};
+}
+
+void ElidedButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    const QString shown = fittedText(this, m_fullText, sizeHint().width());
+    if (shown != m_shown) {
+        m_shown = shown;
+        setText(buttonText(shown));
+    }
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
+    : QLabel(parent)
+    , m_fullText(text)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    holdWholeText(this, text);
+    new RefitWhenStyled(this);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return wholeTextHint(this, QLabel::sizeHint(), text(), m_fullText);
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    // Room for a letter and the ellipsis.
+    return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("M…"))),
+        sizeHint().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    const QString shown = fittedText(this, m_fullText, sizeHint().width());
+    if (shown != text())
+        setText(shown);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A button and a label whose one line is cut short with an ellipsis when narrower than their text.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+
+// A push button whose one-line label is cut short with an ellipsis when the button is narrower
+// than it; the whole label stays its tooltip and accessible name. The label shows as it stands
+// (buttonText).
+class ElidedButton : public QPushButton
+{
+    Q_OBJECT
+
+public:
+    explicit ElidedButton(const QString& text, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return m_fullText; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_fullText;
+    // What is shown of it now, before buttonText.
+    QString m_shown;
+};
+
+// A one-line plain-text label cut short with an ellipsis when it is narrower than its text; the
+// whole text stays its tooltip and accessible name.
+class ElidedLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+
+    const QString& fullText() const { return m_fullText; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_fullText;
+};

@@ -1,0 +1,169 @@
+#include "widgets/icons.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QToolButton>
+
+#include "core/strings.h"
+
+#include <optional>
+
+QLabel* iconLabel(char16_t glyph, int size, std::optional<QColor> color, QWidget* parent)
+{
+    auto* label = new QLabel(QString(QChar(glyph)), parent);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(size);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(size, size);
+    // A glyph of the icon font is decoration, not text to read out.
+    label->setAccessibleName(QString());
+    if (color) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, *color);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+QIcon glyphIcon(char16_t glyph, const QColor& color, int size)
+{
+    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(size);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QString(QChar(glyph)));
+    return QIcon(pixmap);
+}
+
+char16_t directed(char16_t glyph, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return glyph;
+    switch (glyph) {
+    case Icons::arrowBack:
+        return Icons::arrowForward;
+    case Icons::arrowForward:
+        return Icons::arrowBack;
+    case Icons::chevronLeft:
+        return Icons::chevronRight;
+    case Icons::chevronRight:
+        return Icons::chevronLeft;
+    default:
+        return glyph;
+    }
+}
+
+namespace {
+
+class DirectedGlyph : public QObject
+{
+public:
+    DirectedGlyph(QWidget* view, char16_t glyph)
+        : QObject(view)
+        , m_glyph(glyph)
+    {
+        view->installEventFilter(this);
+        apply(view);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    void apply(QWidget* view)
+    {
+        view->setProperty("text", QString(QChar(directed(m_glyph, view->layoutDirection()))));
+    }
+
+    char16_t m_glyph;
+};
+
+} // namespace
+
+void followDirection(QWidget* glyphView, char16_t glyph)
+{
+    new DirectedGlyph(glyphView, glyph);
+}
+
+namespace {
+
+// Draws what the tool button would draw, turned round, while its layout runs right to left.
+class MirroredToolButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!isRightToLeft()) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        const qreal scale = devicePixelRatioF();
+        QPixmap drawn(size() * scale);
+        drawn.setDevicePixelRatio(scale);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            QStyleOptionToolButton option;
+            initStyleOption(&option);
+            // The panel, then the glyph as a label of its own: drawn whole into a pixmap under
+            // the application's style sheet, the button's label came out at the pixmap's default
+            // font size instead of the glyph's. Drawn alone, the label keeps the button's font.
+            QStyleOptionToolButton panel = option;
+            panel.text.clear();
+            style()->drawComplexControl(QStyle::CC_ToolButton, &panel, &painter, this);
+            style()->drawControl(QStyle::CE_ToolButtonLabel, &option, &painter, this);
+        }
+        QPainter painter(this);
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+        painter.drawPixmap(0, 0, drawn);
+    }
+};
+
+QToolButton* dressIconButton(
+    QToolButton* button, char16_t glyph, const QString& objectName, int size)
+{
+    button->setObjectName(objectName);
+    button->setText(QString(QChar(glyph)));
+    QFont iconFont(QStringLiteral("Material Icons"));
+    iconFont.setPixelSize(size);
+    button->setFont(iconFont);
+    button->setFixedSize(size + 16, size + 16);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+QToolButton* iconButton(char16_t glyph, const QString& objectName, QWidget* parent, int size)
+{
+    return dressIconButton(new QToolButton(parent), glyph, objectName, size);
+}
+
+QToolButton* readingWayIconButton(
+    char16_t glyph, const QString& objectName, QWidget* parent, int size)
+{
+    return dressIconButton(new MirroredToolButton(parent), glyph, objectName, size);
+}

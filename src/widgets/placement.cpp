@@ -1,0 +1,34 @@
+#include "widgets/placement.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+
+#include <algorithm>
+
+QRect endEdgePanel(const QRect& area, int width, Qt::LayoutDirection direction)
+{
+    const int shown = std::clamp(width, 0, std::max(0, area.width()));
+    const int left
+        = direction == Qt::RightToLeft ? area.left() : area.left() + area.width() - shown;
+    return QRect(left, area.top(), shown, std::max(0, area.height()));
+}
+
+QScrollArea* plainScrollArea(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    return scroll;
+}
+
+void addCentred(QHBoxLayout* row, QWidget* view)
+{
+    // The view alone stretches: it takes the room up to its maximum width, and the two spacers
+    // share what is left.
+    row->addStretch();
+    row->addWidget(view, 1);
+    row->addStretch();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Placing views: the plain scroll area, the centred row and the end edge where panels come in.
+
+#include <QRect>
+#include <QWidget>
+
+class QHBoxLayout;
+class QScrollArea;
+
+// Where a panel that comes in over the content stands: `width` wide (never wider than `area`), as
+// tall as `area`, against its end edge — the right in left-to-right reading, the left in
+// right-to-left. Every docked panel of the window, forms and side panels alike, stands there.
+QRect endEdgePanel(const QRect& area, int width, Qt::LayoutDirection direction);
+
+// A frameless vertical scroll area that lets its surroundings show through; what it holds is
+// resized to its width. Its scroll bar is the theme's.
+QScrollArea* plainScrollArea(QWidget* parent = nullptr);
+
+// Puts `view` in the middle of `row`, as wide as its maximum width allows, else the whole row,
+// whatever its content. Its height is asked for the width it gets; an alignment would give it
+// its size hint's width and the height of the row's whole width, cutting wrapped text short.
+void addCentred(QHBoxLayout* row, QWidget* view);

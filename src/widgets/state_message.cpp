@@ -1,0 +1,95 @@
+#include "widgets/state_message.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/strings.h"
+#include "widgets/failure_text.h"
+#include "widgets/icons.h"
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry,
+    std::optional<QString> message, QWidget* parent)
+    : QWidget(parent)
+    , m_error(std::move(error))
+    , m_retry(std::move(retry))
+    , m_message(std::move(message))
+{
+    setObjectName(QStringLiteral("state-message"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(0);
+
+    auto* icon = iconLabel(m_error ? Icons::cloudOff : Icons::inbox, 36, std::nullopt, this);
+    icon->setObjectName(m_error ? QStringLiteral("state-message-icon-error")
+                                : QStringLiteral("state-message-icon-empty"));
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("state-message-text"));
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
+    layout->addWidget(m_text);
+    if (m_retry) {
+        layout->addSpacing(12);
+        m_button = new QPushButton(this);
+        m_button->setObjectName(QStringLiteral("state-message-retry"));
+        m_button->setProperty("variant", QStringLiteral("outlined"));
+        connect(m_button, &QPushButton::clicked, this, [this] {
+            // The retry may replace this very message; keep the action alive while it runs.
+            const std::function<void()> retry = m_retry;
+            retry();
+        });
+        layout->addWidget(m_button, 0, Qt::AlignHCenter);
+    }
+    render();
+}
+
+void StateMessage::render()
+{
+    if (m_message)
+        m_text->setText(*m_message);
+    else if (m_error)
+        m_text->setText(failureText(m_error));
+    else
+        m_text->setText(::tr(QStringLiteral("Nothing here yet")));
+    if (m_button)
+        m_button->setText(::tr(QStringLiteral("Try again")));
+}
+
+MessageSlot::MessageSlot(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // An empty slot would still take the spacing of the column it stands in.
+    hide();
+}
+
+StateMessage* MessageSlot::set(const QString& key, std::exception_ptr error,
+    std::function<void()> retry, std::optional<QString> message)
+{
+    clear();
+    m_message = new StateMessage(std::move(error), std::move(retry), std::move(message), this);
+    m_message->setObjectName(key);
+    m_layout->addWidget(m_message);
+    show();
+    return m_message;
+}
+
+void MessageSlot::clear()
+{
+    // Later: the message's own retry may be what asked for a new one.
+    if (m_message) {
+        m_message->hide();
+        m_message->deleteLater();
+        m_message = nullptr;
+    }
+    hide();
+}
