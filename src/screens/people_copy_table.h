@@ -83,7 +83,7 @@ constexpr PeopleCopyEntry peopleCopyTable[] = {
     {"circleDeleteConfirm", "Delete this circle? Posts shared with it stay, but nobody will see them.", "এই সার্কেলটি মুছবেন? এর সঙ্গে শেয়ার করা পোস্টগুলো থেকে যাবে, কিন্তু কেউ সেগুলো দেখতে পাবেন না।", "حذف هذه الدائرة؟ ستبقى المنشورات التي شاركتها معها، لكن لن يراها أحد."},
     {"follow", "Follow", "ফলো করুন", "متابعة"},
     {"cancelFollow", "Cancel follow request", "ফলো অনুরোধ বাতিল করুন", "إلغاء طلب المتابعة"},
-    {"followingAction", "Following", "ফলো করছেন", "قيد المتابعة"},
+    {"followingAction", "Following", "ফলো করছেন", "تمت المتابعة"},
     {"requestedAction", "Requested", "অনুরোধ পাঠানো হয়েছে", "تم إرسال الطلب"},
     {"requestUnavailable", "Request unavailable", "অনুরোধ উপলব্ধ নয়", "الطلب غير متاح"},
     {"relationshipCategory", "Relationship", "সম্পর্ক", "العلاقة"},
