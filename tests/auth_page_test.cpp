@@ -5,6 +5,7 @@
 #include "main.h"
 
 #include "core/controller.h"
+#include "core/number_format.h"
 #include "core/preferences.h"
 #include "core/strings.h"
 #include "screens/auth/auth_page.h"
@@ -180,7 +181,9 @@ struct Run
         QVERIFY(calendar);
         Q_EMIT calendar->clicked(date);
         QTRY_VERIFY(!shown(QStringLiteral("auth-birth-date-picker")));
-        QTRY_COMPARE(text(QStringLiteral("auth-birth-date-text")), date.toString(Qt::ISODate));
+        // The date as the page's language writes it: in its digits, kept left to right.
+        QTRY_COMPARE(text(QStringLiteral("auth-birth-date-text")),
+            leftToRightDigits(date.toString(Qt::ISODate), interfaceLanguage()));
     }
 
     FakeService fake;

@@ -697,10 +697,10 @@ private Q_SLOTS:
         QVERIFY(valueAt(valueAt(card, "parameters"), "mosque_name").is_string());
 
         // A post that names no milestone the service made is refused.
-        QVERIFY(
-            d.publish({{"kind", "salah_milestone"}, {"worship_milestone_id", "demo-milestone-0"},
-                          {"visibility", "global"}})
-                .empty());
+        const Json unknown{{"kind", "salah_milestone"}, {"worship_milestone_id", "demo-milestone-0"},
+            {"visibility", "global"}, {"category_key", nullptr}, {"tags", Json::array()},
+            {"posted_anonymously", false}, {"amount_hidden", true}};
+        QVERIFY(d.write("POST", "/social/posts", unknown).is_null());
     }
 
     void theDaysAddUpToTheLifetimeCount()

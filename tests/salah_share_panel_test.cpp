@@ -272,8 +272,10 @@ private Q_SLOTS:
         run.fake.on("GET", "/api/v1/worship/milestones/available", FakeReply::json(200, offers));
         QVERIFY(run.open());
         run.click(QStringLiteral("salah-share-mode-voluntary"));
-        auto* known = run.shown<QPushButton>(QStringLiteral("salah-share-voluntary-tahajjud"));
-        QVERIFY(known);
+        // The chips are placed by their row once it is laid out.
+        QPushButton* known = nullptr;
+        QTRY_VERIFY(
+            known = run.shown<QPushButton>(QStringLiteral("salah-share-voluntary-tahajjud")));
         QCOMPARE(known->text(), tahajjud);
         // A kind outside the built-in names still reads as words, not as a key.
         auto* other = run.shown<QPushButton>(QStringLiteral("salah-share-voluntary-night_vigil"));

@@ -12,6 +12,7 @@
 #include "core/controller.h"
 #include "core/feed_copy.h"
 #include "core/missed_texts.h"
+#include "core/number_format.h"
 #include "core/protection/catalogue.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -266,8 +267,14 @@ QString latinLeft(QString text, const QStringList& service, const QString& langu
     });
     text = lines.join(QLatin1Char('\n'));
     for (const QString& value : service) {
-        if (value.size() >= shortValue && text.contains(value))
+        if (value.size() < shortValue)
+            continue;
+        if (text.contains(value))
             takeOut(text, value);
+        // A reference or date of the service's is written in the reader's digits.
+        const QString localised = leftToRightDigits(value, language);
+        if (localised != value && text.contains(localised))
+            takeOut(text, localised);
     }
     // A service text cut short to fit ("Amina Rahm…"): its visible start is the service's.
     static const QRegularExpression cut(QStringLiteral("([^\\n·]*)…"));
