@@ -485,7 +485,7 @@ private Q_SLOTS:
         // The reader goes to the second picture, reveals it and opens the replies.
         QTest::mouseClick(view->findChild<QToolButton*>("media-next"), Qt::LeftButton);
         QTest::mouseClick(view->findChild<QPushButton*>("media-reveal"), Qt::LeftButton);
-        QVERIFY(!view->findChild<QPushButton*>("media-reveal"));
+        QTRY_VERIFY(!view->findChild<QPushButton*>("media-reveal"));
         QTest::mouseClick(card->findChild<QPushButton*>("post-reply"), Qt::LeftButton);
         QPointer<QWidget> replies = card->findChild<QWidget*>("post-replies");
         QVERIFY(replies && card->findChild<QWidget*>("replies-composer")->isVisibleTo(card));

@@ -13,6 +13,7 @@
 #include "support/test_pictures.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -230,7 +231,11 @@ private Q_SLOTS:
         QCOMPARE(reveal->text(), QStringLiteral("Show video"));
         QVERIFY(!media->findChild<NetworkImage*>());
 
+        const QPointer<QPushButton> pressed(reveal);
         reveal->click();
+        // Its page goes once the press is over, not inside its own click.
+        QVERIFY(pressed);
+        QTRY_VERIFY(!pressed);
         QTRY_COMPARE(run.fake.requests("GET", "/api/v1/media/poster.jpg").size(), 1);
         auto* poster = media->findChild<NetworkImage*>();
         QVERIFY(poster);

@@ -324,7 +324,10 @@ QWidget* FeedMedia::item(const Json& media)
         auto* button = new QPushButton(ft(video ? "media.showVideo" : "media.showPicture"));
         button->setObjectName(QStringLiteral("media-reveal"));
         button->setProperty("variant", QStringLiteral("outlined"));
-        connect(button, &QPushButton::clicked, this, [this, id] { reveal(id); });
+        // Queued: the reveal draws the item again, which deletes this page and its button, so it
+        // runs once the button's click is over.
+        connect(
+            button, &QPushButton::clicked, this, [this, id] { reveal(id); }, Qt::QueuedConnection);
         layout->addWidget(button, 0, Qt::AlignHCenter);
         layout->addStretch();
         return page;
