@@ -684,11 +684,10 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         QStringLiteral("story-add"), QStringLiteral("profile-photo-avatar")};
     for (const QString& destination : destinations) {
         explore({destination});
-        // The destination again, while the palette changes under it and back.
+        // The destination again, once the palette has changed under it. The walk goes on in that
+        // palette, and the next destination turns it back, so each change is seen in place.
         if (open({destination})) {
-            choosePalette(other);
-            look(destination);
-            choosePalette(palette);
+            choosePalette(shownPalette == palette ? other : palette);
             look(destination);
         }
         for (const QString& step : deeper) {
