@@ -13,10 +13,10 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QRadioButton>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,8 +52,7 @@ public:
 
 // A check box or radio button whose label is cut short, line by line, when the poll is narrower
 // than it; the whole label stays its tooltip and accessible name.
-template <class Box>
-class ElidedChoice final : public Box, public PollChoice
+template <class Box> class ElidedChoice final : public Box, public PollChoice
 {
 public:
     explicit ElidedChoice(QWidget* parent)
