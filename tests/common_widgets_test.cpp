@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/strings.h"
 #include "widgets/common.h"
+#include "widgets/elided.h"
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
 
@@ -229,6 +230,28 @@ private Q_SLOTS:
     }
 
     // Scrolling past a drop-down leaves its choice alone until the box has focus.
+    // A chip wider than its row is given the row where it can cut its label short; one that
+    // cannot keeps its own width.
+    void aChipWiderThanItsRowTakesTheRowWhereItCanShrink()
+    {
+        QWidget holder;
+        auto* row = new ChipRow(&holder);
+        row->setGeometry(0, 0, 200, 100);
+        const QString name(60, QLatin1Char('m'));
+        auto* elided = new ElidedButton(name);
+        auto* fixed = new QPushButton(QStringLiteral("Fixed"));
+        fixed->setFixedWidth(260);
+        row->add(elided);
+        row->add(fixed);
+        holder.show();
+        QVERIFY(elided->sizeHint().width() > 200);
+        QCOMPARE(elided->width(), 200);
+        QVERIFY(elided->text().endsWith(QStringLiteral("…")));
+        QCOMPARE(elided->toolTip(), name);
+        QCOMPARE(fixed->width(), 260);
+        QCOMPARE(fixed->y(), elided->height() + 8);
+    }
+
     void aDropDownTakesTheWheelOnlyWhenFocused()
     {
         QWidget holder;

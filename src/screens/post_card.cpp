@@ -16,6 +16,7 @@
 #include "screens/public_profile.h"
 #include "screens/save_form.h"
 #include "widgets/common.h"
+#include "widgets/elided.h"
 #include "widgets/follow_control.h"
 #include "widgets/post_content.h"
 #include "widgets/post_media.h"
@@ -368,8 +369,10 @@ QWidget* PostCard::makeMentions(QWidget* parent)
     int index = 0;
     for (const Json& person : objects(valueAt(*m_post, "mentions"))) {
         const std::optional<std::string> identifier = personIdentifier(person);
-        auto* button = textButton(qstr(stringAt(person, "display_name").value_or("")),
-            QStringLiteral("post-mention-%1").arg(index++), nullptr);
+        // A long name is cut short to the card's width, whole in its tooltip.
+        auto* button = new ElidedButton(qstr(stringAt(person, "display_name").value_or("")));
+        button->setObjectName(QStringLiteral("post-mention-%1").arg(index++));
+        button->setProperty("variant", QStringLiteral("text"));
         // Mentions lead to their people even where the card is not interactive.
         button->setEnabled(bool(identifier));
         if (identifier) {

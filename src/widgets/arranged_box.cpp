@@ -69,21 +69,22 @@ int ChipRow::arrange(int width, bool place) const
     int x = 0;
     int y = 0;
     int line = 0;
-    QList<std::pair<QWidget*, int>> onLine;
+    QList<std::pair<QWidget*, QRect>> onLine;
     // A full line goes into place: from the leading edge, or centred in the row.
     const auto placeLine = [&] {
         if (!place)
             return;
         const int shift = m_centred ? std::max(0, (width - (x - m_gap)) / 2) : 0;
-        for (const auto& [chip, start] : onLine) {
-            const QRect box(QPoint(start + shift, y), chip->sizeHint());
-            chip->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
-        }
+        for (const auto& [chip, box] : onLine)
+            chip->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box.translated(shift, y)));
     };
     for (QWidget* chip : m_chips) {
         if (chip->isHidden())
             continue;
-        const QSize size = chip->sizeHint();
+        // A chip wider than the row is given the row, when it can go down to it (it cuts its
+        // text short).
+        QSize size = chip->sizeHint();
+        size.setWidth(std::min(size.width(), std::max(width, chip->minimumSizeHint().width())));
         if (x > 0 && x + size.width() > width) {
             placeLine();
             onLine.clear();
@@ -93,7 +94,7 @@ int ChipRow::arrange(int width, bool place) const
         }
         // Placed once its line is full, when the line's shift is known.
         if (place)
-            onLine.append({chip, x});
+            onLine.append({chip, QRect(QPoint(x, 0), size)});
         x += size.width() + m_gap;
         line = std::max(line, size.height());
     }

@@ -131,6 +131,9 @@ LinkRow::LinkRow(QWidget* parent)
     : SurfaceButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // Its texts wrap or are cut short: a button would not go below its size hint, so a row of
+    // long words would widen the column that holds it.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
 }
 
 QSize LinkRow::sizeHint() const

@@ -1,5 +1,7 @@
 #include "widgets/list_row.h"
 
+#include "widgets/elided.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,14 +22,13 @@ ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
         row->addWidget(leading, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleLabel = new QLabel(title, this);
+    // One line each, cut short when the row is narrower than a long name.
+    auto* titleLabel = new ElidedLabel(title, this);
     titleLabel->setObjectName(key + QStringLiteral("-title"));
-    titleLabel->setTextFormat(Qt::PlainText);
     texts->addWidget(titleLabel);
     if (subtitle) {
-        auto* second = new QLabel(*subtitle, this);
+        auto* second = new ElidedLabel(*subtitle, this);
         second->setObjectName(key + QStringLiteral("-subtitle"));
-        second->setTextFormat(Qt::PlainText);
         second->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(second);
     }
