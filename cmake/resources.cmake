@@ -13,5 +13,8 @@ function(tavrin_add_resources target name prefix base)
     set(qrc ${CMAKE_CURRENT_BINARY_DIR}/resources/${name}.qrc)
     file(CONFIGURE OUTPUT ${qrc} CONTENT "${text}")
     qt_add_big_resources(objects ${qrc})
+    # The first pass compiles a stub that becomes part of the target: position-independent like
+    # the rest of a shared library.
+    set_target_properties(rcc_object_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_sources(${target} PRIVATE ${objects})
 endfunction()
