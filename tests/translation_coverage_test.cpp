@@ -42,6 +42,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
+#include <QHash>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -271,8 +272,14 @@ QString latinLeft(QString text, const QStringList& service, const QString& langu
             continue;
         if (text.contains(value))
             takeOut(text, value);
-        // A reference or date of the service's is written in the reader's digits.
-        const QString localised = leftToRightDigits(value, language);
+        // A reference or date of the service's is written in the reader's digits. Worked out once
+        // a value and language: a walk asks it of every service text for every text it sees.
+        static QHash<QString, QString> written;
+        const QString cacheKey = language + QLatin1Char('\n') + value;
+        auto found = written.constFind(cacheKey);
+        if (found == written.constEnd())
+            found = written.insert(cacheKey, leftToRightDigits(value, language));
+        const QString& localised = *found;
         if (localised != value && text.contains(localised))
             takeOut(text, localised);
     }
