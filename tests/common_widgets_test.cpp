@@ -229,7 +229,6 @@ private Q_SLOTS:
             delete chip;
     }
 
-    // Scrolling past a drop-down leaves its choice alone until the box has focus.
     // A chip wider than its row is given the row where it can cut its label short; one that
     // cannot keeps its own width.
     void aChipWiderThanItsRowTakesTheRowWhereItCanShrink()
@@ -252,6 +251,7 @@ private Q_SLOTS:
         QCOMPARE(fixed->y(), elided->height() + 8);
     }
 
+    // Scrolling past a drop-down leaves its choice alone until the box has focus.
     void aDropDownTakesTheWheelOnlyWhenFocused()
     {
         QWidget holder;

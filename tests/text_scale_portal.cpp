@@ -91,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("not a number") << QVariant(QStringLiteral("large")) << 1.0;
         QTest::newRow("a whole number") << QVariant(2) << 1.0;
         QTest::newRow("zero") << QVariant(0.0) << 1.0;
+        QTest::newRow("no such setting") << QVariant() << 1.0;
     }
     void readsTheSettingAtStart()
     {
@@ -98,17 +99,10 @@ private Q_SLOTS:
         QFETCH(double, factor);
         const ScopedTextScale before(1.7);
         Portal portal;
-        portal.settings.value = value;
+        if (value.isValid())
+            portal.settings.value = value;
         const PortalTextScale scale;
         QTRY_COMPARE(TextScale::instance().factor(), factor);
-    }
-
-    void aPortalWithoutTheSettingMeansNormalText()
-    {
-        const ScopedTextScale before(1.7);
-        Portal portal;
-        const PortalTextScale scale;
-        QTRY_COMPARE(TextScale::instance().factor(), 1.0);
     }
 
     void noPortalMeansNormalText()

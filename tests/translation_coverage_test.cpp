@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -568,28 +567,18 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     QVERIFY(run.start());
 
     QString shownPalette = QStringLiteral("green");
-    // What the colours cost the walk, for whoever weighs its length.
-    QElapsedTimer walk;
-    walk.start();
-    qint64 colourTime = 0;
     const auto look = [&](const QString& where) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
         findings.record(where, run.window, service);
-        QElapsedTimer measuring;
-        measuring.start();
         for (const QString& text : faintTexts(run.window))
             faint << QStringLiteral("%1 (%2): %3").arg(where, shownPalette, text);
-        colourTime += measuring.elapsed();
     };
     // The palette changed in place, under whatever is shown; done when its fade is.
     const auto choosePalette = [&](const QString& key) {
-        QElapsedTimer changing;
-        changing.start();
         run.app->controller().choosePalette(key);
         shownPalette = key;
         QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
         AppRun::turns();
-        colourTime += changing.elapsed();
     };
 
     look(QStringLiteral("sign-in"));
@@ -724,7 +713,6 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     }
 
     recordMissedTexts(false);
-    qInfo("%lld ms in all, %lld ms of it for palettes and contrast", walk.elapsed(), colourTime);
     findings.write(language + QLatin1Char('.') + QString::number(width));
     QVERIFY2(findings.visited.size() >= 8, qPrintable(findings.visited.join(QStringLiteral(", "))));
     QVERIFY2(findings.missed.isEmpty(),

@@ -26,22 +26,6 @@ bool phoneLayout(const QWidget* context)
     return phoneLayout(context->window()->size(), phonePlatform);
 }
 
-TextScale& TextScale::instance()
-{
-    static TextScale scale;
-    return scale;
-}
-
-void TextScale::setFactor(double factor)
-{
-    if (!std::isfinite(factor) || factor <= 0)
-        factor = 1.0;
-    if (factor == m_factor)
-        return;
-    m_factor = factor;
-    Q_EMIT changed(factor);
-}
-
 double textScaleFactor()
 {
     return TextScale::instance().factor();

@@ -33,11 +33,6 @@ ApiFailure sizeFailure()
     return ApiFailure("photo_size", 0);
 }
 
-ApiFailure formatFailure()
-{
-    return ApiFailure("photo_format", 0);
-}
-
 // A new picture of the same pixels over white, in sRGB: nothing of the source — EXIF, colour
 // profile, text chunks — can reach the encoder.
 QImage cleanCopy(QImage image)
@@ -47,7 +42,7 @@ QImage cleanCopy(QImage image)
         image.convertToColorSpace(sRgb);
     QImage clean(image.size(), QImage::Format_RGB32);
     if (clean.isNull())
-        throw formatFailure();
+        PhotoReaders::formatFailure();
     clean.fill(Qt::white);
     QPainter painter(&clean);
     painter.drawImage(0, 0, image);
@@ -64,7 +59,7 @@ QByteArray encodeJpeg(const QImage& image, int quality)
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
     if (!writer.write(clean))
-        throw formatFailure();
+        PhotoReaders::formatFailure();
     buffer.close();
     return bytes;
 }
@@ -140,27 +135,22 @@ QRectF photoRegion(int width, int height, double aspect, double zoom, double x, 
 
 namespace {
 
-bool withinPixelLimit(QSize size)
-{
-    return size.width() > 0 && size.height() > 0
-        && std::int64_t(size.width()) * size.height() <= PhotoLimits::pixels;
-}
-
 // A picture of one of our own formats: the header first, held to the limits, then the pixels.
 QImage readOwn(const PhotoReader& reader, const QByteArray& bytes, std::optional<int> width)
 {
-    if (!withinPixelLimit(reader.size(bytes)))
-        throw formatFailure();
+    if (const QSize size = reader.size(bytes);
+        !PhotoReaders::withinLimits(size.width(), size.height()))
+        PhotoReaders::formatFailure();
     QImage image;
     try {
         image = reader.decode(bytes);
     } catch (const ApiFailure&) {
         throw;
     } catch (...) {
-        throw formatFailure();
+        PhotoReaders::formatFailure();
     }
     if (image.isNull())
-        throw formatFailure();
+        PhotoReaders::formatFailure();
     if (width && *width > 0 && image.width() > *width) {
         const double scale = double(*width) / image.width();
         image = image.scaled(*width, std::max(1, int(std::lround(image.height() * scale))),
@@ -192,8 +182,8 @@ QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
             continue;
         // The header alone: a forged size is refused before a pixel is decoded.
         const QSize size = reader.size();
-        if (!withinPixelLimit(size))
-            throw formatFailure();
+        if (!PhotoReaders::withinLimits(size.width(), size.height()))
+            PhotoReaders::formatFailure();
         reader.setAutoTransform(true);
         if (width && *width > 0) {
             // The reader scales the picture as stored; a quarter turn makes its height the width
@@ -210,13 +200,13 @@ QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
         try {
             image = reader.read();
         } catch (...) {
-            throw formatFailure();
+            PhotoReaders::formatFailure();
         }
         if (image.isNull())
-            throw formatFailure();
+            PhotoReaders::formatFailure();
         return image;
     }
-    throw formatFailure();
+    PhotoReaders::formatFailure();
 }
 
 QByteArray preparedPhoto(const QByteArray& bytes)

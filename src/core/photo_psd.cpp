@@ -82,10 +82,14 @@ Header readHeader(ByteCursor& in)
         break;
     case Mode::grayscale:
     case Mode::rgb:
+        if (header.depth != 8 && header.depth != 16 && header.depth != 32)
+            in.failed();
+        break;
     case Mode::cmyk:
     case Mode::duotone:
     case Mode::lab:
-        if (header.depth != 8 && header.depth != 16 && header.depth != 32)
+        // Documents of 32 bits a channel, linear light, are grayscale or RGB only.
+        if (header.depth != 8 && header.depth != 16)
             in.failed();
         break;
     default:

@@ -4,6 +4,7 @@
 #include "core/photo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace PhotoReaders {
@@ -21,12 +22,21 @@ bool withinLimits(std::int64_t width, std::int64_t height)
 
 int linearToSrgb(double value)
 {
+    // The linear light at which each shown level begins (halfway between two levels): a search
+    // of these gives the rounded level without a power function for every sample.
+    static const std::array<double, 255> starts = [] {
+        std::array<double, 255> levels{};
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            const double shown = (double(level) + 0.5) / 255;
+            levels[level]
+                = shown <= 0.04045 ? shown / 12.92 : std::pow((shown + 0.055) / 1.055, 2.4);
+        }
+        return levels;
+    }();
     if (!std::isfinite(value))
         return 0;
-    const double linear = std::clamp(value, 0.0, 1.0);
-    const double shown
-        = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-    return int(std::lround(shown * 255));
+    return int(std::upper_bound(starts.begin(), starts.end(), std::clamp(value, 0.0, 1.0))
+        - starts.begin());
 }
 
 } // namespace PhotoReaders

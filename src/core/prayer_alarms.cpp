@@ -996,12 +996,16 @@ QCoro::Task<void> PrayerAlarms::removeCustom(std::string prayer)
             if (!shared) {
                 QCoro::Task<void> removing = m_store->remove(taken.get<std::string>());
                 co_await std::move(removing);
+                if (!self)
+                    co_return;
             }
         }
         if (m_owner) {
             QCoro::Task<void> writing
                 = m_api.store().write("alarm.sounds." + *m_owner, dumpJson(m_soundRefs));
             co_await std::move(writing);
+            if (!self)
+                co_return;
         }
         QCoro::Task<void> saving = saveDevice();
         co_await std::move(saving);

@@ -1,5 +1,9 @@
 #include "demo_data.h"
 
+#include "core/assets.h"
+#include "core/instant.h"
+#include "core/prayer_alarm_plan.h"
+
 #include <QFile>
 
 Json readDemo(const QString& name)
@@ -11,4 +15,18 @@ Json readDemo(const QString& name)
     if (!data || !data->is_object())
         qFatal("fake-service: the demo data %s is not a JSON map", qPrintable(name));
     return *data;
+}
+
+std::optional<PrayerDay> prayerDayOf(const Json& profile, const std::string& day)
+{
+    static const std::optional<Json> methods = parseJson(
+        bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json")).value_or(""));
+    const std::optional<IsoDateTime> date = parseIsoDateTime(day);
+    if (!methods || !date)
+        return std::nullopt;
+    try {
+        return prayerForProfile(profile, date->civil.date(), *methods);
+    } catch (...) {
+        return std::nullopt;
+    }
 }

@@ -2,9 +2,17 @@
 // The demo's canned data files (demo/*.json), built into the program as resources.
 
 #include "core/json.h"
+#include "core/prayer.h"
 
 #include <QString>
+
+#include <optional>
+#include <string>
 
 // The JSON map of demo/<name>; a missing or unreadable file ends the program, since the demo
 // cannot run without its data.
 Json readDemo(const QString& name);
+
+// The prayer times of a day ("yyyy-MM-dd") for the prayer profile, worked out with the app's own
+// prayer-time code; none for a day or profile they cannot be worked out for.
+std::optional<PrayerDay> prayerDayOf(const Json& profile, const std::string& day);

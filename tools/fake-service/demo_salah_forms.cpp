@@ -1,9 +1,7 @@
 #include "demo_salah_forms.h"
 #include "demo_data.h"
 
-#include "core/assets.h"
 #include "core/clock.h"
-#include "core/prayer_alarm_plan.h"
 #include "core/prayer_timing.h"
 #include "core/url_encoding.h"
 #include "core/zone_db.h"
@@ -39,20 +37,8 @@ std::string decoded(const QString& segment)
 std::optional<Instant> prayerTime(
     const Json& profile, const std::string& day, std::string_view prayer)
 {
-    static const std::optional<Json> methods = parseJson(
-        bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json")).value_or(""));
-    const std::optional<IsoDateTime> date = parseIsoDateTime(day);
-    if (!methods || !date)
-        return std::nullopt;
-    try {
-        const std::optional<PrayerDay> times
-            = prayerForProfile(profile, date->civil.date(), *methods);
-        const std::optional<std::string> clock = times ? times->clock(prayer) : std::nullopt;
-        return clock ? alarmLocalInstant(day, *clock, textOf(valueAt(profile, "timezone")))
-                     : std::nullopt;
-    } catch (...) {
-        return std::nullopt;
-    }
+    const std::optional<PrayerDay> times = prayerDayOf(profile, day);
+    return times ? times->at(prayer) : std::nullopt;
 }
 
 // A day of the history before the canned records: `prayed` of the five prayed at home, the others

@@ -83,7 +83,7 @@ DemoSalahShare::DemoSalahShare(FakeService& fake, Authorised authorised, Today t
             || !isPrayerDay(textOf(valueAt(body, "achieved_on"))))
             return invalid("invalid_milestone");
         const std::string id = "demo-milestone-" + std::to_string(++m_made);
-        Json card = {{"milestone_key", body["milestone_key"]}, {"achieved_on", body["achieved_on"]},
+        Json card = {{"milestone_key", valueAt(body, "milestone_key")}, {"achieved_on", valueAt(body, "achieved_on")},
             {"parameters", object(valueAt(body, "parameters"))}};
         // The card names the mosque that the offer named.
         if (card["milestone_key"] == "milestone.prayer_at_mosque")

@@ -6,27 +6,14 @@
 #include "demo_data.h"
 #include "demo_salah_forms.h"
 
-#include "core/assets.h"
 #include "core/clock.h"
 #include "core/instant.h"
-#include "core/prayer_alarm_plan.h"
 #include "core/prayer_timing.h"
 #include "core/zone_db.h"
 
 #include <QUrlQuery>
 
 namespace {
-
-// The prayer times of a day ("yyyy-MM-dd") for the profile.
-std::optional<PrayerDay> prayerDayOf(const Json& profile, const std::string& day)
-{
-    const auto methods = parseJson(
-        bundledAssets().read(QStringLiteral("assets/data/prayer-methods.json")).value_or(""));
-    const std::optional<IsoDateTime> date = parseIsoDateTime(day);
-    if (!methods || !date)
-        return std::nullopt;
-    return prayerForProfile(profile, date->civil.date(), *methods);
-}
 
 // The five prayers' "HH:mm" times of the day.
 Json timesOf(const Json& profile, const std::string& day)
@@ -45,12 +32,10 @@ Json nextPrayer(const Json& profile, const std::string& day, Instant now)
     const std::optional<PrayerDay> times = prayerDayOf(profile, day);
     if (!times)
         return nullptr;
-    const std::string zone = textOf(profile["timezone"]);
     for (const std::string_view key : prayerKeys) {
-        const std::string clock = times->clock(key).value_or("");
-        const std::optional<Instant> at = alarmLocalInstant(day, clock, zone);
+        const std::optional<Instant> at = times->at(key);
         if (at && *at > now)
-            return {{"prayer", key}, {"time", clock}};
+            return {{"prayer", key}, {"time", times->clock(key).value_or("")}};
     }
     return {{"prayer", "fajr"}, {"time", times->clock("fajr").value_or("")}};
 }

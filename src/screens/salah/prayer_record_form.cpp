@@ -13,6 +13,7 @@
 #include "screens/salah/nafl_rakat_form.h"
 #include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
+#include "widgets/theme_follow.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
@@ -288,7 +289,6 @@ QCoro::Task<void> PrayerRecordForm::loadKinds()
 
 void PrayerRecordForm::build()
 {
-    const AppTheme theme = currentTheme(this);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -357,9 +357,10 @@ void PrayerRecordForm::build()
     m_recordedBox = new QWidget(m_performedPart);
     m_recordedBox->setObjectName(QStringLiteral("prayer-record-recorded"));
     m_recordedBox->setAttribute(Qt::WA_StyledBackground);
-    m_recordedBox->setStyleSheet(QStringLiteral("#prayer-record-recorded { background: %1; "
-                                                "border-radius: 12px; }")
-                                     .arg(theme.scheme.surface.darker(104).name()));
+    themedStyleSheet(m_recordedBox, [](const AppTheme& theme) {
+        return QStringLiteral("#prayer-record-recorded { background: %1; border-radius: 12px; }")
+            .arg(theme.scheme.surface.darker(104).name());
+    });
     auto* recorded = new QVBoxLayout(m_recordedBox);
     recorded->setContentsMargins(12, 10, 12, 10);
     m_recordedText = new QLabel(m_recordedBox);
@@ -375,7 +376,7 @@ void PrayerRecordForm::build()
     m_timeButton = new QPushButton(m_performedPart);
     m_timeButton->setObjectName(QStringLiteral("prayer-record-time"));
     m_timeButton->setProperty("variant", QStringLiteral("outlined"));
-    m_timeButton->setIcon(glyphIcon(char16_t(0xE8B5), theme.scheme.primary));
+    themedGlyphIcon(m_timeButton, char16_t(0xE8B5), &ColorScheme::primary);
     connect(m_timeButton, &QPushButton::clicked, this, [this] { pickTime(); });
     m_saveTime = new QPushButton(m_performedPart);
     m_saveTime->setObjectName(QStringLiteral("prayer-record-save-time"));
@@ -391,8 +392,9 @@ void PrayerRecordForm::build()
     m_automaticNotice = new QLabel(m_performedPart);
     m_automaticNotice->setObjectName(QStringLiteral("automatic-qada-notice"));
     m_automaticNotice->setWordWrap(true);
-    m_automaticNotice->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
-                                         .arg(theme.scheme.primary.name()));
+    themedStyleSheet(m_automaticNotice, [](const AppTheme& theme) {
+        return QStringLiteral("color: %1; font-weight: 600;").arg(theme.scheme.primary.name());
+    });
     performed->addWidget(m_automaticNotice);
 
     m_placeHeading = boldHeading(m_performedPart);
