@@ -541,15 +541,18 @@ void TavrinApp::applyFont()
 {
     // Text without a size of its own: the desktop's normal size times the user's text scale. Set
     // on the application, it reaches every widget, also those a style sheet polished.
+    // It carries the language's faces too, so that a font made from nothing (a view's own
+    // QFont) draws Bengali and Arabic in them rather than in whatever face the system falls to.
     static const QFont normal = QApplication::font();
+    const QFont font = m_theme.font(m_language);
     QFont sized = normal;
+    sized.setFamilies(font.families());
     if (normal.pointSizeF() > 0)
         sized.setPointSizeF(normal.pointSizeF() * textScaleFactor());
     else
         sized.setPixelSize(scaledTextSize(normal.pixelSize()));
     if (!(QApplication::font() == sized))
         QApplication::setFont(sized);
-    const QFont font = m_theme.font(m_language);
     setFont(font);
     // Menus and tool tips are windows of their own and do not inherit the window's font: they take
     // its faces (at their own size), or they would draw emoji (the reaction menu) and Bengali or

@@ -320,9 +320,12 @@ QWidget* PersonProfilePage::personCard(const Json& person)
     for (const auto& [key, label] :
         {std::pair{"occupation", "workLabel"}, std::pair{"education", "studiedLabel"},
             std::pair{"location_label", "whereLabel"}, std::pair{"joined_month", "joinedLabel"}}) {
-        const QString value = shownText(valueAt(person, key));
+        QString value = shownText(valueAt(person, key));
         if (value.isEmpty())
             continue;
+        // The month one joined ("2024-02") in the reader's digits, kept in its order.
+        if (key == std::string_view("joined_month"))
+            value = leftToRightDigits(value, interfaceLanguage());
         column->addSpacing(16);
         const QString factKey = QStringLiteral("person-fact-") + QLatin1String(key);
         column->addWidget(plainLabel(

@@ -543,7 +543,7 @@ void SalahShare::render()
     const auto parsedDay = parseIsoDateTime(utf8(m_day));
     m_dayButton->setText(phone && parsedDay
             ? calendarDateText(parsedDay->civil.date(), "yMMMd", m_controller.languageCode())
-            : m_day);
+            : leftToRightDigits(m_day, m_controller.languageCode()));
     m_dayButton->setEnabled(!locked);
 
     const bool prayerMode = m_mode == QLatin1String("one") || m_mode == QLatin1String("custom");

@@ -373,7 +373,8 @@ QWidget* SalahShareCard::buildPanel()
     const std::vector<std::string> prayers = sharedPrayers(m_selection);
     const bool fromParameters = prayers.size() <= 1 && !isDayMilestone(key);
     for (const std::string& prayer : prayers) {
-        line(translated(u"Prayed") + QLatin1Char(' ') + ::tr(qstr(salahName(prayer))),
+        line(translated(u"Prayed {prayer}")
+                 .replace(QStringLiteral("{prayer}"), ::tr(qstr(salahName(prayer)))),
             QStringLiteral("salah-share-card-prayer-") + qstr(prayer))
             ->setFont(prayerFont);
         const Json source
