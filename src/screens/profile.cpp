@@ -314,7 +314,7 @@ QWidget* ProfilePage::headerCard(const Json& account)
     if (m_wide) {
         auto* area = new WideHeaderArea(frame);
         auto* cover = new ProfileImage(
-            controller, QStringLiteral("cover"), [] { return new CoverGradient; }, false, area);
+            controller, QStringLiteral("cover"), [] { return new CoverGradient; }, {}, area);
         cover->setObjectName(QStringLiteral("profile-cover"));
         auto* ring = new QFrame(area);
         ring->setFixedSize(96, 96);
@@ -323,7 +323,8 @@ QWidget* ProfilePage::headerCard(const Json& account)
                 .arg(theme.scheme.surface.name());
         });
         auto* photo = new ProfileImage(
-            controller, QStringLiteral("avatar"), [name] { return avatar(name, 44); }, true, ring);
+            controller, QStringLiteral("avatar"), [name] { return avatar(name, 44); },
+            {PictureOptions::round}, ring);
         photo->setObjectName(QStringLiteral("profile-avatar"));
         photo->setGeometry(4, 4, 88, 88);
         area->setParts(cover, ring);
@@ -343,8 +344,8 @@ QWidget* ProfilePage::headerCard(const Json& account)
         layout->addWidget(cover);
         lines->setContentsMargins(24, 24, 24, 24);
         auto* photo = new ProfileImage(
-            controller, QStringLiteral("avatar"), [name] { return avatar(name, 36); }, true,
-            details);
+            controller, QStringLiteral("avatar"), [name] { return avatar(name, 36); },
+            {PictureOptions::round}, details);
         photo->setObjectName(QStringLiteral("profile-avatar"));
         photo->setFixedSize(72, 72);
         lines->addWidget(photo);

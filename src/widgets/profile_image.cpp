@@ -103,12 +103,13 @@ private:
         NetworkImage::Fallback fallback = [name, radius] { return avatar(name, radius); };
         const std::optional<QUrl>& address = std::get<1>(m_key);
         if (own) {
-            auto* picture
-                = new ProfileImage(m_controller, QStringLiteral("avatar"), fallback, true);
+            auto* picture = new ProfileImage(
+                m_controller, QStringLiteral("avatar"), fallback, {PictureOptions::round});
             picture->showFallbackWhileLoading();
             m_content = picture;
         } else if (address) {
-            auto* picture = new NetworkImage(m_controller, *address, fallback, true);
+            auto* picture
+                = new NetworkImage(m_controller, *address, fallback, {PictureOptions::round});
             picture->showFallbackWhileLoading();
             m_content = picture;
         } else {
@@ -127,12 +128,12 @@ private:
 
 } // namespace
 
-NetworkImage::NetworkImage(
-    AppController& controller, const QUrl& address, Fallback fallback, bool round, QWidget* parent)
+NetworkImage::NetworkImage(AppController& controller, const QUrl& address, Fallback fallback,
+    PictureOptions options, QWidget* parent)
     : QWidget(parent)
     , m_address(address)
     , m_fallback(std::move(fallback))
-    , m_round(round)
+    , m_options(options)
     , m_layout(bareLayout(this))
 {
     setObjectName(QStringLiteral("profile-image"));
@@ -240,10 +241,10 @@ void NetworkImage::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF box = rect();
-    if (m_round) {
-        QPainterPath circle;
-        circle.addEllipse(box);
-        painter.setClipPath(circle);
+    if (m_options.cornerRadius > 0) {
+        QPainterPath corners;
+        corners.addRoundedRect(box, m_options.cornerRadius, m_options.cornerRadius);
+        painter.setClipPath(corners);
     }
     if (m_fit) {
         const QSizeF fitted = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatio);
@@ -263,13 +264,13 @@ void NetworkImage::paintEvent(QPaintEvent*)
     painter.drawImage(box, m_image, cropped);
 }
 
-ProfileImage::ProfileImage(
-    AppController& controller, QString purpose, Fallback fallback, bool round, QWidget* parent)
+ProfileImage::ProfileImage(AppController& controller, QString purpose, Fallback fallback,
+    PictureOptions options, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_purpose(std::move(purpose))
     , m_fallback(std::move(fallback))
-    , m_round(round)
+    , m_options(options)
     , m_layout(bareLayout(this))
 {
     setObjectName(QStringLiteral("profile-image-") + m_purpose);
@@ -288,7 +289,7 @@ void ProfileImage::build()
     delete m_content;
     m_content = nullptr;
     if (m_shown) {
-        auto* picture = new NetworkImage(m_controller, *m_shown, m_fallback, m_round);
+        auto* picture = new NetworkImage(m_controller, *m_shown, m_fallback, m_options);
         if (m_fallbackWhileLoading)
             picture->showFallbackWhileLoading();
         m_content = picture;
