@@ -102,19 +102,14 @@ private:
         const int radius = m_radius;
         NetworkImage::Fallback fallback = [name, radius] { return avatar(name, radius); };
         const std::optional<QUrl>& address = std::get<1>(m_key);
-        if (own) {
-            auto* picture = new ProfileImage(
-                m_controller, QStringLiteral("avatar"), fallback, {PictureOptions::round});
-            picture->showFallbackWhileLoading();
-            m_content = picture;
-        } else if (address) {
-            auto* picture
-                = new NetworkImage(m_controller, *address, fallback, {PictureOptions::round});
-            picture->showFallbackWhileLoading();
-            m_content = picture;
-        } else {
+        const PictureOptions options{
+            .cornerRadius = PictureOptions::round, .fallbackWhileLoading = true};
+        if (own)
+            m_content = new ProfileImage(m_controller, QStringLiteral("avatar"), fallback, options);
+        else if (address)
+            m_content = new NetworkImage(m_controller, *address, fallback, options);
+        else
             m_content = fallback();
-        }
         m_layout->addWidget(m_content);
     }
 
@@ -160,6 +155,12 @@ NetworkImage::NetworkImage(AppController& controller, const QUrl& address, Fallb
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, m_reply, &QNetworkReply::abort);
     deadline->start(controller.api().deadline());
+
+    if (m_options.fallbackWhileLoading && m_fallback) {
+        m_fallbackView = m_fallback();
+        if (m_fallbackView)
+            m_layout->addWidget(m_fallbackView);
+    }
 }
 
 NetworkImage::~NetworkImage()
@@ -205,15 +206,6 @@ QCoro::Task<void> NetworkImage::decode(QByteArray bytes)
     setProperty("loaded", true);
     update();
     Q_EMIT settled();
-}
-
-void NetworkImage::showFallbackWhileLoading()
-{
-    if (m_reply && m_fallback && !m_fallbackView) {
-        m_fallbackView = m_fallback();
-        if (m_fallbackView)
-            m_layout->addWidget(m_fallbackView);
-    }
 }
 
 void NetworkImage::showFallback()
@@ -288,22 +280,12 @@ void ProfileImage::build()
 
     delete m_content;
     m_content = nullptr;
-    if (m_shown) {
-        auto* picture = new NetworkImage(m_controller, *m_shown, m_fallback, m_options);
-        if (m_fallbackWhileLoading)
-            picture->showFallbackWhileLoading();
-        m_content = picture;
-    } else if (m_fallback)
+    if (m_shown)
+        m_content = new NetworkImage(m_controller, *m_shown, m_fallback, m_options);
+    else if (m_fallback)
         m_content = m_fallback();
     if (m_content)
         m_layout->addWidget(m_content);
-}
-
-void ProfileImage::showFallbackWhileLoading()
-{
-    m_fallbackWhileLoading = true;
-    if (auto* picture = qobject_cast<NetworkImage*>(m_content))
-        picture->showFallbackWhileLoading();
 }
 
 QWidget* userAvatar(

@@ -27,6 +27,8 @@ struct PictureOptions
 
     // The radius of the box's corners.
     qreal cornerRadius = 0;
+    // The fallback view shows while the picture loads, rather than nothing.
+    bool fallbackWhileLoading = false;
 };
 
 // One picture fetched without credentials, cropped to cover the widget and clipped to its
@@ -50,8 +52,6 @@ public:
     // decoded no wider than `width` when given. Set before the picture arrives.
     void setFitInside(bool fit) { m_fit = fit; }
     void setDecodeWidth(std::optional<int> width) { m_decodeWidth = width; }
-    // Shows the fallback view until the picture arrives, rather than nothing.
-    void showFallbackWhileLoading();
     const QImage& image() const { return m_image; }
 
 Q_SIGNALS:
@@ -93,8 +93,6 @@ public:
     // Shows the account's current picture again; a picture already shown is kept when the
     // account still names the same one.
     void build();
-    // Shows the fallback view while a picture loads, rather than nothing.
-    void showFallbackWhileLoading();
 
 private:
     AppController& m_controller;
@@ -103,7 +101,6 @@ private:
     PictureOptions m_options;
     std::optional<QUrl> m_shown;
     bool m_built = false;
-    bool m_fallbackWhileLoading = false;
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
 };
