@@ -786,11 +786,8 @@ void SalahPrayerCard::buildCompact(const Derived& d)
     tile->setFixedSize(38, 38);
     QColor wash = m_tone;
     wash.setAlphaF(0.09);
-    tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px;")
-                            .arg(wash.red())
-                            .arg(wash.green())
-                            .arg(wash.blue())
-                            .arg(wash.alphaF()));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(cssColour(wash)));
     tapRow->addWidget(tile, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
