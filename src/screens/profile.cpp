@@ -73,10 +73,8 @@ QPushButton* outlined(const QString& text, const QString& key, char16_t icon, QW
 {
     QPushButton* button = keyedButton(text, key, QStringLiteral("outlined"), parent);
     if (icon) {
-        // The icon takes the label's colour, and takes it again with every theme.
-        followTheme(button, [button, icon](const AppTheme& theme) {
-            button->setIcon(glyphIcon(icon, theme.scheme.primary));
-        });
+        // The icon in the theme's primary, the colour of an outlined button's label.
+        themedGlyphIcon(button, icon, &ColorScheme::primary);
     }
     return button;
 }

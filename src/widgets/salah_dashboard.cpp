@@ -12,6 +12,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_view_bits.h"
+#include "widgets/touch_menu.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -499,7 +500,7 @@ QToolButton* SalahPrayerCard::moreMenu(bool compact)
         + tt("More options"));
     auto* menu = new QMenu(button);
     // Items as tall as a touch target, as the button is.
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    touchMenu(menu);
     const auto add = [&](const char* text, const std::function<void()>& action) {
         QAction* item = menu->addAction(tt(text));
         item->setEnabled(bool(action));
