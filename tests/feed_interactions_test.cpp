@@ -15,6 +15,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_limit.h"
 
 #include "support/fake_share_port.h"
 #include "support/fake_uri_opener.h"

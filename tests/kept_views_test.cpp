@@ -8,6 +8,7 @@
 #include "core/controller.h"
 #include "core/strings.h"
 #include "core/theme.h"
+#include "screens/feed.h"
 #include "screens/salah.h"
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
@@ -149,6 +150,33 @@ private Q_SLOTS:
         AppRun::turns();
         QVERIFY(checked("green"));
         QVERIFY(!checked("dark"));
+    }
+
+    // The feed's tag chip takes a new palette in place: its close glyph is drawn in the new
+    // primary colour without the feed being drawn again.
+    void theFeedsTagChipTakesANewPalette()
+    {
+        Shell run;
+        run.shell()->select(HomeShell::zezudTab);
+        AppRun::turns();
+        FeedPageState* feed = run.shell()->feed();
+        QVERIFY(feed);
+        feed->data().setTag(std::string("fajr"));
+        feed->refresh();
+        QTRY_VERIFY(run.shown("feed-tag-chip"));
+        auto* chip = run.shown<QAbstractButton>("feed-tag-chip");
+        const auto drawnInPrimary = [chip] {
+            const QColor primary = currentTheme(chip).scheme.primary;
+            return chip->icon().pixmap(18).toImage()
+                == glyphIcon(Icons::close, primary, 18).pixmap(18).toImage();
+        };
+        QVERIFY(drawnInPrimary());
+        const QColor before = currentTheme(chip).scheme.primary;
+
+        run.controller().choosePalette(QStringLiteral("dark"));
+        QTRY_VERIFY(currentTheme(chip).scheme.primary != before);
+        QTRY_VERIFY(drawnInPrimary());
+        run.controller().choosePalette(QStringLiteral("green"));
     }
 
     void theSalahViewFollowsALanguageSwitchAndGoesWhenLeft()

@@ -184,6 +184,38 @@ private Q_SLOTS:
         QVERIFY(settle(std::move(opened)).value().is_null());
     }
 
+    void aFormMayHideItsCloseWhileItWorks_data() { whileAFormWorksItCannotBeClosed_data(); }
+    void aFormMayHideItsCloseWhileItWorks()
+    {
+        QFETCH(int, windowWidth);
+        Window window(windowWidth);
+        SalahFormFrame* frame = window.frame();
+        frame->hideCloseWhileNotClosable();
+        auto opened = salahPanel(window.page, frame);
+        QCoreApplication::processEvents();
+        auto* close = frame->findChild<QToolButton*>("salah-form-close");
+        QLayout* titleRow = frame->findChild<QWidget*>("salah-form-title-bar")->layout();
+        auto* title = frame->findChild<QLabel*>("salah-form-title");
+        QVERIFY(close->isVisible());
+        const QRect placed = title->geometry();
+
+        frame->setClosable(false);
+        QVERIFY(!close->isVisible());
+        // The button's place is kept: the title does not move.
+        titleRow->activate();
+        QCOMPARE(title->geometry(), placed);
+        QVERIFY(!window.navigator->back());
+        pressEscape(frame);
+        QCoreApplication::processEvents();
+        QVERIFY(!opened.isReady());
+
+        frame->setClosable(true);
+        QVERIFY(close->isVisible());
+        QVERIFY(close->isEnabled());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(settle(std::move(opened)).value().is_null());
+    }
+
     void aPanelInsideAWiderViewFollowsItsFrame()
     {
         Window window(1280);

@@ -333,8 +333,9 @@ private Q_SLOTS:
         h.fake.on("GET", path, FakeReply::raw(status, body, {{"content-type", "image/png"}}));
         QWidget card;
         auto* column = new QVBoxLayout(&card);
-        auto* picture = new NetworkImage(*h.controller, QUrl(h.fake.origin() + path),
-            [] { return static_cast<QWidget*>(nullptr); }, false, &card);
+        auto* picture = new NetworkImage(
+            *h.controller, QUrl(h.fake.origin() + path),
+            [] { return static_cast<QWidget*>(nullptr); }, {}, &card);
         picture->setMinimumHeight(120);
         column->addWidget(picture);
         column->addWidget(new QLabel(QStringLiteral("Headline"), &card));

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QImageReader>
 #include <QKeySequence>
 #include <QLabel>
@@ -207,17 +208,19 @@ private Q_SLOTS:
             FakeReply::json(status, {{"error", {{"code", "refused"}}}}).heldBy(held));
         SalahShare* panel = run.open();
         QVERIFY(panel);
-        QVERIFY(!run.shown(QStringLiteral("salah-share-post-progress")));
+        auto* post = run.shown<QPushButton>(QStringLiteral("salah-share-post"));
+        QVERIFY(!post->icon().isNull());
+        QVERIFY(post->icon().name() != QStringLiteral("progress-ring"));
         run.click(QStringLiteral("salah-share-post"));
         // Busy: the button reads "Sharing…" beside its turning ring.
         QTRY_COMPARE(held.waiting(), 1);
         QVERIFY(panel->busy());
-        QCOMPARE(run.shown<QPushButton>(QStringLiteral("salah-share-post"))->text(),
-            QStringLiteral("Sharing…"));
-        QVERIFY(run.shown(QStringLiteral("salah-share-post-progress")));
+        QCOMPARE(post->text(), QStringLiteral("Sharing…"));
+        QCOMPARE(post->icon().name(), QStringLiteral("progress-ring"));
         held.release();
         QTRY_VERIFY(!panel->busy());
-        QVERIFY(!run.shown(QStringLiteral("salah-share-post-progress")));
+        QVERIFY(!post->icon().isNull());
+        QVERIFY(post->icon().name() != QStringLiteral("progress-ring"));
         QVERIFY(panel->failure());
         QCOMPARE(panel->unconfirmed(), locked);
         QVERIFY(run.shown(QStringLiteral("salah-share-failure")));
@@ -231,6 +234,25 @@ private Q_SLOTS:
         // The milestone made for the refused post serves the second one.
         QCOMPARE(run.sent("POST", "/api/v1/worship/milestones").size(), 1);
         QCOMPARE(run.sent("POST", "/api/v1/social/posts").size(), 2);
+    }
+
+    // The send arrow points the way of reading.
+    void thePostArrowFollowsTheWayOfReading()
+    {
+        Panel run(true);
+        QVERIFY(run.open());
+        const auto arrow = [&run] {
+            return run.shown<QPushButton>(QStringLiteral("salah-share-post"))
+                ->icon()
+                .pixmap(20)
+                .toImage();
+        };
+        const QImage leftToRight = arrow();
+        run.window.setLayoutDirection(Qt::RightToLeft);
+        run.click(QStringLiteral("salah-share-mode-day"));
+        const QImage rightToLeft = arrow();
+        QVERIFY(rightToLeft != leftToRight);
+        QCOMPARE(rightToLeft, leftToRight.mirrored(true, false));
     }
 
     void aDayWithoutOffersShowsNotRecorded()

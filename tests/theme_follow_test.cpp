@@ -10,9 +10,12 @@
 #include "support/contrast.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstdlib>
 
 class ThemeFollowTest : public QObject
 {
@@ -54,10 +57,25 @@ private slots:
         const int wide = label.heightForWidth(4000);
         const int narrow = label.heightForWidth(120);
         QVERIFY(narrow > 3 * wide);
-        label.resize(120, narrow);
-        // What is drawn stays inside the label.
+        // Drawn with room to spare below, the lines end where the height the label asked for
+        // ends, and the long word fills them across the width rather than running past it.
+        const int lineHeight = QFontMetrics(label.font()).height();
+        label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label.resize(120, narrow + 3 * lineHeight);
         const QImage drawn = label.grab().toImage();
-        QCOMPARE(drawn.width(), 120);
+        const QRgb background = label.palette().color(label.backgroundRole()).rgb();
+        int bottom = -1;
+        int right = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (std::abs(qGray(drawn.pixel(x, y)) - qGray(background)) > 64) {
+                    bottom = y;
+                    right = std::max(right, x);
+                }
+        QVERIFY2(bottom < narrow && bottom >= narrow - lineHeight,
+            qPrintable(QStringLiteral("ink ends at %1 of %2").arg(bottom).arg(narrow)));
+        QVERIFY2(right >= 120 - 2 * QFontMetrics(label.font()).horizontalAdvance(QLatin1Char('x')),
+            qPrintable(QStringLiteral("ink ends at x %1").arg(right)));
     }
 
     void theContrastMeasureFollowsTheStandard_data()

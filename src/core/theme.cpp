@@ -85,6 +85,17 @@ QString css(const QColor& color)
 
 } // namespace
 
+QString cssColour(const QColor& color)
+{
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 2);
+}
+
 const PaletteChoice paletteChoices[4]
     = {{"green", "Green"}, {"peach", "Peach"}, {"blue", "Blue"}, {"dark", "Dark"}};
 
@@ -224,15 +235,9 @@ QString AppTheme::styleSheet() const
     scrollHandle.setAlphaF(0.22f);
     QColor scrollHandleHover = ink;
     scrollHandleHover.setAlphaF(0.4f);
-    const auto rgba = [](const QColor& color) {
-        return QStringLiteral("rgba(%1,%2,%3,%4)")
-            .arg(color.red())
-            .arg(color.green())
-            .arg(color.blue())
-            .arg(color.alphaF(), 0, 'f', 2);
-    };
 
-    QString sheet = QStringLiteral(R"(
+    QString sheet
+        = QStringLiteral(R"(
 /* Centred here rather than by the platform style, which sets the label of a button with an
    icon at the wrong edge of a wide button when the application runs right to left. */
 QPushButton { text-align: center; }
@@ -278,19 +283,19 @@ QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
-                        .arg(css(buttonBackground), css(buttonForeground))
-                        .arg(buttonRadius)
-                        .arg(buttonMinimumSize)
-                        .arg(css(buttonBackground.lighter(dark ? 120 : 112)), rgba(disabledFill),
-                            rgba(disabledText), css(scheme.primary), css(scheme.outline))
-                        .arg(rgba(QColor(scheme.primary.red(), scheme.primary.green(),
-                                 scheme.primary.blue(), 20)),
-                            css(scheme.surface), css(ink), css(border))
-                        .arg(fieldRadius)
-                        .arg(fieldPadding)
-                        .arg(fieldPadding - 1)
-                        .arg(cardRadius)
-                        .arg(rgba(scrollHandle), rgba(scrollHandleHover));
+              .arg(css(buttonBackground), css(buttonForeground))
+              .arg(buttonRadius)
+              .arg(buttonMinimumSize)
+              .arg(css(buttonBackground.lighter(dark ? 120 : 112)), cssColour(disabledFill),
+                  cssColour(disabledText), css(scheme.primary), css(scheme.outline))
+              .arg(cssColour(QColor(
+                       scheme.primary.red(), scheme.primary.green(), scheme.primary.blue(), 20)),
+                  css(scheme.surface), css(ink), css(border))
+              .arg(fieldRadius)
+              .arg(fieldPadding)
+              .arg(fieldPadding - 1)
+              .arg(cardRadius)
+              .arg(cssColour(scrollHandle), cssColour(scrollHandleHover));
     // A calendar's year field stands in for its year button, inside the header's height: the
     // padding of other fields would leave no room for its digits, and its arrows would widen it
     // over the month's name. The month's name keeps clear of the field.
@@ -315,8 +320,8 @@ QPushButton[variant="tonal"]:disabled { background: %6; color: %7; }
                  .arg(css(scheme.secondaryContainer), css(scheme.onSecondaryContainer))
                  .arg(buttonRadius)
                  .arg(buttonMinimumSize)
-                 .arg(css(scheme.secondaryContainer.darker(dark ? 80 : 106)), rgba(disabledFill),
-                     rgba(disabledText));
+                 .arg(css(scheme.secondaryContainer.darker(dark ? 80 : 106)),
+                     cssColour(disabledFill), cssColour(disabledText));
     // Check boxes drawn by the theme: the platform's box takes its edge from the window colour,
     // which leaves it all but invisible on a dark canvas. The mark is the colour that reads on
     // the primary.
@@ -332,7 +337,7 @@ QCheckBox::indicator:checked:disabled { background: %5; border-color: transparen
                      scheme.onPrimary.lightness() > 127
                          ? QStringLiteral(":/assets/images/check-light.png")
                          : QStringLiteral(":/assets/images/check-dark.png"),
-                     rgba(disabledText));
+                     cssColour(disabledText));
     if (navigationBar) {
         sheet += QStringLiteral(R"(
 QWidget[variant="navigation-bar"] { background: %1; border: none; }

@@ -32,6 +32,8 @@ struct ColorScheme
     QColor outlineVariant;
     QColor error;
     QColor onError;
+
+    bool operator==(const ColorScheme&) const = default;
 };
 
 // The phone's bottom navigation bar.
@@ -43,6 +45,8 @@ struct NavigationBarStyle
     double lineHeight = 1.2;
     int selectedWeight = 700;
     int weight = 500;
+
+    bool operator==(const NavigationBarStyle&) const = default;
 };
 
 struct AppTheme
@@ -61,6 +65,8 @@ struct AppTheme
     int fieldPadding = 16;
     int cardRadius = 18;
     std::optional<NavigationBarStyle> navigationBar;
+
+    bool operator==(const AppTheme&) const = default;
 
     // The sans faces, the one of the interface language's script first (see scriptFamilies).
     QFont font(const QString& language = QStringLiteral("en")) const;
@@ -102,6 +108,9 @@ struct PaletteChoice
     const char* label;
 };
 extern const PaletteChoice paletteChoices[4];
+
+// `color` as a style-sheet value, its alpha kept.
+QString cssColour(const QColor& color);
 
 // The serif family of headings, the brand and the share card.
 QString serifFamily();

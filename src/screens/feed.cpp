@@ -183,13 +183,7 @@ public:
         row->setSpacing(12);
         row->addWidget(avatar);
         row->addWidget(prompt, 1);
-        QLabel* edit = iconLabel(Icons::edit, 22);
-        followTheme(edit, [edit](const AppTheme& theme) {
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::WindowText, theme.scheme.primary);
-            edit->setPalette(palette);
-        });
-        row->addWidget(edit);
+        row->addWidget(themedIconLabel(Icons::edit, 22, &ColorScheme::primary));
         passClicksThrough();
     }
 
@@ -498,9 +492,7 @@ QWidget* FeedPage::makeFilters()
     m_audienceButton->setObjectName(QStringLiteral("feed-audience"));
     m_audienceButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_audienceButton->setAutoRaise(true);
-    followTheme(m_audienceButton, [button = m_audienceButton](const AppTheme& theme) {
-        button->setIcon(glyphIcon(Icons::publicGlobe, theme.scheme.primary));
-    });
+    themedGlyphIcon(m_audienceButton, Icons::publicGlobe, &ColorScheme::primary);
     connect(m_audienceButton, &QToolButton::clicked, this, &FeedPage::openAudienceMenu);
     m_filterLine->addWidget(m_audienceButton, 0, Qt::AlignLeading);
     column->addLayout(m_filterLine);
@@ -508,6 +500,8 @@ QWidget* FeedPage::makeFilters()
     m_tagChip = new EdgeIconButton(EdgeIconButton::Edge::end, filters);
     m_tagChip->setObjectName(QStringLiteral("feed-tag-chip"));
     m_tagChip->setProperty("variant", QStringLiteral("chip"));
+    // The close glyph stands after the tag.
+    themedGlyphIcon(m_tagChip, Icons::close, &ColorScheme::primary, 18);
     connect(m_tagChip, &QPushButton::clicked, this, [this] {
         m_state->data().setTag(std::nullopt);
         m_state->refresh();
@@ -633,11 +627,8 @@ void FeedPage::renderFilters()
 
     const std::optional<std::string>& tag = m_state->data().tag();
     m_tagChip->setVisible(bool(tag));
-    if (tag) {
-        // The close glyph stands after the tag.
+    if (tag)
         m_tagChip->setText(buttonText(hashTag(qstr(*tag))));
-        m_tagChip->setIcon(glyphIcon(Icons::close, currentTheme(this).scheme.primary, 18));
-    }
     renderCategories();
     const double scale = std::clamp(textScaleFactor(), 1.0, 2.0);
     m_categoryScroll->setFixedHeight(int(48 * scale));

@@ -11,7 +11,6 @@
 #include "widgets/post_media_options.h"
 #include "widgets/post_upload_panel.h"
 #include "screens/feed_compose_parts.h"
-#include "screens/feed_replies.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/form_controls.h"
@@ -20,6 +19,7 @@
 #include "widgets/line_fit.h"
 #include "widgets/post_design_editor.h"
 #include "widgets/scripture_citation.h"
+#include "widgets/text_limit.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -11,6 +11,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/touch_menu.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -217,7 +218,7 @@ void FeedReaction::openMenu()
     menu->setObjectName(QStringLiteral("post-reaction-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Items as tall as a touch target, as the button is.
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    touchMenu(menu);
     const std::optional<std::string> mine = stringAt(*m_post, "my_reaction");
     for (const std::string& kind : offered()) {
         QAction* item = menu->addAction(labelOf(kind));

@@ -6,7 +6,6 @@
 #include "core/number_format.h"
 #include "core/qada.h"
 #include "core/strings.h"
-#include "screens/feed_replies.h"
 #include "widgets/common.h"
 #include "widgets/dua_citation.h"
 #include "widgets/form_controls.h"
@@ -16,6 +15,7 @@
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/scripture_citation.h"
+#include "widgets/text_limit.h"
 
 #include <QCheckBox>
 #include <QFrame>

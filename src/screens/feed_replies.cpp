@@ -4,7 +4,6 @@
 #include "core/controller.h"
 #include "core/errors.h"
 #include "core/feed_copy.h"
-#include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "screens/feed_reaction.h"
@@ -16,7 +15,9 @@
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
+#include "widgets/touch_menu.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -30,9 +31,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBoundaryFinder>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,95 +46,6 @@ QString authorName(const Json& comment)
 }
 
 } // namespace
-
-namespace {
-
-// The length of `part` cut back to `keep` characters without splitting one (a surrogate pair, a
-// letter with its marks, an emoji sequence).
-int wholeCharacters(const QString& part, int keep)
-{
-    if (keep <= 0)
-        return 0;
-    if (keep >= part.size())
-        return int(part.size());
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, part);
-    characters.setPosition(keep);
-    if (!characters.isAtBoundary())
-        keep = std::max(0, int(characters.toPreviousBoundary()));
-    return keep;
-}
-
-// Takes back the edit that took the field past `limit` and makes it again with only as much of
-// what it put in as fits: one step to undo, as the edit was, and nothing written before it lost.
-void cutOverrun(QPlainTextEdit* field, int limit)
-{
-    QTextDocument* document = field->document();
-    const QString over = field->toPlainText();
-    if (over.size() <= limit)
-        return;
-    document->undo();
-    const QString before = field->toPlainText();
-    qsizetype prefix = 0;
-    while (prefix < before.size() && prefix < over.size() && before[prefix] == over[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < before.size() - prefix && suffix < over.size() - prefix
-        && before[before.size() - 1 - suffix] == over[over.size() - 1 - suffix])
-        ++suffix;
-    const QString put = over.mid(prefix, over.size() - prefix - suffix);
-    const qsizetype taken = before.size() - prefix - suffix;
-    const int room = limit - int(before.size() - taken);
-    const int kept = wholeCharacters(put, room);
-    QTextCursor edit(document);
-    edit.setPosition(int(prefix));
-    edit.setPosition(int(prefix + taken), QTextCursor::KeepAnchor);
-    edit.insertText(put.left(kept));
-    QTextCursor caret = field->textCursor();
-    caret.setPosition(int(prefix) + kept);
-    field->setTextCursor(caret);
-    // Nothing to take back (the text was set whole, or was too long before): the end goes.
-    const QString now = field->toPlainText();
-    if (now.size() > limit) {
-        QTextCursor end(document);
-        end.setPosition(wholeCharacters(now, limit));
-        end.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        end.removeSelectedText();
-    }
-}
-
-} // namespace
-
-void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
-{
-    // Without a counter the field is only kept within the limit.
-    QObject* context = counter ? static_cast<QObject*>(counter) : field;
-    const auto apply = [field, counter, context, limit] {
-        const QString text = field->toPlainText();
-        if (text.size() > limit) {
-            // Once the edit has closed: it is taken back and made again, shorter. An over-long
-            // paste in the middle loses its own end, never the end of what was written before.
-            const QPointer<QPlainTextEdit> held(field);
-            QMetaObject::invokeMethod(
-                context,
-                [held, limit] {
-                    if (held)
-                        cutOverrun(held, limit);
-                },
-                Qt::QueuedConnection);
-        }
-        if (counter)
-            counter->setText(
-                formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
-    };
-    QObject::connect(field, &QPlainTextEdit::textChanged, context, apply);
-    if (counter) {
-        followLanguage(counter, [held = QPointer<QPlainTextEdit>(field), apply] {
-            if (held)
-                apply();
-        });
-    }
-    apply();
-}
 
 FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChanged onChanged,
     int limit, bool canReply, QWidget* parent)
@@ -605,7 +514,7 @@ void FeedReplies::openMenu(const Json& comment, QWidget* anchor)
     popup->setObjectName(QStringLiteral("reply-menu-popup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     // Items as tall as a touch target, as the post's own reaction menu has them.
-    popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    touchMenu(popup);
     for (const QString& action : menuActions(comment)) {
         QString label;
         if (action == QLatin1String("report"))
@@ -632,7 +541,7 @@ void FeedReplies::openReactions(const Json& comment, QWidget* anchor)
     popup->setObjectName(QStringLiteral("reply-reaction-popup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     // Items as tall as a touch target, as the post's own reaction menu has them.
-    popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    touchMenu(popup);
     const std::string id = textOf(valueAt(comment, "id"));
     for (const std::string kind : {"dua", "ameen"}) {
         QAction* item = popup->addAction(reactionText(kind));

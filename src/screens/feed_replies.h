@@ -130,9 +130,3 @@ private:
     QLabel* m_counter;
     QPushButton* m_save;
 };
-
-// Keeps a plain text field within `limit` characters as it is typed and shows "n/limit" in
-// `counter`, in the interface's digits. What goes past the limit is cut from what was just put
-// in, on whole characters, as part of the same undo step. Without a counter the field is only
-// kept within the limit.
-void limitText(QPlainTextEdit* field, QLabel* counter, int limit);

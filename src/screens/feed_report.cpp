@@ -3,11 +3,11 @@
 #include "core/controller.h"
 #include "core/feed_copy.h"
 #include "core/strings.h"
-#include "screens/feed_replies.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_limit.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -345,6 +345,8 @@ void StoryViewer::render()
         setFocus(Qt::OtherFocusReason);
     // Later, not now: its "Try again" may still be in its click.
     deleteViewLater(m_shown);
+    // Its card goes with it: a story read again must not be handed to it.
+    m_card = nullptr;
     if (m_loading) {
         m_shown = new ProgressIndicator;
         m_shown->setObjectName(QStringLiteral("story-loading"));

@@ -10,13 +10,14 @@
 #include "core/uri_opener.h"
 #include "core/url_encoding.h"
 #include "core/web_origin.h"
-#include "screens/feed_replies.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
+#include "widgets/view_disposal.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -324,11 +325,8 @@ void PostSharePanel::renderTargets()
     // Later, not now: the row whose press led here may still be in its click.
     for (QVBoxLayout* layout : {m_targetsLayout, m_outsideLayout}) {
         while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* view = item->widget(); view && view != m_wordsBox) {
-                view->hide();
-                view->setObjectName(QString());
-                view->deleteLater();
-            }
+            if (QWidget* view = item->widget(); view && view != m_wordsBox)
+                deleteViewLater(view);
             delete item;
         }
     }

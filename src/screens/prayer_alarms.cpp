@@ -72,7 +72,6 @@ QCheckBox* toggle(const QString& label, const QString& key, bool on, QWidget* pa
     return view;
 }
 
-// The whole number a minute text reads as, in any of the interface's digit systems.
 // How long before the prayer a reminder comes: "At prayer time" for none, else the minutes in
 // the language's grammar.
 QString leadText(int minutes, const QString& language)
@@ -82,6 +81,7 @@ QString leadText(int minutes, const QString& language)
         : translateCount(QStringLiteral("{count} minutes before"), minutes, language);
 }
 
+// The whole number a minute text reads as, in any of the interface's digit systems.
 std::optional<int> leadNumber(const QString& typed)
 {
     const QString digits = normalizeQadaDigits(typed);

@@ -73,10 +73,8 @@ QPushButton* outlined(const QString& text, const QString& key, char16_t icon, QW
 {
     QPushButton* button = keyedButton(text, key, QStringLiteral("outlined"), parent);
     if (icon) {
-        // The icon takes the label's colour, and takes it again with every theme.
-        followTheme(button, [button, icon](const AppTheme& theme) {
-            button->setIcon(glyphIcon(icon, theme.scheme.primary));
-        });
+        // The icon in the theme's primary, the colour of an outlined button's label.
+        themedGlyphIcon(button, icon, &ColorScheme::primary);
     }
     return button;
 }
@@ -314,7 +312,7 @@ QWidget* ProfilePage::headerCard(const Json& account)
     if (m_wide) {
         auto* area = new WideHeaderArea(frame);
         auto* cover = new ProfileImage(
-            controller, QStringLiteral("cover"), [] { return new CoverGradient; }, false, area);
+            controller, QStringLiteral("cover"), [] { return new CoverGradient; }, {}, area);
         cover->setObjectName(QStringLiteral("profile-cover"));
         auto* ring = new QFrame(area);
         ring->setFixedSize(96, 96);
@@ -323,7 +321,8 @@ QWidget* ProfilePage::headerCard(const Json& account)
                 .arg(theme.scheme.surface.name());
         });
         auto* photo = new ProfileImage(
-            controller, QStringLiteral("avatar"), [name] { return avatar(name, 44); }, true, ring);
+            controller, QStringLiteral("avatar"), [name] { return avatar(name, 44); },
+            {PictureOptions::round}, ring);
         photo->setObjectName(QStringLiteral("profile-avatar"));
         photo->setGeometry(4, 4, 88, 88);
         area->setParts(cover, ring);
@@ -343,8 +342,8 @@ QWidget* ProfilePage::headerCard(const Json& account)
         layout->addWidget(cover);
         lines->setContentsMargins(24, 24, 24, 24);
         auto* photo = new ProfileImage(
-            controller, QStringLiteral("avatar"), [name] { return avatar(name, 36); }, true,
-            details);
+            controller, QStringLiteral("avatar"), [name] { return avatar(name, 36); },
+            {PictureOptions::round}, details);
         photo->setObjectName(QStringLiteral("profile-avatar"));
         photo->setFixedSize(72, 72);
         lines->addWidget(photo);

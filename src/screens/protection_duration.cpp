@@ -185,11 +185,12 @@ QLabel[tone="muted"] { color: %8; }
     noticeLayout->addWidget(m_noticeText);
     column->addWidget(m_notice);
 
-    column->addWidget(wrapped(pc(QStringLiteral("This is a commitment you make to yourself, not a "
-                                               "vow (nadhr): ending it later carries no "
-                                               "expiation.")),
-        QStringLiteral("font-size: 12px;"), m_body));
-    column->itemAt(column->count() - 1)->widget()->setProperty("tone", QStringLiteral("muted"));
+    QLabel* commitment = wrapped(pc(QStringLiteral("This is a commitment you make to yourself, "
+                                                   "not a vow (nadhr): ending it later carries "
+                                                   "no expiation.")),
+        QStringLiteral("font-size: 12px;"), m_body);
+    commitment->setProperty("tone", QStringLiteral("muted"));
+    column->addWidget(commitment);
 
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("duration-buttons"));

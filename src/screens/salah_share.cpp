@@ -11,10 +11,12 @@
 #include "core/share_port.h"
 #include "core/strings.h"
 #include "screens/salah/salah_form_parts.h"
+#include "widgets/button_icons.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/failure_text.h"
 #include "widgets/form_controls.h"
+#include "widgets/glyphs.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_share_card.h"
@@ -414,15 +416,6 @@ void SalahShare::build()
     m_postButton = new QPushButton(footer);
     m_postButton->setObjectName(QStringLiteral("salah-share-post"));
     m_postButton->setProperty("variant", QStringLiteral("filled"));
-    // While a post runs, a small ring turns where the send icon stood.
-    auto* postInside = new QHBoxLayout(m_postButton);
-    postInside->setContentsMargins(16, 0, 16, 0);
-    m_postProgress = new ProgressIndicator(18, m_postButton);
-    m_postProgress->setObjectName(QStringLiteral("salah-share-post-progress"));
-    m_postProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_postProgress->hide();
-    postInside->addWidget(m_postProgress, 0, Qt::AlignLeading | Qt::AlignVCenter);
-    postInside->addStretch();
     connect(m_postButton, &QPushButton::clicked, this, [this] { post(); });
     postRow->addWidget(m_postButton, 1);
     m_options = iconButton(Icons::share, QStringLiteral("salah-share-options"), footer);
@@ -639,8 +632,14 @@ void SalahShare::render()
     m_footerFailure->setText(m_failure ? failureText(m_failure) : QString());
     m_footerUnconfirmed->setVisible(m_unconfirmed);
     m_postButton->setText(m_busy ? translated(u"Sharing…") : translated(u"Post to Zezud"));
-    m_postButton->setIcon(m_busy ? QIcon() : glyphIcon(0xE163, palette().color(QPalette::ButtonText)));
-    m_postProgress->setVisible(m_busy);
+    // While a post runs, a small ring turns where the send arrow stood. The arrow is drawn in
+    // the enabled button's ink whatever the button's state now: a disabled button greys it.
+    if (m_busy)
+        showProgressRing(m_postButton);
+    else
+        m_postButton->setIcon(readingWayGlyphIcon(glyph(u"send"),
+            m_postButton->palette().color(QPalette::Active, QPalette::ButtonText), 20,
+            layoutDirection()));
     m_postButton->setEnabled(!m_loading && !locked && !consent() && withSelection);
     m_options->setVisible(phone);
     m_options->setEnabled(!m_loading && !locked && withSelection);

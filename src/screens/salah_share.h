@@ -180,6 +180,5 @@ private:
     QLabel* m_footerFailure = nullptr;
     QLabel* m_footerUnconfirmed = nullptr;
     QPushButton* m_postButton = nullptr;
-    ProgressIndicator* m_postProgress = nullptr;
     QToolButton* m_options = nullptr;
 };

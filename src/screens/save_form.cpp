@@ -5,10 +5,10 @@
 #include "core/feed_copy.h"
 #include "core/strings.h"
 #include "core/theme.h"
-#include "screens/feed_replies.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 
 #include <QCheckBox>

@@ -23,8 +23,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -78,8 +76,7 @@ QPushButton* elidedTextButton(const QString& key, const QString& text, QWidget* 
     return button;
 }
 
-// The sponsor's picture: 16 to 9 at whatever width the card gives it, cropped to fill, with
-// rounded corners.
+// The sponsor's picture: 16 to 9 at whatever width the card gives it.
 class SponsorPicture final : public NetworkImage
 {
 public:
@@ -89,28 +86,6 @@ public:
     int heightForWidth(int width) const override { return width * 9 / 16; }
     QSize sizeHint() const override { return {320, heightForWidth(320)}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const QImage& picture = image();
-        if (picture.isNull() || width() <= 0 || height() <= 0)
-            return;
-        QPainter painter(this);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const QRectF box = rect();
-        QPainterPath corners;
-        corners.addRoundedRect(box, 12, 12);
-        painter.setClipPath(corners);
-        // Scaled until both sides fill the box, the overflow cut evenly from both ends.
-        const qreal scale
-            = std::max(box.width() / picture.width(), box.height() / picture.height());
-        const QSizeF source(box.width() / scale, box.height() / scale);
-        painter.drawImage(box, picture,
-            QRectF(QPointF((picture.width() - source.width()) / 2,
-                       (picture.height() - source.height()) / 2),
-                source));
-    }
 };
 
 } // namespace
@@ -423,7 +398,7 @@ QWidget* FeedContextCards::sponsorCard()
         image && image->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                 == QUrl(m_controller.api().origin())) {
         auto* picture = new SponsorPicture(
-            m_controller, *image, [] { return nullptr; }, false, contents);
+            m_controller, *image, [] { return nullptr; }, {.cornerRadius = 12}, contents);
         picture->setObjectName(QStringLiteral("sponsor-image"));
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);

@@ -13,6 +13,7 @@
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
+#include "widgets/salah_view_bits.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,24 +45,19 @@ QString spaced(const QString& html)
         .arg(html);
 }
 
-QLabel* line(const QString& text, QWidget* parent, const QString& key = QString())
+// A line of the card from `html`, in the card's size.
+QLabel* htmlLine(const QString& html, QWidget* parent, const QString& key = QString())
 {
     QLabel* label = feedLabel(key, parent);
     label->setTextFormat(Qt::RichText);
-    label->setText(spaced(text.toHtmlEscaped()));
-    QFont font = label->font();
-    font.setPixelSize(scaledTextSize(textSize));
-    label->setFont(font);
+    label->setText(spaced(html));
+    SalahViews::setPixelSize(label, textSize);
     return label;
 }
 
-// The card's buttons speak in its size too.
-template <typename Button> Button* sized(Button* button)
+QLabel* line(const QString& text, QWidget* parent, const QString& key = QString())
 {
-    QFont font = button->font();
-    font.setPixelSize(scaledTextSize(textSize));
-    button->setFont(font);
-    return button;
+    return htmlLine(text.toHtmlEscaped(), parent, key);
 }
 
 std::optional<QDate> dayOf(const Json& today)
@@ -183,7 +179,8 @@ void FeedSalahTodayCard::render()
         column->addWidget(thinProgressBar(QStringLiteral("feed-salah-today-loading"), card));
     }
     const auto retry = [this, card](const QString& key) {
-        QPushButton* button = sized(feedTextButton(key, card));
+        QPushButton* button = feedTextButton(key, card);
+        SalahViews::setPixelSize(button, textSize);
         button->setText(::tr(QStringLiteral("Try again")));
         connect(button, &QPushButton::clicked, this, [this] { m_context->refresh(); });
         return button;
@@ -213,10 +210,10 @@ void FeedSalahTodayCard::render()
                     .arg(fill.name(QColor::HexArgb)));
             auto* inside = new QVBoxLayout(box);
             inside->setContentsMargins(12, 12, 12, 12);
-            QLabel* text = line(QString(), box, QStringLiteral("feed-salah-today-next-text"));
-            text->setText(spaced(ft("prayer.nextPrayer").toHtmlEscaped() + QStringLiteral(" <b>")
-                + ft("prayer.names." + *nextPrayer).toHtmlEscaped() + QStringLiteral("</b> ")
-                + clock(valueAt(next, "time")).toHtmlEscaped()));
+            QLabel* text = htmlLine(ft("prayer.nextPrayer").toHtmlEscaped() + QStringLiteral(" <b>")
+                    + ft("prayer.names." + *nextPrayer).toHtmlEscaped() + QStringLiteral("</b> ")
+                    + clock(valueAt(next, "time")).toHtmlEscaped(),
+                box, QStringLiteral("feed-salah-today-next-text"));
             inside->addWidget(text);
             column->addWidget(box);
             column->addSpacing(8);
@@ -238,7 +235,8 @@ void FeedSalahTodayCard::render()
         }
         if (friday) {
             column->addSpacing(10);
-            auto* jumuah = sized(new QPushButton(card));
+            auto* jumuah = new QPushButton(card);
+            SalahViews::setPixelSize(jumuah, textSize);
             jumuah->setObjectName(QStringLiteral("feed-salah-today-jumuah"));
             jumuah->setProperty("variant", QStringLiteral("outlined"));
             jumuah->setMinimumSize(44, 44);
@@ -256,7 +254,8 @@ void FeedSalahTodayCard::render()
         }
     }
     column->addSpacing(12);
-    auto* open = sized(new QPushButton(card));
+    auto* open = new QPushButton(card);
+    SalahViews::setPixelSize(open, textSize);
     open->setObjectName(QStringLiteral("context-open-salah"));
     open->setProperty("variant", QStringLiteral("outlined"));
     open->setMinimumSize(44, 44);

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/touch_menu.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -43,7 +44,7 @@ QMenu* popUpLanguageMenu(QWidget* anchor, AppController& controller, const QStri
     auto* menu = new QMenu(anchor);
     menu->setObjectName(key + QStringLiteral("-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    touchMenu(menu);
     for (const auto& [code, ownName] : interfaceLanguages) {
         const QString name = QString::fromUtf8(ownName);
         const QString language = QString::fromLatin1(code);

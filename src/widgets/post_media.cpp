@@ -91,7 +91,7 @@ QWidget* fittedPicture(AppController& controller, const QUrl& address, const QSt
             return message;
         };
     }
-    auto* picture = new NetworkImage(controller, address, fallback, false);
+    auto* picture = new NetworkImage(controller, address, fallback);
     picture->setFitInside(true);
     picture->setDecodeWidth(width);
     picture->setAccessibleName(alt);
@@ -490,9 +490,10 @@ FeedPicturePage::FeedPicturePage(
     setObjectName(QStringLiteral("feed-picture-page"));
     auto* body = new QWidget;
     auto* column = bare(body);
-    auto* source = new NetworkImage(controller, address,
-        [] { return new StateMessage(nullptr, {}, ::tr(QStringLiteral("Image unavailable"))); },
-        false, body);
+    auto* source = new NetworkImage(
+        controller, address,
+        [] { return new StateMessage(nullptr, {}, ::tr(QStringLiteral("Image unavailable"))); }, {},
+        body);
     source->setAccessibleName(altText);
     column->addWidget(new ZoomView(source, body), 1);
     column->addWidget(source);

@@ -102,18 +102,14 @@ private:
         const int radius = m_radius;
         NetworkImage::Fallback fallback = [name, radius] { return avatar(name, radius); };
         const std::optional<QUrl>& address = std::get<1>(m_key);
-        if (own) {
-            auto* picture
-                = new ProfileImage(m_controller, QStringLiteral("avatar"), fallback, true);
-            picture->showFallbackWhileLoading();
-            m_content = picture;
-        } else if (address) {
-            auto* picture = new NetworkImage(m_controller, *address, fallback, true);
-            picture->showFallbackWhileLoading();
-            m_content = picture;
-        } else {
+        const PictureOptions options{
+            .cornerRadius = PictureOptions::round, .fallbackWhileLoading = true};
+        if (own)
+            m_content = new ProfileImage(m_controller, QStringLiteral("avatar"), fallback, options);
+        else if (address)
+            m_content = new NetworkImage(m_controller, *address, fallback, options);
+        else
             m_content = fallback();
-        }
         m_layout->addWidget(m_content);
     }
 
@@ -127,12 +123,12 @@ private:
 
 } // namespace
 
-NetworkImage::NetworkImage(
-    AppController& controller, const QUrl& address, Fallback fallback, bool round, QWidget* parent)
+NetworkImage::NetworkImage(AppController& controller, const QUrl& address, Fallback fallback,
+    PictureOptions options, QWidget* parent)
     : QWidget(parent)
     , m_address(address)
     , m_fallback(std::move(fallback))
-    , m_round(round)
+    , m_options(options)
     , m_layout(bareLayout(this))
 {
     setObjectName(QStringLiteral("profile-image"));
@@ -159,6 +155,12 @@ NetworkImage::NetworkImage(
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, m_reply, &QNetworkReply::abort);
     deadline->start(controller.api().deadline());
+
+    if (m_options.fallbackWhileLoading && m_fallback) {
+        m_fallbackView = m_fallback();
+        if (m_fallbackView)
+            m_layout->addWidget(m_fallbackView);
+    }
 }
 
 NetworkImage::~NetworkImage()
@@ -206,15 +208,6 @@ QCoro::Task<void> NetworkImage::decode(QByteArray bytes)
     Q_EMIT settled();
 }
 
-void NetworkImage::showFallbackWhileLoading()
-{
-    if (m_reply && m_fallback && !m_fallbackView) {
-        m_fallbackView = m_fallback();
-        if (m_fallbackView)
-            m_layout->addWidget(m_fallbackView);
-    }
-}
-
 void NetworkImage::showFallback()
 {
     if (m_fallbackView) {
@@ -240,10 +233,10 @@ void NetworkImage::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const QRectF box = rect();
-    if (m_round) {
-        QPainterPath circle;
-        circle.addEllipse(box);
-        painter.setClipPath(circle);
+    if (m_options.cornerRadius > 0) {
+        QPainterPath corners;
+        corners.addRoundedRect(box, m_options.cornerRadius, m_options.cornerRadius);
+        painter.setClipPath(corners);
     }
     if (m_fit) {
         const QSizeF fitted = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatio);
@@ -263,13 +256,13 @@ void NetworkImage::paintEvent(QPaintEvent*)
     painter.drawImage(box, m_image, cropped);
 }
 
-ProfileImage::ProfileImage(
-    AppController& controller, QString purpose, Fallback fallback, bool round, QWidget* parent)
+ProfileImage::ProfileImage(AppController& controller, QString purpose, Fallback fallback,
+    PictureOptions options, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
     , m_purpose(std::move(purpose))
     , m_fallback(std::move(fallback))
-    , m_round(round)
+    , m_options(options)
     , m_layout(bareLayout(this))
 {
     setObjectName(QStringLiteral("profile-image-") + m_purpose);
@@ -287,22 +280,12 @@ void ProfileImage::build()
 
     delete m_content;
     m_content = nullptr;
-    if (m_shown) {
-        auto* picture = new NetworkImage(m_controller, *m_shown, m_fallback, m_round);
-        if (m_fallbackWhileLoading)
-            picture->showFallbackWhileLoading();
-        m_content = picture;
-    } else if (m_fallback)
+    if (m_shown)
+        m_content = new NetworkImage(m_controller, *m_shown, m_fallback, m_options);
+    else if (m_fallback)
         m_content = m_fallback();
     if (m_content)
         m_layout->addWidget(m_content);
-}
-
-void ProfileImage::showFallbackWhileLoading()
-{
-    m_fallbackWhileLoading = true;
-    if (auto* picture = qobject_cast<NetworkImage*>(m_content))
-        picture->showFallbackWhileLoading();
 }
 
 QWidget* userAvatar(

@@ -19,8 +19,20 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QVBoxLayout;
 
-// One picture fetched without credentials, cropped to cover the widget (and clipped to a circle
-// when round). It shows nothing while it loads (or the fallback view, when asked to) and the
+// How a picture shows in its box.
+struct PictureOptions
+{
+    // As round as a corner gets: a square box clips to its circle.
+    static constexpr qreal round = 1e9;
+
+    // The radius of the box's corners.
+    qreal cornerRadius = 0;
+    // The fallback view shows while the picture loads, rather than nothing.
+    bool fallbackWhileLoading = false;
+};
+
+// One picture fetched without credentials, cropped to cover the widget and clipped to its
+// rounded corners. It shows nothing while it loads (or the fallback view, when asked to) and the
 // fallback view when the load fails or the picture is past the limits of a photo (32 MiB,
 // 24,000,000 pixels). Its "loaded" property tells whether the picture is shown.
 class NetworkImage : public QWidget
@@ -31,7 +43,7 @@ public:
     using Fallback = std::function<QWidget*()>;
 
     NetworkImage(AppController& controller, const QUrl& address, Fallback fallback,
-        bool round = false, QWidget* parent = nullptr);
+        PictureOptions options = {}, QWidget* parent = nullptr);
     ~NetworkImage() override;
 
     const QUrl& address() const { return m_address; }
@@ -40,8 +52,6 @@ public:
     // decoded no wider than `width` when given. Set before the picture arrives.
     void setFitInside(bool fit) { m_fit = fit; }
     void setDecodeWidth(std::optional<int> width) { m_decodeWidth = width; }
-    // Shows the fallback view until the picture arrives, rather than nothing.
-    void showFallbackWhileLoading();
     const QImage& image() const { return m_image; }
 
 Q_SIGNALS:
@@ -58,7 +68,7 @@ private:
 
     QUrl m_address;
     Fallback m_fallback;
-    bool m_round;
+    PictureOptions m_options;
     bool m_fit = false;
     std::optional<int> m_decodeWidth;
     QImage m_image;
@@ -77,23 +87,20 @@ class ProfileImage : public QWidget
 public:
     using Fallback = NetworkImage::Fallback;
 
-    ProfileImage(AppController& controller, QString purpose, Fallback fallback, bool round = false,
-        QWidget* parent = nullptr);
+    ProfileImage(AppController& controller, QString purpose, Fallback fallback,
+        PictureOptions options = {}, QWidget* parent = nullptr);
 
     // Shows the account's current picture again; a picture already shown is kept when the
     // account still names the same one.
     void build();
-    // Shows the fallback view while a picture loads, rather than nothing.
-    void showFallbackWhileLoading();
 
 private:
     AppController& m_controller;
     QString m_purpose;
     Fallback m_fallback;
-    bool m_round;
+    PictureOptions m_options;
     std::optional<QUrl> m_shown;
     bool m_built = false;
-    bool m_fallbackWhileLoading = false;
     QVBoxLayout* m_layout;
     QWidget* m_content = nullptr;
 };

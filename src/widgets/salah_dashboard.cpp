@@ -12,6 +12,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_view_bits.h"
+#include "widgets/touch_menu.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -499,7 +500,7 @@ QToolButton* SalahPrayerCard::moreMenu(bool compact)
         + tt("More options"));
     auto* menu = new QMenu(button);
     // Items as tall as a touch target, as the button is.
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    touchMenu(menu);
     const auto add = [&](const char* text, const std::function<void()>& action) {
         QAction* item = menu->addAction(tt(text));
         item->setEnabled(bool(action));
@@ -786,11 +787,8 @@ void SalahPrayerCard::buildCompact(const Derived& d)
     tile->setFixedSize(38, 38);
     QColor wash = m_tone;
     wash.setAlphaF(0.09);
-    tile->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 12px;")
-                            .arg(wash.red())
-                            .arg(wash.green())
-                            .arg(wash.blue())
-                            .arg(wash.alphaF()));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(cssColour(wash)));
     tapRow->addWidget(tile, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);

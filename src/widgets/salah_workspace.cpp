@@ -241,10 +241,21 @@ void SalahFormFrame::setClosable(bool closable)
 {
     m_closable = closable;
     m_close->setEnabled(closable);
+    if (m_hideCloseWhileNotClosable)
+        m_close->setVisible(closable);
     m_close->setToolTip(::tr(QStringLiteral("Close")));
     m_close->setAccessibleName(::tr(QStringLiteral("Close")));
     if (Navigator* navigator = Navigator::of(this))
         navigator->setClosable(this, closable);
+}
+
+void SalahFormFrame::hideCloseWhileNotClosable()
+{
+    m_hideCloseWhileNotClosable = true;
+    QSizePolicy kept = m_close->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_close->setSizePolicy(kept);
+    m_close->setVisible(m_closable);
 }
 
 void SalahFormFrame::setBody(QWidget* body, std::optional<QString> key)

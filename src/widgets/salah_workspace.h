@@ -62,6 +62,9 @@ public:
     void setTitle(const QString& title);
     void setSubtitle(std::optional<QString> subtitle);
     void setClosable(bool closable);
+    // While the frame is not closable its close button is hidden rather than disabled; its place
+    // in the title bar is kept, so the title does not move.
+    void hideCloseWhileNotClosable();
     void setBody(QWidget* body, std::optional<QString> key = std::nullopt);
     void setHeader(QWidget* header);
     void setFooter(QWidget* footer);
@@ -90,6 +93,7 @@ private:
     QString m_title;
     std::optional<QString> m_subtitle;
     bool m_closable = true;
+    bool m_hideCloseWhileNotClosable = false;
     std::optional<QString> m_bodyKey;
     bool m_phone = false;
     bool m_built = false;

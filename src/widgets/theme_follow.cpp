@@ -8,21 +8,9 @@
 #include <QLabel>
 #include <QWidget>
 
-namespace {
+#include <optional>
 
-// What tells one theme from another: the colours the screens draw with.
-QString signature(const AppTheme& theme)
-{
-    const ColorScheme& s = theme.scheme;
-    QString text;
-    for (const QColor& color :
-        {theme.canvas, theme.border, theme.ink, theme.buttonBackground, theme.buttonForeground,
-            s.primary, s.onPrimary, s.primaryContainer, s.onPrimaryContainer, s.secondary,
-            s.onSecondary, s.secondaryContainer, s.onSecondaryContainer, s.surface, s.onSurface,
-            s.onSurfaceVariant, s.outline, s.outlineVariant, s.error, s.onError})
-        text += color.name(QColor::HexArgb);
-    return text + (theme.dark ? QLatin1Char('d') : QLatin1Char('l'));
-}
+namespace {
 
 class ThemeFollower final : public QObject
 {
@@ -50,7 +38,7 @@ public:
     void replace(std::function<void(const AppTheme&)> apply)
     {
         m_apply = std::move(apply);
-        m_applied.clear();
+        m_applied.reset();
         refresh();
     }
 
@@ -73,17 +61,16 @@ private:
     void refresh()
     {
         const AppTheme theme = currentTheme(m_view);
-        QString applied = signature(theme);
         // What `apply` sets may itself raise a palette change: that one finds the theme applied.
-        if (applied == m_applied)
+        if (m_applied == theme)
             return;
-        m_applied = std::move(applied);
+        m_applied = theme;
         m_apply(theme);
     }
 
     QWidget* m_view;
     std::function<void(const AppTheme&)> m_apply;
-    QString m_applied;
+    std::optional<AppTheme> m_applied;
 };
 
 } // namespace
@@ -144,15 +131,4 @@ QLabel* themedIconLabel(char16_t glyph, int size, SchemeColour colour, QWidget* 
 QColor cautionColour(const AppTheme& theme)
 {
     return theme.dark ? QColor(0xF2, 0xC9, 0x4C) : QColor(0x8A, 0x5A, 0x00);
-}
-
-QString cssColour(const QColor& color)
-{
-    if (color.alpha() == 255)
-        return color.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF(), 0, 'f', 2);
 }

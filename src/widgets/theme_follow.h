@@ -40,6 +40,3 @@ QLabel* themedIconLabel(char16_t glyph, int size, SchemeColour colour, QWidget* 
 // The colour of text or a glyph that asks for care (a lock that holds, a time running out): an
 // amber dark enough for a light theme's surfaces, light enough for a dark one's.
 QColor cautionColour(const AppTheme& theme);
-
-// `color` as a style-sheet value.
-QString cssColour(const QColor& color);

@@ -1,5 +1,6 @@
 #include "widgets/wrapping_label.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -14,6 +15,8 @@ WrappingLabel::WrappingLabel(QWidget* parent)
     setWordWrap(true);
 }
 
+WrappingLabel::~WrappingLabel() = default;
+
 bool WrappingLabel::ownDrawing() const
 {
     // Links mean nothing in plain text; selectable text is drawn with its selection by QLabel.
@@ -22,30 +25,44 @@ bool WrappingLabel::ownDrawing() const
     return textFormat() == Qt::PlainText && !(textInteractionFlags() & selecting) && wordWrap();
 }
 
-qreal WrappingLabel::lay(QTextLayout& layout, int width) const
+const WrappingLabel::Laid& WrappingLabel::laidOut(int width) const
 {
+    width = std::max(width, 1);
+    const QString& current = text();
+    const Qt::LayoutDirection direction = layoutDirection();
+    if (m_laid && m_laid->width == width && m_laid->direction == direction
+        && m_laid->alignment == alignment() && m_laid->font == font() && m_laid->text == current)
+        return *m_laid;
     // As QLabel draws plain text: aligned and directed as the label is, lines a leading apart.
     QTextOption option(
         QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
     option.setTextDirection(layoutDirection());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QString shown = text();
+    QString shown = current;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    layout.setText(shown);
-    layout.setFont(font());
-    layout.setTextOption(option);
+    auto layout = std::make_unique<QTextLayout>(shown, font());
+    layout->setTextOption(option);
     const qreal leading = QFontMetricsF(font()).leading();
     qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(width, 1));
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
         if (line.lineNumber() > 0)
             y += leading;
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
-    layout.endLayout();
-    return y;
+    layout->endLayout();
+    m_laid.reset(new Laid{current, font(), direction, alignment(), width, std::move(layout), y});
+    return *m_laid;
+}
+
+void WrappingLabel::changeEvent(QEvent* event)
+{
+    // Let go of lines that can no longer be shown.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        m_laid.reset();
+    QLabel::changeEvent(event);
 }
 
 int WrappingLabel::heightForWidth(int width) const
@@ -53,8 +70,7 @@ int WrappingLabel::heightForWidth(int width) const
     if (!ownDrawing())
         return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
-    QTextLayout layout;
-    return int(std::ceil(lay(layout, width - margins.left() - margins.right() - 2 * margin())))
+    return int(std::ceil(laidOut(width - margins.left() - margins.right() - 2 * margin()).height))
         + margins.top() + margins.bottom() + 2 * margin();
 }
 
@@ -86,8 +102,8 @@ void WrappingLabel::paintEvent(QPaintEvent* event)
         return;
     }
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    QTextLayout layout;
-    const qreal height = lay(layout, area.width());
+    const Laid& laid = laidOut(area.width());
+    const qreal height = laid.height;
     qreal top = area.top();
     if (alignment() & Qt::AlignBottom)
         top = area.bottom() + 1 - height;
@@ -95,5 +111,5 @@ void WrappingLabel::paintEvent(QPaintEvent* event)
         top = area.top() + (area.height() - height) / 2;
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    layout.draw(&painter, QPointF(area.left(), top));
+    laid.layout->draw(&painter, QPointF(area.left(), top));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+
+#include <memory>
 
 class QTextLayout;
 
@@ -14,6 +17,7 @@ class WrappingLabel : public QLabel
 
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);
+    ~WrappingLabel() override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -22,10 +26,27 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The text laid out at one width, kept while what it was laid out from holds: layouts ask
+    // for the height and the label paints at the same width many times over.
+    struct Laid
+    {
+        QString text;
+        QFont font;
+        Qt::LayoutDirection direction;
+        Qt::Alignment alignment;
+        int width;
+        std::unique_ptr<QTextLayout> layout;
+        qreal height;
+    };
+
     // Drawn by this class rather than by QLabel.
     bool ownDrawing() const;
-    // Lays the text out `width` wide and gives the height of its lines.
-    qreal lay(QTextLayout& layout, int width) const;
+    // The text laid out `width` wide, from what was laid out last when nothing it depends on
+    // changed.
+    const Laid& laidOut(int width) const;
+
+    mutable std::unique_ptr<Laid> m_laid;
 };

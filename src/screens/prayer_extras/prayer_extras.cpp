@@ -17,6 +17,7 @@
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/scroll_positions.h"
+#include "widgets/touch_menu.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -645,7 +646,7 @@ QWidget* PrayerExtras::planTile(const Json& plan)
     more->setAccessibleName(translated("More options"));
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
-    menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 24px; }"));
+    touchMenu(menu);
     QAction* editAction = menu->addAction(translated("Edit"));
     editAction->setObjectName(QStringLiteral("prayer-plan-edit"));
     QAction* cancelAction = menu->addAction(translated("Cancel plan"));

@@ -6,13 +6,13 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/vault.h"
-#include "screens/feed_replies.h"
 #include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 
 #include <QCheckBox>

@@ -107,14 +107,8 @@ QadaEditor::QadaEditor(AppController& controller, Json row, bool opening, QWidge
     connect(m_confirm, &QPushButton::clicked, this, [this] { submit(); });
 
     m_frame = frameForm(this, body, m_confirm);
-    // While the write runs the frame shows no close button at all; its place in the title bar is
-    // kept, so the title does not move.
-    m_close = m_frame->findChild<QWidget*>(QStringLiteral("salah-form-close"));
-    if (m_close) {
-        QSizePolicy kept = m_close->sizePolicy();
-        kept.setRetainSizeWhenHidden(true);
-        m_close->setSizePolicy(kept);
-    }
+    // While the write runs the frame shows no close button at all.
+    m_frame->hideCloseWhileNotClosable();
     connect(&m_controller, &AppController::changed, this, &QadaEditor::render);
     render();
 }
@@ -133,8 +127,6 @@ void QadaEditor::render()
         type = type.mid(6);
     m_frame->setSubtitle(::tr(salahPrayerLabel(type)));
     m_frame->setClosable(!m_saving);
-    if (m_close)
-        m_close->setVisible(!m_saving);
     m_counts->setText(qadaCountsText(m_row, m_controller.languageCode()));
     m_explanation->setText(m_opening
             ? ::tr(QStringLiteral("This replaces your outstanding count with your estimate. "

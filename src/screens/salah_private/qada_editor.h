@@ -47,7 +47,6 @@ private:
     std::exception_ptr m_failure;
 
     SalahFormFrame* m_frame;
-    QWidget* m_close = nullptr;
     QLabel* m_counts;
     QLabel* m_explanation;
     LabelledField* m_count;
