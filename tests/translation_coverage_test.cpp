@@ -720,6 +720,9 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     QVERIFY2(findings.shownLatin.isEmpty(),
         qPrintable(QStringLiteral("Shown in Latin letters:\n")
             + findings.shownLatin.join(QLatin1Char('\n'))));
+    QVERIFY2(findings.latinDigits.isEmpty(),
+        qPrintable(QStringLiteral("Our own numbers in Latin digits:\n")
+            + findings.latinDigits.join(QLatin1Char('\n'))));
     faint.removeDuplicates();
     QVERIFY2(faint.isEmpty(),
         qPrintable(QStringLiteral("Too faint to read:\n") + faint.join(QLatin1Char('\n'))));

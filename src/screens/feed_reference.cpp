@@ -16,6 +16,7 @@
 #include "widgets/salah_workspace.h"
 #include "widgets/scripture_citation.h"
 #include "widgets/text_limit.h"
+#include "widgets/theme_follow.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -601,7 +602,7 @@ QWidget* FeedReferencePicker::itemRow(const Json& item)
     const bool chosen = m_selected && !valueAt(item, "id").is_null()
         && valueAt(*m_selected, "id") == valueAt(item, "id");
     QLabel* mark = chosen
-        ? iconLabel(glyph(u"check_circle"), 22, palette().color(QPalette::Highlight))
+        ? themedIconLabel(glyph(u"check_circle"), 22, &ColorScheme::primary)
         : nullptr;
     auto* row
         = new ListRow(QStringLiteral("reference-item"), nullptr, shownLabel(item), subtitle, mark);

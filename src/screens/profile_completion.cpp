@@ -659,7 +659,7 @@ QWidget* ProfileCompletionPage::recovery()
     layout->setSpacing(16);
     const char16_t symbol = stage == Stage::storage ? Icons::lock : glyph(u"manage_accounts");
     layout->addWidget(
-        iconLabel(symbol, 48, palette().color(QPalette::Highlight)), 0, Qt::AlignLeft);
+        themedIconLabel(symbol, 48, &ColorScheme::primary), 0, Qt::AlignLeft);
     QLabel* title = heading(::tr(QString::fromUtf8(chosen.heading)), std::nullopt, 26);
     title->setObjectName(QStringLiteral("completion-recovery-heading"));
     layout->addWidget(title);

@@ -1,5 +1,7 @@
 #include "widgets/sheets.h"
 
+#include "widgets/theme_follow.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include "widgets/navigator.h"
 #include "widgets/plain_text.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -191,8 +194,7 @@ QCoro::Task<void> nativeUnavailable(QWidget* context, std::optional<QString> tit
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* icon
-        = iconLabel(Icons::hourglass, 32, navigator->palette().color(QPalette::Highlight), content);
+    auto* icon = themedIconLabel(Icons::hourglass, 32, &ColorScheme::primary, content);
     icon->setObjectName(QStringLiteral("native-unavailable-icon"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(16);

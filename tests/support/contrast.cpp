@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -143,17 +144,31 @@ void check(QWidget& top, QStringList& faint)
             ++edges[drawn.pixel(ring.left(), y)];
             ++edges[drawn.pixel(ring.right(), y)];
         }
-        QRgb background = 0;
-        int most = -1;
-        for (auto it = edges.cbegin(); it != edges.cend(); ++it) {
-            if (it.value() > most) {
-                most = it.value();
-                background = it.key();
+        // A line of text can run along the ring (the headstroke of a Bengali line in a view
+        // just tall enough for it), and its edge colour then comes first. So the colours far
+        // from the text's count first, when they are a good part of the ring; a background
+        // truly near the text's colour leaves few of them, and is measured as it is.
+        const QRgb asked = shown->foreground.rgb();
+        const auto commonest = [&edges](auto&& counted) {
+            QRgb found = 0;
+            int most = -1;
+            int total = 0;
+            for (auto it = edges.cbegin(); it != edges.cend(); ++it) {
+                if (!counted(it.key()))
+                    continue;
+                total += it.value();
+                if (it.value() > most) {
+                    most = it.value();
+                    found = it.key();
+                }
             }
-        }
+            return std::pair{found, total};
+        };
+        const auto [farthest, farCount] = commonest([asked](QRgb c) { return distance(c, asked) > 48; });
+        const auto [anyColour, ringCount] = commonest([](QRgb) { return true; });
+        const QRgb background = farCount * 4 >= ringCount ? farthest : anyColour;
         // The text: drawn in the colour the view asks for where that colour is met, else the
         // colour that stands out most (a view that paints its text itself).
-        const QRgb asked = shown->foreground.rgb();
         int nearest = INT_MAX;
         QRgb strongest = background;
         double strongestRatio = 1;
