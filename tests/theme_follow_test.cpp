@@ -47,6 +47,25 @@ private slots:
         }
     }
 
+    // A style sheet polished again puts back the palette its view had when it was last
+    // polished: a themed colour it takes away is set again.
+    void aThemedColourPutBackIsSetAgain()
+    {
+        AppRun run;
+        QVERIFY(run.signIn());
+        auto* label = new QLabel(QStringLiteral("text"), run.root());
+        themedForeground(label, &ColorScheme::primary);
+        label->show();
+        const QPalette before = label->palette();
+        run.app->controller().choosePalette(QStringLiteral("dark"));
+        QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+        const QColor primary = run.root()->screenTheme().scheme.primary;
+        QCOMPARE(label->palette().color(QPalette::WindowText), primary);
+        label->setPalette(before);
+        QCOMPARE(label->palette().color(QPalette::WindowText), primary);
+        run.app->controller().choosePalette(QStringLiteral("green"));
+    }
+
     void aLongWordWrapsInsideItself()
     {
         WrappingLabel label;

@@ -15,10 +15,14 @@ namespace {
 class ThemeFollower final : public QObject
 {
 public:
-    ThemeFollower(QWidget* view, std::function<void(const AppTheme&)> apply)
+    // `holds`, where given, tells whether what `apply` set for a theme is still in place.
+    using Holds = std::function<bool(const AppTheme&)>;
+
+    ThemeFollower(QWidget* view, std::function<void(const AppTheme&)> apply, Holds holds = {})
         : QObject(view)
         , m_view(view)
         , m_apply(std::move(apply))
+        , m_holds(std::move(holds))
     {
         view->installEventFilter(this);
         refresh();
@@ -35,9 +39,10 @@ public:
         return nullptr;
     }
 
-    void replace(std::function<void(const AppTheme&)> apply)
+    void replace(std::function<void(const AppTheme&)> apply, Holds holds)
     {
         m_apply = std::move(apply);
+        m_holds = std::move(holds);
         m_applied.reset();
         refresh();
     }
@@ -47,6 +52,7 @@ protected:
     {
         switch (event->type()) {
         case QEvent::PaletteChange:
+        case QEvent::StyleChange:
         case QEvent::ParentChange:
         case QEvent::Show:
             refresh();
@@ -62,7 +68,9 @@ private:
     {
         const AppTheme theme = currentTheme(m_view);
         // What `apply` sets may itself raise a palette change: that one finds the theme applied.
-        if (m_applied == theme)
+        // A palette set by `apply` does not always last: a style sheet polished again puts back
+        // the palette the view had when it was last polished.
+        if (m_applied == theme && (!m_holds || m_holds(theme)))
             return;
         m_applied = theme;
         m_apply(theme);
@@ -70,6 +78,7 @@ private:
 
     QWidget* m_view;
     std::function<void(const AppTheme&)> m_apply;
+    Holds m_holds;
     std::optional<AppTheme> m_applied;
 };
 
@@ -92,13 +101,14 @@ void themedStyleSheet(QWidget* view, std::function<QString(const AppTheme&)> she
 namespace {
 
 // Follows with `apply` under `name`, in place of what followed under it before.
-void followAs(QWidget* view, const QString& name, std::function<void(const AppTheme&)> apply)
+void followAs(QWidget* view, const QString& name, std::function<void(const AppTheme&)> apply,
+    ThemeFollower::Holds holds = {})
 {
     if (ThemeFollower* follower = ThemeFollower::of(view, name)) {
-        follower->replace(std::move(apply));
+        follower->replace(std::move(apply), std::move(holds));
         return;
     }
-    auto* follower = new ThemeFollower(view, std::move(apply));
+    auto* follower = new ThemeFollower(view, std::move(apply), std::move(holds));
     follower->setObjectName(name);
 }
 
@@ -114,11 +124,16 @@ void themedGlyphIcon(QAbstractButton* button, char16_t glyph, SchemeColour colou
 
 void themedForeground(QWidget* view, SchemeColour colour)
 {
-    followAs(view, QStringLiteral("theme-foreground"), [view, colour](const AppTheme& theme) {
-        QPalette palette = view->palette();
-        palette.setColor(view->foregroundRole(), theme.scheme.*colour);
-        view->setPalette(palette);
-    });
+    followAs(
+        view, QStringLiteral("theme-foreground"),
+        [view, colour](const AppTheme& theme) {
+            QPalette palette = view->palette();
+            palette.setColor(view->foregroundRole(), theme.scheme.*colour);
+            view->setPalette(palette);
+        },
+        [view, colour](const AppTheme& theme) {
+            return view->palette().color(view->foregroundRole()) == theme.scheme.*colour;
+        });
 }
 
 QLabel* themedIconLabel(char16_t glyph, int size, SchemeColour colour, QWidget* parent)

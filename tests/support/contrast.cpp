@@ -40,6 +40,25 @@ int distance(QRgb a, QRgb b)
         + std::abs(qBlue(a) - qBlue(b));
 }
 
+// Whether `colour` lies on the way from `from` to `to`, as the edge of a glyph drawn in `to` over
+// `from` does.
+bool blendOf(QRgb colour, QRgb from, QRgb to)
+{
+    const double span[3] = {double(qRed(to) - qRed(from)), double(qGreen(to) - qGreen(from)),
+        double(qBlue(to) - qBlue(from))};
+    const double offset[3] = {double(qRed(colour) - qRed(from)),
+        double(qGreen(colour) - qGreen(from)), double(qBlue(colour) - qBlue(from))};
+    const double length = span[0] * span[0] + span[1] * span[1] + span[2] * span[2];
+    if (length < 1)
+        return false;
+    const double along = std::clamp(
+        (offset[0] * span[0] + offset[1] * span[1] + offset[2] * span[2]) / length, 0.0, 1.0);
+    double off = 0;
+    for (int i = 0; i < 3; ++i)
+        off += std::abs(offset[i] - along * span[i]);
+    return off <= 24;
+}
+
 struct Shown
 {
     QString text;
@@ -185,7 +204,20 @@ void check(QWidget& top, QStringList& faint)
         }
         if (strongestRatio <= 1.0)
             continue; // nothing drawn: the text is off the view (cut, or scrolled away)
-        const QRgb text = nearest <= 24 ? asked : strongest;
+        // A glyph too small to reach its full colour anywhere (an Arabic zero is a dot) is
+        // drawn only in a few blends of the asked colour into the background: it is in the
+        // asked one. Text drawn whole in another colour has many pixels of it.
+        const auto few = [&] {
+            int met = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+                for (int x = area.left(); x <= area.right(); ++x)
+                    met += distance(line[x], strongest) <= 24;
+            }
+            return met <= 8;
+        };
+        const QRgb text
+            = nearest <= 24 || (blendOf(strongest, background, asked) && few()) ? asked : strongest;
         const double measured = ratio(text, background);
         const double needed = shown->large ? 3.0 : 4.5;
         if (measured + 0.05 < needed)
