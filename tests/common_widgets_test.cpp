@@ -7,6 +7,7 @@
 #include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/elided.h"
+#include "widgets/feed_bits.h"
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
 
@@ -93,6 +94,47 @@ class CommonWidgetsTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { registerApplicationFonts(); }
+
+    // What a person or the service wrote reads in its own direction on a page of the other:
+    // an English sentence on an Arabic page starts at the left and ends with its full stop.
+    void writtenTextReadsInItsOwnDirection_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromTheLeft");
+        QTest::newRow("English on an Arabic page")
+            << Qt::RightToLeft << QStringLiteral("Learn more.") << true;
+        QTest::newRow("Arabic on an English page")
+            << Qt::LeftToRight << QString::fromUtf8("اعرف المزيد.") << false;
+        QTest::newRow("English on an English page")
+            << Qt::LeftToRight << QStringLiteral("Learn more.") << true;
+    }
+
+    void writtenTextReadsInItsOwnDirection()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, text);
+        QFETCH(bool, fromTheLeft);
+        QWidget window;
+        window.setLayoutDirection(page);
+        QLabel* label = feedLabel(QStringLiteral("written"), &window);
+        setWrittenText(label, text);
+        label->setGeometry(0, 0, 400, 40);
+        const QImage drawn = label->grab().toImage();
+        const QRgb background = drawn.pixel(0, 0);
+        int left = drawn.width();
+        int right = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != background) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY(right > left);
+        // The ink stands at the text's own leading edge.
+        QCOMPARE(left < drawn.width() - right, fromTheLeft);
+        QCOMPARE(label->layoutDirection() == Qt::LeftToRight, fromTheLeft);
+    }
     void cleanup()
     {
         setInterfaceLanguage(QStringLiteral("en"));

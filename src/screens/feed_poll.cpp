@@ -224,7 +224,7 @@ void FeedPoll::choose(int index)
 void FeedPoll::render()
 {
     const bool isClosed = closed();
-    m_question->setText(qstr(stringAt(m_current, "question").value_or("")));
+    setWrittenText(m_question, qstr(stringAt(m_current, "question").value_or("")));
     m_note->setText(ft("common.poll.opinionOnly"));
     for (auto& [index, box] : m_boxes) {
         QString text = box->property("label").toString();

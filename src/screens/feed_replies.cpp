@@ -468,7 +468,7 @@ QWidget* FeedReplies::commentBox(const Json& comment, QWidget* parent)
         column->addWidget(answer);
     }
     QLabel* body = feedLabel(QStringLiteral("reply-body"), box);
-    body->setText(qstr(stringAt(comment, "body").value_or("")));
+    setWrittenText(body, qstr(stringAt(comment, "body").value_or("")));
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body->setTextFormat(Qt::PlainText);
     column->addWidget(body);

@@ -27,6 +27,12 @@ QLabel* feedLabel(const QString& key, QWidget* parent, bool small)
     return label;
 }
 
+void setWrittenText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 QPushButton* feedTextButton(const QString& key, QWidget* parent)
 {
     auto* button = new QPushButton(parent);

@@ -20,6 +20,9 @@ class QWidget;
 
 // A wrapping plain-text label named `key` (a WrappingLabel); `small` draws it small and muted.
 QLabel* feedLabel(const QString& key, QWidget* parent, bool small = false);
+// Sets `label`'s text where a person or the service wrote it: it reads in its own direction and
+// starts at its own leading edge, whatever the interface language, as a post's body does.
+void setWrittenText(QLabel* label, const QString& text);
 // A flat text button named `key`.
 QPushButton* feedTextButton(const QString& key, QWidget* parent);
 // A filled button named `key`.

@@ -406,14 +406,14 @@ QWidget* FeedContextCards::sponsorCard()
         column->addWidget(picture);
     }
     QLabel* headline = feedLabel(QStringLiteral("sponsor-headline"), contents);
-    headline->setText(qstr(stringAt(sponsor, "headline").value_or("")));
+    setWrittenText(headline, qstr(stringAt(sponsor, "headline").value_or("")));
     QFont bold = headline->font();
     bold.setWeight(QFont::DemiBold);
     headline->setFont(bold);
     column->addWidget(headline);
     if (const auto body = stringAt(sponsor, "body")) {
         QLabel* text = feedLabel(QStringLiteral("sponsor-body"), contents);
-        text->setText(qstr(*body));
+        setWrittenText(text, qstr(*body));
         column->addWidget(text);
     }
     if (!valueAt(sponsor, "link_url").is_null()) {
