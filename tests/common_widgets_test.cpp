@@ -10,6 +10,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
+#include "widgets/start_aligned_labels.h"
 
 #include "support/navigator_screen.h"
 #include "support/settle.h"
@@ -115,11 +116,16 @@ private Q_SLOTS:
         QFETCH(Qt::LayoutDirection, page);
         QFETCH(QString, text);
         QFETCH(bool, fromTheLeft);
+        // As in the application, where other labels line up at their column's start edge.
+        StartAlignedLabels aligning;
+        qApp->installEventFilter(&aligning);
         QWidget window;
         window.setLayoutDirection(page);
         QLabel* label = feedLabel(QStringLiteral("written"), &window);
         setWrittenText(label, text);
         label->setGeometry(0, 0, 400, 40);
+        window.show();
+        QCoreApplication::processEvents();
         const QImage drawn = label->grab().toImage();
         const QRgb background = drawn.pixel(0, 0);
         int left = drawn.width();

@@ -7,9 +7,11 @@
 #include "widgets/dua_words.h"
 #include "widgets/governed_text.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImageReader>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -282,6 +284,31 @@ private Q_SLOTS:
         QVERIFY(card->isAncestorOf(words));
         QCOMPARE(surface->findChild<QLabel*>("dua-artwork-wordmark")->text(), "Tavrin");
         QCOMPARE(words->palette().color(QPalette::WindowText), DuaArtworkSurface::ink);
+    }
+
+    // The application's style sheet gives each view the application's palette rather than its
+    // parent's: under a dark palette the words would be light on the light card.
+    void theWordsKeepTheInkUnderADarkApplication()
+    {
+        const QPalette kept = QApplication::palette();
+        const QString keptSheet = qApp->styleSheet();
+        const auto restore = qScopeGuard([&] {
+            qApp->setStyleSheet(keptSheet);
+            QApplication::setPalette(kept);
+        });
+        QPalette dark = kept;
+        dark.setColor(QPalette::WindowText, QColor(0xE8, 0xF0, 0xEC));
+        dark.setColor(QPalette::Text, QColor(0xE8, 0xF0, 0xEC));
+        QApplication::setPalette(dark);
+        qApp->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; }"));
+        auto* words = new QLabel(QStringLiteral("A short dua"));
+        DuaArtworkSurface surface(Json::object(), {words});
+        surface.resize(480, 320);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QCOMPARE(words->palette().color(words->foregroundRole()), DuaArtworkSurface::ink);
+        QCOMPARE(surface.findChild<QLabel*>("dua-artwork-wordmark")->palette().color(QPalette::WindowText),
+            DuaArtworkSurface::ink);
     }
 
     void tallContentGrowsTheSurface()

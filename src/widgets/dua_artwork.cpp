@@ -112,6 +112,11 @@ DuaArtworkSurface::DuaArtworkSurface(
     }
     palette.setColor(QPalette::HighlightedText, cream);
     setPalette(palette);
+    // Under the application's style sheet every view takes the application's palette rather
+    // than this one: the sheet carries the ink to the views inside, whatever the theme.
+    setStyleSheet(QStringLiteral(
+        "QWidget { color: %1; selection-background-color: %1; selection-color: %2; }")
+                      .arg(ink.name(), cream.name()));
 
     m_card->setObjectName(QStringLiteral("dua-artwork-card"));
     auto* inside = new QVBoxLayout(m_card);

@@ -30,7 +30,11 @@ QLabel* feedLabel(const QString& key, QWidget* parent, bool small)
 void setWrittenText(QLabel* label, const QString& text)
 {
     label->setText(text);
-    label->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    const bool rightToLeft = text.isRightToLeft();
+    label->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    // Absolute, so that it is not lined up with the page's own labels at the column's start.
+    label->setAlignment((label->alignment() & ~Qt::AlignHorizontal_Mask)
+        | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
 }
 
 QPushButton* feedTextButton(const QString& key, QWidget* parent)
