@@ -3,6 +3,7 @@
 
 #include "core/controller.h"
 #include "core/theme.h"
+#include "widgets/salah_share_card.h"
 #include "widgets/theme_follow.h"
 #include "widgets/wrapping_label.h"
 
@@ -64,6 +65,29 @@ private slots:
         label->setPalette(before);
         QCOMPARE(label->palette().color(QPalette::WindowText), primary);
         run.app->controller().choosePalette(QStringLiteral("green"));
+    }
+
+    // A Salah share card in a post is made before the post is put in the feed: its ground is
+    // the surface of the page's theme, not of the theme of no page.
+    void aShareCardTakesThePagesTheme()
+    {
+        AppRun run;
+        QVERIFY(run.signIn());
+        run.app->controller().choosePalette(QStringLiteral("dark"));
+        QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+        SalahShareLook look;
+        look.format = QStringLiteral("card");
+        look.caption = QStringLiteral("Every prayer on time today.");
+        auto* card = new SalahShareCard(Json::object(), look);
+        card->setParent(run.root());
+        card->resize(400, 400);
+        card->show();
+        const QColor surface = run.root()->screenTheme().scheme.surface;
+        QVERIFY2(card->styleSheet().contains(surface.name()), qPrintable(card->styleSheet()));
+        const QImage drawn = card->grab().toImage();
+        QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, 4)), surface);
+        run.app->controller().choosePalette(QStringLiteral("green"));
+        QTRY_VERIFY(card->styleSheet().contains(run.root()->screenTheme().scheme.surface.name()));
     }
 
     void aLongWordWrapsInsideItself()

@@ -10,6 +10,7 @@
 #include "core/zone_db.h"
 #include "widgets/common.h"
 #include "widgets/salah_dashboard.h"
+#include "widgets/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -235,10 +236,12 @@ SalahShareCard::SalahShareCard(Json selection, SalahShareLook look, QWidget* par
 {
     setObjectName(QStringLiteral("salah-share-card"));
     setAttribute(Qt::WA_StyledBackground);
-    const AppTheme theme = currentTheme(parent ? parent : this);
-    setStyleSheet(QStringLiteral("#salah-share-card { background: %1; border: 1px solid %2;"
-                                 " border-radius: 20px; }")
-                      .arg(theme.scheme.surface.name(), theme.scheme.outlineVariant.name()));
+    // Made before it is put in a page: the theme is the one of the page it is shown in.
+    themedStyleSheet(this, [](const AppTheme& theme) {
+        return QStringLiteral("#salah-share-card { background: %1; border: 1px solid %2;"
+                              " border-radius: 20px; }")
+            .arg(theme.scheme.surface.name(), theme.scheme.outlineVariant.name());
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(0);
