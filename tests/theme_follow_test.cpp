@@ -3,6 +3,7 @@
 
 #include "core/controller.h"
 #include "core/theme.h"
+#include "widgets/content_panel.h"
 #include "widgets/salah_share_card.h"
 #include "widgets/theme_follow.h"
 #include "widgets/wrapping_label.h"
@@ -88,6 +89,28 @@ private slots:
         QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, 4)), surface);
         run.app->controller().choosePalette(QStringLiteral("green"));
         QTRY_VERIFY(card->styleSheet().contains(run.root()->screenTheme().scheme.surface.name()));
+    }
+
+    // A post's panels are made before the post is put in the feed: their muted lines take the
+    // muted colour of the page's theme.
+    void aPanelsMutedLineTakesThePagesTheme()
+    {
+        AppRun run;
+        QVERIFY(run.signIn());
+        run.app->controller().choosePalette(QStringLiteral("dark"));
+        QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+        QLabel* muted = panelLabel(QStringLiteral("A milestone the author chose to share."));
+        auto* panel = new ContentPanel({muted}, false, QStringLiteral("plain"));
+        auto* post = new QWidget;
+        panel->setParent(post);
+        post->setParent(run.root());
+        post->resize(400, 200);
+        post->show();
+        QTRY_COMPARE(muted->palette().color(muted->foregroundRole()).rgba(),
+            run.root()->screenTheme().scheme.onSurfaceVariant.rgba());
+        run.app->controller().choosePalette(QStringLiteral("green"));
+        QTRY_COMPARE(muted->palette().color(muted->foregroundRole()).rgba(),
+            run.root()->screenTheme().scheme.onSurfaceVariant.rgba());
     }
 
     void aLongWordWrapsInsideItself()

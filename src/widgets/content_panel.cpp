@@ -3,6 +3,7 @@
 #include "core/layout.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/theme_follow.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -70,6 +71,18 @@ ContentPanel::ContentPanel(
         setPalette(palette);
         const QString ink = m_skin->ink.name();
         setStyleSheet(QStringLiteral("QPushButton[variant=\"text\"] { color: %1; }").arg(ink));
+    } else {
+        // A panel is often made before it is put in a page: its muted and error lines take the
+        // colours of the theme it is shown in. A sheet rather than each line's palette, which
+        // the application's style sheet puts back when it polishes the line again.
+        themedStyleSheet(this, [](const AppTheme& theme) {
+            return QStringLiteral(
+                "QLabel[panelTone=\"%1\"] { color: %2; } QLabel[panelTone=\"%3\"] { color: %4; }")
+                .arg(int(PanelTone::muted))
+                .arg(theme.scheme.onSurfaceVariant.name())
+                .arg(int(PanelTone::error))
+                .arg(theme.scheme.error.name());
+        });
     }
     applyTones();
 }
@@ -113,12 +126,11 @@ QColor ContentPanel::error() const
 
 void ContentPanel::applyTones()
 {
+    // A plain panel's lines take the window's ink, and their tones from the panel's sheet.
+    if (!m_skin)
+        return;
     for (QLabel* label : findChildren<QLabel*>()) {
         const QVariant tone = label->property(toneProperty);
-        // Plain ink is inherited from the window unless a skin overrides it: the window's own
-        // style would otherwise win over the panel's palette.
-        if (!tone.isValid() && !m_skin)
-            continue;
         // A label of a nested panel takes that panel's colours.
         if (label->parentWidget() && label->parentWidget() != this) {
             QWidget* owner = label->parentWidget();
