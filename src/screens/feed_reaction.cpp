@@ -11,6 +11,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 #include "widgets/touch_menu.h"
 
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -131,6 +133,19 @@ FeedReaction::FeedReaction(
     column->setSpacing(4);
     m_button = new RowButton(this);
     m_button->setObjectName(QStringLiteral("post-reaction-button"));
+    // The ground of a reaction of one's own, in the theme of the page the post is shown in (it
+    // is made before it is put in one).
+    m_button->setProperty("reacted", false);
+    themedStyleSheet(m_button, [](const AppTheme& theme) {
+        const ColorScheme& scheme = theme.scheme;
+        const QColor fill
+            = scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
+        return QStringLiteral("QPushButton#post-reaction-button { border: 1px solid %1;"
+                              " border-radius: 14px; background: transparent; }"
+                              " QPushButton#post-reaction-button[reacted=\"true\"] {"
+                              " background: %2; }")
+            .arg(scheme.outlineVariant.name(QColor::HexArgb), fill.name(QColor::HexArgb));
+    });
     m_button->setMinimumHeight(48);
     auto* inside = new QHBoxLayout(m_button);
     inside->setContentsMargins(12, 10, 12, 10);
@@ -189,14 +204,13 @@ void FeedReaction::render()
         m_spinner->setVisible(m_busy);
     m_button->setEnabled(!m_busy);
     m_button->setToolTip(ft("common.post.reaction.chooseExpression"));
-    m_button->setProperty("reacted", bool(mine));
-    const auto& scheme = currentTheme(this).scheme;
-    const QColor fill
-        = scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
-    m_button->setStyleSheet(QStringLiteral("QPushButton#post-reaction-button { border: 1px solid "
-                                           "%1; border-radius: 14px; background: %2; }")
-            .arg(scheme.outlineVariant.name(QColor::HexArgb),
-                mine ? fill.name(QColor::HexArgb) : QStringLiteral("transparent")));
+    if (m_button->property("reacted").toBool() != bool(mine)) {
+        m_button->setProperty("reacted", bool(mine));
+        // The sheet chooses the ground by the property, when the button is polished.
+        m_button->style()->unpolish(m_button);
+        m_button->style()->polish(m_button);
+        m_button->update();
+    }
     if (m_failure && !m_failureText) {
         m_failureText = feedLabel(QStringLiteral("post-reaction-failure"), this);
         if (m_failureColumn)
