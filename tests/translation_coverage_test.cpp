@@ -39,6 +39,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <QHash>
@@ -591,6 +593,24 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     look(QStringLiteral("feed"));
     choosePalette(palette);
     look(QStringLiteral("feed"));
+    // Every post, not only those of the first screen: the feed scrolled half a screen at a
+    // time to its end, in both palettes.
+    const auto scrollThrough = [&](const QString& where) {
+        auto* area = run.shown<QScrollArea>(QStringLiteral("feed-scroll"));
+        QVERIFY(area);
+        QScrollBar* bar = area->verticalScrollBar();
+        for (int step = 0; step < 80 && bar->value() < bar->maximum(); ++step) {
+            bar->setValue(bar->value() + area->viewport()->height() / 2);
+            AppRun::turns();
+            look(where);
+        }
+        bar->setValue(0);
+        AppRun::turns();
+    };
+    scrollThrough(QStringLiteral("feed, scrolled"));
+    choosePalette(other);
+    scrollThrough(QStringLiteral("feed, scrolled"));
+    choosePalette(palette);
     for (const QString& opener : {QStringLiteral("post-replies"),
              QStringLiteral("post-reaction-label"), QStringLiteral("post-share"),
              QStringLiteral("post-menu"), QStringLiteral("post-name"), QStringLiteral("hijri-row"),
