@@ -11,6 +11,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/style_property.h"
 #include "widgets/theme_follow.h"
 #include "widgets/touch_menu.h"
 
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -204,13 +204,7 @@ void FeedReaction::render()
         m_spinner->setVisible(m_busy);
     m_button->setEnabled(!m_busy);
     m_button->setToolTip(ft("common.post.reaction.chooseExpression"));
-    if (m_button->property("reacted").toBool() != bool(mine)) {
-        m_button->setProperty("reacted", bool(mine));
-        // The sheet chooses the ground by the property, when the button is polished.
-        m_button->style()->unpolish(m_button);
-        m_button->style()->polish(m_button);
-        m_button->update();
-    }
+    setStyleProperty(m_button, "reacted", bool(mine));
     if (m_failure && !m_failureText) {
         m_failureText = feedLabel(QStringLiteral("post-reaction-failure"), this);
         if (m_failureColumn)

@@ -10,6 +10,7 @@
 #include "screens/protection_copy.h"
 #include "screens/protection_duration.h"
 #include "widgets/common.h"
+#include "widgets/style_property.h"
 #include "widgets/theme_follow.h"
 
 #include <QCheckBox>
@@ -77,11 +78,7 @@ QLabel* textLabel(
 // A view whose tone changes after it was styled takes the new one.
 void retone(QWidget* view, const char* tone)
 {
-    if (view->property("tone").toString() == QLatin1String(tone))
-        return;
-    toned(view, tone);
-    view->style()->unpolish(view);
-    view->style()->polish(view);
+    setStyleProperty(view, "tone", QString::fromLatin1(tone));
 }
 
 QString pageSheet(const AppTheme& theme)
@@ -673,11 +670,7 @@ void ProtectionPage::render()
 void ProtectionPage::renderStatus()
 {
     const bool running = m_protection.filterRunning();
-    if (m_status->property("running").toBool() != running) {
-        m_status->setProperty("running", running);
-        m_status->style()->unpolish(m_status);
-        m_status->style()->polish(m_status);
-    }
+    setStyleProperty(m_status, "running", running);
     const bool unreadable = m_protection.stateUnreadable();
     if (unreadable) {
         m_statusTitle->setText(pc(QStringLiteral("Protection could not be read on this computer")));

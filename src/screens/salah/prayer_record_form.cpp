@@ -13,13 +13,14 @@
 #include "screens/salah/nafl_rakat_form.h"
 #include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
-#include "widgets/theme_follow.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
 #include "widgets/prayer_countdown.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/style_property.h"
+#include "widgets/theme_follow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -643,10 +644,8 @@ void PrayerRecordForm::renderCounts()
             : *value == 0           ? ::tr(QStringLiteral("Not prayed"))
                                     : rakahText(*value, language());
         button->setText(title + QLatin1Char('\n') + line);
-        button->setProperty(
-            "variant", value && *value >= 1 ? QStringLiteral("filled") : QStringLiteral("outlined"));
-        button->style()->unpolish(button);
-        button->style()->polish(button);
+        setStyleProperty(button, "variant",
+            value && *value >= 1 ? QStringLiteral("filled") : QStringLiteral("outlined"));
         button->setEnabled(enabled);
     };
     renderButton(m_sunnahButton, ::tr(QStringLiteral("Sunnah")), m_sunnahRakat,
