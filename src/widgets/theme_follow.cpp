@@ -132,7 +132,8 @@ void themedForeground(QWidget* view, SchemeColour colour)
             view->setPalette(palette);
         },
         [view, colour](const AppTheme& theme) {
-            return view->palette().color(view->foregroundRole()) == theme.scheme.*colour;
+            return view->palette().color(view->foregroundRole()).rgba()
+                == (theme.scheme.*colour).rgba();
         });
 }
 

@@ -1,6 +1,5 @@
 #include "widgets/wrapping_label.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -55,14 +54,6 @@ const WrappingLabel::Laid& WrappingLabel::laidOut(int width) const
     layout->endLayout();
     m_laid.reset(new Laid{current, font(), direction, alignment(), width, std::move(layout), y});
     return *m_laid;
-}
-
-void WrappingLabel::changeEvent(QEvent* event)
-{
-    // Let go of lines that can no longer be shown.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
-        m_laid.reset();
-    QLabel::changeEvent(event);
 }
 
 int WrappingLabel::heightForWidth(int width) const
