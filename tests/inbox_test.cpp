@@ -515,7 +515,7 @@ private Q_SLOTS:
         QTest::newRow("bengali") << started << "bn"
                                  << "N আপনাকে ফলো করেছেন";
         QTest::newRow("arabic") << started << "ar"
-                                << "متابعة جديدة من N";
+                                << "N بدأ متابعتك";
         QTest::newRow("other language") << started << "fr"
                                         << "N followed you";
         QTest::newRow("page") << R"({"template_key":"page.schedule.updated",
@@ -531,7 +531,7 @@ private Q_SLOTS:
                                 << "Someone followed you";
         QTest::newRow("nobody arabic") << R"({"template_key":"social.follow.started"})"
                                        << "ar"
-                                       << "متابعة جديدة من شخص ما";
+                                       << "شخص ما بدأ متابعتك";
         QTest::newRow("parameters not a map")
             << R"({"template_key":"social.follow.started","parameters":"N"})"
             << "en"
@@ -549,6 +549,34 @@ private Q_SLOTS:
             << R"({"template_key":"account.export.ready","parameters":{"actor_name":"N"}})"
             << "en"
             << "Your data export is ready to download";
+    }
+
+    // The Arabic sentences open with the name, as the English ones do, word for word.
+    void arabicSentences()
+    {
+        QFETCH(QString, templateKey);
+        QFETCH(QString, sentence);
+        const Json notification{
+            {"template_key", templateKey.toStdString()}, {"parameters", {{"actor_name", "N"}}}};
+        QCOMPARE(notificationSentence(notification, QStringLiteral("ar")), sentence);
+    }
+    void arabicSentences_data()
+    {
+        QTest::addColumn<QString>("templateKey");
+        QTest::addColumn<QString>("sentence");
+        const std::pair<const char*, const char*> rows[] = {
+            {"social.follow.requested", "N طلب متابعتك"},
+            {"social.follow.started", "N بدأ متابعتك"},
+            {"social.follow.accepted", "N قبل طلب المتابعة"},
+            {"social.comment.created", "N رد على منشورك"},
+            {"social.mention.created", "N ذكرك في منشور"},
+            {"social.reaction.created", "N أرسل تشجيعًا على منشورك"},
+            {"social.message.requested", "N طلب بدء محادثة"},
+            {"page.announcement.published", "N نشر إعلانًا"},
+            {"page.schedule.updated", "N حدّث أوقات الجماعة"},
+        };
+        for (const auto& [key, sentence] : rows)
+            QTest::newRow(key) << QString::fromLatin1(key) << QString::fromUtf8(sentence);
     }
 
     void notificationRows()
