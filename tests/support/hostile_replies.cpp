@@ -109,9 +109,11 @@ bool overrideReachesOut(const QString& text)
         } else if (c == 0x2069) {
             isolates = std::max(0, isolates - 1);
         } else if (c == 0x202E && isolates == 0) {
+            // The hostile text's own tail, or what a view that cuts it short keeps of it.
+            const QString tail = QStringLiteral("txet");
             qsizetype end = i + 1;
-            if (text.mid(end, 4) == QStringLiteral("txet"))
-                end += 4;
+            for (qsizetype k = 0; k < tail.size() && end < text.size() && text[end] == tail[k]; ++k)
+                ++end;
             QString after = text.mid(end);
             after.truncate(
                 after.indexOf(QChar(0x202C)) < 0 ? after.size() : after.indexOf(QChar(0x202C)));
