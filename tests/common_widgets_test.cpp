@@ -6,8 +6,10 @@
 #include "core/errors.h"
 #include "core/strings.h"
 #include "widgets/common.h"
+#include "widgets/drop_down.h"
 #include "widgets/elided.h"
 #include "widgets/feed_bits.h"
+#include "widgets/form_controls.h"
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
 #include "widgets/start_aligned_labels.h"
@@ -18,8 +20,9 @@
 #include <cmath>
 
 #include <QCoroSignal>
-#include <QImage>
 #include <QFontInfo>
+#include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QRawFont>
@@ -297,6 +300,50 @@ private Q_SLOTS:
         QCOMPARE(elided->toolTip(), name);
         QCOMPARE(fixed->width(), 260);
         QCOMPARE(fixed->y(), elided->height() + 8);
+    }
+
+    // A chip or a drop-down holding a long name (a place, a voluntary prayer) stays inside a
+    // narrow form, its name cut short, and shows an "&" in it as a character.
+    void longChoicesStayInsideANarrowForm_data()
+    {
+        QTest::addColumn<bool>("chip");
+        QTest::newRow("choice chip") << true;
+        QTest::newRow("drop-down") << false;
+    }
+    void longChoicesStayInsideANarrowForm()
+    {
+        QFETCH(bool, chip);
+        const QString name = QStringLiteral("R&D ") + QString(60, QLatin1Char('m'));
+        QWidget form;
+        form.setFixedWidth(200);
+        auto* column = new QVBoxLayout(&form);
+        column->setContentsMargins(0, 0, 0, 0);
+        QWidget* choice = nullptr;
+        if (chip) {
+            auto* row = new ChipRow;
+            QPushButton* button = choiceChip(QStringLiteral("place"));
+            setChipText(button, name);
+            row->add(button);
+            column->addWidget(row);
+            choice = button;
+        } else {
+            auto* box = new DropDown;
+            box->addItems({QStringLiteral("Fajr"), name});
+            box->setCurrentIndex(1);
+            column->addWidget(box);
+            choice = box;
+        }
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect placed(choice->mapTo(&form, QPoint(0, 0)), choice->size());
+        QVERIFY2(placed.left() >= 0 && placed.right() < form.width(),
+            qPrintable(QStringLiteral("%1 to %2").arg(placed.left()).arg(placed.right())));
+        if (auto* button = qobject_cast<QPushButton*>(choice)) {
+            QVERIFY(button->text().endsWith(QStringLiteral("…")));
+            QVERIFY(QKeySequence::mnemonic(button->text()).isEmpty());
+            QVERIFY(button->text().startsWith(QStringLiteral("R&&D ")));
+            QCOMPARE(button->toolTip(), name);
+        }
     }
 
     // Scrolling past a drop-down leaves its choice alone until the box has focus.

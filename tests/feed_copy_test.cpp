@@ -36,15 +36,21 @@ private Q_SLOTS:
             QTest::newRow(name) << QString(language) << QString::fromUtf8(pattern) << arguments
                                 << expected;
         };
-        // Plain placeholders: integers in the language's number format, texts as they are.
-        row("text", "en", "Posts from {name}", {{"name", "Amina"}}, "Posts from Amina");
+        // Plain placeholders: integers in the language's number format, texts as they are in a
+        // first-strong isolate, so that no direction control in a name reaches the sentence.
+        row("text", "en", "Posts from {name}", {{"name", "Amina"}}, "Posts from \u2068Amina\u2069");
+        row("text with an override", "en", "{name} followed you", {{"name", "Ali \u202Eila"}},
+            "\u2068Ali \u202Eila\u2069 followed you");
+        row("arabic name in an english sentence", "en", "Posts from {name}", {{"name", "مريم"}},
+            "Posts from \u2068مريم\u2069");
+        row("empty text", "en", "Posts from {name}", {{"name", ""}}, "Posts from ");
         row("integer grouped", "en", "{n} of {m}", {{"n", 1234}, {"m", 5}}, "1,234 of 5");
-        row("text digits kept", "en", "{n}", {{"n", "1234"}}, "1234");
+        row("text digits kept", "en", "{n}", {{"n", "1234"}}, "\u20681234\u2069");
         row("real as text form", "en", "{n}", {{"n", 2.5}}, "2.5");
         row("bool as text form", "en", "{n}", {{"n", true}}, "true");
         row("bengali integer", "bn", "{n}", {{"n", 1234567}}, "১২,৩৪,৫৬৭");
         row("arabic integer", "ar", "{n}", {{"n", 1234}}, "١٬٢٣٤");
-        row("arabic text unchanged", "ar", "{n}", {{"n", "1234"}}, "1234");
+        row("arabic text unchanged", "ar", "{n}", {{"n", "1234"}}, "\u20681234\u2069");
 
         // Plural: exact cases first, then the language's category, then "other".
         row("one", "en", englishReplies, {{"count", 1}}, "1 reply");
@@ -102,7 +108,7 @@ private Q_SLOTS:
                              "{# posts}}}}";
         row("nested self", "en", nested, {{"who", "self"}, {"n", 1}}, "You have 1 post");
         row("nested other", "en", nested, {{"who", "x"}, {"name", "Bilal"}, {"n", 3}},
-            "Bilal has 3 posts");
+            "\u2068Bilal\u2069 has 3 posts");
         row("inner plural number", "en",
             "{a, plural, other {# outer {b, plural, other {# inner}} # outer}}",
             {{"a", 7}, {"b", 2}}, "7 outer 2 inner 7 outer");
@@ -110,7 +116,8 @@ private Q_SLOTS:
         // Apostrophes: '' is one apostrophe, '{ and '# quote up to the next apostrophe, any
         // other apostrophe is plain text.
         row("double apostrophe", "en", "It''s {n}", {{"n", 3}}, "It's 3");
-        row("lone apostrophe", "en", "Jumu'ah at {t}", {{"t", "1:30"}}, "Jumu'ah at 1:30");
+        row("lone apostrophe", "en", "Jumu'ah at {t}", {{"t", "1:30"}},
+            "Jumu'ah at \u20681:30\u2069");
         row("quoted brace", "en", "'{name}' stays", {{"name", "x"}}, "{name} stays");
         row("quoted pound", "en", "{n, plural, other {'#' is #}}", {{"n", 5}}, "# is 5");
         row("apostrophe in case", "en", "{n, plural, =1 {# rak'ah} other {# rak'ahs}}", {{"n", 2}},
@@ -121,7 +128,7 @@ private Q_SLOTS:
         row("missing placeholder", "en", "Posts from {name}", Json::object(),
             "Posts from Undefined parameter - name");
         row("missing plural", "en", "{count, plural, other {#}} and {x}", {{"x", "y"}},
-            "Undefined parameter - count and y");
+            "Undefined parameter - count and \u2068y\u2069");
         row("missing select", "en", "A{s, select, other {b}}C", Json::object(),
             "AUndefined parameter - sC");
         row("text plural not a number", "en", englishReplies, {{"count", "many"}},
@@ -168,10 +175,10 @@ private Q_SLOTS:
             feedCopy("en", "common.post.replyCount", {{"count", 1000}}), QString("1,000 replies"));
         QCOMPARE(feedCopy("en", "common.milestone.prayerKeptAt",
                      {{"prayer", "Asr"}, {"place", "travel"}}),
-            QString("Prayed Asr while travelling"));
+            QString("Prayed \u2068Asr\u2069 while travelling"));
         QCOMPARE(feedCopy("en", "common.milestone.prayerKeptAt",
                      {{"prayer", "Asr"}, {"place", "rooftop"}}),
-            QString("Prayed Asr "));
+            QString("Prayed \u2068Asr\u2069 "));
         QCOMPARE(
             feedCopy("en", "common.storyFrom"), QString("Posts from Undefined parameter - name"));
         QCOMPARE(feedCopy("en", "worship.waqtOpen", {{"minutes", 1}}),
@@ -179,8 +186,9 @@ private Q_SLOTS:
         QCOMPARE(feedCopy("en", "worship.waqtOpen", {{"minutes", 12}}),
             QString::fromUtf8("Waqt is open · 12 minutes left"));
         QCOMPARE(feedCopy("en", "scholars.searchResult", {{"count", 0}, {"query", "fiqh"}}),
-            QString::fromUtf8("No scholar matches “fiqh”. Still listed alphabetically — nothing "
-                              "here is ranked."));
+            QString::fromUtf8(
+                "No scholar matches “\u2068fiqh\u2069”. Still listed alphabetically — nothing "
+                "here is ranked."));
         QCOMPARE(
             feedCopy("en", std::string("worship.state.") + "qada_completed"), QString("Qada done"));
         QCOMPARE(feedCopy("en", "prayer.names.lastThird"), QString("Last third"));

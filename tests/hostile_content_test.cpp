@@ -18,14 +18,18 @@
 #include "support/signed_in.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,28 +53,88 @@ QString named(const QWidget* widget)
     return QStringLiteral("(unnamed)");
 }
 
-// The views under `root` whose content stands wider than the room they show it in: a list that
-// scrolls up and down holding content wider than its viewport (cut at its edge), or a window
-// whose content needs more width than the window has. Strips that scroll sideways are meant to.
+// Whether `widget` sits in a strip that scrolls sideways, where content wider than the strip is
+// meant to be.
+bool scrollsSideways(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (const auto* area = qobject_cast<const QScrollArea*>(widget)) {
+            if (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The views under `root` (and in the other windows shown) whose content stands wider than the
+// room they show it in: a list that scrolls up and down holding content wider than its viewport
+// (cut at its edge), a window or a part of a form whose content needs more width than it has, a
+// view placed past its parent's edge, or a wrapped text given less height than its lines take.
+// Strips that scroll sideways are meant to be wider.
 QStringList widerThanShown(const QWidget& root)
 {
     QStringList found;
-    for (const QScrollArea* area : root.findChildren<QScrollArea*>()) {
-        const QWidget* content = area->widget();
-        if (!area->isVisible() || !content
-            || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-            continue;
-        if (content->width() > area->viewport()->width())
-            found << QStringLiteral("%1 holds %2 pixels wide in %3")
-                         .arg(named(area))
-                         .arg(content->width())
-                         .arg(area->viewport()->width());
+    QList<const QWidget*> tops{&root};
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &root && top->isVisible() && !top->inherits("QMenu"))
+            tops << top;
     }
-    if (root.minimumSizeHint().width() > root.width())
-        found << QStringLiteral("%1 needs %2 pixels wide in %3")
-                     .arg(named(&root))
-                     .arg(root.minimumSizeHint().width())
-                     .arg(root.width());
+    for (const QWidget* top : tops) {
+        for (const QScrollArea* area : top->findChildren<QScrollArea*>()) {
+            const QWidget* content = area->widget();
+            if (!area->isVisible() || !content
+                || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                continue;
+            if (content->width() > area->viewport()->width())
+                found << QStringLiteral("%1 holds %2 pixels wide in %3")
+                             .arg(named(area))
+                             .arg(content->width())
+                             .arg(area->viewport()->width());
+        }
+        if (top->minimumSizeHint().width() > top->width())
+            found << QStringLiteral("%1 needs %2 pixels wide in %3")
+                         .arg(named(top))
+                         .arg(top->minimumSizeHint().width())
+                         .arg(top->width());
+        for (const QWidget* view : top->findChildren<QWidget*>()) {
+            const QWidget* parent = view->parentWidget();
+            if (!view->isVisible() || view->isWindow() || !parent || scrollsSideways(view))
+                continue;
+            // A scroll area's content is placed by the area: the first check reads it.
+            const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            if (area && parent == area->viewport())
+                continue;
+            if (view->layout() && view->layout()->minimumSize().width() > view->width() + 1)
+                found << QStringLiteral("%1 needs %2 pixels wide in %3")
+                             .arg(named(view))
+                             .arg(view->layout()->minimumSize().width())
+                             .arg(view->width());
+            // Texts, buttons and fields placed past the edge of the view that holds them (a
+            // control's own parts are the control's business).
+            const bool shows = view->inherits("QLabel") || view->inherits("QAbstractButton")
+                || view->inherits("QComboBox") || view->inherits("QLineEdit");
+            const bool control = parent->inherits("QComboBox") || parent->inherits("QLineEdit")
+                || parent->inherits("QAbstractSpinBox") || parent->inherits("QTabBar")
+                || parent->inherits("QAbstractScrollArea");
+            const QRect box = view->geometry();
+            if (shows && !control && (box.left() < -1 || box.right() > parent->width() + 1))
+                found << QStringLiteral("%1 runs past the edge of %2 (%3 to %4 in %5)")
+                             .arg(named(view), named(parent))
+                             .arg(box.left())
+                             .arg(box.right())
+                             .arg(parent->width());
+            const auto* label = qobject_cast<const QLabel*>(view);
+            // A wrapped text is as tall as its lines, unless its view holds it to fewer on purpose.
+            if (label && label->wordWrap() && !label->text().isEmpty()
+                && label->maximumHeight() == QWIDGETSIZE_MAX
+                && label->heightForWidth(label->width()) > label->height() + 1)
+                found << QStringLiteral("%1 takes %2 pixels tall in %3: %4")
+                             .arg(named(label))
+                             .arg(label->heightForWidth(label->width()))
+                             .arg(label->height())
+                             .arg(label->text().left(40));
+        }
+    }
     return found;
 }
 
@@ -97,19 +161,25 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("width");
-    QTest::newRow("english, wide") << QStringLiteral("en") << 1280;
-    QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600;
+    // Counts out of range instead of hostile texts.
+    QTest::addColumn<bool>("numbers");
+    QTest::newRow("english, wide") << QStringLiteral("en") << 1280 << false;
+    QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600 << false;
+    QTest::newRow("counts, english, wide") << QStringLiteral("en") << 1280 << true;
+    QTest::newRow("counts, bengali, narrow") << QStringLiteral("bn") << 600 << true;
 }
 
 void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
 {
     QFETCH(QString, language);
     QFETCH(int, width);
+    QFETCH(bool, numbers);
     // A picture that is not there: a view that loaded it would not hang the test, and the
     // markup check below still finds the view.
     QTemporaryDir scratch;
     HostileOptions options;
     options.picture = scratch.filePath(QStringLiteral("missing.png"));
+    options.numbers = numbers;
 
     // The application's own call deadline: the walk is about what pages show, and many views
     // loading at once on a loaded machine take longer than the fixture's short one.
@@ -127,7 +197,7 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
     QStringList visited;
     const auto look = [&](const QString& where, bool hostileExpected) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
-        if (hostileExpected)
+        if (hostileExpected && !numbers)
             QTRY_VERIFY2(hostileShown(run.window) > 0, qPrintable(where));
         for (const QString& leak : hostileLeaks(run.window))
             leaks << where + QStringLiteral(": ") + leak;
@@ -142,8 +212,8 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
     QTRY_VERIFY(!visibleNames(run.window, QStringLiteral("post-card-")).isEmpty());
     look(QStringLiteral("feed"), true);
     for (const QString& opener : {QStringLiteral("post-replies"),
-             QStringLiteral("post-reaction-label"), QStringLiteral("post-share"),
-             QStringLiteral("post-name"), QStringLiteral("hijri-row"),
+             QStringLiteral("post-reaction-label"), QStringLiteral("post-reactions"),
+             QStringLiteral("post-share"), QStringLiteral("post-name"), QStringLiteral("hijri-row"),
              QStringLiteral("feed-salah-today-jumuah")}) {
         if (run.clickFirst(opener)) {
             look(opener, false);
@@ -178,6 +248,26 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
         AppRun::turns();
         look(destination, false);
         run.closeOverlays();
+        // What a page opens over itself: the record of a prayer, a voluntary prayer, a plan and
+        // the Qibla.
+        for (const QString& opener :
+            {QStringLiteral("prayer-place-"), QStringLiteral("prayer-review-"),
+                QStringLiteral("prayer-extras-add"), QStringLiteral("prayer-extras-add-plan"),
+                QStringLiteral("salah-qibla")}) {
+            const QList<QAbstractButton*> buttons = run.window.findChildren<QAbstractButton*>();
+            const auto found = std::find_if(buttons.begin(), buttons.end(), [&](auto* button) {
+                const QString name = button->objectName();
+                return button->isVisible() && button->isEnabled()
+                    && (opener.endsWith(QLatin1Char('-')) ? name.startsWith(opener)
+                                                          : name == opener);
+            });
+            if (found == buttons.end())
+                continue;
+            (*found)->click();
+            AppRun::turns();
+            look(destination + QStringLiteral(" › ") + opener, false);
+            run.closeOverlays();
+        }
     }
     if (auto* search = run.shown<QLineEdit>(QStringLiteral("header-search"))) {
         search->setText(QStringLiteral("a"));

@@ -501,7 +501,41 @@ private Q_SLOTS:
         QFETCH(QString, notification);
         QFETCH(QString, language);
         QFETCH(QString, sentence);
-        QCOMPARE(notificationSentence(*parseJson(notification.toUtf8()), language), sentence);
+        // The service's name stands in its own isolate; the sentence around it is the table's.
+        QString shown = notificationSentence(*parseJson(notification.toUtf8()), language);
+        QCOMPARE(shown.remove(QChar(0x2068)).remove(QChar(0x2069)), sentence);
+    }
+    void aNameKeepsItsDirectionToItself_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("follower") << "social.follow.started"
+                                  << "actor_name"
+                                  << "en";
+        QTest::newRow("reply, bengali") << "social.comment.created"
+                                        << "actor_name"
+                                        << "bn";
+        QTest::newRow("page, arabic") << "page.schedule.updated"
+                                      << "page_name"
+                                      << "ar";
+    }
+    void aNameKeepsItsDirectionToItself()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, parameter);
+        QFETCH(QString, language);
+        // A name that ends in an override with nothing to close it.
+        const QString name = QStringLiteral("Maryam ") + QChar(0x202E) + QStringLiteral("sirdI");
+        const Json notification
+            = {{"template_key", utf8(key)}, {"parameters", {{utf8(parameter), utf8(name)}}}};
+        const QString sentence = notificationSentence(notification, language);
+        const QString kept = QChar(0x2068) + name + QChar(0x2069);
+        QVERIFY2(sentence.count(kept) == 1, qPrintable(sentence));
+        // Outside the isolate, the sentence is the one the table gives for any other name.
+        const Json plain = {{"template_key", utf8(key)}, {"parameters", {{utf8(parameter), "N"}}}};
+        QCOMPARE(QString(sentence).replace(kept, QStringLiteral("N")),
+            notificationSentence(plain, language).remove(QChar(0x2068)).remove(QChar(0x2069)));
     }
     void sentences_data()
     {
@@ -592,7 +626,8 @@ private Q_SLOTS:
         QTRY_VERIFY(run.shown("notification-n1"));
         // Led by a left-to-right mark: a name in another script cannot turn the sentence round.
         QCOMPARE(run.shown<QLabel>("notification-n1-title")->text(),
-            QChar(0x200E) + QStringLiteral("Yusuf followed you"));
+            QString(QChar(0x200E)) + QChar(0x2068) + QStringLiteral("Yusuf") + QChar(0x2069)
+                + QStringLiteral(" followed you"));
         QCOMPARE(run.shown<QLabel>("notification-n1-subtitle")->text(),
             QStringLiteral("2025-01-02T03:04:05Z"));
         QTRY_VERIFY(run.shown("notification-n1-unread"));

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(Json)
 
@@ -97,6 +98,41 @@ class PeopleListsTest : public QObject
 
 private Q_SLOTS:
     void cleanup() { setInterfaceLanguage(QStringLiteral("en")); }
+
+    // A name that wraps makes its row taller: no line of it is cut at top or bottom.
+    void aRowGrowsWithItsWrappedTexts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 360;
+        QTest::newRow("narrow") << 180;
+    }
+    void aRowGrowsWithItsWrappedTexts()
+    {
+        QFETCH(int, width);
+        QWidget list;
+        list.setFixedWidth(width);
+        auto* column = new QVBoxLayout(&list);
+        column->setContentsMargins(0, 0, 0, 0);
+        const QString name = QStringLiteral("Maryam Idris ").repeated(6);
+        auto* row = new PeopleRow(QStringLiteral("person"), nullptr, name, QStringLiteral("Open"));
+        column->addWidget(row);
+        column->addStretch();
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        for (const QString& key :
+            {QStringLiteral("person-title"), QStringLiteral("person-subtitle")}) {
+            auto* label = list.findChild<QLabel*>(key);
+            QVERIFY(label);
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                qPrintable(QStringLiteral("%1: %2 for %3")
+                               .arg(key)
+                               .arg(label->height())
+                               .arg(label->heightForWidth(label->width()))));
+        }
+        // Each line of the name is whole within the row.
+        QVERIFY(row->findChild<QLabel*>(QStringLiteral("person-title"))->geometry().bottom()
+            < row->height());
+    }
 
     void followingRows()
     {

@@ -189,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(*peopleCopy(QStringLiteral("en"), "circleMemberCount"),
             QStringLiteral("{count, plural, one {# person} other {# people}}"));
         QCOMPARE(profileText("profileRestricted", {{QStringLiteral("name"), "Yusuf"}}),
-            QStringLiteral("Yusuf’s profile details are limited by their privacy settings."));
+            QStringLiteral(
+                "\u2068Yusuf\u2069’s profile details are limited by their privacy settings."));
         QCOMPARE(profileText("noSuchKey"), QStringLiteral("noSuchKey"));
         QCOMPARE(expertiseLabel(QStringLiteral("ar"), "hadith"), QStringLiteral("الحديث"));
         QCOMPARE(expertiseLabel(QStringLiteral("en"), "astronomy"), QStringLiteral("astronomy"));
@@ -229,7 +230,8 @@ private Q_SLOTS:
         QCOMPARE(run.text("person-fact-occupation-label"), QStringLiteral("Work"));
         QCOMPARE(run.text("person-fact-location_label"), QStringLiteral("Dhaka"));
         QVERIFY(!run.shown("person-fact-education"));
-        QCOMPARE(run.text("person-scholar-verification"), QStringLiteral("Verified in BD, EG"));
+        QCOMPARE(run.text("person-scholar-verification"),
+            QStringLiteral("Verified in \u2068BD, EG\u2069"));
         QStringList chips;
         for (QLabel* chip : run.window.findChildren<QLabel*>("person-expertise"))
             chips << chip->text();
@@ -318,7 +320,8 @@ private Q_SLOTS:
                     {"followers_count", 5}}));
         run.open(QStringLiteral("yusuf"));
         QCOMPARE(run.text("person-restricted"),
-            QStringLiteral("Yusuf’s profile details are limited by their privacy settings."));
+            QStringLiteral(
+                "\u2068Yusuf\u2069’s profile details are limited by their privacy settings."));
         QVERIFY(!run.shown("person-counts"));
         QVERIFY(!run.shown("person-posts-heading"));
     }

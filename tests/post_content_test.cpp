@@ -168,19 +168,21 @@ private Q_SLOTS:
                                        << "Completed a khatm of the Quran";
         QTest::newRow("ayah") << R"({"milestone_key":"milestone.quran_memorised_ayah",
                                      "parameters":{"surah":2,"ayah_start":255,"ayah_end":255}})"
-                              << "Memorised Al-Baqarah 2:255";
-        QTest::newRow("range, unnamed surah") << R"({"milestone_key":"milestone.quran_memorised_ayah",
+                              << "Memorised \u2068Al-Baqarah\u2069 \u20682:255\u2069";
+        QTest::newRow("range, unnamed surah")
+            << R"({"milestone_key":"milestone.quran_memorised_ayah",
                                      "parameters":{"surah":5,"ayah_start":1,"ayah_end":3}})"
-                                              << "Memorised 5 5:1-3";
+            << "Memorised \u20685\u2069 \u20685:1-3\u2069";
         QTest::newRow("surah") << R"({"milestone_key":"milestone.quran_memorised_surah",
                                       "parameters":{"surah":114,"ayah_start":1}})"
-                               << "Memorised Surah An-Nas";
+                               << "Memorised Surah \u2068An-Nas\u2069";
         QTest::newRow("days") << R"({"milestone_key":"milestone.fajr_streak_days","parameters":{"days":40}})"
                               << "40-day Fajr streak";
         QTest::newRow("plural one") << R"({"milestone_key":"milestone.dhikr_days","parameters":{"days":1}})"
                                     << "1 day of dhikr";
-        QTest::newRow("fast") << R"({"milestone_key":"milestone.sunnah_fast_kept","parameters":{"fast_kind":"monday"}})"
-                              << "Fasted — Monday";
+        QTest::newRow("fast")
+            << R"({"milestone_key":"milestone.sunnah_fast_kept","parameters":{"fast_kind":"monday"}})"
+            << "Fasted — \u2068Monday\u2069";
         QTest::newRow("unknown") << R"({"milestone_key":"milestone.flying"})" << "A milestone";
     }
 
@@ -419,7 +421,7 @@ private Q_SLOTS:
             "sharh":[{"body":"Notes","author":"Circle","work_title":"Study"},{"body":"no author"}]})");
         auto* citation = run.place(new HadithPostCitation(hadith, Json::object()));
         QCOMPARE(citation->findChild<QLabel*>("hadith-grading")->text(),
-            QStringLiteral("Sahih · according to al-Bukhari"));
+            QStringLiteral("Sahih · according to \u2068al-Bukhari\u2069"));
         QStringList unlicensed;
         for (const QLabel* line : citation->findChildren<QLabel*>("hadith-rendition-unlicensed"))
             unlicensed << line->text();

@@ -156,6 +156,10 @@ private Q_SLOTS:
         QTest::newRow("total as text") << R"({"reaction_summary":{"total":"7"},"reaction_count":2})" << 2.0;
         QTest::newRow("neither") << R"({})" << 0.0;
         QTest::newRow("count as text") << R"({"reaction_count":"3"})" << 0.0;
+        QTest::newRow("total beyond any integer") << R"({"reaction_summary":{"total":1e20},"reaction_count":3})" << 3.0;
+        QTest::newRow("total with a fraction") << R"({"reaction_summary":{"total":2.5}})" << 0.0;
+        QTest::newRow("count beyond 64 bits") << R"({"reaction_count":18446744073709551615})" << 0.0;
+        QTest::newRow("count below zero") << R"({"reaction_count":-4})" << 0.0;
         // clang-format on
     }
 
@@ -163,7 +167,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, post);
         QFETCH(double, count);
-        QCOMPARE(postReactionCount(parse(post)), count);
+        QCOMPARE(double(postReactionCount(parse(post))), count);
     }
 
     void theDesignDecidesWhichPartsShow_data()

@@ -72,7 +72,9 @@ private Q_SLOTS:
         PageRun r;
         QCOMPARE(r.text("qibla-title"), "Qibla");
         QCOMPARE(r.text("qibla-unsupported"), "Live compass is unavailable on this device.");
-        QCOMPARE(r.text("qibla-location-text"), "London\nSaved prayer location");
+        // The city is the service's: isolated, so that nothing in it turns the line after it.
+        QCOMPARE(r.text("qibla-location-text"),
+            QChar(0x2068) + QStringLiteral("London") + QChar(0x2069) + "\nSaved prayer location");
         QCOMPARE(r.text("qibla-status"), "Manual bearing");
         QCOMPARE(r.text("qibla-bearing"), "119.0°");
         QCOMPARE(r.text("qibla-bearing-note"), "Clockwise from true north");

@@ -294,9 +294,14 @@ void MessageFormatter::Impl::formatArgument(
             formatMessage(message, arguments, nullptr, out);
         return;
     }
-    // A plain placeholder (and any style the catalogue does not use): the value itself.
+    // A plain placeholder (and any style the catalogue does not use): the value itself. A text is
+    // often someone's name or title: isolated, so that its direction stays inside it.
     if (value.is_number_integer())
         out.append(rules->formatInteger(value));
+    else if (value.is_string() && !value.get_ref<const std::string&>().empty())
+        out.append(char16_t(0x2068))
+            .append(unicode(value.get_ref<const std::string&>()))
+            .append(char16_t(0x2069));
     else
         out.append(unicode(textOf(value)));
 }

@@ -100,11 +100,13 @@ QString postVisibilityLabel(const Json& post)
     return QStringLiteral("Community");
 }
 
-double postReactionCount(const Json& post)
+std::int64_t postReactionCount(const Json& post)
 {
-    if (auto total = numberAt(valueAt(post, "reaction_summary"), "total"))
+    // A count that is not a whole number from 0 up counts as absent, as a missing one does.
+    constexpr std::int64_t none = 0;
+    if (auto total = integerAt(valueAt(post, "reaction_summary"), "total", none))
         return *total;
-    return numberAt(post, "reaction_count").value_or(0);
+    return integerAt(post, "reaction_count", none).value_or(0);
 }
 
 bool postShows(const Json& post, std::string_view part)

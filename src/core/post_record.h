@@ -44,8 +44,9 @@ QString postName(
 std::optional<std::string> personName(const Json& person, const std::optional<Json>& account);
 // "Only me", "Public" or "Community", in English (screens translate it).
 QString postVisibilityLabel(const Json& post);
-// The numeric "total" of "reaction_summary", else the numeric "reaction_count", else 0.
-double postReactionCount(const Json& post);
+// The "total" of "reaction_summary", else "reaction_count", else 0; each only when it is a whole
+// number from 0 up.
+std::int64_t postReactionCount(const Json& post);
 // Whether the post's design lets a part ("media", "player", "poll", "tags") show: every part when
 // "display_template" is not a map, else only those that its "parts" list names.
 bool postShows(const Json& post, std::string_view part);

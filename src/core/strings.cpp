@@ -147,6 +147,13 @@ QString tr(const QString& english)
     return translate(english, interfaceLanguage());
 }
 
+QString isolated(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
 QString translateCount(const QString& english, std::int64_t count, const QString& language)
 {
     // Prepared once per language and text, like the catalogue's formatters.

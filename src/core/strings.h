@@ -24,6 +24,12 @@ QString tr(const QString& english);
 QString translate(const QString& english, const QString& language);
 std::string_view translateUtf8(std::string_view english, std::string_view language);
 
+// Text that is not the application's own (a name, a place, a title from the service), as a
+// sentence of ours or a line beside our words must hold it: in a first-strong isolate, so that no
+// direction mark or override in it reaches past its own span and turns our words around. The
+// empty text stays empty.
+QString isolated(const QString& text);
+
 // A counted text: `english` is a message pattern with the count as its argument "count", written
 // as English shows it ("{count} minutes before"). Its Bengali and Arabic renderings in the tables
 // are message patterns whose plural blocks choose the form the language gives that count

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/feed_copy.h"
 #include "core/instant.h"
+#include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/plain_text.h"
@@ -199,7 +200,9 @@ void FeedPoll::build()
         }
         box->setObjectName(QStringLiteral("poll-option-%1").arg(*index));
         box->setProperty("label", qstr(stringAt(option, "label").value_or("")));
-        box->setProperty("votes", numberAt(option, "votes").value_or(0));
+        // A count that is not a whole number from 0 up counts as 0, as one that is missing does.
+        box->setProperty(
+            "votes", qlonglong(integerAt(option, "votes", std::int64_t(0)).value_or(0)));
         const int chosen = *index;
         connect(box, &QAbstractButton::clicked, this, [this, chosen] { choose(chosen); });
         m_options->layout()->addWidget(box);
@@ -229,8 +232,11 @@ void FeedPoll::render()
     for (auto& [index, box] : m_boxes) {
         QString text = box->property("label").toString();
         if (m_voted || isClosed) {
-            text += QLatin1Char('\n')
-                + ft("common.poll.responses", {{"count", box->property("votes").toDouble()}});
+            // The option is someone's words: isolated, so that nothing in it turns the count
+            // line after it.
+            text = isolated(text) + QLatin1Char('\n')
+                + ft("common.poll.responses",
+                    {{"count", std::int64_t(box->property("votes").toLongLong())}});
         }
         dynamic_cast<PollChoice*>(box)->setWholeText(text);
         box->setChecked(m_selection.count(index) > 0);

@@ -392,9 +392,11 @@ void ReactionPeople::render()
     m_chips = new ChipRow(m_chipSlot);
     m_chips->setObjectName(QStringLiteral("reaction-people-chips"));
     m_chipSlot->layout()->addWidget(m_chips);
-    const Json& total = valueAt(m_reply, "total");
-    auto* all = new QPushButton(buttonText(
-        ft("common.post.allReactions", {{"count", total.is_number() ? total : Json(0)}})));
+    // A count that is not a whole number from 0 up counts as absent: the total as 0, a kind's
+    // count as none.
+    constexpr std::int64_t none = 0;
+    auto* all = new QPushButton(buttonText(ft(
+        "common.post.allReactions", {{"count", integerAt(m_reply, "total", none).value_or(0)}})));
     all->setObjectName(QStringLiteral("reaction-chip-all"));
     all->setProperty("variant", QStringLiteral("chip"));
     all->setCheckable(true);
@@ -403,14 +405,10 @@ void ReactionPeople::render()
     m_chips->add(all);
     for (const Json& item : objects(valueAt(m_reply, "breakdown"))) {
         const std::string kind = textOf(valueAt(item, "kind"));
-        const Json& count = valueAt(item, "count");
         // A whole number in the interface's digits, as the "All" chip writes its total.
-        const auto whole = integerOf(count);
-        const QString countText = whole ? formatInteger(*whole, interfaceLanguage())
-            : count.is_string() ? qstr(count.get<std::string>())
-                                : qstr(count.is_null() ? "" : dumpJson(count));
+        const auto whole = integerAt(item, "count", none);
+        const QString countText = whole ? formatInteger(*whole, interfaceLanguage()) : QString();
         auto* chip = new QPushButton;
-        // The count may be the service's own text: its "&" stays a character.
         showWithEmoji(chip,
             buttonText(reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind) + partSeparator()
                 + countText));
@@ -446,6 +444,8 @@ void ReactionPeople::render()
         texts->setSpacing(2);
         auto* name = plainTextLabel(qstr(stringAt(person, "display_name").value_or("")), row);
         name->setObjectName(QStringLiteral("reaction-person-name"));
+        // A long name wraps inside the panel rather than widen the row past its edge.
+        name->setWordWrap(true);
         texts->addWidget(name);
         const std::string kind = textOf(valueAt(person, "kind"));
         auto* expression = new QLabel(row);

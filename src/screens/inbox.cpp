@@ -172,10 +172,11 @@ QString notificationSentence(const Json& notification, const QString& language)
             [&key](const SentenceEntry& entry) { return entry.key == key; });
     const Json parameters = object(valueAt(notification, "parameters"));
     QString name;
+    // The service's name is isolated, so that its direction stays inside it.
     if (const Json& actor = valueAt(parameters, "actor_name"); !actor.is_null())
-        name = shownText(actor);
+        name = isolated(shownText(actor));
     else if (const Json& page = valueAt(parameters, "page_name"); !page.is_null())
-        name = shownText(page);
+        name = isolated(shownText(page));
     else
         name = sentenceText("someone", language);
     QString sentence = sentenceText(known ? key : "fallback", language);
@@ -261,10 +262,10 @@ QWidget* MessagesPage::row(const Json& thread)
     if (!name.toLower().contains(m_filter))
         return nullptr;
     const QString key = QStringLiteral("conversation-") + qstr(textOf(valueAt(thread, "id")));
-    const Json& unread = valueAt(thread, "unread_count");
-    const std::optional<std::int64_t> unreadCount = unread.is_null() ? std::optional<std::int64_t>(0) : integerOf(unread);
-    auto* count = smallLabel(unreadCount ? formatInteger(*unreadCount, interfaceLanguage())
-                                         : qstr(textOf(unread)),
+    // A count that is not a whole number from 0 up reads as a missing one: "0".
+    constexpr std::int64_t none = 0;
+    auto* count = smallLabel(
+        formatInteger(integerAt(thread, "unread_count", none).value_or(0), interfaceLanguage()),
         key + QStringLiteral("-unread"));
     auto* row = new PeopleRow(key, avatar(name, 20), name,
         valueAt(thread, "awaiting_my_response") == Json(true)

@@ -95,7 +95,8 @@ QString profileText(std::string_view key, const std::vector<std::pair<QString, Q
     if (!own && (language == QLatin1String("bn") || language == QLatin1String("ar")))
         noteMissedText("people", utf8(language), qs(key));
     QString text = own ? *own : peopleCopy(QStringLiteral("en"), key).value_or(qs(key));
+    // The values are names and places from the service: each in its own isolate.
     for (const auto& [name, value] : values)
-        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), isolated(value));
     return text;
 }

@@ -13,8 +13,9 @@
 std::optional<QString> peopleCopy(const QString& language, std::string_view key);
 
 // The text of `key` in the interface language, else in English, else the key itself, with every
-// "{name}" replaced by the value of that name, in the order the values are given. Placeholders
-// without a value stay as they are.
+// "{name}" replaced by the value of that name in a first-strong isolate (values are names and
+// places from the service), in the order the values are given. Placeholders without a value stay
+// as they are.
 QString profileText(
     std::string_view key, const std::vector<std::pair<QString, QString>>& values = {});
 

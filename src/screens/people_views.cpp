@@ -96,8 +96,12 @@ PeopleRow::PeopleRow(const QString& key, QWidget* leading, const QString& title,
     setFocusPolicy(live ? Qt::TabFocus : Qt::NoFocus);
     setEnabled(true);
     // A narrow list wraps the texts and cuts a trailing button short rather than keeping the
-    // row's natural width, which a button's size policy would hold as its least.
-    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    // row's natural width, which a button's size policy would hold as its least; and the row is
+    // as tall as its wrapped texts are at the width it is given, which a button's fixed height
+    // would cut at top and bottom.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(16);

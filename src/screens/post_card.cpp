@@ -239,7 +239,7 @@ void PostCard::build()
     if (!valueAt(post, "edited_at").is_null())
         column->addWidget(
             smallText(ft("common.editedMark"), QStringLiteral("post-edited"), m_content));
-    const double reactions = postReactionCount(post);
+    const std::int64_t reactions = postReactionCount(post);
     if (m_options.interactive && reactions > 0) {
         auto* count = textButton(ft("common.post.reactionsCount", {{"count", reactions}}),
             QStringLiteral("post-reactions"), m_content);

@@ -567,7 +567,7 @@ QWidget* ProfileCompletionPage::form()
         for (const auto& [key, label] : genders) {
             const QString gender = QString::fromLatin1(key);
             QPushButton* chip = choiceChip(QStringLiteral("completion-gender-") + gender);
-            chip->setText(::tr(QString::fromLatin1(label)));
+            setChipText(chip, ::tr(QString::fromLatin1(label)));
             chip->setChecked(m_gender == gender);
             chip->setEnabled(!m_busy);
             connect(chip, &QPushButton::clicked, this, [this, gender] {

@@ -517,7 +517,9 @@ void SalahHistory::render()
                  {"calendar", "Calendar"}, {"qada", "Qada"}, {"periods", "Not required"}}) {
             const QString tabKey = QString::fromLatin1(key);
             QPushButton* chip = choiceChip(QStringLiteral("history-tab-") + tabKey, header);
-            chip->setText(::tr(QString::fromLatin1(label)));
+            setChipText(chip, ::tr(QString::fromLatin1(label)));
+            // The tabs scroll sideways in their strip rather than cut their names short.
+            chip->setSizePolicy(QSizePolicy::Minimum, chip->sizePolicy().verticalPolicy());
             chip->setChecked(m_tab == tabKey);
             chip->setEnabled(!m_busy);
             connect(chip, &QPushButton::clicked, this, [this, tabKey] { setTab(tabKey); });

@@ -48,8 +48,9 @@ using namespace SalahViews;
 QPushButton* button(const QString& text, const QString& name, const char* variant,
     std::optional<char16_t> icon = std::nullopt, QColor iconColour = QColor())
 {
-    // "&" is a word of its own here ("Calendar & Qada"), not the mark of a shortcut.
-    auto* pushButton = new QPushButton(QString(text).replace(u'&', QStringLiteral("&&")));
+    // "&" is a word of its own here ("Calendar & Qada", a place's name), not the mark of a
+    // shortcut; the text is given as it stands.
+    auto* pushButton = new QPushButton(buttonText(text));
     pushButton->setObjectName(name);
     pushButton->setProperty("variant", QString::fromLatin1(variant));
     if (icon)
@@ -715,7 +716,7 @@ QWidget* SalahPage::mobile()
     }
     if (city.isEmpty())
         city = tt("Choose your location");
-    auto* location = button(buttonText(city), QStringLiteral("salah-header-location"), "text");
+    auto* location = button(city, QStringLiteral("salah-header-location"), "text");
     location->setToolTip(plainToolTip(city));
     location->setIcon(glyphIcon(Icons::location, theme.scheme.primary));
     location->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 #include "widgets/icons.h"
@@ -41,7 +42,18 @@ QSize DropDown::sizeHint() const
 QSize DropDown::minimumSizeHint() const
 {
     const std::optional<QSize> own = fitted();
-    return (own ? *own : QComboBox::minimumSizeHint()) + QSize(arrowSize, 0);
+    const QSize whole = (own ? *own : QComboBox::minimumSizeHint()) + QSize(arrowSize, 0);
+    // A long choice (a voluntary prayer's name, a place) is cut short where the form is narrow,
+    // so that the box keeps its border and arrow inside the form: room for a letter and the
+    // ellipsis is the least it takes.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QSize least
+        = style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+              QSize(fontMetrics().horizontalAdvance(QStringLiteral("M…")), fontMetrics().height()),
+              this)
+        + QSize(arrowSize, 0);
+    return {std::min(whole.width(), least.width()), whole.height()};
 }
 
 std::optional<QSize> DropDown::fitted() const
@@ -60,9 +72,29 @@ std::optional<QSize> DropDown::fitted() const
         QStyle::CT_ComboBox, &option, QSize(widest, fontMetrics().height()), this);
 }
 
-void DropDown::paintEvent(QPaintEvent* event)
+void DropDown::paintEvent(QPaintEvent*)
 {
-    QComboBox::paintEvent(event);
+    // As the box draws itself, with the chosen text cut short with an ellipsis where the box is
+    // narrower than it asks.
+    {
+        QStylePainter box(this);
+        box.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        box.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+            option.currentText = placeholderText();
+        }
+        if (width() < sizeHint().width()) {
+            const QRect field = style()->subControlRect(
+                QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+            const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+            option.currentText = fontMetrics().elidedText(
+                option.currentText, Qt::ElideRight, std::max(0, field.width() - icon - 2));
+        }
+        box.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
     QPainter painter(this);
     QFont font(QStringLiteral("Material Icons"));
     font.setPixelSize(arrowSize);

@@ -77,6 +77,19 @@ ElidedButton::ElidedButton(const QString& text, QWidget* parent)
     new RefitWhenStyled(this);
 }
 
+void ElidedButton::setWholeText(const QString& text)
+{
+    if (text == m_fullText)
+        return;
+    m_fullText = text;
+    m_shown = text;
+    setText(buttonText(text));
+    holdWholeText(this, text);
+    // Cut again for the width it has now; a layout that gives it another width does so anew.
+    QResizeEvent again(size(), size());
+    QCoreApplication::sendEvent(this, &again);
+}
+
 QSize ElidedButton::sizeHint() const
 {
     // As wide as the whole label asks, whatever is shown now.

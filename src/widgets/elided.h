@@ -19,6 +19,8 @@ public:
     explicit ElidedButton(const QString& text, QWidget* parent = nullptr);
 
     const QString& fullText() const { return m_fullText; }
+    // Shows `text` instead, as it stands and cut to the button's width.
+    void setWholeText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

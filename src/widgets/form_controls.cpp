@@ -5,6 +5,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/elided.h"
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
 #include "widgets/theme_follow.h"
@@ -19,13 +20,23 @@
 
 QPushButton* choiceChip(const QString& key, QWidget* parent)
 {
-    auto* chip = new QPushButton(parent);
+    // A place's or a plan's name can be longer than a narrow form is wide: the chip cuts it
+    // short rather than run past the form's edge.
+    auto* chip = new ElidedButton(QString(), parent);
     chip->setObjectName(key);
     chip->setProperty("variant", QStringLiteral("chip"));
     chip->setCheckable(true);
     // A chip is chosen, never unchosen by a second press: the form decides what is checked.
     chip->setAutoExclusive(false);
     return chip;
+}
+
+void setChipText(QPushButton* chip, const QString& text)
+{
+    if (auto* elided = qobject_cast<ElidedButton*>(chip))
+        elided->setWholeText(text);
+    else
+        chip->setText(buttonText(text));
 }
 
 QPushButton* foldToggle(const QString& key, const QString& title, QWidget* parent)

@@ -16,8 +16,11 @@ class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 
-// A checkable chip named `key`; the chip's text is set by whoever renders it.
+// A checkable chip named `key`; the chip's text is set by whoever renders it, with setChipText.
 QPushButton* choiceChip(const QString& key, QWidget* parent = nullptr);
+// Shows `text` on a chip of choiceChip as it stands (an "&" is a character, never a shortcut),
+// cut short with an ellipsis where the row is narrower than the text.
+void setChipText(QPushButton* chip, const QString& text);
 
 // A title row that opens or closes the content under it. The content stays part of the form (its
 // fields keep their state) while the section is closed.

@@ -38,18 +38,11 @@ QString text(const Json& map, std::string_view key)
     return qstr(stringAt(map, key).value_or(""));
 }
 
-// A value that is not a number counts as 0.
-double number(const Json& parameters, std::string_view key)
+// A value that is not a whole number from 0 up counts as 0, as a missing one does.
+std::int64_t number(const Json& parameters, std::string_view key)
 {
-    return numberAt(parameters, key).value_or(0);
-}
-
-// Whole numbers are given to the catalogue as integers, so "3" does not read "3.0".
-Json count(double value)
-{
-    if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 1e15)
-        return Json(std::int64_t(value));
-    return Json(value);
+    constexpr std::int64_t none = 0;
+    return integerAt(parameters, key, none).value_or(0);
 }
 
 bool shownMilestone(const Json& post)
@@ -134,11 +127,10 @@ QString shown(const Json& map, std::string_view key)
     return value.is_null() ? QString() : qstr(textOf(value));
 }
 
-QString surahName(double surah)
+QString surahName(std::int64_t surah)
 {
-    const Json number = count(surah);
-    const QString name = ft("common.milestone.surah." + dumpJson(number));
-    return name.isEmpty() ? qstr(dumpJson(number)) : name;
+    const QString name = ft("common.milestone.surah." + std::to_string(surah));
+    return name.isEmpty() ? QString::number(surah) : name;
 }
 
 } // namespace
@@ -199,14 +191,14 @@ QString milestoneText(const Json& worshipCard)
         Json arguments = Json::object();
         if (!row.parameter.empty()) {
             const std::string name(row.parameter);
-            arguments[name] = count(number(parameters, name));
+            arguments[name] = number(parameters, name);
         }
         return ft(row.catalogue, arguments);
     }
     if (key == "milestone.khatm_completed") {
-        const double khatms = number(parameters, "count");
+        const std::int64_t khatms = number(parameters, "count");
         if (khatms > 1)
-            return ft("common.milestone.khatmsCompleted", {{"count", count(khatms)}});
+            return ft("common.milestone.khatmsCompleted", {{"count", khatms}});
         return ft("common.milestone.khatmCompleted");
     }
     if (key == "milestone.learning_course_completed") {
@@ -220,13 +212,12 @@ QString milestoneText(const Json& worshipCard)
         return ft("common.milestone.sunnahFastKept", {{"fast", fast}});
     }
     if (key == "milestone.quran_memorised_surah" || key == "milestone.quran_memorised_ayah") {
-        const double surah = number(parameters, "surah");
-        const double start = number(parameters, "ayah_start");
-        QString reference = qstr(dumpJson(count(surah))) + QLatin1Char(':')
-            + qstr(dumpJson(count(start)));
+        const std::int64_t surah = number(parameters, "surah");
+        const std::int64_t start = number(parameters, "ayah_start");
+        QString reference = QString::number(surah) + QLatin1Char(':') + QString::number(start);
         const Json& end = valueAt(parameters, "ayah_end");
         if (!end.is_null() && number(parameters, "ayah_end") != start)
-            reference += QLatin1Char('-') + qstr(dumpJson(count(number(parameters, "ayah_end"))));
+            reference += QLatin1Char('-') + QString::number(number(parameters, "ayah_end"));
         const Json arguments{{"surah", utf8(surahName(surah))},
             {"reference", utf8(leftToRightDigits(reference, interfaceLanguage()))}};
         return ft(key.ends_with("_surah") ? "common.milestone.memorisedSurah"

@@ -1,6 +1,7 @@
 #include "widgets/qibla_compass.h"
 
 #include "core/number_format.h"
+#include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/theme_follow.h"
@@ -341,7 +342,7 @@ void QiblaCompassView::render(
 
     m_locationText->setText(reading.deviceLocation()
             ? copy("Current location · device only")
-            : cityLabel + QLatin1Char('\n') + copy("Saved prayer location"));
+            : isolated(cityLabel) + QLatin1Char('\n') + copy("Saved prayer location"));
     m_location->setVisible(!m_locked);
 
     m_status->setText(status);

@@ -6,12 +6,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QWidget>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -65,10 +68,12 @@ void turnHostile(Json& value, const std::string& key, const HostileOptions& opti
     }
     if (!value.is_string() || !shownTexts.contains(key))
         return;
-    QString text = hostileText(qstr(value.get<std::string>()), options);
+    QString text = qstr(value.get<std::string>());
     if (longTexts.contains(key))
         text += QStringLiteral(" word").repeated(100);
-    value = utf8(text);
+    // Every hostile text ends in its override's span, so that whatever follows it on the screen
+    // is someone else's text.
+    value = utf8(hostileText(text, options));
 }
 
 bool richShown(const QString& text, Qt::TextFormat format)
@@ -78,6 +83,66 @@ bool richShown(const QString& text, Qt::TextFormat format)
     if (format == Qt::AutoText && !Qt::mightBeRichText(text))
         return false;
     return text.contains(hostileBold);
+}
+
+// What a button, check box or menu item shows of `text`: "&&" as one "&", a lone "&" as nothing.
+QString shownButtonText(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// Whether an override of a hostile text reaches past the hostile text's own end: it turns round
+// whatever the view shows after it on that paragraph (or on the next line of the same view).
+bool overrideReachesOut(const QString& text)
+{
+    int isolates = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == 0x2066 || c == 0x2067 || c == 0x2068) {
+            ++isolates;
+        } else if (c == 0x2069) {
+            isolates = std::max(0, isolates - 1);
+        } else if (c == 0x202E && isolates == 0) {
+            // The hostile text's own tail, or what a view that cuts it short keeps of it.
+            const QString tail = QStringLiteral("txet");
+            qsizetype end = i + 1;
+            for (qsizetype k = 0; k < tail.size() && end < text.size() && text[end] == tail[k]; ++k)
+                ++end;
+            QString after = text.mid(end);
+            after.truncate(
+                after.indexOf(QChar(0x202C)) < 0 ? after.size() : after.indexOf(QChar(0x202C)));
+            for (const QChar letter : std::as_const(after)) {
+                if (letter.isLetterOrNumber())
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether `text` shows one of the counts out of range, in any digits and grouping; a whole
+// number past 64 signed bits only when `anyWhole` is unset.
+bool showsBadCount(const QString& text, bool anyWhole)
+{
+    QString plain;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            plain += QChar(u'0' + c.digitValue());
+        else if (c == u'\x066B')
+            plain += u'.';
+        else if (c != u',' && c != u'\x066C')
+            plain += c;
+    }
+    static const QRegularExpression bad(QStringLiteral(
+        "1e\\+?20|100000000000000000000|18446744073709552000|e\\+?19|(?<![\\d.])2\\.5(?![\\d])"));
+    return plain.contains(bad)
+        || (!anyWhole && plain.contains(QStringLiteral("18446744073709551615")));
 }
 
 QString describe(const QObject* object)
@@ -107,7 +172,25 @@ void collect(const QWidget& root, QStringList& leaks)
             if (button->text().contains(hostileAmpersand))
                 leaks << QStringLiteral("button %1 loses \"&\": %2")
                              .arg(describe(button), button->text().left(80));
+            else if (shownButtonText(button->text()).contains(QStringLiteral("R&&D")))
+                leaks << QStringLiteral("button %1 shows \"&\" twice: %2")
+                             .arg(describe(button), button->text().left(80));
         }
+        QString shown;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            shown = label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            shown = shownButtonText(button->text());
+        if (!widget->isVisible())
+            shown.clear();
+        if (overrideReachesOut(shown))
+            leaks << QStringLiteral("%1 turns the words after a name round: %2")
+                         .arg(describe(widget), shown.right(60));
+        // A person's follower counts keep any whole number of 0 or more, as the service wrote
+        // it, however large.
+        if (showsBadCount(shown, widget->objectName().startsWith(QStringLiteral("person-count-"))))
+            leaks << QStringLiteral("%1 shows a count out of range: %2")
+                         .arg(describe(widget), shown.left(80));
         if (const auto* box = qobject_cast<const QGroupBox*>(widget)) {
             if (box->title().contains(hostileAmpersand))
                 leaks << QStringLiteral("group %1 loses \"&\"").arg(describe(box));

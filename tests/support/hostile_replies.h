@@ -7,8 +7,9 @@
 //     DemoService demo(fake);
 //     fake.setReplyFilter(hostileReplies(HostileOptions{}));
 //
-// A view shows such a text safely when the markup stays visible as characters and the "&" is
-// not taken for a keyboard shortcut: hostileLeaks() lists the views that do not.
+// A view shows such a text safely when the markup stays visible as characters, the "&" is not
+// taken for a keyboard shortcut and the override turns nothing round but the text itself; and a
+// count safely when it refuses one out of range: hostileLeaks() lists the views that do not.
 
 #include "support/fake_service.h"
 
@@ -39,5 +40,6 @@ Json hostileJson(const Json& reply, const HostileOptions& options = HostileOptio
 FakeReplyFilter hostileReplies(HostileOptions options = HostileOptions());
 
 // The views under `root` (and in its windows' menus) that show a hostile text as rich text (the
-// label, or a tool tip) or lose its "&" (a button, a menu item), one line each.
+// label, or a tool tip), lose its "&" or show it twice (a button, a menu item), let its override
+// turn round the words shown after it, or show a count out of range; one line each.
 QStringList hostileLeaks(const QWidget& root);

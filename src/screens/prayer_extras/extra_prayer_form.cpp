@@ -380,7 +380,7 @@ void ExtraPrayerForm::render()
         m_activitiesSection->setExpanded(true);
     for (int i = 0; i < m_activityChips.size(); ++i) {
         QPushButton* chip = m_activityChips[i];
-        chip->setText(translated(activityChoices[i].second));
+        setChipText(chip, translated(activityChoices[i].second));
         chip->setChecked(m_activities.contains(QString::fromLatin1(activityChoices[i].first)));
         chip->setEnabled(editable);
     }

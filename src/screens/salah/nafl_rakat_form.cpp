@@ -74,9 +74,9 @@ void NaflRakatForm::render()
     const QString language = interfaceLanguage();
     const std::optional<int> count = value();
     for (auto& [preset, chip] : m_chips) {
-        chip->setText(preset == 0
-                ? ::tr(QStringLiteral("Not prayed"))
-                : translateCount(QStringLiteral("{count} rak’ah"), preset, language));
+        setChipText(chip,
+            preset == 0 ? ::tr(QStringLiteral("Not prayed"))
+                        : translateCount(QStringLiteral("{count} rak’ah"), preset, language));
         chip->setChecked(count == preset);
     }
     m_draft->setLabel(::tr(QStringLiteral("Custom rak’ah")));

@@ -509,7 +509,7 @@ void PrayerRecordForm::renderChips()
         && stringAt(*m_inputs.existing, "state") == std::optional<std::string>("completed");
     for (const auto& [key, label] : stateLabels) {
         QPushButton* chip = m_stateChips[QString::fromLatin1(key)];
-        chip->setText(::tr(QString::fromUtf8(label)));
+        setChipText(chip, ::tr(QString::fromUtf8(label)));
         chip->setChecked(m_state == QLatin1String(key));
         const bool prayedBlocked
             = past && QLatin1String(key) == QLatin1String("completed") && !existingCompleted;
@@ -579,7 +579,7 @@ void PrayerRecordForm::renderPlaces()
     if (auto* section = m_placeBox->findChild<CollapsibleSection*>())
         section->setTitle(::tr(QStringLiteral("More places")));
     for (auto& [key, chip] : m_placeChips) {
-        chip->setText(placeLabel(key));
+        setChipText(chip, placeLabel(key));
         chip->setChecked(key == m_place);
         chip->setEnabled(!m_saving);
     }
@@ -614,7 +614,7 @@ void PrayerRecordForm::renderFardChips()
     }
     const std::optional<int> rakah = integerOf(m_rakah->text());
     for (auto& [count, chip] : m_fardChips) {
-        chip->setText(rakahText(count, language()));
+        setChipText(chip, rakahText(count, language()));
         chip->setChecked(rakah == count);
         chip->setEnabled(!m_saving);
     }

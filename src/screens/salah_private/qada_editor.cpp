@@ -21,10 +21,11 @@
 
 QString qadaCountsText(const Json& row, const QString& language)
 {
+    // A count that is not a whole number from 0 up is no count: a dash, as the progress cards
+    // show one.
     const auto count = [&](const char* key) {
-        const Json& value = valueAt(row, key);
-        const auto count = integerOf(value);
-        return count ? decimalText(*count, language) : qstr(textOf(value));
+        const auto count = integerAt(row, key, std::int64_t(0));
+        return count ? decimalText(*count, language) : QStringLiteral("—");
     };
     return ::tr(QStringLiteral("Outstanding")) + QStringLiteral(": ") + count("outstanding_count")
         + partSeparator(language) + ::tr(QStringLiteral("Completed")) + QStringLiteral(": ")
