@@ -18,6 +18,7 @@
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/touch_menu.h"
+#include "widgets/typed_direction.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -98,6 +99,7 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     column->addWidget(m_composerLabel);
     auto* composerRow = new QHBoxLayout;
     m_composer = new QPlainTextEdit(this);
+    followTypedDirection(m_composer);
     m_composer->setObjectName(QStringLiteral("replies-composer"));
     m_composer->setTabChangesFocus(true);
     fitLines(m_composer, 1, 6);
@@ -563,6 +565,7 @@ FeedTextEditor::FeedTextEditor(QString title, QString text, int limit, QWidget* 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     m_text = new QPlainTextEdit(text, body);
+    followTypedDirection(m_text);
     m_text->setObjectName(QStringLiteral("feed-text-editor-text"));
     m_text->setTabChangesFocus(true);
     fitLines(m_text, 4, 14);
