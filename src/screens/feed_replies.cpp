@@ -32,6 +32,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -322,8 +324,18 @@ void FeedReplies::setTarget(std::optional<Json> comment)
 
 void FeedReplies::focusComposer()
 {
-    if (m_canReply && m_composer->isEnabled())
-        m_composer->setFocus(Qt::OtherFocusReason);
+    if (!m_canReply || !m_composer->isEnabled())
+        return;
+    m_composer->setFocus(Qt::OtherFocusReason);
+    // Focus given this way moves no scroll area, as a Tab press would: on a long page the keys
+    // would go to a field out of sight. Once the chip above it is laid out, every area holding
+    // the field brings it in.
+    QTimer::singleShot(0, m_composer, [field = m_composer] {
+        for (QWidget* above = field->parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget())
+                area->ensureWidgetVisible(field, 0, 16);
+        }
+    });
 }
 
 void FeedReplies::changeEvent(QEvent* event)
