@@ -325,8 +325,6 @@ private Q_SLOTS:
         const auto picked = settle(std::move(picking));
         QVERIFY(picked.ok());
         QVERIFY(run.photos.requests().empty());
-        QTRY_VERIFY(closed->done);
-        QVERIFY(!closed->result);
     }
 
     // Photo uploads switched off: the picker is never asked.

@@ -310,10 +310,12 @@ private Q_SLOTS:
         // The player is this device's, whichever sound is chosen: the line stays with another
         // choice, and goes with the next device action that completes.
         auto* sound = panel.find<QComboBox>(QStringLiteral("sound-fajr"));
-        sound->setCurrentIndex(sound->findData(QStringLiteral("custom")));
+        const int custom = sound->findData(QStringLiteral("custom"));
+        sound->setCurrentIndex(custom);
+        Q_EMIT sound->activated(custom);
         QTRY_VERIFY(panel.find<QPushButton>(QStringLiteral("import-fajr")));
         QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), failure);
-        panel.run.click(QStringLiteral("stop-fajr"));
+        panel.find<QPushButton>(QStringLiteral("stop-fajr"))->click();
         QTRY_COMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), QStringLiteral("<none>"));
     }
 
@@ -348,7 +350,7 @@ private Q_SLOTS:
         file.write(QByteArray("ID3") + QByteArray(61, '\x01'));
         file.close();
 
-        panel.run.click(QStringLiteral("import-fajr"));
+        panel.find<QPushButton>(QStringLiteral("import-fajr"))->click();
         QFileDialog* dialog = nullptr;
         QTRY_VERIFY((dialog
             = panel.run.window.findChild<QFileDialog*>(QStringLiteral("prayer-audio-dialog"))));
@@ -356,7 +358,11 @@ private Q_SLOTS:
         QCOMPARE(panel.find<QPushButton>(QStringLiteral("save-preferences"))->text(),
             QStringLiteral("Saving…"));
         if (accept) {
-            dialog->selectFile(path);
+            // Typed into the name field, as a user choosing it would.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            QTRY_COMPARE(dialog->selectedFiles().value(0), path);
             QMetaObject::invokeMethod(dialog, "accept");
         } else {
             dialog->reject();
