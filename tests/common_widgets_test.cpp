@@ -13,6 +13,7 @@
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
 #include "widgets/start_aligned_labels.h"
+#include "widgets/typed_direction.h"
 
 #include "support/navigator_screen.h"
 #include "support/settle.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
 #include <QTest>
@@ -144,6 +146,51 @@ private Q_SLOTS:
         QCOMPARE(left < drawn.width() - right, fromTheLeft);
         QCOMPARE(label->layoutDirection() == Qt::LeftToRight, fromTheLeft);
     }
+
+    // A text area for people's words starts where what is typed in it starts: Arabic at the
+    // right on an English page, English at the left on an Arabic one, and an area holding no
+    // letter yet at the page's own start edge.
+    void typedWordsSetTheirFieldsSide_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromTheLeft");
+        const QString arabic = QString::fromUtf8("السلام عليكم");
+        QTest::newRow("Arabic on an English page") << Qt::LeftToRight << arabic << false;
+        QTest::newRow("Arabic on an Arabic page") << Qt::RightToLeft << arabic << false;
+        QTest::newRow("English on an Arabic page") << Qt::RightToLeft << "Salaam" << true;
+        QTest::newRow("English on an English page") << Qt::LeftToRight << "Salaam" << true;
+        QTest::newRow("digits, then Arabic")
+            << Qt::LeftToRight << QString::fromUtf8("12 ") + arabic << false;
+        QTest::newRow("empty, English page") << Qt::LeftToRight << QString() << true;
+        QTest::newRow("empty, Arabic page") << Qt::RightToLeft << QString() << false;
+        QTest::newRow("only digits, Arabic page") << Qt::RightToLeft << "2025" << false;
+    }
+
+    void typedWordsSetTheirFieldsSide()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, text);
+        QFETCH(bool, fromTheLeft);
+        QWidget window;
+        window.setLayoutDirection(page == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* field = new QPlainTextEdit(&window);
+        followTypedDirection(field);
+        field->setGeometry(0, 0, 400, 80);
+        window.show();
+        // The page's direction comes after the field was made, as a language change brings it.
+        window.setLayoutDirection(page);
+        // One key at a time, as typed (keyClicks knows only ASCII keys).
+        for (const QChar character : text)
+            QTest::sendKeyEvent(
+                QTest::Click, field, Qt::Key_unknown, QString(character), Qt::NoModifier);
+        QCOMPARE(field->toPlainText(), text);
+        QCoreApplication::processEvents();
+        QTextCursor start(field->document());
+        const int x = field->cursorRect(start).center().x();
+        QCOMPARE(x < field->viewport()->width() / 2, fromTheLeft);
+    }
+
     void cleanup()
     {
         setInterfaceLanguage(QStringLiteral("en"));

@@ -475,6 +475,21 @@ private Q_SLOTS:
         QVERIFY(chip->iconRect().right() < chip->width() / 2);
     }
 
+    // An Arabic comment on an English page starts at the right, as the words are written.
+    void anArabicCommentStartsAtTheRight()
+    {
+        SignedIn run;
+        run.fake.on("GET", post1 + "/comments", FakeReply::json(200, Json::array()));
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+        QTRY_VERIFY(!replies->loading());
+        auto* field = run.shown<QPlainTextEdit>("replies-composer");
+        QVERIFY(field);
+        field->setPlainText(QString::fromUtf8("جزاك الله خيرا"));
+        QCoreApplication::processEvents();
+        const QTextCursor start(field->document());
+        QVERIFY(field->cursorRect(start).center().x() > field->viewport()->width() / 2);
+    }
+
     void replyPutsTheKeysInTheCommentField_data()
     {
         QTest::addColumn<QString>("opener");

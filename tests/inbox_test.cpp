@@ -320,6 +320,21 @@ private Q_SLOTS:
         QCOMPARE(send->grab().toImage(), leftToRight.mirrored(true, false));
     }
 
+    // An Arabic message on an English page starts at the right, as the words are written.
+    void anArabicMessageStartsAtTheRight()
+    {
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        auto* field = page->findChild<QPlainTextEdit*>("conversation-message");
+        run.type(page, QString::fromUtf8("السلام عليكم"));
+        QCoreApplication::processEvents();
+        const QTextCursor start(field->document());
+        QVERIFY(field->cursorRect(start).center().x() > field->viewport()->width() / 2);
+        run.type(page, QStringLiteral("Salaam"));
+        QVERIFY(field->cursorRect(start).center().x() < field->viewport()->width() / 2);
+    }
+
     void sendArrowKeepsItsSizeUnderTheAppStyle_data()
     {
         QTest::addColumn<QString>("draft");

@@ -228,6 +228,25 @@ private Q_SLOTS:
         QVERIFY(!run.shown<QComboBox>("post-design-skin")->isEnabled());
     }
 
+    // The editor goes with the composer that holds it: edit data arriving after that finds
+    // nothing to fill (the instrumented build reports any read of the editor).
+    void editorGoneBeforeItsEditDataIsLeftAlone()
+    {
+        SignedIn run;
+        FakeHold late;
+        run.fake.on(
+            "GET", "/api/v1/social/posts/p1/edit", FakeReply::json(200, quranEdit()).heldBy(late));
+        auto* editor
+            = run.place(new PostDesignEditor(FeedSession(run.controller), "p1", false, {}));
+        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/social/posts/p1/edit").size(), 1);
+        delete editor;
+        late.release();
+        // Asked after the release: its answer comes once the held one has been read.
+        QVERIFY(settle(run.api.request("GET", "/account/me")).ok());
+        QTest::qWait(50);
+        QCOMPARE(run.fake.requests("GET", "/api/v1/social/posts/p1/edit").size(), 1);
+    }
+
     void editorShowsWhatItCannotOffer_data()
     {
         QTest::addColumn<QString>("reply");

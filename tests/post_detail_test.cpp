@@ -196,6 +196,42 @@ private Q_SLOTS:
         }
     }
 
+    // "Reply" on a comment near the top of a long page: the comment field under the list comes
+    // into sight with the keys.
+    void replyingBringsTheFieldIntoView()
+    {
+        Detail run;
+        run.window.resize(1280, 600);
+        Json comments = Json::array();
+        for (int index = 1; index <= 30; ++index)
+            comments.push_back({{"id", "c" + std::to_string(index)},
+                {"author", {{"user_id", "u-3"}, {"display_name", "Maryam Idris"}}},
+                {"body", "Comment number " + std::to_string(index)}});
+        run.fake.on("GET", path + "/comments", FakeReply::json(200, comments));
+        run.open();
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = run.shown("reply-c1")));
+        auto* scroll = run.shown<QScrollArea>("post-detail-scroll");
+        auto* field = run.shown<QPlainTextEdit>("replies-composer");
+        QVERIFY(scroll && field);
+        const auto inSight = [&] {
+            const QRect place(field->mapTo(scroll->viewport(), QPoint()), field->size());
+            return scroll->viewport()->rect().contains(place);
+        };
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(0);
+        QVERIFY(!inSight());
+        QPushButton* answer = nullptr;
+        for (auto* button : row->findChildren<QPushButton*>("reply-control")) {
+            if (button->property("role") == "answer")
+                answer = button;
+        }
+        QVERIFY(answer);
+        answer->click();
+        QTRY_VERIFY(inSight());
+        QVERIFY(run.shown("replies-target"));
+    }
+
     void aPostThatIsGone()
     {
         Detail run;

@@ -308,6 +308,25 @@ private Q_SLOTS:
         QCOMPARE(dumpJson(valueAt(*closed->result, "width")), dumpJson(Json(640)));
     }
 
+    // Closing the composer takes the panel with it while the policy is read: the read's answer
+    // finds nothing to go on with, and no picker opens.
+    void aPanelGoneBeforeThePolicyArrivesIsLeftAlone()
+    {
+        Composer run;
+        FakeHold late;
+        run.fake.once(
+            "GET", policyPath, FakeReply::json(200, run.routes->content["policy"]).heldBy(late));
+        auto closed = std::make_shared<Closed>();
+        PostUploadPanel* panel = run.open(false, closed);
+        QCoro::Task<void> picking = panel->pick();
+        QTRY_COMPARE(run.fake.requests("GET", policyPath).size(), 1);
+        delete panel;
+        late.release();
+        const auto picked = settle(std::move(picking));
+        QVERIFY(picked.ok());
+        QVERIFY(run.photos.requests().empty());
+    }
+
     // Photo uploads switched off: the picker is never asked.
     void photoUploadsOff()
     {

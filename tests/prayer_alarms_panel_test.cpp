@@ -20,10 +20,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono;
@@ -57,6 +60,25 @@ private:
     bool m_up;
     quint32 m_shown = 0;
 };
+
+// A Linux desktop that shows reminders itself, with an audio channel that stores every sound
+// and plays it only while `plays` holds.
+AlarmDevice desktopDevice(FakeClock& clock, bool plays)
+{
+    AlarmDevice device;
+    device.notifications = std::make_shared<DesktopReminderService>(
+        std::make_shared<ShowingNotifier>(), [](std::string) {}, [] {}, clock);
+    device.clock = &clock;
+    device.audioChannel = std::make_shared<LocalPlatformChannel>(
+        "tavrinapp/prayer_audio", [plays](std::string method, Json arguments) -> QCoro::Task<Json> {
+            if (method == "prepare")
+                co_return Json(textOf(valueAt(arguments, "key")) + ".wav");
+            if (method == "play" && !plays)
+                throw PlatformFailure("audio_unavailable", "The sound cannot be opened");
+            co_return true;
+        });
+    return device;
+}
 
 struct PanelRun
 {
@@ -269,23 +291,10 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         setInterfaceLanguage(language);
         FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
-        auto reminders = std::make_shared<DesktopReminderService>(
-            std::make_shared<ShowingNotifier>(), [](std::string) {}, [] {}, clock);
-        AlarmDevice device;
-        device.notifications = reminders;
-        device.clock = &clock;
         // The built-in chime is stored, but this machine has no player that sounds it.
-        device.audioChannel = std::make_shared<LocalPlatformChannel>(
-            "tavrinapp/prayer_audio", [](std::string method, Json arguments) -> QCoro::Task<Json> {
-                if (method == "prepare")
-                    co_return Json(textOf(valueAt(arguments, "key")) + ".wav");
-                if (method == "play")
-                    throw PlatformFailure("audio_unavailable", "The sound cannot be opened");
-                co_return true;
-            });
         Json profile = reminderProfile("42");
         profile["alarm_sounds"] = {{"fajr", "ringtone"}};
-        PanelRun panel(profile, std::move(device));
+        PanelRun panel(profile, desktopDevice(clock, false));
         panel.run.fake.on(
             "GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
         panel.run.fake.on(
@@ -297,6 +306,75 @@ private Q_SLOTS:
             && panel.find<QPushButton>(QStringLiteral("preview-fajr"))->isEnabled());
         panel.run.click(QStringLiteral("preview-fajr"));
         QTRY_COMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), failure);
+
+        // The player is this device's, whichever sound is chosen: the line stays with another
+        // choice, and goes with the next device action that completes.
+        auto* sound = panel.find<QComboBox>(QStringLiteral("sound-fajr"));
+        const int custom = sound->findData(QStringLiteral("custom"));
+        sound->setCurrentIndex(custom);
+        Q_EMIT sound->activated(custom);
+        QTRY_VERIFY(panel.find<QPushButton>(QStringLiteral("import-fajr")));
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), failure);
+        panel.find<QPushButton>(QStringLiteral("stop-fajr"))->click();
+        QTRY_COMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), QStringLiteral("<none>"));
+    }
+
+    // "Import MP3 / M4A" ends with its dialog however it is closed: the panel is usable again,
+    // and an accepted file becomes the prayer's own sound.
+    void importEndsWithItsDialog_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("accepted") << true;
+    }
+
+    void importEndsWithItsDialog()
+    {
+        QFETCH(bool, accept);
+        FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
+        Json profile = reminderProfile("42");
+        profile["alarm_sounds"] = {{"fajr", "custom"}};
+        PanelRun panel(profile, desktopDevice(clock, true));
+        panel.run.fake.on(
+            "GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
+        panel.run.fake.on(
+            "GET", "/api/v1/prayer/alarm-sounds", FakeReply::json(200, Json::array()));
+        QVERIFY(settle(panel.run.controller.refreshAlarms(true)).ok());
+        panel.expand(QStringLiteral("fajr"));
+        QTRY_VERIFY(panel.find<QPushButton>(QStringLiteral("import-fajr"))
+            && panel.find<QPushButton>(QStringLiteral("import-fajr"))->isEnabled());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("adhan.mp3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("ID3") + QByteArray(61, '\x01'));
+        file.close();
+
+        panel.find<QPushButton>(QStringLiteral("import-fajr"))->click();
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog
+            = panel.run.window.findChild<QFileDialog*>(QStringLiteral("prayer-audio-dialog"))));
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(panel.find<QPushButton>(QStringLiteral("save-preferences"))->text(),
+            QStringLiteral("Saving…"));
+        if (accept) {
+            // Typed into the name field, as a user choosing it would.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            QTRY_COMPARE(dialog->selectedFiles().value(0), path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+            dialog->reject();
+        }
+        QTRY_COMPARE(panel.find<QPushButton>(QStringLiteral("save-preferences"))->text(),
+            QStringLiteral("Save preferences"));
+        QVERIFY(panel.find<QPushButton>(QStringLiteral("save-preferences"))->isEnabled());
+        QVERIFY(panel.find<QPushButton>(QStringLiteral("import-fajr"))->isEnabled());
+        QVERIFY(panel.panel->closable());
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), QStringLiteral("<none>"));
+        QCOMPARE(panel.text(QStringLiteral("custom-name-fajr")),
+            accept ? QStringLiteral("adhan.mp3") : QStringLiteral("<none>"));
     }
 
     void mixedMinutesSelectNoCommonChip()

@@ -389,6 +389,29 @@ private Q_SLOTS:
         QVERIFY(p.run.shown("profile-form"));
     }
 
+    // A rename made in the full editor while the wide page stays open: the inline save sends the
+    // account's new name, handle and zone, and the account keeps them.
+    void anInlineSaveKeepsARenameMadeElsewhere()
+    {
+        Json start = amina();
+        start["timezone"] = "Asia/Dhaka";
+        Page p(start);
+        QVERIFY(p.run.shown("profile-form"));
+        QVERIFY(settle(p.run.controller.updateProfile({{"display_name", "Maryam Idris"},
+                           {"handle", "maryam"}, {"timezone", "Europe/London"}}))
+                    .ok());
+        p.type("location_label", "Dhaka");
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 2);
+        const Json sent = p.run.fake.requests("PATCH", mePath)[1].json();
+        QCOMPARE(show(sent["display_name"]), show("Maryam Idris"));
+        QCOMPARE(show(sent["handle"]), show("maryam"));
+        QCOMPARE(show(sent["timezone"]), show("Europe/London"));
+        QCOMPARE(show(sent["location_label"]), show("Dhaka"));
+        QTRY_VERIFY(p.run.shown("snack-bar"));
+        QCOMPARE(show(p.account["display_name"]), show("Maryam Idris"));
+    }
+
     // Fields the inline editor does not show are not checked there, so a save never stops at
     // a message under a field that cannot be seen; they go back as they came.
     void theInlineFormChecksOnlyWhatItShows()

@@ -454,6 +454,39 @@ private Q_SLOTS:
         QVERIFY(!page.run.shown(QStringLiteral("prayer-record-form")));
     }
 
+    // Salah is opened anew on every visit and closed when the user leaves: a profile request
+    // still on its way then fails into a page that is gone, and must leave it alone.
+    void aPageGoneBeforeItsProfileFailsIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("the service goes out of reach") << true;
+        QTest::newRow("the service refuses") << false;
+    }
+
+    void aPageGoneBeforeItsProfileFailsIsLeftAlone()
+    {
+        QFETCH(bool, offline);
+        Page page;
+        QTRY_VERIFY(page.loaded());
+        FakeHold late;
+        page.run.fake.once("GET", SalahServiceDay::path("/prayer/profile"),
+            offline ? FakeReply::silence()
+                    : FakeReply::json(503, { { "code", "unavailable" } }).heldBy(late));
+        page.run.fake.clearRequests();
+        QCoro::Task<void> loading = page.page->load();
+        QTRY_COMPARE(
+            page.run.fake.requests("GET", SalahServiceDay::path("/prayer/profile")).size(), 1);
+        delete page.page.data();
+        QVERIFY(!page.page);
+        if (offline)
+            page.run.fake.goAway();
+        else
+            late.release();
+        const auto ended = settle(std::move(loading));
+        QVERIFY(!ended.timedOut());
+        QVERIFY(ended.ok());
+    }
+
     void offlineWithoutAStoredProfileShowsOnlyTheFailure()
     {
         Page page(std::nullopt, std::nullopt, true, false);

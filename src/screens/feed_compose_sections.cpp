@@ -20,6 +20,7 @@
 #include "widgets/post_design_editor.h"
 #include "widgets/scripture_citation.h"
 #include "widgets/text_limit.h"
+#include "widgets/typed_direction.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -43,6 +44,7 @@ bool designed(const std::string& kind)
 QPlainTextEdit* textArea(const QString& key, int lines, int maxLines, QWidget* parent)
 {
     auto* field = new QPlainTextEdit(parent);
+    followTypedDirection(field);
     field->setObjectName(key);
     field->setTabChangesFocus(true);
     fitLines(field, lines, maxLines);

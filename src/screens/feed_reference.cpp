@@ -17,6 +17,7 @@
 #include "widgets/scripture_citation.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
+#include "widgets/typed_direction.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -255,6 +256,7 @@ FeedReferencePicker::FeedReferencePicker(
     m_noteLabel = plainLine(QString(), body);
     column->addWidget(m_noteLabel);
     m_note = new QPlainTextEdit(body);
+    followTypedDirection(m_note);
     m_note->setObjectName(QStringLiteral("reference-note"));
     m_note->setTabChangesFocus(true);
     const int line = m_note->fontMetrics().lineSpacing();

@@ -18,6 +18,7 @@
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/touch_menu.h"
+#include "widgets/typed_direction.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -31,6 +32,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,6 +101,7 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     column->addWidget(m_composerLabel);
     auto* composerRow = new QHBoxLayout;
     m_composer = new QPlainTextEdit(this);
+    followTypedDirection(m_composer);
     m_composer->setObjectName(QStringLiteral("replies-composer"));
     m_composer->setTabChangesFocus(true);
     fitLines(m_composer, 1, 6);
@@ -320,8 +324,18 @@ void FeedReplies::setTarget(std::optional<Json> comment)
 
 void FeedReplies::focusComposer()
 {
-    if (m_canReply && m_composer->isEnabled())
-        m_composer->setFocus(Qt::OtherFocusReason);
+    if (!m_canReply || !m_composer->isEnabled())
+        return;
+    m_composer->setFocus(Qt::OtherFocusReason);
+    // Focus given this way moves no scroll area, as a Tab press would: on a long page the keys
+    // would go to a field out of sight. Once the chip above it is laid out, every area holding
+    // the field brings it in.
+    QTimer::singleShot(0, m_composer, [field = m_composer] {
+        for (QWidget* above = field->parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget())
+                area->ensureWidgetVisible(field, 0, 16);
+        }
+    });
 }
 
 void FeedReplies::changeEvent(QEvent* event)
@@ -563,6 +577,7 @@ FeedTextEditor::FeedTextEditor(QString title, QString text, int limit, QWidget* 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     m_text = new QPlainTextEdit(text, body);
+    followTypedDirection(m_text);
     m_text->setObjectName(QStringLiteral("feed-text-editor-text"));
     m_text->setTabChangesFocus(true);
     fitLines(m_text, 4, 14);

@@ -8,6 +8,7 @@
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
+#include "widgets/typed_direction.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -60,6 +61,7 @@ ReportForm::ReportForm(
     m_detailLabel = feedLabel(QStringLiteral("report-detail-label"), body);
     detailColumn->addWidget(m_detailLabel);
     m_detail = new QPlainTextEdit(body);
+    followTypedDirection(m_detail);
     m_detail->setObjectName(QStringLiteral("report-detail"));
     m_detail->setTabChangesFocus(true);
     const int line = m_detail->fontMetrics().lineSpacing();

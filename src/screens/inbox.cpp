@@ -8,6 +8,7 @@
 #include "screens/people_views.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/typed_direction.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -323,6 +324,7 @@ ConversationPage::ConversationPage(AppController& controller, Json thread, QWidg
     footerColumn->addWidget(m_accept, 0, Qt::AlignLeading);
     auto* writing = new QHBoxLayout;
     m_messageText = new QPlainTextEdit(footer);
+    followTypedDirection(m_messageText);
     m_messageText->setObjectName(QStringLiteral("conversation-message"));
     m_messageText->setTabChangesFocus(true);
     const int line = m_messageText->fontMetrics().lineSpacing();

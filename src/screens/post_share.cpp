@@ -17,6 +17,7 @@
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
+#include "widgets/typed_direction.h"
 #include "widgets/view_disposal.h"
 
 #include <QCheckBox>
@@ -99,6 +100,7 @@ PostSharePanel::PostSharePanel(AppController& controller, PostMap post, SharePor
     m_wordsLabel = feedLabel(QStringLiteral("share-words-label"), m_wordsBox, true);
     words->addWidget(m_wordsLabel);
     m_words = new QPlainTextEdit(m_wordsBox);
+    followTypedDirection(m_words);
     m_words->setObjectName(QStringLiteral("share-words"));
     m_words->setTabChangesFocus(true);
     m_words->setMaximumHeight(m_words->fontMetrics().lineSpacing() * 3 + 16);

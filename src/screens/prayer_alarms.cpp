@@ -4,6 +4,7 @@
 #include "core/controller.h"
 #include "core/date_format.h"
 #include "core/errors.h"
+#include "core/file_dialog.h"
 #include "core/layout.h"
 #include "core/number_format.h"
 #include "core/prayer_alarms.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoroSignal>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -771,15 +771,15 @@ QCoro::Task<void> PrayerAlarmsPanel::playPreview(std::string soundKey)
 QCoro::Task<void> PrayerAlarmsPanel::import(std::string prayer)
 {
     QPointer self = this;
-    auto* dialog = new QFileDialog(this, ::tr(QStringLiteral("Import MP3 / M4A")));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("MP3 / M4A (*.mp3 *.m4a)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    const auto result = co_await qCoro(dialog, &QFileDialog::finished);
-    if (!self || !dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    // The dialog deletes itself as it closes, before a waiter of its own signal could look at
+    // it: its answer is kept for this step instead.
+    QFileDialog* dialog = openFileDialog(this, ::tr(QStringLiteral("Import MP3 / M4A")), QString(),
+        QStringLiteral("MP3 / M4A (*.mp3 *.m4a)"), QStringLiteral("prayer-audio-dialog"));
+    QCoro::Task<std::optional<QString>> choosing = chosenFile(dialog);
+    const std::optional<QString> chosen = co_await std::move(choosing);
+    if (!self || !chosen)
         co_return;
-    const QString path = dialog->selectedFiles().constFirst();
+    const QString path = *chosen;
     // The size is checked before a byte is read.
     if (QFileInfo(path).size() > maxPrayerAudioBytes)
         throw FormatError("invalid_audio");

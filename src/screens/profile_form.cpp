@@ -122,6 +122,13 @@ bool shownInline(const std::string& key)
     return false;
 }
 
+// What a field's editor starts from: the account's value, or nothing.
+QString accountText(const Json& account, const std::string& key)
+{
+    const Json& value = valueAt(account, key);
+    return value.is_null() ? QString() : qstr(textOf(value));
+}
+
 bool knownVisibility(const Json& value)
 {
     return value == "public" || value == "followers" || value == "private";
@@ -184,8 +191,7 @@ ProfileForm::ProfileForm(AppController& controller, bool inlineForm, QWidget* pa
     for (const FieldSpec& spec : fieldTable) {
         auto* field = new LimitedField(
             QStringLiteral("profile-field-") + QString::fromLatin1(spec.key), spec.limit, body);
-        const Json& value = valueAt(account, spec.key);
-        field->edit()->setText(value.is_null() ? QString() : qstr(textOf(value)));
+        field->edit()->setText(accountText(account, spec.key));
         m_fields.emplace_back(spec.key, field);
         if (m_inline && !spec.inlineShown) {
             // Still sent with their values, so saving inline never clears them.
@@ -254,8 +260,28 @@ ProfileForm::ProfileForm(AppController& controller, bool inlineForm, QWidget* pa
         m_frame = SalahFormFrame::fill(this, parts);
     }
 
-    connect(&controller, &AppController::changed, this, &ProfileForm::render);
+    connect(&controller, &AppController::changed, this, [this] {
+        followAccount();
+        render();
+    });
     render();
+}
+
+void ProfileForm::followAccount()
+{
+    // The inline editor lives as long as the page and sends the fields it does not show with
+    // every save: they must say what the account says now, not what it said when the page was
+    // made, or a save here would undo a rename made in the full editor.
+    if (!m_inline || !m_controller.account())
+        return;
+    const Json account = object(*m_controller.account());
+    for (const auto& [key, field] : m_fields) {
+        if (shownInline(key))
+            continue;
+        const QString text = accountText(account, key);
+        if (field->edit()->text() != text)
+            field->edit()->setText(text);
+    }
 }
 
 void ProfileForm::resizeEvent(QResizeEvent* event)

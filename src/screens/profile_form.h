@@ -50,6 +50,7 @@ protected:
 
 private:
     bool validate();
+    void followAccount();
     Json body() const;
     void renderSections();
     void arrangeAbout();

@@ -196,6 +196,9 @@ QCoro::Task<void> SalahPage::load()
             offline = true;
             profileFailure = std::current_exception();
         }
+        // The failed request resumed here too: the page may have gone while it waited.
+        if (!self || !current(serial))
+            co_return;
         if (offline) {
             QCoro::Task<std::optional<Json>> stored = m_controller.cachedPrayer();
             std::optional<Json> copy = co_await std::move(stored);

@@ -21,6 +21,7 @@
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_share_card.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/typed_direction.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -312,6 +313,7 @@ void SalahShare::build()
     connect(m_detailsToggle, &QPushButton::toggled, m_details, &QWidget::setVisible);
 
     m_caption = new QPlainTextEdit(m_controls);
+    followTypedDirection(m_caption);
     m_caption->setObjectName(QStringLiteral("salah-share-caption"));
     m_caption->setFixedHeight(m_caption->fontMetrics().lineSpacing() * 4 + 24);
     connect(m_caption, &QPlainTextEdit::textChanged, this, [this] {

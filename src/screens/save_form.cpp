@@ -10,6 +10,7 @@
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
+#include "widgets/typed_direction.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -164,6 +165,7 @@ void SaveForm::build()
     m_noteCaption = wrapped(QStringLiteral("save-form-note-caption"), body);
     column->addWidget(m_noteCaption);
     m_note = new QPlainTextEdit(body);
+    followTypedDirection(m_note);
     m_note->setObjectName(QStringLiteral("save-form-note"));
     m_note->setTabChangesFocus(true);
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 4 + 2 * 16 + 4);

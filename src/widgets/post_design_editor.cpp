@@ -91,11 +91,11 @@ QCoro::Task<void> PostDesignEditor::load()
     try {
         QCoro::Task<Json> reading = m_session.get(apiPath({"social", "posts", m_postId, "edit"}));
         const Json reply = object(co_await std::move(reading));
+        if (!self)
+            co_return;
         if (valueAt(reply, "post_id") != Json(m_postId)
             || !valueAt(reply, "presentation_allowed").is_boolean())
             throw ApiFailure("invalid_response", 502);
-        if (!self)
-            co_return;
         m_selection.emplace(reply);
     } catch (...) {
         if (!self)

@@ -232,9 +232,9 @@ QCoro::Task<void> PostUploadPanel::pick()
         QPointer<PostUploadPanel> self(this);
         QCoro::Task<PostMediaPolicy> reading = PostMediaPolicy::read(session());
         const PostMediaPolicy policy = co_await std::move(reading);
-        policy.requireFile(m_video ? "video/mp4" : "image/jpeg");
         if (!self)
             co_return;
+        policy.requireFile(m_video ? "video/mp4" : "image/jpeg");
         QCoro::Task<std::optional<std::pair<QByteArray, std::string>>> choosing = chooseFile();
         std::optional<std::pair<QByteArray, std::string>> chosen = co_await std::move(choosing);
         if (!chosen || !self)

@@ -14,6 +14,7 @@
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
+#include "widgets/typed_direction.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -68,6 +69,7 @@ NotRequiredEditor::NotRequiredEditor(AppController& controller, QDate day, QWidg
     m_reasonLabel = new QLabel(body);
     column->addWidget(m_reasonLabel);
     m_reason = new QPlainTextEdit(body);
+    followTypedDirection(m_reason);
     m_reason->setObjectName(QStringLiteral("not-required-reason"));
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 3 + 16);

@@ -1,0 +1,9 @@
+#pragma once
+// Text areas for people's own words that read the way those words are written.
+
+class QPlainTextEdit;
+
+// Lays `field`'s text out in the direction of its first strong letter and against that side,
+// as a one-line field does; while it holds none (empty, digits, marks), in the field's own layout
+// direction. Followed as the text is typed and as the interface direction changes.
+void followTypedDirection(QPlainTextEdit* field);
