@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -139,23 +140,6 @@ constexpr int storyWidth = 86;
 QCoro::Task<void> nothing()
 {
     co_return;
-}
-
-// After a follow changes, the posts of that person are read again, each in place: the rest of the
-// feed, where it was scrolled to and the replies open on it stay as they are.
-QCoro::Task<void> rereadAuthor(QPointer<FeedData> model, std::string userId)
-{
-    std::vector<std::string> ids;
-    for (const PostMap& post : model ? model->posts() : PostList()) {
-        if (stringAt(valueAt(*post, "author"), "user_id") == userId)
-            ids.push_back(postId(*post));
-    }
-    for (const std::string& id : ids) {
-        if (!model)
-            co_return;
-        QCoro::Task<void> reading = model->reloadPost(id);
-        co_await std::move(reading);
-    }
 }
 
 // A card of the page and the column inside it.
@@ -739,6 +723,51 @@ void FeedPage::renderStories()
     }
 }
 
+std::vector<std::pair<std::string, int>> FeedPage::readingPlace() const
+{
+    std::vector<std::pair<std::string, int>> shown;
+    QWidget* viewport = m_scroll->viewport();
+    for (const auto& [id, cardView] : m_cards) {
+        if (!cardView || cardView->isHidden())
+            continue;
+        const int top = cardView->mapTo(viewport, QPoint(0, 0)).y();
+        if (top + cardView->height() > 0)
+            shown.emplace_back(id, top);
+    }
+    std::sort(shown.begin(), shown.end(),
+        [](const auto& a, const auto& b) { return a.second < b.second; });
+    return shown;
+}
+
+void FeedPage::restorePlace(const std::vector<std::pair<std::string, int>>& place)
+{
+    for (const auto& [id, top] : place) {
+        const auto found = m_cards.find(id);
+        if (found == m_cards.end() || !found->second || found->second->isHidden())
+            continue;
+        // The new list is laid out first, so that the card stands where it will be drawn.
+        if (QWidget* column = m_scroll->widget(); column && column->layout())
+            column->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        bar->setValue(
+            bar->value() + found->second->mapTo(m_scroll->viewport(), QPoint(0, 0)).y() - top);
+        return;
+    }
+}
+
+// A follow changes which posts the scope lists, so the whole feed is read again; the first post
+// the reader had on screen that is still listed stays where it stood.
+QCoro::Task<void> FeedPage::refreshKeepingPlace()
+{
+    QPointer<FeedPage> self(this);
+    const std::vector<std::pair<std::string, int>> place = readingPlace();
+    QCoro::Task<void> loading = m_state->refresh();
+    co_await std::move(loading);
+    if (self)
+        self->restorePlace(place);
+}
+
 void FeedPage::renderPosts()
 {
     FeedData& data = m_state->data();
@@ -776,9 +805,9 @@ void FeedPage::renderPosts()
         const std::string id = postId(*post);
         PostCard::Options own = options;
         own.onChanged = [model, id] { return model ? model->reloadPost(id) : nothing(); };
-        const std::string author
-            = stringAt(valueAt(*post, "author"), "user_id").value_or(std::string());
-        own.onFollowChanged = [model, author] { return rereadAuthor(model, author); };
+        own.onFollowChanged = [page = QPointer<FeedPage>(this)] {
+            return page ? page->refreshKeepingPlace() : nothing();
+        };
         QPointer<PostCard> cardView = m_cards.count(id) ? m_cards[id] : nullptr;
         if (cardView) {
             cardView->setPost(post, own);
