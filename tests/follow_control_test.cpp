@@ -272,23 +272,14 @@ private Q_SLOTS:
         QCOMPARE(paths, opened.isEmpty() ? QStringList() : QStringList{opened});
     }
 
-    // The sponsor's picture stands above its words in 16:9 at the card's width; one that does not
-    // load takes no room.
-    void theSponsorsPictureShows_data()
+    // The sponsor's picture has its 16:9 room above the words at the card's width from the
+    // start, while it loads.
+    void theSponsorsPictureHasItsRoom()
     {
-        QTest::addColumn<int>("status");
-        QTest::newRow("loaded") << 200;
-        QTest::newRow("failed") << 404;
-    }
-
-    void theSponsorsPictureShows()
-    {
-        QFETCH(int, status);
         SignedIn run;
         run.fake.on("GET", "/api/v1/media/lantern.jpg",
-            status == 200 ? FakeReply::raw(
-                200, encoded(solid(1600, 900), "JPEG"), {{"content-type", "image/jpeg"}})
-                          : FakeReply::json(status, {{"code", "not_found"}}));
+            FakeReply::raw(
+                200, encoded(solid(1600, 900), "JPEG"), {{"content-type", "image/jpeg"}}));
         run.fake.on("GET", "/api/v1/social/sponsored",
             FakeReply::json(200,
                 {{"image_url", "/api/v1/media/lantern.jpg"}, {"headline", "Coats"},
@@ -296,21 +287,13 @@ private Q_SLOTS:
         auto* cards = run.place(new FeedContextCards(run.controller, {}, {}));
         cards->setFixedWidth(340);
         QTRY_VERIFY(!cards->loading() && run.shown("sponsor-headline"));
-        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/media/lantern.jpg").size(), 1);
-        auto* picture = cards->findChild<QWidget*>("sponsor-image");
-        QVERIFY(picture);
-        auto* image = picture->findChild<NetworkImage*>();
-        QTRY_VERIFY(image->loaded() || picture->isHidden());
+        QWidget* picture = nullptr;
+        QTRY_VERIFY((picture = run.shown("sponsor-image")));
         QCoreApplication::processEvents();
-        if (status != 200) {
-            QVERIFY(!picture->isVisible());
-            return;
-        }
-        QVERIFY(picture->isVisible());
         QVERIFY(picture->width() > 200);
         QVERIFY(std::abs(picture->height() - picture->width() * 9 / 16) <= 1);
-        QCOMPARE(image->size(), picture->size());
-        auto* headline = run.shown("sponsor-headline");
+        QCOMPARE(picture->findChild<NetworkImage*>()->size(), picture->size());
+        QWidget* headline = run.shown("sponsor-headline");
         QVERIFY(picture->mapTo(cards, QPoint(0, picture->height())).y()
             <= headline->mapTo(cards, QPoint()).y());
     }

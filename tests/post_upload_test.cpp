@@ -592,7 +592,7 @@ private Q_SLOTS:
         auto* photo = options->findChild<QPushButton*>(QStringLiteral("post-media-photo"));
         auto* video = options->findChild<QPushButton*>(QStringLiteral("post-media-video"));
         const int both = photo->sizeHint().width() + video->sizeHint().width() + 8;
-        holder.setFixedWidth(narrow ? both - 20 : both + 200);
+        holder.setFixedSize(narrow ? both - 20 : both + 200, 400);
         holder.show();
         QVERIFY(QTest::qWaitForWindowExposed(&holder));
         QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 // unavailable, overlapping searches, and the preview map of a Quran share reply.
 
 #include "core/controller.h"
+#include "core/feed_copy.h"
 #include "core/strings.h"
 #include "screens/feed_reference.h"
 #include "widgets/common.h"

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -723,51 +722,6 @@ void FeedPage::renderStories()
     }
 }
 
-std::vector<std::pair<std::string, int>> FeedPage::readingPlace() const
-{
-    std::vector<std::pair<std::string, int>> shown;
-    QWidget* viewport = m_scroll->viewport();
-    for (const auto& [id, cardView] : m_cards) {
-        if (!cardView || cardView->isHidden())
-            continue;
-        const int top = cardView->mapTo(viewport, QPoint(0, 0)).y();
-        if (top + cardView->height() > 0)
-            shown.emplace_back(id, top);
-    }
-    std::sort(shown.begin(), shown.end(),
-        [](const auto& a, const auto& b) { return a.second < b.second; });
-    return shown;
-}
-
-void FeedPage::restorePlace(const std::vector<std::pair<std::string, int>>& place)
-{
-    for (const auto& [id, top] : place) {
-        const auto found = m_cards.find(id);
-        if (found == m_cards.end() || !found->second || found->second->isHidden())
-            continue;
-        // The new list is laid out first, so that the card stands where it will be drawn.
-        if (QWidget* column = m_scroll->widget(); column && column->layout())
-            column->layout()->activate();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QScrollBar* bar = m_scroll->verticalScrollBar();
-        bar->setValue(
-            bar->value() + found->second->mapTo(m_scroll->viewport(), QPoint(0, 0)).y() - top);
-        return;
-    }
-}
-
-// A follow changes which posts the scope lists, so the whole feed is read again; the first post
-// the reader had on screen that is still listed stays where it stood.
-QCoro::Task<void> FeedPage::refreshKeepingPlace()
-{
-    QPointer<FeedPage> self(this);
-    const std::vector<std::pair<std::string, int>> place = readingPlace();
-    QCoro::Task<void> loading = m_state->refresh();
-    co_await std::move(loading);
-    if (self)
-        self->restorePlace(place);
-}
-
 void FeedPage::renderPosts()
 {
     FeedData& data = m_state->data();
@@ -805,8 +759,9 @@ void FeedPage::renderPosts()
         const std::string id = postId(*post);
         PostCard::Options own = options;
         own.onChanged = [model, id] { return model ? model->reloadPost(id) : nothing(); };
-        own.onFollowChanged = [page = QPointer<FeedPage>(this)] {
-            return page ? page->refreshKeepingPlace() : nothing();
+        // A follow changes which posts the scope lists: the whole feed is read again.
+        own.onFollowChanged = [state = QPointer<FeedPageState>(m_state)] {
+            return state ? state->refresh() : nothing();
         };
         QPointer<PostCard> cardView = m_cards.count(id) ? m_cards[id] : nullptr;
         if (cardView) {

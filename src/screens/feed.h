@@ -116,12 +116,6 @@ private:
     void renderPosts();
     void openAudienceMenu();
     void chooseCategory(std::optional<std::string> key);
-    // Reloads the feed after a follow changed, keeping the reader's place where the new list
-    // still holds the posts that were on screen.
-    QCoro::Task<void> refreshKeepingPlace();
-    // The posts on screen or below its top edge, each with its distance from that edge.
-    std::vector<std::pair<std::string, int>> readingPlace() const;
-    void restorePlace(const std::vector<std::pair<std::string, int>>& place);
 
     AppController& m_controller;
     FeedPageState* m_state;
