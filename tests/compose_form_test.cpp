@@ -4,7 +4,9 @@
 #include "screens/feed_compose.h"
 
 #include "core/strings.h"
+#include "widgets/button_icons.h"
 #include "widgets/common.h"
+#include "widgets/glyphs.h"
 
 #include "support/compose_service.h"
 #include "support/settle.h"
@@ -97,6 +99,22 @@ class ComposeFormTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The send arrow takes the enabled button's colour with the keystroke that enables it.
+    void theSendArrowIsDrawnInTheEnabledColour()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        QPushButton* save = p.save();
+        QVERIFY(!save->isEnabled());
+        const QColor enabled = save->palette().color(QPalette::Active, QPalette::ButtonText);
+        QVERIFY(enabled != save->palette().color(QPalette::Disabled, QPalette::ButtonText));
+        QTest::keyClick(p.run.shown<QPlainTextEdit>("compose-body"), Qt::Key_S);
+        QVERIFY(save->isEnabled());
+        const QIcon expected
+            = readingWayGlyphIcon(glyph(u"send"), enabled, 18, save->layoutDirection());
+        QCOMPARE(save->icon().pixmap(18).toImage(), expected.pixmap(18).toImage());
+    }
+
     void writingAndPostingClosesWithTrue()
     {
         Panel p;

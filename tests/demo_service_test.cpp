@@ -367,6 +367,46 @@ private Q_SLOTS:
             dumpJson(Json(true)));
     }
 
+    // The viewer's vote is kept in one place: the vote's answer, a read of the post and a read
+    // of the feed count it once, and a new vote takes the old one's place.
+    void aVoteCountsOnceInEveryRead()
+    {
+        Demo d;
+        const std::string id = "e0a5a7f2-3c1d-4b8e-9f6a-2d4c8b1e7a90";
+        const auto votes = [](const Json& poll) {
+            std::vector<int> counts;
+            for (const Json& option : objects(valueAt(poll, "options")))
+                counts.push_back(int(number(option, "votes")));
+            return counts;
+        };
+        const auto feedPoll = [&d, &id] {
+            for (const char* scope : {"global", "community", "following"}) {
+                for (const Json& post :
+                    objects(d.get("/social/feed", {{"scope", scope}, {"limit", 100}}))) {
+                    if (stringAt(post, "id") == id)
+                        return valueAt(post, "poll");
+                }
+            }
+            return Json();
+        };
+        QCOMPARE(
+            votes(valueAt(d.get("/social/posts/" + id), "poll")), (std::vector<int>{6, 11, 4}));
+
+        const Json first
+            = d.write("POST", "/social/posts/" + id + "/poll/votes", {{"options", {1}}});
+        QCOMPARE(votes(first), (std::vector<int>{7, 11, 4}));
+        QCOMPARE(
+            votes(valueAt(d.get("/social/posts/" + id), "poll")), (std::vector<int>{7, 11, 4}));
+        QCOMPARE(votes(feedPoll()), (std::vector<int>{7, 11, 4}));
+
+        const Json second
+            = d.write("POST", "/social/posts/" + id + "/poll/votes", {{"options", {3}}});
+        QCOMPARE(votes(second), (std::vector<int>{6, 11, 5}));
+        QCOMPARE(
+            votes(valueAt(d.get("/social/posts/" + id), "poll")), (std::vector<int>{6, 11, 5}));
+        QCOMPARE(votes(feedPoll()), (std::vector<int>{6, 11, 5}));
+    }
+
     void followsShowTheSameStateEverywhere_data()
     {
         QTest::addColumn<QString>("handle");

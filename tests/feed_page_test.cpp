@@ -221,49 +221,89 @@ private Q_SLOTS:
         QCOMPARE(postId(*run.data().posts()[0]), std::string("p2"));
     }
 
-    void aFollowFromACardUpdatesTheFeedInPlace()
+    // A follow changed on a card changes which posts the scope lists: the feed is read again, so
+    // an unfollowed person's posts leave and a new follow's other posts arrive. Cards still listed
+    // keep their open replies.
+    void aFollowChangeOnACardReadsTheFeedAgain_data()
     {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<QStringList>("arrived");
+        QTest::newRow("unfollow") << "DELETE"
+                                  << "accepted"
+                                  << "none" << QStringList{"p0", "p5"} << QStringList{};
+        QTest::newRow("follow") << "POST"
+                                << "none"
+                                << "accepted" << QStringList{} << QStringList{"p99"};
+    }
+
+    void aFollowChangeOnACardReadsTheFeedAgain()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, gone);
+        QFETCH(QStringList, arrived);
         // Posts 0 and 5 are Omar's; the others are by nobody to follow.
-        Json list = rows(0, 20);
         const Json omar = {{"user_id", "9"}, {"display_name", "Omar"}};
-        for (int i : {0, 5}) {
-            list[size_t(i)]["author"] = omar;
-            list[size_t(i)]["viewer_follow_state"] = "none";
-        }
-        Page run({1280, 800}, FakeReply::json(200, list));
+        const auto listed = [&](const std::string& state, bool withOmar, bool withNew) {
+            Json list = Json::array();
+            if (withNew)
+                list.push_back({{"id", "p99"}, {"body", "new"}, {"author", omar},
+                    {"viewer_follow_state", state}});
+            for (const Json& post : rows(0, 20)) {
+                const bool his = post["id"] == "p0" || post["id"] == "p5";
+                if (his && !withOmar)
+                    continue;
+                Json shown = post;
+                if (his) {
+                    shown["author"] = omar;
+                    shown["viewer_follow_state"] = state;
+                }
+                list.push_back(shown);
+            }
+            return list;
+        };
+        const bool unfollow = method == QLatin1String("DELETE");
+        Page run({1280, 800}, FakeReply::json(200, listed(utf8(before), true, false)));
         QVERIFY(run.settled());
         QTRY_COMPARE(run.cards(), 20);
-        for (int i : {0, 5}) {
-            Json fresh = list[size_t(i)];
-            fresh["viewer_follow_state"] = "accepted";
-            run.fake.on("GET", QStringLiteral("/api/v1/social/posts/p%1").arg(i),
-                FakeReply::json(200, fresh));
-        }
-        run.fake.on("POST", "/api/v1/social/follows/9", FakeReply::json(200, {{"state", "accepted"}}));
-        auto* first = run.page->findChild<PostCard*>("post-card-p0");
-        QPointer<PostCard> second = run.page->findChild<PostCard*>("post-card-p5");
-        // The reader has the replies of another post open and has scrolled down a little.
-        auto* other = run.page->findChild<PostCard*>("post-card-p3");
+        run.fake.on(
+            "GET", feedPath, FakeReply::json(200, listed(utf8(after), !unfollow, !unfollow)));
+        run.fake.on(
+            method, "/api/v1/social/follows/9", FakeReply::json(200, {{"state", utf8(after)}}));
+        const auto card = [&run](const QString& id) {
+            return run.page->findChild<PostCard*>(QStringLiteral("post-card-") + id);
+        };
+        // The reader has the replies of a post open and has scrolled down.
+        QPointer<PostCard> other = card(QStringLiteral("p3"));
         other->findChild<QPushButton*>("post-reply")->click();
         QPointer<QWidget> replies = other->findChild<QWidget*>("post-replies");
         QVERIFY(replies);
-        auto* bar = run.page->findChild<QScrollArea*>("feed-scroll")->verticalScrollBar();
+        QScrollArea* scroll = run.page->findChild<QScrollArea*>("feed-scroll");
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QPointer<PostCard> reading = card(QStringLiteral("p7"));
         QTRY_VERIFY(bar->maximum() > 200);
         bar->setValue(200);
         run.fake.clearRequests();
 
-        auto* follow = first->findChild<FollowControl*>("follow:9");
+        auto* follow = card(QStringLiteral("p0"))->findChild<FollowControl*>("follow:9");
         QVERIFY(settle(follow->change()).ok());
-        QTRY_COMPARE(second->findChild<FollowControl*>("follow:9")->state(), std::string("accepted"));
-        QCOMPARE(first->findChild<FollowControl*>("follow:9")->state(), std::string("accepted"));
-        // Only Omar's posts were read again; the feed itself was not.
-        QTRY_COMPARE(run.fake.requests("GET", "/api/v1/social/posts/p5").size(), 1);
-        QCOMPARE(run.fake.requests("GET", "/api/v1/social/posts/p0").size(), 1);
-        QVERIFY(run.fake.requests("GET", feedPath).isEmpty());
-        QCOMPARE(run.cards(), 20);
-        QVERIFY(second);
+        QVERIFY(run.settled());
+        QCOMPARE(run.fake.requests("GET", feedPath).size(), 1);
+        QTRY_COMPARE(run.cards(), unfollow ? 18 : 21);
+        for (const QString& id : gone)
+            QTRY_VERIFY(!card(id) || !card(id)->isVisibleTo(run.page));
+        for (const QString& id : arrived)
+            QVERIFY(card(id) && card(id)->isVisibleTo(run.page));
+        if (!unfollow) {
+            QCOMPARE(card(QStringLiteral("p5"))->findChild<FollowControl*>("follow:9")->state(),
+                std::string("accepted"));
+        }
+        QVERIFY(other && reading);
         QCOMPARE(other->findChild<QWidget*>("post-replies"), replies.data());
-        QCOMPARE(bar->value(), 200);
     }
 
     void theAudienceFollowsTheOptions()

@@ -5,14 +5,17 @@
 
 #include "core/feed_copy.h"
 #include "core/strings.h"
+#include "core/web_origin.h"
 #include "screens/feed.h"
 #include "screens/post_card.h"
 #include "widgets/common.h"
 #include "widgets/feed_context_cards.h"
+#include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/test_pictures.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -44,22 +47,37 @@ class FollowControlTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Only a follow in force answers a follow: a request left waiting for approval, a refusal
+    // or a state outside the five fail the attempt and keep the state the button had.
     void answers_data()
     {
+        QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("button");
-        QTest::newRow("accepted") << "accepted" << "accepted" << QString() << "Following";
-        // A person who approves followers: the request waits, and the button says so.
-        QTest::newRow("requested") << "requested" << "requested" << QString() << "Requested";
-        QTest::newRow("declined") << "declined" << "none"
-                                  << "This action did not finish. Please try it again."
-                                  << "Follow";
+        const QString unfinished
+            = QStringLiteral("This action did not finish. Please try it again.");
+        QTest::newRow("accepted") << "none"
+                                  << "accepted"
+                                  << "accepted" << QString() << "Following";
+        QTest::newRow("requested") << "none"
+                                   << "requested"
+                                   << "none" << unfinished << "Follow";
+        QTest::newRow("requested again") << "requested"
+                                         << "requested"
+                                         << "requested" << unfinished << "Follow";
+        QTest::newRow("declined") << "declined"
+                                  << "declined"
+                                  << "declined" << unfinished << "Follow";
+        QTest::newRow("unknown") << "none"
+                                 << "pending"
+                                 << "none" << unfinished << "Follow";
     }
 
     void answers()
     {
+        QFETCH(QString, from);
         QFETCH(QString, answer);
         QFETCH(QString, state);
         QFETCH(QString, failure);
@@ -68,7 +86,8 @@ private Q_SLOTS:
         int refreshed = 0;
         run.fake.on("POST", "/api/v1/social/follows/a%2Fb",
             FakeReply::json(200, {{"state", utf8(answer)}}));
-        auto* control = run.place(new FollowControl(run.controller, "a/b", "none",
+        auto* control = run.place(new FollowControl(
+            run.controller, "a/b", utf8(from),
             [&]() -> QCoro::Task<void> {
                 ++refreshed;
                 co_return;
@@ -86,17 +105,19 @@ private Q_SLOTS:
         QCOMPARE(control->findChild<QPushButton*>("follow-button")->text(), button);
     }
 
-    // The state a page read is what the button shows from the start, in every language.
-    void aPendingRequestReadsAsRequested_data()
+    // A request still waiting for approval offers the follow again, in every language, and
+    // nothing is said about the waiting request.
+    void aPendingRequestOffersFollow_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
-        QTest::newRow("en") << "en" << "Requested";
-        QTest::newRow("bn") << "bn" << QString::fromUtf8("অনুরোধ পাঠানো হয়েছে");
-        QTest::newRow("ar") << "ar" << QString::fromUtf8("تم إرسال الطلب");
+        QTest::newRow("en") << "en"
+                            << "Follow";
+        QTest::newRow("bn") << "bn" << QString::fromUtf8("ফলো করুন");
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("متابعة");
     }
 
-    void aPendingRequestReadsAsRequested()
+    void aPendingRequestOffersFollow()
     {
         QFETCH(QString, language);
         QFETCH(QString, text);
@@ -104,8 +125,10 @@ private Q_SLOTS:
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
         SignedIn run;
         auto* control = run.place(new FollowControl(run.controller, "7", "requested", {}, true));
-        QCOMPARE(control->findChild<QPushButton*>("follow-button")->text(), text);
-        QVERIFY(control->findChild<QPushButton*>("follow-button")->isEnabled());
+        auto* button = control->findChild<QPushButton*>("follow-button");
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->toolTip(), text);
+        QVERIFY(button->isEnabled());
     }
 
     void nothingForOwnIdUnknownStateOrBlockedSends()
@@ -213,6 +236,68 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList{"/zezud/events"});
     }
 
+    // A sponsor link opens in the application when it leads to our own web host, whatever its
+    // scheme or port; only its path is used. Anything else offers the "not available" sheet.
+    void aSponsorLinkOpensInTheAppByItsHost_data()
+    {
+        const QString host = QUrl(publicWebOrigin()).host();
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("https") << "https://" + host + "/zezud/events?x=1#top"
+                               << "/zezud/events";
+        QTest::newRow("http") << "http://" + host + "/zezud/events"
+                              << "/zezud/events";
+        QTest::newRow("scheme-relative") << "//" + host + "/zezud/events"
+                                         << "/zezud/events";
+        QTest::newRow("explicit port") << "https://" + host + ":443/zezud/events"
+                                       << "/zezud/events";
+        QTest::newRow("path only") << "/zezud/events"
+                                   << "/zezud/events";
+        QTest::newRow("another host") << "https://elsewhere.example/zezud" << QString();
+        QTest::newRow("a longer host")
+            << "https://" + host + ".elsewhere.example/zezud" << QString();
+        QTest::newRow("no leading slash") << "zezud/events" << QString();
+        QTest::newRow("mail") << "mailto:team@" + host << QString();
+    }
+
+    void aSponsorLinkOpensInTheAppByItsHost()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        SignedIn run;
+        QStringList paths;
+        auto* cards = run.place(new FeedContextCards(
+            run.controller, {}, [&](const QString& path) { paths.append(path); }));
+        cards->openSponsorLink(link);
+        QCOMPARE(paths, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // The sponsor's picture has its 16:9 room above the words at the card's width from the
+    // start, while it loads.
+    void theSponsorsPictureHasItsRoom()
+    {
+        SignedIn run;
+        run.fake.on("GET", "/api/v1/media/lantern.jpg",
+            FakeReply::raw(
+                200, encoded(solid(1600, 900), "JPEG"), {{"content-type", "image/jpeg"}}));
+        run.fake.on("GET", "/api/v1/social/sponsored",
+            FakeReply::json(200,
+                {{"image_url", "/api/v1/media/lantern.jpg"}, {"headline", "Coats"},
+                    {"sponsor_name", "Baitul Aman"}}));
+        auto* cards = run.place(new FeedContextCards(run.controller, {}, {}));
+        cards->setFixedWidth(340);
+        QTRY_VERIFY(!cards->loading() && run.shown("sponsor-headline"));
+        QWidget* picture = nullptr;
+        QTRY_VERIFY((picture = run.shown("sponsor-image")));
+        QCoreApplication::processEvents();
+        QVERIFY(picture->width() > 200);
+        QVERIFY(std::abs(picture->height() - picture->width() * 9 / 16) <= 1);
+        QCOMPARE(picture->findChild<NetworkImage*>()->size(), picture->size());
+        QWidget* headline = run.shown("sponsor-headline");
+        QVERIFY(picture->mapTo(cards, QPoint(0, picture->height())).y()
+            <= headline->mapTo(cards, QPoint()).y());
+    }
+
     // A re-render of the side cards while a follow runs keeps the scholar's control, busy, and
     // the answer lands on it.
     void theSideCardsKeepAFollowThatRuns()
@@ -221,7 +306,7 @@ private Q_SLOTS:
         answerTwoScholars(run);
         FakeHold answer;
         run.fake.on("POST", "/api/v1/social/follows/7",
-            FakeReply::json(200, {{"state", "requested"}}).heldBy(answer));
+            FakeReply::json(200, {{"state", "accepted"}}).heldBy(answer));
         auto* cards = run.place(new FeedContextCards(run.controller, {}, {}));
         QTRY_VERIFY(!cards->loading() && run.shown("follow:7") && run.shown("follow:8"));
         const QPointer<FollowControl> control = run.shown<FollowControl>("follow:7");
@@ -244,7 +329,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!control->busy());
         QTRY_VERIFY(!cards->loading());
         QTRY_COMPARE(run.shown<FollowControl>("follow:7"), control.data());
-        QCOMPARE(control->state(), std::string("requested"));
+        QCOMPARE(control->state(), std::string("accepted"));
         QVERIFY(!control->findChild<QLabel*>("follow-failure")->isVisible());
         QCOMPARE(cards->findChildren<FollowControl*>().size(), 2);
     }
@@ -289,20 +374,9 @@ private Q_SLOTS:
     // A follow from the side column reaches the feed's kept copies of the person's posts: a card
     // drawn again from them later (here in a new language) shows the new state, and nothing of
     // the feed is read again for it.
-    void aFollowFromTheSideColumnOutlivesARedrawOfTheFeed_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<QString>("button");
-        QTest::newRow("accepted") << "accepted"
-                                  << "people.followingAction";
-        QTest::newRow("requested") << "requested"
-                                   << "Requested";
-    }
     void aFollowFromTheSideColumnOutlivesARedrawOfTheFeed()
     {
-        QFETCH(QString, answer);
-        QFETCH(QString, button);
-        const std::string state = utf8(answer);
+        const std::string state = "accepted";
         SignedIn run;
         answerTwoScholars(run);
         // Posts 0 and 2 are by scholar 7, post 1 by scholar 8; the reader follows neither.
@@ -340,8 +414,8 @@ private Q_SLOTS:
         setInterfaceLanguage(QStringLiteral("bn"));
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
         run.controller.chooseLocale(QStringLiteral("bn"));
-        const QString expected = button.startsWith(u"people.") ? ft(utf8(button)) : ::tr(button);
-        QVERIFY(expected != QStringLiteral("Following") && expected != QStringLiteral("Requested"));
+        const QString expected = ft("people.followingAction");
+        QVERIFY(expected != QStringLiteral("Following"));
         const auto shown = [&control](const char* id, const char* user) {
             FollowControl* view = control(id, user);
             return view ? view->findChild<QPushButton*>("follow-button")->text() : QString();

@@ -18,7 +18,9 @@
 #include "support/salah_service.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -177,6 +179,29 @@ private Q_SLOTS:
         QTRY_VERIFY(currentTheme(chip).scheme.primary != before);
         QTRY_VERIFY(drawnInPrimary());
         run.controller().choosePalette(QStringLiteral("green"));
+    }
+
+    // The Messages search field's magnifier takes a new palette in place.
+    void theMessagesSearchIconTakesANewPalette()
+    {
+        Shell run;
+        run.click("header-messages");
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = run.shown<QLineEdit>("messages-search")));
+        QCOMPARE(field->actions().size(), 1);
+        const auto drawnInMuted = [field] {
+            const QColor muted = currentTheme(field).scheme.onSurfaceVariant;
+            return field->actions().first()->icon().pixmap(20).toImage()
+                == glyphIcon(Icons::search, muted).pixmap(20).toImage();
+        };
+        QVERIFY(drawnInMuted());
+        const QColor before = currentTheme(field).scheme.onSurfaceVariant;
+
+        run.controller().choosePalette(QStringLiteral("dark"));
+        QTRY_VERIFY(currentTheme(field).scheme.onSurfaceVariant != before);
+        QTRY_VERIFY(drawnInMuted());
+        run.controller().choosePalette(QStringLiteral("green"));
+        QTRY_VERIFY(drawnInMuted());
     }
 
     void theSalahViewFollowsALanguageSwitchAndGoesWhenLeft()

@@ -10,6 +10,7 @@
 
 #include "support/signed_in.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -230,6 +231,46 @@ private Q_SLOTS:
         answer->click();
         QTRY_VERIFY(inSight());
         QVERIFY(run.shown("replies-target"));
+    }
+
+    // A reply's words can be selected and copied, and its lines stand 1.6 times the type size
+    // apart, as a post's do, in whichever direction the words run.
+    void aReplyReadsAsSpacedSelectableText_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("latin") << "We read a little each night";
+        QTest::newRow("arabic") << QString::fromUtf8("نقرأ قليلًا كل ليلة");
+    }
+
+    void aReplyReadsAsSpacedSelectableText()
+    {
+        QFETCH(QString, line);
+        Detail run;
+        const Json author{{"user_id", "u-3"}, {"display_name", "Maryam Idris"}};
+        const auto lines = [&line](int count) {
+            QStringList body;
+            for (int index = 0; index < count; ++index)
+                body << line;
+            return utf8(body.join(QLatin1Char('\n')));
+        };
+        run.fake.on("GET", path + "/comments",
+            FakeReply::json(200,
+                Json::array({{{"id", "c2"}, {"author", author}, {"body", lines(2)}},
+                    {{"id", "c5"}, {"author", author}, {"body", lines(5)}}})));
+        run.open();
+        QTRY_VERIFY(run.shown("reply-c2") && run.shown("reply-c5"));
+        auto* two = run.shown("reply-c2")->findChild<QLabel*>("reply-body");
+        auto* five = run.shown("reply-c5")->findChild<QLabel*>("reply-body");
+        for (QLabel* body : {two, five}) {
+            QVERIFY(body->textInteractionFlags().testFlags(
+                Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+            QCOMPARE(body->isRightToLeft(), line.isRightToLeft());
+        }
+        QCOMPARE(two->property("plainText").toString(), qstr(lines(2)));
+        const double size = QFontInfo(two->font()).pixelSize();
+        const int added = five->heightForWidth(600) - two->heightForWidth(600);
+        QVERIFY2(std::abs(added - 3 * size * 1.6) <= 2,
+            qPrintable(QStringLiteral("%1 pixels for three lines of %2").arg(added).arg(size)));
     }
 
     void aPostThatIsGone()

@@ -285,6 +285,53 @@ private Q_SLOTS:
         QCOMPARE(full->image().width(), 3200);
     }
 
+    // The full-screen picture shows a ring in its middle while it loads, and nothing of it once
+    // the picture or its message stands there.
+    void theFullScreenPictureShowsItsLoading_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("loaded") << 200;
+        QTest::newRow("failed") << 500;
+    }
+
+    void theFullScreenPictureShowsItsLoading()
+    {
+        QFETCH(int, status);
+        Media run;
+        FakeHold held;
+        run.fake.on("GET", "/api/v1/media/slow.jpg",
+            (status == 200 ? FakeReply::raw(
+                 200, encoded(solid(800, 600), "JPEG"), {{"content-type", "image/jpeg"}})
+                           : FakeReply::json(status, {{"code", "x"}}))
+                .heldBy(held));
+        auto* page = run.place(new FeedPicturePage(run.controller,
+            QUrl(run.controller.api().origin() + QStringLiteral("/api/v1/media/slow.jpg")), {}));
+        QTRY_COMPARE(held.waiting(), 1);
+        QWidget* ring = run.shown("picture-loading");
+        QVERIFY(ring);
+        QWidget* view = run.shown("picture-view");
+        QVERIFY(view && view->height() > ring->height());
+        const QPoint middle = ring->mapTo(page, ring->rect().center());
+        QVERIFY((middle - view->mapTo(page, view->rect().center())).manhattanLength() <= 2);
+
+        held.release();
+        QTRY_VERIFY(!run.shown("picture-loading"));
+        auto* picture = page->findChild<NetworkImage*>();
+        QCOMPARE(picture->loaded(), status == 200);
+        QCOMPARE(bool(run.shown("picture-zoom")), status == 200);
+    }
+
+    // The words under the carousel are in the small body style: small and muted.
+    void theCarouselsAltTextIsSmall()
+    {
+        Media run;
+        FeedMedia* media = run.make(twoAndWaiting);
+        auto* alt = media->findChild<QLabel*>("media-alt");
+        QCOMPARE(alt->text(), QStringLiteral("First"));
+        QCOMPARE(alt->font().pixelSize(), 12);
+        QCOMPARE(alt->foregroundRole(), QPalette::PlaceholderText);
+    }
+
     void aFailedPictureSaysSo()
     {
         Media run;

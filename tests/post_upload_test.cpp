@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -584,6 +585,46 @@ private Q_SLOTS:
         options.setInputs(PostMediaOptions::Inputs());
         QVERIFY(!check->isVisible());
         QVERIFY(!options.findChild<QLabel*>(QStringLiteral("post-media-message"))->isVisible());
+    }
+
+    // Photo and Video share a line while it holds both, and Video goes under Photo when it does
+    // not; neither runs past the edge or is squeezed below its own size.
+    void theMediaButtonsWrap_data()
+    {
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("wide") << false;
+        QTest::newRow("narrow") << true;
+    }
+
+    void theMediaButtonsWrap()
+    {
+        QFETCH(bool, narrow);
+        PostMediaOptions::Inputs inputs;
+        inputs.onPhoto = [] {};
+        inputs.onVideo = [] {};
+        QWidget holder;
+        auto* column = new QVBoxLayout(&holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* options = new PostMediaOptions(inputs);
+        column->addWidget(options);
+        column->addStretch();
+        auto* photo = options->findChild<QPushButton*>(QStringLiteral("post-media-photo"));
+        auto* video = options->findChild<QPushButton*>(QStringLiteral("post-media-video"));
+        const int both = photo->sizeHint().width() + video->sizeHint().width() + 8;
+        holder.setFixedSize(narrow ? both - 20 : both + 200, 400);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCoreApplication::processEvents();
+        const QRect photoBox(photo->mapTo(&holder, QPoint()), photo->size());
+        const QRect videoBox(video->mapTo(&holder, QPoint()), video->size());
+        QCOMPARE(videoBox.top() > photoBox.bottom(), narrow);
+        QVERIFY(!photoBox.intersects(videoBox));
+        for (const QRect& box : {photoBox, videoBox}) {
+            QVERIFY(holder.rect().contains(box));
+            QVERIFY(box.height() >= 48);
+        }
+        QCOMPARE(photoBox.width(), photo->sizeHint().width());
+        QCOMPARE(videoBox.width(), video->sizeHint().width());
     }
 };
 

@@ -4,6 +4,7 @@
 // unavailable, overlapping searches, and the preview map of a Quran share reply.
 
 #include "core/controller.h"
+#include "core/feed_copy.h"
 #include "core/strings.h"
 #include "screens/feed_reference.h"
 #include "widgets/common.h"
@@ -313,6 +314,29 @@ private Q_SLOTS:
                         R"("renderings":{"arabic":true,"translations":[],"order":["arabic"],)"
                         R"("lead":"arabic"}})"));
         QCOMPARE(run.closed->result->label, QStringLiteral("Sahih al-Bukhari 13"));
+    }
+
+    // In a narrow sheet the sentence under an unavailable dua wraps and is read whole, while the
+    // dua's name keeps to one line.
+    void aRowsSentenceWrapsInANarrowSheet()
+    {
+        Picking run;
+        run.window.resize(360, 800);
+        FeedReferencePicker* picker = run.open("dua", true);
+        QTRY_VERIFY(!picker->loading());
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = run.shown(QStringLiteral("reference-item-dua-travel"))));
+        QCoreApplication::processEvents();
+        auto* subtitle = row->findChild<QLabel*>(QStringLiteral("reference-item-subtitle"));
+        auto* title = row->findChild<QLabel*>(QStringLiteral("reference-item-title"));
+        QVERIFY(subtitle && title);
+        QCOMPARE(subtitle->text(), ft("duaStudy.unavailableSource"));
+        const QFontMetrics metrics(subtitle->font());
+        QVERIFY(subtitle->width() < metrics.horizontalAdvance(subtitle->text()));
+        QVERIFY(subtitle->height() >= 2 * metrics.lineSpacing());
+        QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
+        QVERIFY(row->rect().contains(subtitle->geometry()));
+        QVERIFY(title->height() < 2 * QFontMetrics(title->font()).lineSpacing());
     }
 
     // Duas: the board of the app's language, filtered by the search text as it is typed; an

@@ -105,7 +105,8 @@ QWidget* DesktopAccountPanel::makeUserRow(QWidget* parent)
     if (hasHandle)
         second = QStringLiteral("@") + qstr(*handle);
     auto* row = new ListRow(QStringLiteral("account-user-row"),
-        userAvatar(m_controller, std::nullopt, 20), name, second, nullptr, parent);
+        userAvatar(m_controller, std::nullopt, 20), name, second, nullptr, parent, false,
+        ListRow::SubtitleKind::name);
     const QString path = hasHandle ? personPath(qstr(*handle)) : QStringLiteral("/more/profile");
     connect(row, &QAbstractButton::clicked, this, [this, path] { m_open(path); });
     return row;

@@ -141,23 +141,6 @@ QCoro::Task<void> nothing()
     co_return;
 }
 
-// After a follow changes, the posts of that person are read again, each in place: the rest of the
-// feed, where it was scrolled to and the replies open on it stay as they are.
-QCoro::Task<void> rereadAuthor(QPointer<FeedData> model, std::string userId)
-{
-    std::vector<std::string> ids;
-    for (const PostMap& post : model ? model->posts() : PostList()) {
-        if (stringAt(valueAt(*post, "author"), "user_id") == userId)
-            ids.push_back(postId(*post));
-    }
-    for (const std::string& id : ids) {
-        if (!model)
-            co_return;
-        QCoro::Task<void> reading = model->reloadPost(id);
-        co_await std::move(reading);
-    }
-}
-
 // A card of the page and the column inside it.
 std::pair<QFrame*, QVBoxLayout*> card(const QString& key, int spacing)
 {
@@ -776,9 +759,10 @@ void FeedPage::renderPosts()
         const std::string id = postId(*post);
         PostCard::Options own = options;
         own.onChanged = [model, id] { return model ? model->reloadPost(id) : nothing(); };
-        const std::string author
-            = stringAt(valueAt(*post, "author"), "user_id").value_or(std::string());
-        own.onFollowChanged = [model, author] { return rereadAuthor(model, author); };
+        // A follow changes which posts the scope lists: the whole feed is read again.
+        own.onFollowChanged = [state = QPointer<FeedPageState>(m_state)] {
+            return state ? state->refresh() : nothing();
+        };
         QPointer<PostCard> cardView = m_cards.count(id) ? m_cards[id] : nullptr;
         if (cardView) {
             cardView->setPost(post, own);

@@ -422,7 +422,8 @@ void ComposeForm::renderFooter()
         text = state.editing() ? ft("common.save") : ft("compose.post");
     }
     m_save->setText(text);
-    const QColor ink = m_save->palette().color(QPalette::ButtonText);
+    // The colour of the enabled button: this render may be the one that enables it.
+    const QColor ink = m_save->palette().color(QPalette::Active, QPalette::ButtonText);
     if (state.saving())
         showProgressRing(m_save);
     else if (state.savedEdit())

@@ -13,6 +13,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/line_fit.h"
 #include "widgets/navigator.h"
+#include "widgets/post_content.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
@@ -481,10 +482,8 @@ QWidget* FeedReplies::commentBox(const Json& comment, QWidget* parent)
             + (parentName.isEmpty() ? ::tr(QStringLiteral("Earlier reply")) : parentName));
         column->addWidget(answer);
     }
-    QLabel* body = feedLabel(QStringLiteral("reply-body"), box);
-    setWrittenText(body, qstr(stringAt(comment, "body").value_or("")));
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    body->setTextFormat(Qt::PlainText);
+    QLabel* body = writtenBodyText(
+        qstr(stringAt(comment, "body").value_or("")), std::nullopt, QStringLiteral("reply-body"));
     column->addWidget(body);
     if (!valueAt(comment, "edited_at").is_null()) {
         QLabel* edited = feedLabel(QStringLiteral("reply-edited"), box, true);

@@ -8,8 +8,10 @@
 #include "screens/people_views.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,8 +209,10 @@ MessagesPage::MessagesPage(AppController& controller, QWidget* parent)
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("messages-search"));
-    m_search->addAction(glyphIcon(Icons::search, currentTheme(this).scheme.onSurfaceVariant),
-        QLineEdit::LeadingPosition);
+    QAction* searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followTheme(m_search, [searchIcon](const AppTheme& theme) {
+        searchIcon->setIcon(glyphIcon(Icons::search, theme.scheme.onSurfaceVariant));
+    });
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_filter = text.toLower();
         m_list->render();

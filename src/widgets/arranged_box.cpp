@@ -83,7 +83,8 @@ int ChipRow::arrange(int width, bool place) const
             continue;
         // A chip wider than the row is given the row, when it can go down to it (it cuts its
         // text short).
-        QSize size = chip->sizeHint();
+        // A chip is never placed smaller than it allows itself to be.
+        QSize size = chip->sizeHint().expandedTo(chip->minimumSize());
         size.setWidth(std::min(size.width(), std::max(width, chip->minimumSizeHint().width())));
         if (x > 0 && x + size.width() > width) {
             placeLine();

@@ -76,16 +76,38 @@ QPushButton* elidedTextButton(const QString& key, const QString& text, QWidget* 
     return button;
 }
 
-// The sponsor's picture: 16 to 9 at whatever width the card gives it.
-class SponsorPicture final : public NetworkImage
+// The sponsor's picture: 16 to 9 at whatever width the card gives it. The box has no layout of
+// its own, since a layout would answer for its height in its place (the picture's own is empty
+// while nothing stands in for it, and would make it no height at all); it fills the box with the
+// picture itself.
+class SponsorPicture final : public QWidget
 {
 public:
-    using NetworkImage::NetworkImage;
+    SponsorPicture(NetworkImage* picture, QWidget* parent)
+        : QWidget(parent)
+        , m_picture(picture)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        picture->setParent(this);
+        // A picture that does not load takes no room.
+        connect(picture, &NetworkImage::settled, this, [this] {
+            if (!m_picture->loaded())
+                hide();
+        });
+    }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 9 / 16; }
     QSize sizeHint() const override { return {320, heightForWidth(320)}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_picture->setGeometry(rect()); }
+
+private:
+    NetworkImage* m_picture;
 };
 
 } // namespace
@@ -271,9 +293,10 @@ void FeedContextCards::openSponsorLink(const QString& link)
 {
     const QUrl url(link, QUrl::StrictMode);
     const QUrl web(publicWebOrigin());
+    // Only the path is ever used, so the host alone decides: a link written with "http:", without
+    // a scheme or with the default port still leads to our own pages.
     const bool ours = url.isValid()
-        && ((url.scheme() == QLatin1String("https") && url.host() == web.host()
-                && url.port() == web.port())
+        && ((!url.host().isEmpty() && url.host() == web.host())
             || (url.scheme().isEmpty() && url.authority().isEmpty()));
     const QString path = url.path(QUrl::FullyEncoded);
     if (ours && path.startsWith(QLatin1Char('/'))) {
@@ -398,11 +421,9 @@ QWidget* FeedContextCards::sponsorCard()
         image && image->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                 == QUrl(m_controller.api().origin())) {
         auto* picture = new SponsorPicture(
-            m_controller, *image, [] { return nullptr; }, {.cornerRadius = 12}, contents);
+            new NetworkImage(m_controller, *image, [] { return nullptr; }, {.cornerRadius = 12}),
+            contents);
         picture->setObjectName(QStringLiteral("sponsor-image"));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        picture->setSizePolicy(policy);
         column->addWidget(picture);
     }
     QLabel* headline = feedLabel(QStringLiteral("sponsor-headline"), contents);

@@ -178,13 +178,11 @@ QCoro::Task<void> FollowControl::change(bool refreshOnly)
                     co_return;
                 std::string next = "none";
                 if (!unfollow) {
-                    const std::optional<std::string> answered
-                        = followState(valueAt(reply, "state"));
-                    // A person who approves followers leaves the request pending: that is no
-                    // failure, and the button offers the request again as the service does.
-                    if (answered != "accepted" && answered != "requested")
+                    // A follow is in force once answered; a request left waiting is not what
+                    // the button asked for, and the state stays as it was.
+                    if (followState(valueAt(reply, "state")) != "accepted")
                         throw ApiFailure("invalid_response", 502);
-                    next = *answered;
+                    next = "accepted";
                 }
                 outcomeRefreshOnly = true;
                 m_state = next;
@@ -227,8 +225,6 @@ void FollowControl::render()
         m_button->setText(ft("people.followingAction"));
     else if (m_state == "blocked")
         m_button->setText(ft("people.requestUnavailable"));
-    else if (m_state == "requested")
-        m_button->setText(::tr(QStringLiteral("Requested")));
     else
         m_button->setText(ft("people.follow"));
     m_button->setEnabled(!m_busy && m_state != "blocked");

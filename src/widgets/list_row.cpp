@@ -1,6 +1,7 @@
 #include "widgets/list_row.h"
 
 #include "widgets/elided.h"
+#include "widgets/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +9,8 @@
 #include <QVBoxLayout>
 
 ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
-    std::optional<QString> subtitle, QWidget* trailing, QWidget* parent, bool trailingTakesClicks)
+    std::optional<QString> subtitle, QWidget* trailing, QWidget* parent, bool trailingTakesClicks,
+    SubtitleKind subtitleKind)
     : SurfaceButton(parent)
 {
     setObjectName(key);
@@ -22,12 +24,19 @@ ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
         row->addWidget(leading, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    // One line each, cut short when the row is narrower than a long name.
+    // A name is one line, cut short when the row is narrower than it; a sentence under it wraps,
+    // since a cut sentence no longer says what it means.
     auto* titleLabel = new ElidedLabel(title, this);
     titleLabel->setObjectName(key + QStringLiteral("-title"));
     texts->addWidget(titleLabel);
     if (subtitle) {
-        auto* second = new ElidedLabel(*subtitle, this);
+        QLabel* second;
+        if (subtitleKind == SubtitleKind::name) {
+            second = new ElidedLabel(*subtitle, this);
+        } else {
+            second = new WrappingLabel(this);
+            second->setText(*subtitle);
+        }
         second->setObjectName(key + QStringLiteral("-subtitle"));
         second->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(second);

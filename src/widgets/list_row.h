@@ -15,12 +15,15 @@ class ListRow : public SurfaceButton
     Q_OBJECT
 
 public:
+    // What the second line holds: words that wrap, or a name or handle, cut short on one line.
+    enum class SubtitleKind { text, name };
+
     // The title label is named `key` + "-title", the second line `key` + "-subtitle". The row
     // takes the leading and trailing views as children; clicks on them reach the row unless the
     // trailing view is to take its own (`trailingTakesClicks`).
     ListRow(const QString& key, QWidget* leading, const QString& title,
         std::optional<QString> subtitle, QWidget* trailing, QWidget* parent = nullptr,
-        bool trailingTakesClicks = false);
+        bool trailingTakesClicks = false, SubtitleKind subtitleKind = SubtitleKind::text);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -11,6 +11,7 @@
 #include "widgets/salah_share_card.h"
 #include "widgets/scripture_citation.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -72,34 +73,6 @@ bool captionOnArtwork(const Json& post, const Json& card)
     });
 }
 
-// Lines of a post's words stand this many times the type size apart.
-constexpr double bodyLineHeight = 1.6;
-
-QLabel* bodyText(const QString& body, int size, const QString& key)
-{
-    QLabel* label = panelText(QString(), size, QFont::Normal, PanelTone::ink, true);
-    label->setObjectName(key);
-    // A post reads in its own direction, whatever the interface language.
-    const bool rightToLeft = body.isRightToLeft();
-    label->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    // Rich text only for the line height: the words themselves are escaped, never markup. The
-    // height is a fixed multiple of the type size, whatever the face's own line spacing. The
-    // words as written stay readable as the label's "plainText".
-    label->setProperty("plainText", body);
-    QString html = body.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; "
-                                  "-qt-line-height-type:fixed; margin:0; white-space:pre-wrap\">%3</p>")
-                       .arg(rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
-                       .arg(size * bodyLineHeight, 0, 'f', 1)
-                       .arg(html));
-    // Its own start edge, whatever the page's: rich text would otherwise follow the page.
-    label->setAlignment(
-        (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
-    return label;
-}
-
 QWidget* noticePanel(std::string_view key)
 {
     auto* panel = new ContentPanel({panelText(ft(key))}, false, QStringLiteral("plain"));
@@ -134,6 +107,34 @@ QString surahName(std::int64_t surah)
 }
 
 } // namespace
+
+QLabel* writtenBodyText(const QString& body, std::optional<int> size, const QString& key)
+{
+    // Lines of written words stand this many times the type size apart.
+    constexpr double bodyLineHeight = 1.6;
+    QLabel* label = panelText(QString(), size, QFont::Normal, PanelTone::ink, true);
+    label->setObjectName(key);
+    // Written words read in their own direction, whatever the interface language.
+    const bool rightToLeft = body.isRightToLeft();
+    label->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    // Rich text only for the line height: the words themselves are escaped, never markup. The
+    // height is a fixed multiple of the type size, whatever the face's own line spacing. The
+    // words as written stay readable as the label's "plainText".
+    label->setProperty("plainText", body);
+    QString html = body.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    label->setTextFormat(Qt::RichText);
+    label->setText(
+        QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; "
+                       "-qt-line-height-type:fixed; margin:0; white-space:pre-wrap\">%3</p>")
+            .arg(rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+            .arg(QFontInfo(label->font()).pixelSize() * bodyLineHeight, 0, 'f', 1)
+            .arg(html));
+    // Its own start edge, whatever the page's: rich text would otherwise follow the page.
+    label->setAlignment(
+        (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    return label;
+}
 
 QString resolvedSkin(const Json& post)
 {
@@ -295,7 +296,7 @@ PostContent::PostContent(AppController& controller, PostMap post, QWidget* paren
     const bool plainSkin = skin == QLatin1String("plain");
 
     if (kind == "text" && !body.isEmpty() && !plainSkin && !onArtwork) {
-        QLabel* themed = bodyText(body, 23, QStringLiteral("post-body"));
+        QLabel* themed = writtenBodyText(body, 23, QStringLiteral("post-body"));
         if (stringAt(card, "align") == "center")
             themed->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         auto* panel = new ContentPanel({themed}, false, skin);
@@ -308,7 +309,7 @@ PostContent::PostContent(AppController& controller, PostMap post, QWidget* paren
             note->setObjectName(QStringLiteral("post-author-note"));
             m_column->addWidget(note);
         }
-        m_column->addWidget(bodyText(body, 15, QStringLiteral("post-body")));
+        m_column->addWidget(writtenBodyText(body, 15, QStringLiteral("post-body")));
     }
     const Json worshipCard = object(valueAt(record, "worship_card"));
     if (picture) {

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 #include "core/post_record.h"
 
 class AppController;
@@ -22,6 +24,12 @@ QString milestoneText(const Json& worshipCard);
 QString withdrawnIdentity(const Json& reference);
 // The panel of a "prayer_time_card" map.
 QWidget* prayerTimePanel(const Json& card);
+// Words someone wrote (a post's body, a reply) as selectable text in their own direction and at
+// their own start edge, lines 1.6 times the type size apart; `size` is the type size in pixels
+// before the text scale, the interface's own size when none. The words stay readable as the
+// label's "plainText".
+class QLabel;
+QLabel* writtenBodyText(const QString& body, std::optional<int> size, const QString& key);
 
 class PostContent : public QWidget
 {

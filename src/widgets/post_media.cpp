@@ -8,6 +8,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
 #include "widgets/theme_follow.h"
@@ -201,10 +202,7 @@ FeedMedia::FeedMedia(AppController& controller, Json media, bool lowData, QWidge
     connect(m_previous, &QToolButton::clicked, this, [this] { showItem(m_index - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { showItem(m_index + 1); });
 
-    m_alt = new QLabel(this);
-    m_alt->setObjectName(QStringLiteral("media-alt"));
-    m_alt->setWordWrap(true);
-    m_alt->setTextFormat(Qt::PlainText);
+    m_alt = feedLabel(QStringLiteral("media-alt"), this, true);
     m_layout->addWidget(m_alt);
     m_waitingLine = new QLabel(this);
     m_waitingLine->setObjectName(QStringLiteral("media-waiting"));
@@ -495,7 +493,17 @@ FeedPicturePage::FeedPicturePage(
         [] { return new StateMessage(nullptr, {}, ::tr(QStringLiteral("Image unavailable"))); }, {},
         body);
     source->setAccessibleName(altText);
-    column->addWidget(new ZoomView(source, body), 1);
+    // The ring stands over the empty view until the picture is shown or its message stands in.
+    auto* spinner = new ProgressIndicator(36);
+    spinner->setObjectName(QStringLiteral("picture-loading"));
+    connect(source, &NetworkImage::settled, spinner, &QWidget::deleteLater);
+    QWidget* view = overlaid(new ZoomView(source, body), spinner);
+    view->setObjectName(QStringLiteral("picture-view"));
+    connect(source, &NetworkImage::settled, view, [source, view] {
+        if (!source->loaded())
+            view->hide();
+    });
+    column->addWidget(view, 1);
     column->addWidget(source);
     if (!altText.isEmpty()) {
         auto* alt = new QLabel(altText, body);

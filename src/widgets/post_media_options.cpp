@@ -1,6 +1,7 @@
 #include "widgets/post_media_options.h"
 
 #include "core/strings.h"
+#include "widgets/arranged_box.h"
 #include "widgets/common.h"
 #include "widgets/form_views.h"
 #include "widgets/glyphs.h"
@@ -19,18 +20,19 @@ PostMediaOptions::PostMediaOptions(Inputs inputs, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // The two stand side by side and wrap onto a second line when a narrow panel or long words
+    // leave no room for both.
+    auto* buttons = new ChipRow(this);
+    buttons->setObjectName(QStringLiteral("post-media-buttons"));
     m_photo = keyedButton(
         QString(), QStringLiteral("post-media-photo"), QStringLiteral("outlined"), this);
     m_video = keyedButton(
         QString(), QStringLiteral("post-media-video"), QStringLiteral("outlined"), this);
     for (QPushButton* button : {m_photo, m_video}) {
         button->setMinimumHeight(48);
-        buttons->addWidget(button);
+        buttons->add(button);
     }
-    buttons->addStretch();
-    column->addLayout(buttons);
+    column->addWidget(buttons);
     connect(m_photo, &QPushButton::clicked, this, [this] {
         if (m_inputs.onPhoto)
             m_inputs.onPhoto();
