@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QWindow>
 
 #ifdef Q_OS_WIN
 #include "windows/win32_ports.h"
@@ -31,6 +32,19 @@ void reloadSystemFonts()
         QFontDatabase::removeApplicationFont(added);
 }
 
+bool keepNativePlacement(QWidget& window, const std::function<bool()>& placeNatively)
+{
+    window.winId();
+    const QWindow* native = window.windowHandle();
+    if (!native || !placeNatively())
+        return false;
+    // Qt hears of a native move only through a queued event. Until it arrives the widget keeps
+    // its old geometry, and showing would put the window back there; the native window's own
+    // rectangle, which it reports at once, becomes the widget's.
+    window.setGeometry(native->geometry());
+    return true;
+}
+
 HostWindow::HostWindow()
 {
     setWindowTitle(QString::fromUtf8(
@@ -55,12 +69,9 @@ bool HostWindow::createWindow()
         return false;
 #ifdef Q_OS_WIN
     const auto window = reinterpret_cast<HWND>(winId());
-    if (placeWindow(window, ScreenPoint{originX, originY}, width, height)) {
-        // Qt learns the new geometry from the window's messages; showing the window must not
-        // size or place it anew.
-        setAttribute(Qt::WA_Resized);
-        setAttribute(Qt::WA_Moved);
-    } else {
+    if (!keepNativePlacement(*this, [window] {
+            return placeWindow(window, ScreenPoint{originX, originY}, width, height);
+        })) {
         move(originX, originY);
         resize(width, height);
     }

@@ -7,11 +7,18 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 // Makes Qt read the system's fonts again, so that a font installed while the program runs is
 // found.
 void reloadSystemFonts();
+
+// Creates the native window of `window` (hidden) and lets `placeNatively` move and size it behind
+// Qt's back; then the widget takes the rectangle the native window now has, so that showing it
+// keeps that placement. False, with the widget left as it was, when there is no native window or
+// `placeNatively` refused.
+bool keepNativePlacement(QWidget& window, const std::function<bool()>& placeNatively);
 
 class HostWindow final : public QMainWindow
 {

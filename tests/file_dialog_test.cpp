@@ -1,16 +1,22 @@
 // Waiting for a file dialog: its one answer when it is accepted, rejected or destroyed with its
-// window, and two dialogs open at once each answering their own waiter.
+// window, two dialogs open at once each answering their own waiter, where every dialog starts and
+// the width of its columns.
 
 #include "core/file_dialog.h"
+#include "core/photo_picker.h"
 #include "core/save_port.h"
+#include "core/video_picker.h"
 
 #include "support/settle.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 
@@ -87,35 +93,55 @@ private Q_SLOTS:
         QVERIFY(!firstAnswered.value());
     }
 
-    void theSaveDialogStartsInPicturesElseHome_data()
+    // Every file dialog starts in the user's folder for its kind when that exists, else at home,
+    // with an empty name box: a missing folder is never taken for a file name.
+    void everyDialogStartsInItsFolderElseHome_data()
     {
-        QTest::addColumn<bool>("pictures");
-        QTest::newRow("with a Pictures folder") << true;
-        QTest::newRow("without one") << false;
+        QTest::addColumn<QString>("dialogName");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("exists");
+        // clang-format off
+        QTest::newRow("save, with a Pictures folder") << "save-dialog" << "Pictures" << true;
+        QTest::newRow("save, without one") << "save-dialog" << "Pictures" << false;
+        QTest::newRow("photo, with a Pictures folder") << "photo-picker-dialog" << "Pictures" << true;
+        QTest::newRow("photo, without one") << "photo-picker-dialog" << "Pictures" << false;
+        QTest::newRow("video, with a Videos folder") << "video-picker-dialog" << "Videos" << true;
+        QTest::newRow("video, without one") << "video-picker-dialog" << "Videos" << false;
+        // clang-format on
     }
 
-    void theSaveDialogStartsInPicturesElseHome()
+    void everyDialogStartsInItsFolderElseHome()
     {
-        QFETCH(bool, pictures);
+        QFETCH(QString, dialogName);
+        QFETCH(QString, folder);
+        QFETCH(bool, exists);
         QTemporaryDir home;
         const QByteArray oldHome = qgetenv("HOME");
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", QFile::encodeName(home.path()));
-        // No user-dirs file: the Pictures folder is the home's "Pictures".
+        // No user-dirs file: the folders are the home's "Pictures" and "Videos".
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-        if (pictures)
-            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+        if (exists)
+            QVERIFY(QDir(home.path()).mkdir(folder));
         QWidget window;
         window.show();
-        DialogSavePort port(&window);
-        QCoro::Task<std::optional<QString>> answer = port.choosePath({QStringLiteral("JPEG"),
-            QStringLiteral("jpg"), QStringLiteral("salah-2026-03-14-day.jpg")});
+        DialogSavePort savePort(&window);
+        DialogPhotoPicker photoPicker(&window);
+        DialogVideoPicker videoPicker(&window);
+        QCoro::Task<std::optional<QString>> answer = dialogName == QLatin1String("save-dialog")
+            ? savePort.choosePath({QStringLiteral("JPEG"), QStringLiteral("jpg"),
+                QStringLiteral("salah-2026-03-14-day.jpg")})
+            : dialogName == QLatin1String("photo-picker-dialog") ? photoPicker.pickImage({})
+                                                                 : videoPicker.pickVideo();
         QFileDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = window.findChild<QFileDialog*>(QStringLiteral("save-dialog"))));
-        const QString expected = pictures ? home.filePath(QStringLiteral("Pictures")) : home.path();
+        QTRY_VERIFY((dialog = window.findChild<QFileDialog*>(dialogName)));
+        const QString expected = exists ? home.filePath(folder) : home.path();
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
-        QVERIFY(
-            dialog->selectedFiles().value(0).endsWith(QStringLiteral("salah-2026-03-14-day.jpg")));
+        auto* nameBox = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameBox);
+        QCOMPARE(nameBox->text(),
+            dialogName == QLatin1String("save-dialog") ? QStringLiteral("salah-2026-03-14-day.jpg")
+                                                       : QString());
         dialog->reject();
         const auto answered = settle(std::move(answer));
         qputenv("HOME", oldHome);
@@ -125,6 +151,45 @@ private Q_SLOTS:
             qputenv("XDG_CONFIG_HOME", oldConfig);
         QVERIFY(answered.ok());
         QVERIFY(!answered.value());
+    }
+
+    // The size, type and date of a listed file can be read whole: each column is at least as wide
+    // as the widest entry it shows.
+    void columnsShowSizeTypeAndDate()
+    {
+        QTemporaryDir folder;
+        for (const QString& name :
+            {QStringLiteral("a long name of a family photo taken at Eid.jpeg"),
+                QStringLiteral("scan.tiff"), QStringLiteral("layers.psd")}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(123456, 'x'));
+        }
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        QFileDialog* dialog = openFileDialog(&window, QStringLiteral("Choose photo"), folder.path(),
+            QStringLiteral("Images (*.jpeg *.tiff *.psd)"), QStringLiteral("photo-picker-dialog"));
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        QPointer<QFileDialog> shown = dialog;
+        QCoro::Task<std::optional<QString>> answer = chosenFile(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QAbstractItemView* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        const QHeaderView* header = static_cast<QTreeView*>(view)->header();
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
+        QTest::qWait(50);
+        for (int column = 1; column < 4; ++column) {
+            QVERIFY2(header->sectionSize(column) >= view->sizeHintForColumn(column),
+                qPrintable(QStringLiteral("column %1: %2 < %3")
+                               .arg(column)
+                               .arg(header->sectionSize(column))
+                               .arg(view->sizeHintForColumn(column))));
+        }
+        dialog->reject();
+        const auto answered = settle(std::move(answer));
+        QVERIFY(answered.ok());
+        QTRY_VERIFY(!shown);
     }
 };
 

@@ -179,6 +179,44 @@ private Q_SLOTS:
             NotImplementedFailure, finish(channel->invokeMethod("present", {{"mode", "normal"}})));
     }
 
+    // A placement made on the native window behind Qt's back, as the Windows host makes it,
+    // survives showing; a refused one leaves the window where the widget had it.
+    void aNativePlacementSurvivesShowing_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QRect>("shown");
+        const QRect own(30, 40, 300, 200);
+        // clang-format off
+        QTest::newRow("the host's origin and size") << true << QRect(10, 10, 1280, 720) << QRect(10, 10, 1280, 720);
+        QTest::newRow("another place and size") << true << QRect(200, 150, 640, 400) << QRect(200, 150, 640, 400);
+        QTest::newRow("refused") << false << QRect(200, 150, 640, 400) << own;
+        // clang-format on
+    }
+
+    void aNativePlacementSurvivesShowing()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(QRect, placed);
+        QFETCH(QRect, shown);
+        QWidget window;
+        window.setGeometry(30, 40, 300, 200);
+        const bool kept = keepNativePlacement(window, [&window, placed, accepted] {
+            if (!accepted)
+                return false;
+            // The native window moves at once; Qt hears of it through a queued event.
+            window.windowHandle()->setGeometry(placed);
+            return true;
+        });
+        QCOMPARE(kept, accepted);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const LinuxWindowPort port(&window);
+        QCOMPARE(qrect(port.placement().normalPosition), shown);
+        QCOMPARE(window.windowHandle()->geometry(), shown);
+    }
+
     void presentation()
     {
         QWidget window;

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/photo.h"
+#include "core/photo_readers.h"
 
 #include "support/fake_photo_picker.h"
 #include "support/own_format_pictures.h"
@@ -51,6 +52,58 @@ QString failureCode(const std::function<void()>& work)
         return QString::fromStdString(failure.code()) + u'/' + QString::number(failure.status());
     }
     return QStringLiteral("none");
+}
+
+// A 4 × 3 TGA without the closing signature, as most tools write one: the header's fields, then
+// the stored bytes as given.
+struct Tga
+{
+    int type = 2; // 1 colour-mapped, 2 true-colour, 3 grey; +8 in runs
+    int depth = 24;
+    int descriptor = 0; // alpha bits; 0x10 right to left, 0x20 top to bottom
+    QByteArray id;
+    int mapFirst = 0;
+    int mapBits = 0;
+    QByteArray map; // the colour map's entries as stored
+    QByteArray data; // the pixels (or packets) as stored
+    int width = 4;
+    int height = 3;
+};
+
+QByteArray tgaFile(const Tga& tga)
+{
+    QByteArray bytes(18, '\0');
+    bytes[0] = char(tga.id.size());
+    bytes[1] = char(tga.map.isEmpty() ? 0 : 1);
+    bytes[2] = char(tga.type);
+    if (!tga.map.isEmpty()) {
+        qToLittleEndian(quint16(tga.mapFirst), bytes.data() + 3);
+        qToLittleEndian(quint16(tga.map.size() / ((tga.mapBits + 7) / 8)), bytes.data() + 5);
+        bytes[7] = char(tga.mapBits);
+    }
+    qToLittleEndian(quint16(tga.width), bytes.data() + 12);
+    qToLittleEndian(quint16(tga.height), bytes.data() + 14);
+    bytes[16] = char(tga.depth);
+    bytes[17] = char(tga.descriptor);
+    return bytes + tga.id + tga.map + tga.data;
+}
+
+QByteArray times(int count, const QByteArray& stored)
+{
+    return stored.repeated(count);
+}
+
+// An icon whose one entry says it is 16 × 16 and holds `png`.
+QByteArray iconHolding(const QByteArray& png)
+{
+    QByteArray bytes("\0\0\1\0\1\0", 6);
+    bytes += QByteArray("\x10\x10\0\0\1\0\x20\0", 8);
+    QByteArray number(4, '\0');
+    qToLittleEndian(quint32(png.size()), number.data());
+    bytes += number;
+    qToLittleEndian(quint32(6 + 16), number.data());
+    bytes += number;
+    return bytes + png;
 }
 
 } // namespace
@@ -256,6 +309,155 @@ private Q_SLOTS:
         QCOMPARE(failureCode([&] { preparedPhoto(bytes); }), QStringLiteral("photo_format/0"));
     }
 
+    // TGA files without the closing signature: each layout, its corner and its colours come
+    // through. The first stored pixel differs from the eleven after it.
+    void tgaWithoutSignature_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QPoint>("first");
+        QTest::addColumn<QColor>("firstColour");
+        QTest::addColumn<QColor>("rest");
+        const QByteArray red24("\0\0\xFF", 3);
+        const QByteArray blue24("\xFF\0\0", 3);
+        Tga bottomUp;
+        bottomUp.data = red24 + times(11, blue24);
+        Tga withId = bottomUp;
+        withId.id = "photo";
+        Tga alpha;
+        alpha.depth = 32;
+        alpha.descriptor = 0x28;
+        alpha.data = QByteArray("\0\0\xFF\xFF", 4) + times(11, QByteArray("\xFF\0\0\x80", 4));
+        Tga noAlphaBits = alpha;
+        noAlphaBits.descriptor = 0x20;
+        Tga runs16;
+        runs16.type = 10;
+        runs16.depth = 16;
+        runs16.descriptor = 0x10;
+        // One pixel as it is, then a run of eleven: red 0x7C00, blue 0x001F.
+        runs16.data = QByteArray("\x00\x00\x7C\x8A\x1F\x00", 6);
+        Tga grey;
+        grey.type = 3;
+        grey.depth = 8;
+        grey.data = QByteArray(1, char(200)) + QByteArray(11, char(50));
+        Tga greyAlphaRuns;
+        greyAlphaRuns.type = 11;
+        greyAlphaRuns.depth = 16;
+        greyAlphaRuns.descriptor = 0x28;
+        greyAlphaRuns.data = QByteArray("\x80\xC8\xFF\x8A\x32\x00", 6);
+        Tga mapped;
+        mapped.type = 1;
+        mapped.depth = 8;
+        mapped.mapBits = 24;
+        mapped.map = red24 + blue24;
+        mapped.data = QByteArray(1, '\0') + QByteArray(11, '\1');
+        Tga mappedRuns;
+        mappedRuns.type = 9;
+        mappedRuns.depth = 8;
+        mappedRuns.mapFirst = 10;
+        mappedRuns.mapBits = 16;
+        mappedRuns.map = QByteArray("\x00\x7C\xE0\x03", 4); // red, green
+        mappedRuns.data = QByteArray("\x00\x0A\x8A\x0B", 4);
+        Tga wideIndices = mapped;
+        wideIndices.depth = 16;
+        wideIndices.data = QByteArray(2, '\0') + times(11, QByteArray("\1\0", 2));
+
+        const QColor red(255, 0, 0);
+        const QColor blue(0, 0, 255);
+        // clang-format off
+        QTest::newRow("true colour, rows from the bottom") << tgaFile(bottomUp) << QPoint(0, 2) << red << blue;
+        QTest::newRow("after an image id") << tgaFile(withId) << QPoint(0, 2) << red << blue;
+        QTest::newRow("32 bits with alpha, rows from the top") << tgaFile(alpha) << QPoint(0, 0) << red << QColor(0, 0, 255, 128);
+        QTest::newRow("32 bits without alpha bits stay opaque") << tgaFile(noAlphaBits) << QPoint(0, 0) << red << blue;
+        QTest::newRow("16 bits in runs, right to left") << tgaFile(runs16) << QPoint(3, 2) << red << blue;
+        QTest::newRow("grey") << tgaFile(grey) << QPoint(0, 2) << QColor(200, 200, 200) << QColor(50, 50, 50);
+        QTest::newRow("grey with alpha in runs") << tgaFile(greyAlphaRuns) << QPoint(0, 0) << QColor(200, 200, 200) << QColor(50, 50, 50, 0);
+        QTest::newRow("colour map") << tgaFile(mapped) << QPoint(0, 2) << red << blue;
+        QTest::newRow("colour map in runs, from index 10") << tgaFile(mappedRuns) << QPoint(0, 2) << red << QColor(0, 255, 0);
+        QTest::newRow("16-bit indices") << tgaFile(wideIndices) << QPoint(0, 2) << red << blue;
+        // clang-format on
+    }
+    void tgaWithoutSignature()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QPoint, first);
+        QFETCH(QColor, firstColour);
+        QFETCH(QColor, rest);
+        const QImage image = decodePhoto(bytes);
+        QCOMPARE(image.size(), QSize(4, 3));
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const QColor expected = QPoint(x, y) == first ? firstColour : rest;
+                QCOMPARE(image.pixelColor(x, y), expected);
+            }
+        }
+        QCOMPARE(decoded(preparedPhoto(bytes)).size(), QSize(4, 3));
+    }
+
+    // Without a signature a TGA is known only by its header matching the file: anything else,
+    // and data the header does not account for, is no picture.
+    void tgaWithoutSignatureRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        Tga plain;
+        plain.data = times(12, QByteArray("\1\2\3", 3));
+        Tga runPastTheEnd = plain;
+        runPastTheEnd.type = 10;
+        runPastTheEnd.data = QByteArray("\xFF\1\2\3", 4);
+        Tga runsThenMore = runPastTheEnd;
+        runsThenMore.data = QByteArray("\x8B\1\2\3\0", 5);
+        Tga outsideTheMap;
+        outsideTheMap.type = 1;
+        outsideTheMap.depth = 8;
+        outsideTheMap.mapBits = 24;
+        outsideTheMap.map = QByteArray(6, '\0');
+        outsideTheMap.data = QByteArray(11, '\1') + QByteArray(1, '\2');
+        Tga interleaved = plain;
+        interleaved.descriptor = 0x40;
+        Tga greyOverLimit;
+        greyOverLimit.type = 3;
+        greyOverLimit.depth = 8;
+        greyOverLimit.width = 6001;
+        greyOverLimit.height = 4000;
+        greyOverLimit.data = QByteArray(6001 * 4000, '\x40');
+        Tga forgedRuns = runPastTheEnd;
+        forgedRuns.width = 65535;
+        forgedRuns.height = 65535;
+        forgedRuns.data = QByteArray("\xFF\1\2\3", 4).repeated(64);
+        Tga greyOf24Bits = plain;
+        greyOf24Bits.type = 3;
+        // clang-format off
+        QTest::newRow("a byte short") << tgaFile(plain).chopped(1);
+        QTest::newRow("a byte over") << tgaFile(plain) + '\0';
+        QTest::newRow("a run past the last pixel") << tgaFile(runPastTheEnd);
+        QTest::newRow("bytes after the last run") << tgaFile(runsThenMore);
+        QTest::newRow("an index outside the map") << tgaFile(outsideTheMap);
+        QTest::newRow("interleaved rows") << tgaFile(interleaved);
+        QTest::newRow("6001 x 4000 grey") << tgaFile(greyOverLimit);
+        QTest::newRow("65535 x 65535 from a few runs") << tgaFile(forgedRuns);
+        QTest::newRow("grey of 24 bits") << tgaFile(greyOf24Bits);
+        // clang-format on
+    }
+    void tgaWithoutSignatureRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(failureCode([&] { preparedPhoto(bytes); }), QStringLiteral("photo_format/0"));
+    }
+
+    // An OpenEXR header that gives its data window twice is refused from the header alone,
+    // before the library sizes anything by the second one.
+    void exrWindowGivenTwice()
+    {
+        QByteArray bytes = exr(4, 3, 1, 1, 1);
+        const qsizetype window = bytes.indexOf("dataWindow");
+        QVERIFY(window > 0);
+        // Name, type, size and four corners; the copy's far corner 2^30 rows down.
+        QByteArray second = bytes.mid(window, 11 + 6 + 4 + 16);
+        qToLittleEndian(qint32(1 << 30), second.data() + 11 + 6 + 4 + 12);
+        bytes.insert(window + second.size(), second);
+        QCOMPARE(failureCode([&] { exrReader.size(bytes); }), QStringLiteral("photo_format/0"));
+        QCOMPARE(failureCode([&] { preparedPhoto(bytes); }), QStringLiteral("photo_format/0"));
+    }
+
     void refused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -270,6 +472,7 @@ private Q_SLOTS:
         QTest::newRow("forged 2^31 - 1 square") << forgedPng(0x7FFFFFFF, 0x7FFFFFFF) << "photo_format/0";
         QTest::newRow("6001 x 4000") << encoded(solid(6001, 4000), "jpeg", 30) << "photo_format/0";
         QTest::newRow("jpeg start only") << encoded(solid(8, 8), "jpeg").left(4) << "photo_format/0";
+        QTest::newRow("icon of 16 x 16 holding 6001 x 4000") << iconHolding(encoded(solid(6001, 4000), "png")) << "photo_format/0";
         // clang-format on
     }
     void refused()

@@ -1,12 +1,47 @@
 #include "core/file_dialog.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFuture>
+#include <QHeaderView>
 #include <QPromise>
+#include <QTreeView>
 #include <QWidget>
 
 #include <memory>
+
+namespace {
+
+QString existingFolderOrHome(const QString& folder)
+{
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    return QDir::homePath();
+}
+
+// Qt's own dialog lists files in columns of fixed width, which cut the size, type and date short:
+// those take the width of what they show, and the name the rest. A native dialog has no such
+// view and lays itself out.
+void widenColumns(QFileDialog* dialog)
+{
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model())
+        return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+} // namespace
+
+QString dialogFolder(QStandardPaths::StandardLocation location)
+{
+    return existingFolderOrHome(QStandardPaths::writableLocation(location));
+}
 
 QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog)
 {
@@ -27,6 +62,7 @@ QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog)
                                                                : std::nullopt);
     });
     QObject::connect(dialog, &QObject::destroyed, [answer] { answer(std::nullopt); });
+    widenColumns(dialog);
     dialog->open();
     if (!future.isFinished())
         co_await future;
@@ -36,7 +72,7 @@ QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog)
 QFileDialog* openFileDialog(QWidget* context, const QString& title, const QString& folder,
     const QString& filter, const QString& objectName)
 {
-    auto* dialog = new QFileDialog(context->window(), title, folder, filter);
+    auto* dialog = new QFileDialog(context->window(), title, existingFolderOrHome(folder), filter);
     dialog->setObjectName(objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);

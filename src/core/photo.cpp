@@ -23,10 +23,35 @@
 namespace {
 
 // Recognised by their content, in this order: a name is a format Qt reads, a reader one of our
-// own. SVG, XPM and the other formats Qt reads are refused on purpose.
+// own. SVG, XPM and the other formats Qt reads are refused on purpose. A TGA without the closing
+// signature has nothing at its start to know it by: it comes last, when nothing else claimed the
+// bytes.
 using PhotoFormat = std::variant<const char*, const PhotoReader*>;
 const PhotoFormat photoFormats[] = {"jpeg", "png", "gif", "webp", "tiff", &psdReader, &exrReader,
-    "bmp", "ppm", "tga", "ico", &pvrReader};
+    "bmp", "ppm", "tga", "ico", &pvrReader, &tgaReader};
+
+// Qt's icon reader takes any bytes that begin 0, 0, 1 or 2, 0 for an icon, which is how most TGA
+// files without a signature begin too: an icon is only one when its directory holds at least one
+// entry and every entry's data lies in the file after the directory.
+bool iconDirectory(QByteArrayView bytes)
+{
+    const auto word = [&](qsizetype at) {
+        return std::uint32_t(std::uint8_t(bytes[at]))
+            | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8;
+    };
+    if (bytes.size() < 6 || word(0) != 0 || (word(2) != 1 && word(2) != 2) || word(4) == 0)
+        return false;
+    const std::uint64_t directoryEnd = 6 + 16 * std::uint64_t(word(4));
+    if (directoryEnd > std::uint64_t(bytes.size()))
+        return false;
+    for (qsizetype entry = 6; entry < qsizetype(directoryEnd); entry += 16) {
+        const std::uint64_t size = word(entry + 8) | std::uint64_t(word(entry + 10)) << 16;
+        const std::uint64_t offset = word(entry + 12) | std::uint64_t(word(entry + 14)) << 16;
+        if (offset < directoryEnd || offset + size > std::uint64_t(bytes.size()))
+            return false;
+    }
+    return true;
+}
 
 ApiFailure sizeFailure()
 {
@@ -135,6 +160,16 @@ QRectF photoRegion(int width, int height, double aspect, double zoom, double x, 
 
 namespace {
 
+// The picture scaled down to `width`, keeping its proportions; a narrower one as it is.
+QImage narrowed(QImage image, int width)
+{
+    if (image.width() <= width)
+        return image;
+    const double scale = double(width) / image.width();
+    return image.scaled(width, std::max(1, int(std::lround(image.height() * scale))),
+        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // A picture of one of our own formats: the header first, held to the limits, then the pixels.
 QImage readOwn(const PhotoReader& reader, const QByteArray& bytes, std::optional<int> width)
 {
@@ -151,11 +186,8 @@ QImage readOwn(const PhotoReader& reader, const QByteArray& bytes, std::optional
     }
     if (image.isNull())
         PhotoReaders::formatFailure();
-    if (width && *width > 0 && image.width() > *width) {
-        const double scale = double(*width) / image.width();
-        image = image.scaled(*width, std::max(1, int(std::lround(image.height() * scale))),
-            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
+    if (width && *width > 0)
+        return narrowed(std::move(image), *width);
     return image;
 }
 
@@ -175,6 +207,8 @@ QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
             continue;
         }
         const char* format = std::get<const char*>(entry);
+        if (qstrcmp(format, "ico") == 0 && !iconDirectory(bytes))
+            continue;
         buffer.seek(0);
         QImageReader reader(&buffer, format);
         reader.setAutoDetectImageFormat(false);
@@ -185,7 +219,10 @@ QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
         if (!PhotoReaders::withinLimits(size.width(), size.height()))
             PhotoReaders::formatFailure();
         reader.setAutoTransform(true);
-        if (width && *width > 0) {
+        // A reader that cannot decode to a smaller size would decode the whole picture and
+        // scale it without our seeing its size: it is scaled here instead, after the check below.
+        const bool scalesItself = reader.supportsOption(QImageIOHandler::ScaledSize);
+        if (width && *width > 0 && scalesItself) {
             // The reader scales the picture as stored; a quarter turn makes its height the width
             // that is shown.
             const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
@@ -204,6 +241,12 @@ QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
         }
         if (image.isNull())
             PhotoReaders::formatFailure();
+        // The header can understate what it holds: an icon's directory gives one size for an
+        // entry whose embedded PNG is of another.
+        if (!PhotoReaders::withinLimits(image.width(), image.height()))
+            PhotoReaders::formatFailure();
+        if (width && *width > 0 && !scalesItself)
+            return narrowed(std::move(image), *width);
         return image;
     }
     PhotoReaders::formatFailure();

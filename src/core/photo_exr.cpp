@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -42,7 +43,8 @@ QByteArrayView name(ByteCursor& in, int longest)
     in.failed();
 }
 
-// The first header's data window: the pixels the file holds.
+// The first header's data window: the pixels the file holds. A header that gives it twice is
+// refused: which of the two the library would size its tables by is not ours to guess.
 QSize exrSize(QByteArrayView bytes)
 {
     ByteCursor in = cursor(bytes);
@@ -52,6 +54,7 @@ QSize exrSize(QByteArrayView bytes)
     if ((version & versionMask) != 2 || (version & deepData))
         in.failed();
     const int longest = version & longNames ? 255 : 31;
+    std::optional<QSize> window;
     for (;;) {
         const QByteArrayView attribute = name(in, longest);
         if (attribute.isEmpty())
@@ -61,7 +64,7 @@ QSize exrSize(QByteArrayView bytes)
         if (size < 0)
             in.failed();
         if (attribute == QByteArrayView("dataWindow")) {
-            if (type != QByteArrayView("box2i") || size != 16)
+            if (window || type != QByteArrayView("box2i") || size != 16)
                 in.failed();
             const std::int64_t left = in.i32();
             const std::int64_t top = in.i32();
@@ -71,11 +74,24 @@ QSize exrSize(QByteArrayView bytes)
             const std::int64_t height = bottom - top + 1;
             if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
                 in.failed();
-            return QSize(int(width), int(height));
+            window = QSize(int(width), int(height));
+            continue;
+        }
+        // The library allocates a preview by the size inside it, not by the attribute's: the
+        // two must agree, so that no attribute claims more than the file holds.
+        if (type == QByteArrayView("preview")) {
+            const std::uint64_t previewWidth = in.u32();
+            const std::uint64_t previewHeight = in.u32();
+            if (std::uint64_t(size) != 8 + previewWidth * previewHeight * 4)
+                in.failed();
+            in.skip(size - 8);
+            continue;
         }
         in.skip(size);
     }
-    in.failed();
+    if (!window)
+        in.failed();
+    return *window;
 }
 
 // The file's bytes as the library's input stream.
@@ -94,6 +110,18 @@ public:
         std::memcpy(to, m_bytes.data() + m_position, std::size_t(count));
         m_position += count;
         return m_position < m_bytes.size();
+    }
+    // Read in place: the library then points into these bytes instead of copying every chunk
+    // into buffers it sizes by the header's width and channels.
+    bool isMemoryMapped() const override { return true; }
+    char* readMemoryMapped(int count) override
+    {
+        if (count < 0 || count > m_bytes.size() - m_position)
+            throw std::runtime_error("past the end");
+        // The library only reads through the pointer.
+        char* at = const_cast<char*>(m_bytes.data()) + m_position;
+        m_position += count;
+        return at;
     }
     std::uint64_t tellg() override { return std::uint64_t(m_position); }
     void seekg(std::uint64_t position) override

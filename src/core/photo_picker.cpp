@@ -13,8 +13,8 @@ QString imageFilter()
 {
     // The formats that preparation decodes; anything else would only fail there.
     return ::tr(QStringLiteral("Images"))
-        + QStringLiteral(" (*.jpg *.jpeg *.jfif *.png *.gif *.webp *.tif *.tiff *.bmp *.dib"
-                         " *.pbm *.pgm *.ppm *.pnm *.tga *.ico)");
+        + QStringLiteral(" (*.jpg *.jpeg *.jfif *.png *.gif *.webp *.tif *.tiff *.psd *.psb *.exr"
+                         " *.bmp *.dib *.pbm *.pgm *.ppm *.pnm *.tga *.ico *.pvr)");
 }
 
 } // namespace
@@ -28,7 +28,7 @@ QCoro::Task<std::optional<QString>> DialogPhotoPicker::pickImage(PhotoPickReques
     if (!m_context)
         co_return std::nullopt;
     QFileDialog* dialog = openFileDialog(m_context, ::tr(QStringLiteral("Choose photo")),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), imageFilter(),
+        dialogFolder(QStandardPaths::PicturesLocation), imageFilter(),
         QStringLiteral("photo-picker-dialog"));
     QCoro::Task<std::optional<QString>> chosen = chosenFile(dialog);
     co_return co_await std::move(chosen);

@@ -1,7 +1,8 @@
 #pragma once
 // Our own readers for the picture formats Qt has no plug-in for here: Photoshop documents (their
 // merged picture), OpenEXR (its first part, through the OpenEXR library) and PVR version 3 (its
-// uncompressed layouts). Each reads the header alone first, so the caller can hold a picture to
+// uncompressed layouts); and for the TGA files Qt's plug-in refuses (no closing signature, runs,
+// colour maps). Each reads the header alone first, so the caller can hold a picture to
 // the byte and pixel limits before a pixel is decoded; each fails with ApiFailure "photo_format".
 
 #include <QByteArrayView>
@@ -24,6 +25,7 @@ struct PhotoReader
 extern const PhotoReader psdReader;
 extern const PhotoReader exrReader;
 extern const PhotoReader pvrReader;
+extern const PhotoReader tgaReader;
 
 namespace PhotoReaders {
 // The failure every reader gives for a file it cannot read.

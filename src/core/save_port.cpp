@@ -4,23 +4,8 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QWidget>
-
-namespace {
-
-// The user's Pictures folder when there is one, else the home folder: a dialog told of a folder
-// that does not exist opens wherever the process happens to run.
-QString startFolder()
-{
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
-        return pictures;
-    return QDir::homePath();
-}
-
-} // namespace
 
 DialogSavePort::DialogSavePort(QWidget* context)
     : m_context(context)
@@ -31,7 +16,7 @@ QCoro::Task<std::optional<QString>> DialogSavePort::choosePath(SaveRequest reque
     if (!m_context)
         co_return std::nullopt;
     auto* dialog = new QFileDialog(m_context->window(), QString(),
-        QDir(startFolder()).filePath(request.suggestedName),
+        QDir(dialogFolder(QStandardPaths::PicturesLocation)).filePath(request.suggestedName),
         request.typeLabel + QStringLiteral(" (*.") + request.extension + QLatin1Char(')'));
     dialog->setObjectName(QStringLiteral("save-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -17,7 +17,7 @@ QCoro::Task<std::optional<QString>> DialogVideoPicker::pickVideo()
         co_return std::nullopt;
     // The title has no translation of its own; it stays in English in every language.
     QFileDialog* dialog = openFileDialog(m_context, ::tr(QStringLiteral("Choose video")),
-        QStandardPaths::writableLocation(QStandardPaths::MoviesLocation),
+        dialogFolder(QStandardPaths::MoviesLocation),
         QStringLiteral("Video (*.mp4 *.m4v *.mov *.webm)"), QStringLiteral("video-picker-dialog"));
     QCoro::Task<std::optional<QString>> chosen = chosenFile(dialog);
     co_return co_await std::move(chosen);
