@@ -20,6 +20,7 @@
 #include "screens/shell.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
 
 #include <QApplication>
@@ -570,10 +571,11 @@ void TavrinApp::followTextScale()
     if (m_themed) {
         applyFont();
         // Widgets polished by the style sheet keep the font they were polished with; polishing
-        // them again hands them the new size.
-        const QString sheet = styleSheet();
+        // them again hands them the new size, and the sheets' own sizes are made at the new one.
         setStyleSheet(QString());
-        setStyleSheet(sheet);
+        setStyleSheet(scaledStyleSheet(m_theme.styleSheet()));
+        if (m_phoneThemed)
+            m_screenFrame->setStyleSheet(scaledStyleSheet(m_mobileTheme.styleSheet()));
     }
     // Every view that arranges itself by its width and the text size does so again, as at a
     // resize. Views that make their parts anew at a resize drop the old ones only later.
@@ -632,7 +634,7 @@ void TavrinApp::applyTheme()
         m_theme = palette.theme();
         m_toPalette = m_theme.palette();
         applyFont();
-        setStyleSheet(m_theme.styleSheet());
+        setStyleSheet(scaledStyleSheet(m_theme.styleSheet()));
         if (m_themed) {
             // The first theme is there from the first frame; later ones fade in.
             m_fromPalette = this->palette();
@@ -650,7 +652,7 @@ void TavrinApp::applyTheme()
         if (phone) {
             m_mobileTheme = palette.mobileTheme();
             m_screenFrame->setPalette(m_mobileTheme.palette());
-            m_screenFrame->setStyleSheet(m_mobileTheme.styleSheet());
+            m_screenFrame->setStyleSheet(scaledStyleSheet(m_mobileTheme.styleSheet()));
         } else {
             m_screenFrame->setPalette(QPalette());
             m_screenFrame->setStyleSheet(QString());

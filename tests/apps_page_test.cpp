@@ -11,12 +11,16 @@
 
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
+#include "support/text_scale_walk.h"
+#include "support/themed_application.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -67,6 +71,23 @@ QStringList shownTiles(const QWidget& page)
             list.append(tile->objectName());
     }
     return list;
+}
+
+// A registry of `count` categories of four apps each, every one with more to open.
+Json longRegistry(int count)
+{
+    Json categories = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        Json apps = Json::array();
+        for (int j = 0; j < 4; ++j)
+            apps.push_back(app("/" + id + "/" + std::to_string(j), "App", "অ্যাপ"));
+        categories.push_back({{"id", id}, {"label", {{"en", "Section " + id}}}, {"apps", apps},
+            {"more", {app("/" + id + "/more", "More", "আরও")}}});
+    }
+    Json made = registry();
+    made["categories"] = categories;
+    return made;
 }
 
 // The page with its heading over the test registry, 500 wide, noting the links it opens.
@@ -291,6 +312,71 @@ private Q_SLOTS:
         const int columns = appColumns(grid, counted);
         QCOMPARE(columns, std::clamp(int(grid / (82 * counted)), 2, 6));
         QCOMPARE(quran->width(), (grid - 12 * (columns - 1)) / columns);
+    }
+
+    // "Coming soon" under a tile and "View all" beside a title show whole at a large text size, in
+    // a panel's width.
+    void itsTextsStandWholeAtTheUsersTextSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("width");
+        QTest::newRow("en, 1.5, 360") << "en" << 1.5 << 360;
+        QTest::newRow("en, 2, 360") << "en" << 2.0 << 360;
+        QTest::newRow("bn, 2, 360") << "bn" << 2.0 << 360;
+        QTest::newRow("ar, 2, 300") << "ar" << 2.0 << 300;
+    }
+    void itsTextsStandWholeAtTheUsersTextSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        const ThemedApplication themed;
+        const ScopedTextScale text(scale, true);
+        MemoryAssets assets;
+        AppsPage page(false, {}, withRegistry(assets));
+        page.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        page.resize(width, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        QVERIFY(page.findChild<QLabel*>(QStringLiteral("app-tile-soon"))->isVisible());
+        QVERIFY(page.findChild<QPushButton*>(QStringLiteral("apps-expand-deen"))->isVisible());
+        const QStringList cut = cutTexts(&page);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    }
+
+    // Opening or closing a section far down the list leaves the list where it was, with the
+    // section in view.
+    void openingASectionKeepsItInView()
+    {
+        MemoryAssets assets;
+        assets.add(asset, QByteArray::fromStdString(dumpJson(longRegistry(10))));
+        AppsPage page(false, {}, assets);
+        page.resize(400, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("apps-scroll"));
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 300);
+        auto* toggle = page.findChild<QPushButton*>(QStringLiteral("apps-expand-c6"));
+        scroll->ensureWidgetVisible(toggle);
+        const int scrolled = scroll->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        for (const QString& shownText : {QStringLiteral("Show less"), QStringLiteral("View all")}) {
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            scroll = page.findChild<QScrollArea*>(QStringLiteral("apps-scroll"));
+            toggle = page.findChild<QPushButton*>(QStringLiteral("apps-expand-c6"));
+            QVERIFY(scroll && toggle);
+            QCOMPARE(toggle->text(), shownText);
+            QTRY_COMPARE(scroll->verticalScrollBar()->value(), scrolled);
+            const QPoint at = toggle->mapTo(scroll->viewport(), QPoint(0, 0));
+            QVERIFY2(scroll->viewport()->rect().contains(QRect(at, toggle->size())),
+                qPrintable(
+                    QStringLiteral("at %1 of %2").arg(at.y()).arg(scroll->viewport()->height())));
+        }
     }
 
     void labelsFallBackToEnglish()

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/drop_down.h"
 #include "widgets/elided.h"
@@ -12,10 +13,12 @@
 #include "widgets/form_controls.h"
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
+#include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
 #include "widgets/typed_direction.h"
 
 #include "support/navigator_screen.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 
 #include <cmath>
@@ -30,9 +33,9 @@
 #include <QRawFont>
 #include <QTest>
 
-#include <optional>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <optional>
 
 namespace {
 
@@ -246,6 +249,67 @@ private Q_SLOTS:
         QVERIFY(!shown->isNull());
         QTRY_VERIFY(arrived.has_value());
         QCOMPARE(arrived->constBits(), shown->constBits());
+    }
+
+    // Font sizes of a style sheet are written at normal text size and shown at the user's.
+    void styleSheetFontSizesAreAtTheTextSize_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("normal") << "font-size: 12px;" << 1.0 << "font-size: 12px;";
+        QTest::newRow("double") << "font-size: 12px;" << 2.0 << "font-size: 24px;";
+        QTest::newRow("rounded") << "color: white; font-size: 15px; font-weight: bold;" << 1.5
+                                 << "color: white; font-size: 23px; font-weight: bold;";
+        QTest::newRow("no space, a fraction")
+            << "QLabel{font-size:12.5px}" << 2.0 << "QLabel{font-size:25px}";
+        // Other lengths are the layout's, not the text's: they stay.
+        QTest::newRow("padding and heights stay")
+            << "QPushButton { min-height: 40px; padding: 0 24px; font-size: 11px; }" << 2.0
+            << "QPushButton { min-height: 40px; padding: 0 24px; font-size: 22px; }";
+        QTest::newRow("every size")
+            << "QLabel { font-size: 10px; } QPushButton { font-size: 16px; }" << 2.0
+            << "QLabel { font-size: 20px; } QPushButton { font-size: 32px; }";
+    }
+    void styleSheetFontSizesAreAtTheTextSize()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(double, scale);
+        QFETCH(QString, shown);
+        const ScopedTextScale text(scale);
+        QCOMPARE(scaledStyleSheet(sheet), shown);
+    }
+
+    // A style sheet's size and a label's own size follow a change of the text size while shown,
+    // and the rest of the sheet stays.
+    void ownTextSizesFollowAChangeWhileShown()
+    {
+        QWidget window;
+        auto* sheeted = new QLabel(QStringLiteral("Seed list"), &window);
+        setScaledStyleSheet(sheeted, QStringLiteral("color: #C00000; font-size: 12px;"));
+        auto* sized = new QLabel(QStringLiteral("Stories"), &window);
+        sized->move(0, 40);
+        setScaledPixelSize(sized, 16);
+        QFont bold = sized->font();
+        bold.setBold(true);
+        sized->setFont(bold);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto pixels = [](const QWidget* view) { return QFontInfo(view->font()).pixelSize(); };
+        QCOMPARE(pixels(sheeted), 12);
+        QCOMPARE(pixels(sized), 16);
+        {
+            const ScopedTextScale text(2.0);
+            QCOMPARE(pixels(sheeted), 24);
+            QCOMPARE(pixels(sized), 32);
+            QVERIFY(sized->font().bold());
+            QCOMPARE(sheeted->palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
+            const ScopedTextScale larger(1.5);
+            QCOMPARE(pixels(sheeted), 18);
+            QCOMPARE(pixels(sized), 24);
+        }
+        QCOMPARE(pixels(sheeted), 12);
+        QCOMPARE(pixels(sized), 16);
     }
 
     void anElidedButtonCutsItsLabelOnlyWhenNarrow()

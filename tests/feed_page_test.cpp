@@ -11,20 +11,26 @@
 #include "widgets/follow_control.h"
 #include "widgets/post_media.h"
 
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/text_scale_walk.h"
+#include "support/themed_application.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -479,19 +485,50 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("name");
-        QTest::newRow("one line") << "en" << "Maryam";
-        QTest::newRow("two lines") << "en" << "Amina Rahman";
-        QTest::newRow("cut short") << "en" << "Abdulrahman ibn Abdullah al-Faisal al-Harbi";
-        QTest::newRow("Bengali") << "bn" << "নুসরাত জাহান";
-        QTest::newRow("Arabic") << "ar" << "خديجة الزهراني";
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("one line") << "en"
+                                  << "Maryam" << 1.0 << false;
+        QTest::newRow("two lines") << "en"
+                                   << "Amina Rahman" << 1.0 << false;
+        QTest::newRow("cut short") << "en"
+                                   << "Abdulrahman ibn Abdullah al-Faisal al-Harbi" << 1.0 << false;
+        QTest::newRow("Bengali") << "bn"
+                                 << "নুসরাত জাহান" << 1.0 << false;
+        QTest::newRow("Arabic") << "ar"
+                                << "خديجة الزهراني" << 1.0 << false;
+        // At a large text size the second line stays above the strip's scroll bar and a long
+        // word is broken rather than run into the next name; also after a change while shown.
+        QTest::newRow("two lines, 1.5") << "en"
+                                        << "Amina Rahman" << 1.5 << false;
+        QTest::newRow("Bengali, 1.5") << "bn"
+                                      << "নুসরাত জাহান" << 1.5 << false;
+        QTest::newRow("two lines, 2") << "en"
+                                      << "Amina Rahman" << 2.0 << false;
+        QTest::newRow("long words, 2") << "en"
+                                       << "Abdulrahman Alkhuwaiter" << 2.0 << false;
+        QTest::newRow("Bengali, 2") << "bn"
+                                    << "নুসরাত জাহান" << 2.0 << false;
+        QTest::newRow("Arabic, 2") << "ar"
+                                   << "خديجة الزهراني" << 2.0 << false;
+        QTest::newRow("Bengali, changed to 2") << "bn"
+                                               << "নুসরাত জাহান" << 2.0 << true;
+        QTest::newRow("long words, changed to 2") << "en"
+                                                  << "Abdulrahman Alkhuwaiter" << 2.0 << true;
     }
 
     void storyNamesStandWholeUnderTheirRings()
     {
         QFETCH(QString, language);
         QFETCH(QString, name);
+        QFETCH(double, scale);
+        QFETCH(bool, live);
         setInterfaceLanguage(language);
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        const ThemedApplication themed;
+        std::optional<ScopedTextScale> text;
+        if (!live)
+            text.emplace(scale, true);
         Page run;
         run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         Json groups = Json::array();
@@ -503,7 +540,18 @@ private Q_SLOTS:
         run.fake.on("GET", "/api/v1/social/stories", FakeReply::json(200, groups));
         QVERIFY(settle(run.page->state()->refresh()).ok());
         QTRY_VERIFY(run.shown("story-group-0"));
-        auto* viewport = run.shown<QScrollArea>("stories-row")->viewport();
+        if (live) {
+            text.emplace(scale, true);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTRY_VERIFY(run.shown("story-group-0"));
+        }
+        auto* strip = run.shown<QScrollArea>("stories-row");
+        auto* viewport = strip->viewport();
+        // Wider at a larger text size, the stories run past the strip, which scrolls sideways: its
+        // bar takes room below the names, never over them.
+        if (scale > 1)
+            QTRY_VERIFY(strip->horizontalScrollBar()->isVisible());
+        QWidget* previous = nullptr;
         for (const QString& item :
             {QStringLiteral("story-group-0"), QStringLiteral("story-group-1"),
                 QStringLiteral("story-group-11")}) {
@@ -519,11 +567,34 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("%1 over %2").arg(label->y()).arg(ring->geometry().bottom())));
             QVERIFY(label->height() >= label->heightForWidth(label->width()));
             QVERIFY(label->geometry().bottom() < group->height());
-            QVERIFY(group->height() <= viewport->height());
+            QVERIFY2(group->height() <= viewport->height(),
+                qPrintable(
+                    QStringLiteral("%1 in %2").arg(group->height()).arg(viewport->height())));
+            // Each line of the name within the item's width: none reaches the next name.
+            const QFontMetrics metrics(label->font());
+            for (const QString& line : label->text().split(QLatin1Char('\n')))
+                QVERIFY2(metrics.horizontalAdvance(line) <= label->width(), qPrintable(line));
+            if (previous) {
+                const QRect before(previous->mapTo(viewport, QPoint()), previous->size());
+                QVERIFY(!before.intersects(QRect(group->mapTo(viewport, QPoint()), group->size())));
+            }
+            previous = item == QStringLiteral("story-group-0") ? group : nullptr;
             // The rings stand in one line with the add button, whatever the names under them.
             QCOMPARE(ring->mapTo(viewport, QPoint(0, 0)).y(),
                 run.shown("story-add")->mapTo(viewport, QPoint(0, 0)).y());
         }
+    }
+
+    // The strip's heading has a size of its own, larger than the names under it at every text
+    // size: it grows with the text while shown.
+    void theStoriesHeadingFollowsTheTextSize()
+    {
+        Page run;
+        QTRY_VERIFY(run.shown("stories-title"));
+        int compared = 0;
+        const QStringList stuck = textNotFollowingTheScale(run.shown("stories"), &compared);
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(QStringLiteral("; "))));
+        QVERIFY(compared >= 1);
     }
 
     void aPhonePutsTheFiltersFirst()

@@ -3,17 +3,22 @@
 // its own lists, and cancelling a plan (the encoded id, "Back" sending nothing, a failure).
 
 #include "core/controller.h"
+#include "core/strings.h"
 #include "screens/prayer_extras/extra_prayer_form.h"
 #include "screens/prayer_extras/prayer_extras.h"
 
 #include "support/prayer_extras_service.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/text_scale_walk.h"
+#include "support/themed_application.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -367,6 +372,58 @@ private Q_SLOTS:
                     .json()
                     .value("rakat", Json())
             == Json(6));
+    }
+
+    // At a large text size every card is as wide as its buttons and its planned date need: none
+    // is cut at its ends, in English or Bengali, in a wide or a narrow window. The names and
+    // captions grow with the text.
+    void cardsShowTheirWholeTextAtTheUsersTextSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("width");
+        QTest::newRow("bn, 1.5, 1280") << "bn" << 1.5 << 1280;
+        QTest::newRow("bn, 1.5, 600") << "bn" << 1.5 << 600;
+        QTest::newRow("en, 2, 1280") << "en" << 2.0 << 1280;
+        QTest::newRow("en, 2, 600") << "en" << 2.0 << 600;
+        QTest::newRow("bn, 2, 600") << "bn" << 2.0 << 600;
+        QTest::newRow("ar, 2, 600") << "ar" << 2.0 << 600;
+    }
+    void cardsShowTheirWholeTextAtTheUsersTextSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        const ThemedApplication themed;
+        const ScopedTextScale text(scale, true);
+        Extras run;
+        run.window.resize(width, 800);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        run.controller.chooseLocale(language);
+        run.open(Extras::given());
+        QWidget* carousel = run.shown(QStringLiteral("other-salah-carousel"));
+        QVERIFY(carousel);
+        QTRY_VERIFY(run.shown(QStringLiteral("voluntary-planned-tahajjud-0")));
+        QVERIFY(run.shown(QStringLiteral("voluntary-record-witr")));
+        QVERIFY(run.shown(QStringLiteral("voluntary-record-tahajjud")));
+        const QStringList cut = cutTexts(carousel);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    }
+
+    // The names and the period captions of the cards grow with the text size while shown.
+    void cardTextFollowsTheTextSize()
+    {
+        Extras run;
+        run.open(Extras::given());
+        QWidget* carousel = run.shown(QStringLiteral("other-salah-carousel"));
+        QVERIFY(carousel);
+        int compared = 0;
+        const QStringList stuck = textNotFollowingTheScale(&run.window, &compared);
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(QStringLiteral("; "))));
+        QVERIFY2(compared >= 4, qPrintable(QString::number(compared)));
+        QVERIFY(run.shown(QStringLiteral("voluntary-name-witr")));
     }
 
     void theCarouselMovesByOneCard()

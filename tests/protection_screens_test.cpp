@@ -14,6 +14,7 @@
 
 #include "support/protection_run.h"
 #include "support/settle.h"
+#include "support/text_scale_walk.h"
 
 #include <QDir>
 #include <QFile>
@@ -437,6 +438,53 @@ private slots:
         QVERIFY(row && remaining && why);
         QCOMPARE(screen.text(key + QStringLiteral("-remaining")), QStringLiteral("7 days left"));
         QVERIFY(screen.shown(key + QStringLiteral("-evidence")));
+    }
+
+    // Every text with a size of its own (the page's small lines and titles, the cover's lines,
+    // the length sheet's note) grows with the desktop's text size while it is shown, as the text
+    // of the rest of the window does.
+    void everyOwnTextSizeFollowsTheTextSize_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("least");
+        QTest::newRow("page") << "page" << 8;
+        QTest::newRow("length sheet") << "sheet" << 2;
+        QTest::newRow("cover") << "cover" << 3;
+        QTest::newRow("corner timer") << "corner" << 2;
+    }
+    void everyOwnTextSizeFollowsTheTextSize()
+    {
+        QFETCH(QString, shown);
+        QFETCH(int, least);
+        ProtectionRun run(false);
+        const bool covering = shown == u"cover" || shown == u"corner";
+        if (covering)
+            startCoveringWindow(run);
+        else
+            run.load();
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        std::optional<QCoro::Task<std::optional<LockDuration>>> asked;
+        if (shown == u"sheet") {
+            asked = chooseDuration(page, true, [&run] { return run.protection->trusted(); });
+            QTRY_VERIFY(screen.shown(QStringLiteral("duration-confirm")));
+        }
+        if (covering) {
+            run.tickFor(seconds(11));
+            QTRY_VERIFY(screen.shown(QStringLiteral("prayer-lock-cover")));
+        }
+        if (shown == u"corner") {
+            screen.shown<QPushButton>(QStringLiteral("prayer-lock-mini"))->click();
+            QTRY_VERIFY(screen.shown(QStringLiteral("prayer-lock-mini-timer")));
+        }
+        QWidget* root = shown == u"sheet" ? screen.shown(QStringLiteral("duration-sheet"))
+            : covering                    ? screen.shown(QStringLiteral("prayer-lock-layer"))
+                                          : static_cast<QWidget*>(page);
+        QVERIFY(root);
+        int compared = 0;
+        const QStringList stuck = textNotFollowingTheScale(root, &compared);
+        QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(QStringLiteral("; "))));
+        QVERIFY2(compared >= least, qPrintable(QString::number(compared)));
     }
 
     void theLengthSheetFitsTheWindow_data()

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# scripts/run without options starts the demo and says so first, with how to sign in; with
-# --service it builds and starts the production build. Checked through its dry run, which runs
-# nothing.
+# scripts/run without options sets up, builds and starts the demo and says so first, with how to
+# sign in; with --service it builds and starts the production build. Checked through its dry run,
+# which runs nothing and names each step.
 set -uo pipefail
 root=$1
 failed=0
 
 # arguments | first line must hold | a later line must be exactly | no line may hold
 cases=(
-    "|Tavrin demo:|exec tools/fake-service/run-demo.sh|host/tavrin"
-    "--profile-incomplete|any password but \"wrong\"|exec tools/fake-service/run-demo.sh --profile-incomplete|cmake --build"
+    "|Tavrin demo:|scripts/setup|build/host/tavrin"
+    "|Tavrin demo:|cmake --preset fake-service|-B build "
+    "|Tavrin demo:|cmake --build build-fake -j $(nproc) --target tavrin fake-service|run-demo.sh"
+    "|Tavrin demo:|  build-fake/tools/fake-service --port 8443 --ca-out build-fake/fake-service-ca.pem &|exec "
+    "|Tavrin demo:|  build-fake/host/tavrin|--service --"
+    "--profile-incomplete|any password but \"wrong\"|  build-fake/tools/fake-service --port 8443 --ca-out build-fake/fake-service-ca.pem --profile-incomplete &|cmake -S"
     "--service|real service|exec build/host/tavrin|run-demo.sh"
     "--service --help|own home|exec build/host/tavrin --help|fake-service"
 )

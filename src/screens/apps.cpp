@@ -4,6 +4,7 @@
 #include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
+#include "widgets/scaled_style.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,9 +64,11 @@ public:
             m_soon = new QLabel(soon, this);
             m_soon->setObjectName(QStringLiteral("app-tile-soon"));
             m_soon->setAlignment(Qt::AlignHCenter);
+            // In lines of the tile's width: at a large text size it is wider than the tile.
+            m_soon->setWordWrap(true);
             QFont small = m_soon->font();
-            small.setPixelSize(scaledTextSize(11));
             m_soon->setFont(small);
+            setScaledPixelSize(m_soon, 11);
             m_soon->setForegroundRole(QPalette::PlaceholderText);
             column->addWidget(m_soon);
             setToolTip(soon);
@@ -253,9 +256,11 @@ QWidget* AppsPage::makeCategory(const AppRegistry& registry, const Json& categor
     auto* title = new QLabel(labelIn(valueAt(category, "label"), language), box);
     title->setObjectName(QStringLiteral("apps-category-title"));
     QFont titleFont = title->font();
-    titleFont.setPixelSize(scaledTextSize(16));
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    setScaledPixelSize(title, 16);
+    // The title gives way in lines, so that the toggle beside it keeps the width of its text.
+    title->setWordWrap(true);
     titleRow->addWidget(title, 1);
     const bool searching = !m_search->text().trimmed().isEmpty();
     if (!searching && !objects(valueAt(category, "more")).empty()) {

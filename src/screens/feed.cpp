@@ -3,6 +3,7 @@
 #include "core/controller.h"
 #include "core/layout.h"
 #include "core/strings.h"
+#include "core/text_scale.h"
 #include "core/theme.h"
 #include "screens/feed_compose.h"
 #include "screens/feed_story.h"
@@ -11,6 +12,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/profile_image.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 
 #include <QAction>
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -134,7 +137,36 @@ struct Scope
 const std::array<Scope, 6> scopes{{{"following", "Following"}, {"family", "Family"},
     {"mosque", "Mosque"}, {"city", "City"}, {"country", "Country"}, {"global", "Everyone"}}};
 
-constexpr int storyWidth = 86;
+// The width of a story in the row: wider as the text grows, so that a name's lines at a large text
+// size keep clear of the next name.
+int storyWidth()
+{
+    return int(std::lround(86 * (1 + 0.5 * (std::clamp(textScaleFactor(), 1.0, 2.0) - 1))));
+}
+
+// A name in at most two lines of `width`, the second ending in an ellipsis when the name is
+// longer; a word longer than a line is broken, so that no line runs past the item.
+QString twoLines(const QString& name, const QFont& font, int width)
+{
+    QTextLayout layout(name, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return name;
+    }
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int end = first.textStart() + first.textLength();
+    if (end >= name.size())
+        return name;
+    const QString rest = name.mid(end).trimmed();
+    return name.left(end).trimmed() + QChar(u'\n')
+        + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+}
 
 QCoro::Task<void> nothing()
 {
@@ -197,7 +229,7 @@ public:
         : SurfaceButton(parent)
     {
         setObjectName(QStringLiteral("story-group-%1").arg(index));
-        setFixedWidth(storyWidth);
+        setFixedWidth(storyWidth());
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(2, 4, 2, 4);
         column->setSpacing(6);
@@ -213,15 +245,7 @@ public:
         label->setObjectName(QStringLiteral("story-name"));
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setWordWrap(true);
-        // At most two lines, the second ending in an ellipsis when the name is longer.
-        const QFontMetrics metrics(label->font());
-        const int width = storyWidth - 4;
-        QString shown = name;
-        if (metrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, name).height()
-            > 2 * metrics.lineSpacing())
-            shown
-                = metrics.elidedText(name, Qt::ElideRight, width * 2 - metrics.averageCharWidth());
-        label->setText(shown);
+        label->setText(twoLines(name, label->font(), storyWidth() - 4));
         label->setToolTip(plainToolTip(name));
         column->addWidget(label);
         column->addStretch();
@@ -233,8 +257,8 @@ public:
     // row would otherwise measure the name on one line and draw a second one over the ring.
     QSize sizeHint() const override
     {
-        const int height = layout()->totalHeightForWidth(storyWidth);
-        return height < 0 ? SurfaceButton::sizeHint() : QSize(storyWidth, height);
+        const int height = layout()->totalHeightForWidth(width());
+        return height < 0 ? SurfaceButton::sizeHint() : QSize(width(), height);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -410,6 +434,8 @@ FeedPage::FeedPage(AppController& controller, QWidget* parent)
 
     m_state = new FeedPageState(controller, this);
     connect(&controller, &AppController::changed, this, &FeedPage::render);
+    // The stories row and the filters take their sizes from the text size.
+    connect(&TextScale::instance(), &TextScale::changed, this, &FeedPage::render);
     render();
     m_state->initState();
 }
@@ -507,8 +533,8 @@ QWidget* FeedPage::makeStories()
     m_storiesTitle->setObjectName(QStringLiteral("stories-title"));
     QFont bold = m_storiesTitle->font();
     bold.setWeight(QFont::DemiBold);
-    bold.setPixelSize(16);
     m_storiesTitle->setFont(bold);
+    setScaledPixelSize(m_storiesTitle, 16);
     column->addWidget(m_storiesTitle);
 
     m_storyRow = new QWidget;
@@ -516,7 +542,7 @@ QWidget* FeedPage::makeStories()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     auto* add = new QWidget(m_storyRow);
-    add->setFixedWidth(storyWidth);
+    add->setObjectName(QStringLiteral("story-add-item"));
     auto* addColumn = new QVBoxLayout(add);
     addColumn->setContentsMargins(2, 4, 2, 4);
     addColumn->setSpacing(6);
@@ -541,7 +567,6 @@ QWidget* FeedPage::makeStories()
     row->addWidget(add);
     row->addStretch();
     m_storyScroll = sideways(QStringLiteral("stories-row"), m_storyRow, stories);
-    m_storyScroll->setFixedHeight(int(38 * textScaleFactor()) + 72 + 16);
     column->addWidget(m_storyScroll);
 
     m_storyMessage = new MessageSlot(stories);
@@ -683,6 +708,7 @@ void FeedPage::renderStories()
     m_storiesTitle->setText(::tr(QStringLiteral("Stories")));
     m_addStory->setToolTip(::tr(QStringLiteral("Add story")));
     m_addStoryCaption->setText(::tr(QStringLiteral("Your story")));
+    m_addStoryCaption->parentWidget()->setFixedWidth(storyWidth());
 
     const std::vector<StoryGroup>& groups = m_state->stories();
     Json authors = Json::array();
@@ -693,8 +719,10 @@ void FeedPage::renderStories()
             author["display_name"] = *name;
         authors.push_back(std::move(author));
     }
-    if (authors != m_shownAuthors) {
+    // Made again at another text size too: an item's width and its name's lines follow it.
+    if (authors != m_shownAuthors || textScaleFactor() != m_storyScale) {
         m_shownAuthors = authors;
+        m_storyScale = textScaleFactor();
         auto* row = static_cast<QHBoxLayout*>(m_storyRow->layout());
         for (QWidget* item : m_storyRow->findChildren<StoryItem*>(Qt::FindDirectChildrenOnly))
             delete item;
@@ -713,6 +741,15 @@ void FeedPage::renderStories()
             row->insertWidget(int(i) + 1, item, 0, Qt::AlignTop);
         }
     }
+    // As tall as its tallest story, and below that the room of its scroll bar, so that the bar
+    // never covers a name's second line.
+    const QLayout* add = m_addStoryCaption->parentWidget()->layout();
+    int tallest = add->hasHeightForWidth() ? add->totalHeightForWidth(storyWidth())
+                                           : add->totalSizeHint().height();
+    for (const QWidget* item : m_storyRow->findChildren<StoryItem*>(Qt::FindDirectChildrenOnly))
+        tallest = std::max(tallest, item->sizeHint().height());
+    m_storyScroll->setFixedHeight(
+        tallest + m_storyScroll->horizontalScrollBar()->sizeHint().height() + 2);
 
     if (m_state->storyError()) {
         m_storyMessage->set(

@@ -146,6 +146,7 @@ private:
     QPushButton* m_addStory;
     QLabel* m_addStoryCaption;
     Json m_shownAuthors;
+    double m_storyScale = 0;
     MessageSlot* m_storyMessage;
     QWidget* m_spinner;
     QProgressBar* m_loadingBar;

@@ -10,6 +10,7 @@
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/plain_text.h"
+#include "widgets/scaled_style.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -142,9 +143,9 @@ FeedPoll::FeedPoll(AppController& controller, std::string postId, Json poll, boo
     column->setSpacing(8);
     m_question = feedLabel(QStringLiteral("poll-question"), this);
     QFont bold = m_question->font();
-    bold.setPixelSize(18);
     bold.setWeight(QFont::Bold);
     m_question->setFont(bold);
+    setScaledPixelSize(m_question, 18);
     column->addWidget(m_question);
     m_note = feedLabel(QStringLiteral("poll-note"), this, true);
     column->addWidget(m_note);

@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 #include "core/errors.h"
+#include "core/layout.h"
 #include "core/strings.h"
 #include "screens/follow_list.h"
 #include "screens/post_detail.h"
@@ -239,7 +240,7 @@ QWidget* NativeNoticePage::makeBlock(const Json& block, QWidget* parent)
     label->setTextFormat(Qt::RichText);
     // Lines at 1.6 times the text size, which only the rich-text engine can set.
     label->setText(QStringLiteral("<div style=\"line-height:160%; font-size:%1px; %2\">%3</div>")
-                       .arg(style.size)
+                       .arg(scaledTextSize(style.size))
                        .arg(style.bold ? QStringLiteral("font-weight:700;") : QString())
                        .arg(shown.toHtmlEscaped()));
     label->setWordWrap(true);

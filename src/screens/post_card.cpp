@@ -23,6 +23,7 @@
 #include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/scaled_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,9 +69,7 @@ QLabel* smallText(const QString& text, const QString& key, QWidget* parent)
     label->setObjectName(key);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPixelSize(12);
-    label->setFont(font);
+    setScaledPixelSize(label, 12);
     return label;
 }
 

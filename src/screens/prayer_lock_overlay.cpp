@@ -4,6 +4,7 @@
 #include "core/strings.h"
 #include "screens/protection_copy.h"
 #include "widgets/common.h"
+#include "widgets/scaled_style.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -127,20 +128,21 @@ Cover::Cover(ProtectionController& protection, QWidget* parent)
     m_title->setObjectName(QStringLiteral("prayer-lock-title"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 30px; font-weight: bold;"));
+    setScaledStyleSheet(
+        m_title, QStringLiteral("color: white; font-size: 30px; font-weight: bold;"));
     column->addWidget(m_title);
 
     m_ring = new Ring(200, 12, content);
     m_ring->label()->setObjectName(QStringLiteral("prayer-lock-remaining"));
-    m_ring->label()->setStyleSheet(
-        QStringLiteral("color: white; font-size: 30px; font-weight: bold;"));
+    setScaledStyleSheet(
+        m_ring->label(), QStringLiteral("color: white; font-size: 30px; font-weight: bold;"));
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
 
     m_line = new QLabel(content);
     m_line->setObjectName(QStringLiteral("prayer-lock-line"));
     m_line->setAlignment(Qt::AlignCenter);
     m_line->setWordWrap(true);
-    m_line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.78); font-size: 16px;"));
+    setScaledStyleSheet(m_line, QStringLiteral("color: rgba(255,255,255,0.78); font-size: 16px;"));
     column->addWidget(m_line);
 
     auto* buttons = new ChipRow(content, 12);
@@ -169,7 +171,7 @@ Cover::Cover(ProtectionController& protection, QWidget* parent)
     m_note->setObjectName(QStringLiteral("prayer-lock-note"));
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
-    m_note->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.6); font-size: 12px;"));
+    setScaledStyleSheet(m_note, QStringLiteral("color: rgba(255,255,255,0.6); font-size: 12px;"));
     column->addWidget(m_note);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -216,8 +218,8 @@ MiniTimer::MiniTimer(ProtectionController& protection, QWidget* parent)
     row->setSpacing(12);
     m_ring = new Ring(58, 5, this);
     m_ring->label()->setObjectName(QStringLiteral("prayer-lock-mini-remaining"));
-    m_ring->label()->setStyleSheet(
-        QStringLiteral("color: white; font-size: 12px; font-weight: bold;"));
+    setScaledStyleSheet(
+        m_ring->label(), QStringLiteral("color: white; font-size: 12px; font-weight: bold;"));
     row->addWidget(m_ring, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
@@ -225,10 +227,12 @@ MiniTimer::MiniTimer(ProtectionController& protection, QWidget* parent)
     column->addStretch(1);
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("prayer-lock-mini-name"));
-    m_name->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 15px;"));
+    setScaledStyleSheet(
+        m_name, QStringLiteral("color: white; font-weight: bold; font-size: 15px;"));
     column->addWidget(m_name);
     m_caption = new QLabel(this);
-    m_caption->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 12px;"));
+    setScaledStyleSheet(
+        m_caption, QStringLiteral("color: rgba(255,255,255,0.7); font-size: 12px;"));
     column->addWidget(m_caption);
     column->addStretch(1);
     row->addLayout(column, 1);

@@ -15,6 +15,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/language_menu.h"
 #include "widgets/navigator.h"
+#include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 
 #include <QAccessible>
@@ -92,9 +93,7 @@ QLabel* smallLine(const QString& text, const QString& key, QWidget* parent)
 {
     QLabel* line = plainNote(key, parent);
     line->setText(text);
-    QFont font = line->font();
-    font.setPixelSize(12);
-    line->setFont(font);
+    setScaledPixelSize(line, 12);
     return line;
 }
 

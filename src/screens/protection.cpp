@@ -10,6 +10,7 @@
 #include "screens/protection_copy.h"
 #include "screens/protection_duration.h"
 #include "widgets/common.h"
+#include "widgets/scaled_style.h"
 #include "widgets/style_property.h"
 #include "widgets/theme_follow.h"
 
@@ -55,7 +56,7 @@ QLabel* textLabel(const QString& text, const QString& style, QWidget* parent = n
     auto* label = plainTextLabel(text, parent);
     label->setWordWrap(true);
     if (!style.isEmpty())
-        label->setStyleSheet(style);
+        setScaledStyleSheet(label, style);
     return label;
 }
 

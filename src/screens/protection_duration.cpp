@@ -5,6 +5,7 @@
 #include "screens/protection_copy.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 
 #include <QFontMetrics>
@@ -41,7 +42,7 @@ QLabel* wrapped(const QString& text, const QString& style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    setScaledStyleSheet(label, style);
     return label;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 #include "core/feed_copy.h"
+#include "core/layout.h"
 #include "core/number_format.h"
 #include "core/profile_media.h"
 #include "core/public_profile.h"
@@ -90,7 +91,7 @@ QLabel* plainLabel(const QString& text, const QString& key, QWidget* parent, int
     if (size || weight != QFont::Normal) {
         QFont font = label->font();
         if (size)
-            font.setPixelSize(size);
+            font.setPixelSize(scaledTextSize(size));
         font.setWeight(weight);
         label->setFont(font);
     }

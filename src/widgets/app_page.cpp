@@ -12,6 +12,7 @@
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/plain_text.h"
+#include "widgets/scaled_style.h"
 
 #include <optional>
 #include <utility>
@@ -40,9 +41,9 @@ AppPage::AppPage(QWidget* body, QWidget* parent)
     m_title = plainTextLabel(QString(), bar);
     m_title->setObjectName(QStringLiteral("page-title"));
     QFont titleFont = m_title->font();
-    titleFont.setPixelSize(scaledTextSize(20));
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
+    setScaledPixelSize(m_title, 20);
     row->addWidget(m_title, 1);
     column->addWidget(bar);
 

@@ -12,6 +12,7 @@
 #include "widgets/failure_text.h"
 #include "widgets/language_menu.h"
 #include "widgets/profile_image.h"
+#include "widgets/scroll_positions.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -245,6 +246,10 @@ QCoro::Task<void> RegistryContent::read()
 
 void RegistryContent::render()
 {
+    // The new content stands where the old one was scrolled to: a section opened or closed in it
+    // stays in view.
+    ScrollPositions positions;
+    positions.take(m_content);
     if (m_content) {
         m_slot->removeWidget(m_content);
         m_content->hide();
@@ -281,6 +286,7 @@ void RegistryContent::render()
     m_content = content;
     m_slot->addWidget(content, 1);
     content->show();
+    positions.give(content);
 }
 
 DesktopAppRail::DesktopAppRail(Open open, std::optional<QString> activePath, bool narrow,

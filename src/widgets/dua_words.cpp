@@ -4,6 +4,7 @@
 #include "core/feed_copy.h"
 #include "widgets/common.h"
 #include "widgets/governed_text.h"
+#include "widgets/scaled_style.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -103,8 +104,8 @@ void DuaWords::render()
                     qstr(transliteration.get_ref<const std::string&>()), m_content);
                 QFont italic = line->font();
                 italic.setItalic(true);
-                italic.setPixelSize(14);
                 line->setFont(italic);
+                setScaledPixelSize(line, 14);
                 line->setLayoutDirection(Qt::LeftToRight);
                 line->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
                 line->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -149,9 +150,7 @@ void DuaWords::render()
         if (translation->machine) {
             QLabel* note = plainLabel(
                 QStringLiteral("dua-machine-note"), ft("duaStudy.machineDraft"), m_content);
-            QFont small = note->font();
-            small.setPixelSize(12);
-            note->setFont(small);
+            setScaledPixelSize(note, 12);
             note->setForegroundRole(QPalette::PlaceholderText);
             column->addWidget(note);
         }

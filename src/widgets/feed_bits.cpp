@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 #include "widgets/wrapping_label.h"
 
@@ -20,9 +21,7 @@ QLabel* feedLabel(const QString& key, QWidget* parent, bool small)
     label->setObjectName(key);
     if (small) {
         label->setForegroundRole(QPalette::PlaceholderText);
-        QFont font = label->font();
-        font.setPixelSize(12);
-        label->setFont(font);
+        setScaledPixelSize(label, 12);
     }
     return label;
 }

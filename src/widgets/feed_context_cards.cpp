@@ -6,6 +6,7 @@
 #include "core/date_format.h"
 #include "core/feed_copy.h"
 #include "core/instant.h"
+#include "core/layout.h"
 #include "core/number_format.h"
 #include "core/profile_media.h"
 #include "core/public_profile.h"
@@ -18,6 +19,7 @@
 #include "widgets/feed_salah_today.h"
 #include "widgets/follow_control.h"
 #include "widgets/profile_image.h"
+#include "widgets/scaled_style.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -323,9 +325,9 @@ QWidget* FeedContextCards::card(
     QLabel* heading = feedLabel(QStringLiteral("context-card-title"), frame);
     heading->setText(ft(title));
     QFont font = heading->font();
-    font.setPixelSize(14);
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
+    setScaledPixelSize(heading, 14);
     header->addWidget(heading, 1);
     if (route) {
         QPushButton* all = feedTextButton(QStringLiteral("context-card-view-all"), frame);
@@ -557,24 +559,22 @@ QWidget* FeedContextCards::upcomingCard()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
         auto* dateColumn = new QWidget(row);
-        dateColumn->setFixedWidth(48);
+        dateColumn->setFixedWidth(scaledTextSize(48));
         auto* dateLines = new QVBoxLayout(dateColumn);
         dateLines->setContentsMargins(0, 0, 0, 0);
         dateLines->setSpacing(0);
         if (const auto date = leadingDate(entry.date)) {
             QLabel* month = feedLabel(QStringLiteral("upcoming-month"), dateColumn);
             month->setText(formatDay(date->year(), date->month(), date->day(), lang, QStringLiteral("MMM")));
-            QFont small = month->font();
-            small.setPixelSize(11);
-            month->setFont(small);
+            setScaledPixelSize(month, 11);
             month->setAlignment(Qt::AlignHCenter);
             dateLines->addWidget(month);
             QLabel* day = feedLabel(QStringLiteral("upcoming-day"), dateColumn);
             day->setText(formatNumber(date->day(), lang));
             QFont big = day->font();
-            big.setPixelSize(20);
             big.setWeight(QFont::Bold);
             day->setFont(big);
+            setScaledPixelSize(day, 20);
             day->setAlignment(Qt::AlignHCenter);
             dateLines->addWidget(day);
         }

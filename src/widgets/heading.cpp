@@ -8,6 +8,7 @@
 
 #include "core/layout.h"
 #include "core/theme.h"
+#include "widgets/scaled_style.h"
 
 #include <algorithm>
 #include <optional>
@@ -135,9 +136,9 @@ QLabel* heading(const QString& text, std::optional<QColor> color, int size, QWid
     QFont font(serifFamily());
     // The serif face has no Bengali or Arabic; those lines take the matching sans faces.
     font.setFamilies(familiesForText(text, serifFamily()));
-    font.setPixelSize(scaledTextSize(size));
     font.setWeight(QFont::Bold);
     label->setFont(font);
+    setScaledPixelSize(label, size);
     if (color) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, *color);

@@ -8,6 +8,7 @@
 #include "core/strings.h"
 #include "core/zone_db.h"
 #include "widgets/common.h"
+#include "widgets/scaled_style.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -122,9 +123,9 @@ PrayerCountdownBanner::PrayerCountdownBanner(std::optional<PrayerWindow> window,
     // tabular, so the ticking text does not shift.
     m_duration->setLayoutDirection(Qt::LeftToRight);
     QFont durationFont = m_duration->font();
-    durationFont.setPixelSize(22);
     durationFont.setWeight(QFont::Bold);
     m_duration->setFont(durationFont);
+    setScaledPixelSize(m_duration, 22);
     m_line = new CountdownLine(m_label, m_duration, m_card);
     inside->addWidget(m_line);
 

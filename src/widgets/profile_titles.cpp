@@ -2,6 +2,7 @@
 
 #include "core/feed_copy.h"
 #include "core/layout.h"
+#include "widgets/scaled_style.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -55,9 +56,9 @@ ProfileTitles::ProfileTitles(const Json& person, QWidget* parent)
         label->setObjectName(QStringLiteral("profile-titles-") + QLatin1String(line.key));
         label->setWordWrap(true);
         QFont font = label->font();
-        font.setPixelSize(scaledTextSize(line.size));
         font.setWeight(line.weight);
         label->setFont(font);
+        setScaledPixelSize(label, line.size);
         const bool rightToLeft = text.isRightToLeft();
         label->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "core/layout.h"
 #include "core/strings.h"
+#include "widgets/scaled_style.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -24,11 +25,12 @@ QLabel* plainLabel(const QString& text, const QString& name)
 
 void setPixelSize(QWidget* widget, int size, int weight)
 {
-    QFont font = widget->font();
-    font.setPixelSize(scaledTextSize(size));
-    if (weight >= 0)
+    if (weight >= 0) {
+        QFont font = widget->font();
         font.setWeight(QFont::Weight(weight));
-    widget->setFont(font);
+        widget->setFont(font);
+    }
+    setScaledPixelSize(widget, size);
 }
 
 const Json& member(const Json& map, const char* key)

@@ -14,6 +14,7 @@
 #include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/scaled_style.h"
 
 namespace {
 
@@ -156,16 +157,14 @@ SalahFormFrame::SalahFormFrame(Parts parts, QWidget* parent)
     m_titleLabel->setObjectName(QStringLiteral("salah-form-title"));
     m_titleLabel->setWordWrap(true);
     QFont titleFont = m_titleLabel->font();
-    titleFont.setPixelSize(18);
     titleFont.setWeight(QFont::Bold);
     m_titleLabel->setFont(titleFont);
+    setScaledPixelSize(m_titleLabel, 18);
     texts->addWidget(m_titleLabel);
     m_subtitleLabel = plainTextLabel(QString(), m_titleBar);
     m_subtitleLabel->setObjectName(QStringLiteral("salah-form-subtitle"));
     m_subtitleLabel->setWordWrap(true);
-    QFont subtitleFont = m_subtitleLabel->font();
-    subtitleFont.setPixelSize(12);
-    m_subtitleLabel->setFont(subtitleFont);
+    setScaledPixelSize(m_subtitleLabel, 12);
     texts->addWidget(m_subtitleLabel);
     titleRow->addLayout(texts, 1);
 

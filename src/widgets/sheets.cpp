@@ -1,5 +1,6 @@
 #include "widgets/sheets.h"
 
+#include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 
 #include <QEvent>
@@ -265,8 +266,8 @@ QCoro::Task<bool> confirmDialog(
     auto* titleLabel = plainTextLabel(title, content);
     titleLabel->setObjectName(QStringLiteral("confirm-dialog-title"));
     QFont titleFont = titleLabel->font();
-    titleFont.setPixelSize(scaledTextSize(22));
     titleLabel->setFont(titleFont);
+    setScaledPixelSize(titleLabel, 22);
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     layout->addSpacing(16);

@@ -5,10 +5,28 @@
 #
 #     tools/fake-service/run-demo.sh [fake-service options, e.g. --profile-incomplete]
 #
-# Sign in with any e-mail or phone and any password but "wrong".
+# Sign in with any e-mail or phone and any password but "wrong". --dry-run (first) prints the steps,
+# one a line, and runs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+
+dry=false
+if [ "${1:-}" = --dry-run ]; then
+    dry=true
+    shift
+fi
+
+if $dry; then
+    printf '%s\n' scripts/setup \
+        "cmake --preset fake-service" \
+        "cmake --build build-fake -j $(nproc) --target tavrin fake-service" \
+        "dbus-run-session -- bash    # HOME and XDG_* in a throw-away folder, then in the session:" \
+        "  gnome-keyring-daemon --unlock --components=secrets" \
+        "  build-fake/tools/fake-service --port 8443 --ca-out build-fake/fake-service-ca.pem${*:+ $*} &" \
+        "  build-fake/host/tavrin"
+    exit 0
+fi
 
 scripts/setup
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}

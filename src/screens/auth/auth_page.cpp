@@ -26,6 +26,7 @@
 #include "core/api.h"
 #include "core/controller.h"
 #include "core/errors.h"
+#include "core/layout.h"
 #include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
@@ -36,6 +37,7 @@
 
 #include "screens/auth/auth_field.h"
 #include "screens/auth/recovery_form.h"
+#include "widgets/scaled_style.h"
 
 #include <algorithm>
 
@@ -193,9 +195,7 @@ public:
         m_tagline = new QLabel(this);
         m_tagline->setObjectName(QStringLiteral("auth-art-tagline"));
         m_tagline->setWordWrap(true);
-        QFont font = m_tagline->font();
-        font.setPixelSize(16);
-        m_tagline->setFont(font);
+        setScaledPixelSize(m_tagline, 16);
         QPalette white = m_tagline->palette();
         white.setColor(QPalette::WindowText, Qt::white);
         m_tagline->setPalette(white);
@@ -217,9 +217,7 @@ public:
             return;
         m_wide = wide;
         m_rendered = true;
-        QFont font = m_heading->font();
-        font.setPixelSize(wide ? 36 : 27);
-        m_heading->setFont(font);
+        setScaledPixelSize(m_heading, wide ? 36 : 27);
         m_lead->changeSize(0, wide ? 220 : 30, QSizePolicy::Minimum, QSizePolicy::Fixed);
         m_closing->changeSize(0, wide ? 90 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
         setMinimumHeight(wide ? 600 : 220);
@@ -413,12 +411,12 @@ QComboBox* AuthPage::language(QWidget* parent)
         QFont face;
         face.setFamilies(
             familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")).mid(0, 1));
-        face.setPixelSize(12);
+        face.setPixelSize(scaledTextSize(12));
         picker->setItemData(i, face, Qt::FontRole);
     }
     QFont font;
-    font.setPixelSize(12);
     picker->setFont(font);
+    setScaledPixelSize(picker, 12);
     picker->setStyleSheet(QStringLiteral(R"(
 QComboBox { background: transparent; border: none; color: white; padding: 4px 2px; }
 QComboBox::drop-down { border: none; width: 20px; }
@@ -539,9 +537,7 @@ QComboBox::down-arrow { image: none; }
     toggleRow->setContentsMargins(12, 0, 12, 0);
     m_codeTitle = new QLabel;
     m_codeTitle->setObjectName(QStringLiteral("auth-code-section-title"));
-    QFont small = m_codeTitle->font();
-    small.setPixelSize(13);
-    m_codeTitle->setFont(small);
+    setScaledPixelSize(m_codeTitle, 13);
     m_codeTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     toggleRow->addWidget(m_codeTitle, 1);
     m_codeChevron = iconLabel(expandMoreGlyph, 24);

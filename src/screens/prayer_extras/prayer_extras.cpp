@@ -6,6 +6,7 @@
 #include "core/prayer_timing.h"
 #include "core/salah_progress.h"
 #include "core/strings.h"
+#include "core/text_scale.h"
 #include "core/url_encoding.h"
 #include "screens/prayer_extras/extra_prayer_form.h"
 #include "screens/salah/salah_form_parts.h"
@@ -16,6 +17,7 @@
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/scaled_style.h"
 #include "widgets/scroll_positions.h"
 #include "widgets/touch_menu.h"
 
@@ -178,6 +180,8 @@ PrayerExtras::PrayerExtras(AppController& controller, PrayerExtrasInputs inputs,
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&m_controller, &AppController::changed, this, &PrayerExtras::render);
+    // The cards take their width from their text, at the text's size.
+    connect(&TextScale::instance(), &TextScale::changed, this, &PrayerExtras::render);
     if (m_inputs.kinds) {
         m_kinds = objects(*m_inputs.kinds);
         m_records = objects(m_inputs.records);
@@ -386,14 +390,28 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     // Every card after its gap; the row keeps the cards as tall as the tallest.
     row->setSpacing(0);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int width = !screen || screen->size().width() >= 360 ? 280 : 256;
+    int width = !screen || screen->size().width() >= 360 ? 280 : 256;
+    std::vector<QWidget*> cards;
     for (const Json& kind : visible) {
         QWidget* made = card(kind);
-        made->setFixedWidth(width);
         row->addWidget(made);
         row->addSpacing(12);
+        cards.push_back(made);
     }
     row->addStretch();
+    // Every card as wide as the widest one's buttons and lines that do not wrap need, at the
+    // text's size and in its language: a button narrower than its text loses both ends of it.
+    strip->ensurePolished();
+    for (QWidget* made : cards) {
+        made->ensurePolished();
+        for (QWidget* part : made->findChildren<QWidget*>())
+            part->ensurePolished();
+        made->layout()->invalidate();
+        width = std::max(width, made->minimumSizeHint().width());
+    }
+    for (QWidget* made : cards)
+        made->setFixedWidth(width);
+    m_cardStep = width + 12;
     scroller->setWidget(strip);
     // The row lies on whatever holds it (the page, or a card on a phone): no band of the
     // window's colour around the cards.
@@ -401,7 +419,6 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     strip->setAutoFillBackground(false);
     // As tall as the tallest card at its width, with room for the sideways bar: nothing is cut.
     // The cards are measured with the style's padding, which they take only when polished.
-    strip->ensurePolished();
     int tallest = 0;
     for (QWidget* made : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const int height = made->hasHeightForWidth() ? made->heightForWidth(width)
@@ -439,9 +456,9 @@ QWidget* PrayerExtras::card(const Json& kind)
     QLabel* name = plainLabel(voluntaryName(kind), frame);
     name->setObjectName(QStringLiteral("voluntary-name-") + key);
     QFont bold = name->font();
-    bold.setPixelSize(18);
     bold.setBold(true);
     name->setFont(bold);
+    setScaledPixelSize(name, 18);
     column->addWidget(name);
     QLabel* standing = plainLabel(valueAt(kind, "standing") == Json("wajib_or_sunnah")
             ? translated("The schools differ on whether it is required")
@@ -471,9 +488,7 @@ QWidget* PrayerExtras::card(const Json& kind)
         cell->addWidget(number);
         QLabel* caption = plainLabel(translated(label), frame);
         caption->setForegroundRole(QPalette::PlaceholderText);
-        QFont small = caption->font();
-        small.setPixelSize(11);
-        caption->setFont(small);
+        setScaledPixelSize(caption, 11);
         cell->addWidget(caption);
         counts->addLayout(cell);
     }
@@ -679,7 +694,7 @@ void PrayerExtras::move(int direction)
     if (!m_carousel || !m_carousel->isVisible())
         return;
     QScrollBar* bar = m_carousel->horizontalScrollBar();
-    const int target = std::clamp(bar->value() + direction * cardStep, 0, bar->maximum());
+    const int target = std::clamp(bar->value() + direction * m_cardStep, 0, bar->maximum());
     auto* animation = new QPropertyAnimation(bar, "value", bar);
     animation->setDuration(240);
     animation->setEasingCurve(QEasingCurve::OutCubic);

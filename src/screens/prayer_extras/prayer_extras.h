@@ -66,7 +66,8 @@ class PrayerExtras : public QWidget
     Q_OBJECT
 
 public:
-    // One card and its gap in the card row.
+    // One card and its gap in the card row at normal text size; at a larger one the cards widen
+    // with their text.
     static constexpr int cardStep = 292;
 
     PrayerExtras(AppController& controller, PrayerExtrasInputs inputs, QWidget* parent = nullptr);
@@ -114,6 +115,7 @@ private:
     bool m_loading = true;
     std::exception_ptr m_failure;
     int m_carouselOffset = 0;
+    int m_cardStep = cardStep;
 
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;

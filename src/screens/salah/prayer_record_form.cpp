@@ -19,6 +19,7 @@
 #include "widgets/prayer_countdown.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/scaled_style.h"
 #include "widgets/style_property.h"
 #include "widgets/theme_follow.h"
 
@@ -367,9 +368,7 @@ void PrayerRecordForm::build()
     m_recordedText = new QLabel(m_recordedBox);
     m_recordedText->setObjectName(QStringLiteral("prayer-record-recorded-time"));
     m_recordedNote = new QLabel(m_recordedBox);
-    QFont small = m_recordedNote->font();
-    small.setPixelSize(12);
-    m_recordedNote->setFont(small);
+    setScaledPixelSize(m_recordedNote, 12);
     recorded->addWidget(m_recordedText);
     recorded->addWidget(m_recordedNote);
     performed->addWidget(m_recordedBox);

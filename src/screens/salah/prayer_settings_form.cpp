@@ -13,6 +13,7 @@
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/scaled_style.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -302,9 +303,7 @@ void PrayerSettingsForm::build()
     column->addWidget(m_adjustments);
     m_notificationNote = new QLabel(body);
     m_notificationNote->setWordWrap(true);
-    QFont small = m_notificationNote->font();
-    small.setPixelSize(12);
-    m_notificationNote->setFont(small);
+    setScaledPixelSize(m_notificationNote, 12);
     column->addWidget(m_notificationNote);
     column->addStretch();
 

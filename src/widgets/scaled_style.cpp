@@ -1,0 +1,69 @@
+#include "widgets/scaled_style.h"
+
+#include "core/layout.h"
+#include "core/text_scale.h"
+
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace {
+
+// What a view was given at normal text size, kept on it so that a change of the text size can
+// give it again at the new one.
+constexpr char normalSheet[] = "normalStyleSheet";
+constexpr char normalPixelSize[] = "normalPixelSize";
+constexpr char followsTextScale[] = "followsTextScale";
+
+void applyPixelSize(QWidget* widget, double size)
+{
+    QFont font = widget->font();
+    font.setPixelSize(scaledTextSize(size));
+    widget->setFont(font);
+}
+
+void follow(QWidget* widget)
+{
+    if (widget->property(followsTextScale).toBool())
+        return;
+    widget->setProperty(followsTextScale, true);
+    QObject::connect(&TextScale::instance(), &TextScale::changed, widget, [widget] {
+        const QVariant sheet = widget->property(normalSheet);
+        if (sheet.isValid())
+            widget->setStyleSheet(scaledStyleSheet(sheet.toString()));
+        const QVariant size = widget->property(normalPixelSize);
+        if (size.isValid())
+            applyPixelSize(widget, size.toDouble());
+    });
+}
+
+} // namespace
+
+QString scaledStyleSheet(const QString& sheet)
+{
+    static const QRegularExpression fontSize(
+        QStringLiteral(R"((font-size\s*:\s*)(\d+(?:\.\d+)?)px)"));
+    QString scaled;
+    qsizetype from = 0;
+    for (auto match = fontSize.globalMatch(sheet); match.hasNext();) {
+        const QRegularExpressionMatch size = match.next();
+        scaled += QStringView(sheet).mid(from, size.capturedStart(2) - from);
+        scaled += QString::number(scaledTextSize(size.captured(2).toDouble()));
+        from = size.capturedEnd(2);
+    }
+    scaled += QStringView(sheet).mid(from);
+    return scaled;
+}
+
+void setScaledStyleSheet(QWidget* widget, const QString& sheet)
+{
+    widget->setProperty(normalSheet, sheet);
+    widget->setStyleSheet(scaledStyleSheet(sheet));
+    follow(widget);
+}
+
+void setScaledPixelSize(QWidget* widget, double size)
+{
+    widget->setProperty(normalPixelSize, size);
+    applyPixelSize(widget, size);
+    follow(widget);
+}
