@@ -280,14 +280,24 @@ void SalahFormFrame::setBody(QWidget* body, std::optional<QString> key)
         m_scroll->verticalScrollBar()->setValue(0);
         return;
     }
+    setBodyPlace(scrolled);
+}
+
+int SalahFormFrame::bodyPlace() const
+{
+    return m_scroll->verticalScrollBar()->value();
+}
+
+void SalahFormFrame::setBodyPlace(int place)
+{
     // The new content may not be laid out yet; put the place back once it is.
     QPointer<QScrollArea> scroll(m_scroll);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_scroll->verticalScrollBar()->setValue(place);
     QMetaObject::invokeMethod(
         m_scroll,
-        [scroll, scrolled] {
+        [scroll, place] {
             if (scroll)
-                scroll->verticalScrollBar()->setValue(scrolled);
+                scroll->verticalScrollBar()->setValue(place);
         },
         Qt::QueuedConnection);
 }
