@@ -330,7 +330,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(QString, confirm);
-        HistoryBench bench(600);
+        HistoryBench bench(450);
         const auto done = [](const FakeRequest&) { return FakeReply::json(200, Json::object()); };
         bench.run.fake.onPrefix("PUT", "/api/v1/worship/qada/", done);
         bench.run.fake.onPrefix("POST", "/api/v1/worship/qada/", done);
@@ -342,6 +342,8 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->maximum() > 100);
         auto* button = bench.find<QWidget>(action);
         QVERIFY(button);
+        // Worked in below the top of the sheet.
+        bar->setValue(bar->maximum());
         scroll->ensureWidgetVisible(button);
         const int place = bar->value();
         QVERIFY(place > 0);

@@ -364,7 +364,7 @@ private Q_SLOTS:
         if (!reachable)
             bench.run.fake.goAway();
         bench.click("not-required-confirm");
-        if (reachable) {
+        if (answer.toInt() > 0) {
             // While the write runs there is no close button at all.
             QTRY_COMPARE(held.waiting(), 1);
             QVERIFY(!bench.find("salah-form-close")->isVisible());

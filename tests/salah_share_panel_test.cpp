@@ -7,13 +7,17 @@
 #include "core/strings.h"
 #include "screens/salah_share.h"
 #include "widgets/current_theme.h"
+#include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 
+#include "support/app_run.h"
+#include "support/contrast.h"
 #include "support/fake_save_port.h"
 #include "support/fake_share_port.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -195,7 +199,7 @@ private Q_SLOTS:
 
     void eachSideKeepsItsOwnPlace()
     {
-        Panel run(true, QSize(480, 640));
+        Panel run(true, QSize(480, 480));
         SalahShare* panel = run.open();
         QVERIFY(panel);
         auto* scroll = run.shown<QScrollArea>(QStringLiteral("salah-form-body"));
@@ -211,10 +215,11 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->maximum() > 100);
         bar->setValue(100);
         QCOMPARE(side("salah-share-customize-tab"), 0);
-        QTRY_VERIFY(bar->maximum() > 40);
-        bar->setValue(40);
+        const int customized = bar->maximum() / 2;
+        QVERIFY(customized > 0 && customized != 100);
+        bar->setValue(customized);
         QCOMPARE(side("salah-share-preview-tab"), 100);
-        QCOMPARE(side("salah-share-customize-tab"), 40);
+        QCOMPARE(side("salah-share-customize-tab"), customized);
         QCOMPARE(side("salah-share-preview-tab"), 100);
     }
 
@@ -255,7 +260,7 @@ private Q_SLOTS:
         if (!reachable)
             run.fake.goAway();
         run.click(QStringLiteral("salah-share-post"));
-        if (reachable) {
+        if (answer.toInt() > 0) {
             // Busy: the button reads "Sharing…" beside its turning ring.
             QTRY_COMPARE(held.waiting(), 1);
             QVERIFY(panel->busy());
@@ -286,6 +291,40 @@ private Q_SLOTS:
         // The milestone made for the refused post serves the second one.
         QCOMPARE(run.sent("POST", "/api/v1/worship/milestones").size(), 1);
         QCOMPARE(run.sent("POST", "/api/v1/social/posts").size(), 2);
+    }
+
+    // The failure above the post button reads in every palette, as every other text of the
+    // panel does: measured against the footer it is drawn on.
+    void theFailureLineReadsInEveryPalette()
+    {
+        AppRun run;
+        run.fake.on(
+            "GET", "/api/v1/worship/milestones/available", FakeReply::json(200, dayOffers()));
+        run.fake.on("GET", "/api/v1/account/settings",
+            FakeReply::json(200, {{"allow_worship_milestone_sharing", true}}));
+        run.fake.on("POST", "/api/v1/worship/milestones",
+            FakeReply::json(403, {{"code", "capability_disabled"}}));
+        QVERIFY(run.signIn());
+        FakeSharePort share;
+        FakeSavePort save;
+        auto* navigator = run.root()->findChild<Navigator*>();
+        QVERIFY(navigator);
+        QCoro::Task<Json> closed = salahPanel(navigator,
+            new SalahShare(run.app->controller(), day, std::nullopt, false, &share, &save));
+        QTRY_VERIFY(run.shown<SalahShare>(QStringLiteral("salah-share")));
+        QTRY_VERIFY(!run.shown<SalahShare>(QStringLiteral("salah-share"))->loading());
+        run.click(QStringLiteral("salah-share-post"));
+        QTRY_VERIFY(run.shown(QStringLiteral("salah-share-failure")));
+        for (const char* key : {"green", "peach", "blue", "dark"}) {
+            run.app->controller().choosePalette(QString::fromLatin1(key));
+            QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+            AppRun::turns();
+            const QStringList faint = faintTexts(run.window).filter(QStringLiteral("salah-share"));
+            QVERIFY2(faint.isEmpty(),
+                qPrintable(QString::fromLatin1(key) + QStringLiteral(":\n")
+                    + faint.join(QLatin1Char('\n'))));
+        }
+        run.app->controller().choosePalette(QStringLiteral("green"));
     }
 
     // The send arrow points the way of reading.
