@@ -250,7 +250,11 @@ private Q_SLOTS:
         const FakeReply reply = answer == QLatin1String("hang up")
             ? FakeReply::hangUp()
             : FakeReply::json(answer.toInt(), {{"error", {{"code", "refused"}}}});
-        run.fake.once("POST", "/api/v1/social/posts", reply.heldBy(held));
+        // A dropped connection is tried again by the network layer: every try meets it.
+        if (answer == QLatin1String("hang up"))
+            run.fake.on("POST", "/api/v1/social/posts", reply);
+        else
+            run.fake.once("POST", "/api/v1/social/posts", reply.heldBy(held));
         SalahShare* panel = run.open();
         QVERIFY(panel);
         auto* post = run.shown<QPushButton>(QStringLiteral("salah-share-post"));

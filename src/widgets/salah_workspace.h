@@ -99,6 +99,8 @@ private:
     bool m_closable = true;
     bool m_hideCloseWhileNotClosable = false;
     std::optional<QString> m_bodyKey;
+    // A place set for content not laid out yet; kept by a render that follows in the same turn.
+    std::optional<int> m_pendingPlace;
     bool m_phone = false;
     bool m_built = false;
 
