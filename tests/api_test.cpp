@@ -716,6 +716,8 @@ private Q_SLOTS:
         const auto result = settle(h.api->request("GET", "/feed"));
         QCOMPARE(result.failureCode(), QStringLiteral("offline"));
         QCOMPARE(result.failureStatus(), 0);
+        // Asked and never answered: the service may have acted on it.
+        QVERIFY(result.apiFailure()->sent());
         QVERIFY(elapsed.elapsed() >= 400);
         QVERIFY(elapsed.elapsed() < 5000);
     }
@@ -815,6 +817,8 @@ private Q_SLOTS:
         QCOMPARE(result.failureCode(), QStringLiteral("offline"));
         QCOMPARE(result.failureStatus(), 0);
         QVERIFY(h.fake.requests().isEmpty());
+        // Nothing left the device: a write failing so has certainly not taken effect.
+        QVERIFY(!result.apiFailure()->sent());
     }
 
     void multipartUploadsSendFieldsThenTheFile()

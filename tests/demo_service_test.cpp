@@ -6,6 +6,7 @@
 #include "core/assets.h"
 #include "core/clock.h"
 #include "core/controller.h"
+#include "core/feed_salah_context.h"
 #include "core/prayer_timing.h"
 #include "core/preferences.h"
 
@@ -609,6 +610,39 @@ private Q_SLOTS:
             {{"prayer_key", "tahajjud"}, {"prayer_date", day}, {"rakat", 2}, {"context", "home"}});
         QCOMPARE(tahajjud("lifetime"), lifetime + 1);
         QVERIFY(offeredPrayers(d, day).contains(QStringLiteral("tahajjud")));
+    }
+
+    // The feed's card reads today's states from the summary, the Salah page from the periods:
+    // once today is marked not required, both call every prayer without a record so.
+    void aDayMarkedNotRequiredReadsSoEverywhere()
+    {
+        const FakeClock afternoon = dhakaAt("14:00");
+        Demo d(quickCheck(&afternoon));
+        const Json before = d.get("/worship/today");
+        const std::string day = textOf(valueAt(before, "date"));
+        QVERIFY(!salahExemptOn(salahExemptionRows(d.get("/worship/exemptions")), day));
+        QVERIFY(!d.write("POST", "/worship/exemptions",
+                      {{"start_date", day}, {"end_date", nullptr}, {"covers_salah", true},
+                          {"covers_fasting", false}, {"creates_qada_for_fasting", false},
+                          {"kind", "unspecified"}})
+                     .is_null());
+        QVERIFY(salahExemptOn(salahExemptionRows(d.get("/worship/exemptions")), day));
+        const Json after = d.get("/worship/today");
+        const std::optional<Json> plans = d.get("/worship/prayer-plans");
+        int exempt = 0;
+        for (const char* prayer : {"fajr", "dhuhr", "asr", "maghrib", "isha"}) {
+            const Json& recorded = valueAt(valueAt(before, "recorded_today"), prayer);
+            const QString state = qstr(salahContextState(after, plans, prayer));
+            if (recorded.is_object()) {
+                // What was recorded stays as it was.
+                QCOMPARE(state, qstr("worship.state." + textOf(valueAt(recorded, "state"))));
+            } else {
+                QCOMPARE(state, QStringLiteral("worship.state.exempt"));
+                ++exempt;
+            }
+        }
+        // Fajr and Dhuhr are recorded by the afternoon; Asr, Maghrib and Isha are not.
+        QVERIFY(exempt >= 3);
     }
 
     void noPrayerIsRecordedBeforeItsTime_data()

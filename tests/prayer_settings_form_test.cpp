@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -237,6 +238,40 @@ private Q_SLOTS:
         const auto cached = settle(bench.run.controller->cachedPrayer());
         QVERIFY(cached.value());
         COMPARE_JSON(*cached.value(), reply);
+    }
+
+    // A tap opens the list even where it moves no cursor.
+    void tappingTheCityFieldShowsCities_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("empty field") << "" << 8 << "Dhaka";
+        QTest::newRow("past the end of the text") << "Khulna" << 1 << "Khulna";
+    }
+    void tappingTheCityFieldShowsCities()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        QFETCH(QString, first);
+        SalahPanelBench bench;
+        auto* form = new PrayerSettingsForm(*bench.run.controller, profile, shippedPrayerMethods());
+        QCoro::Task<Json> opened = bench.open(form);
+        QTRY_VERIFY(!form->cities().empty());
+        auto* city = bench.find<QLineEdit>("prayer-settings-city_label");
+        city->setText(typed);
+        QCOMPARE(city->cursorPosition(), int(typed.size()));
+        QVERIFY(!form->showCities());
+        QTest::mouseClick(city, Qt::LeftButton, {}, QPoint(city->width() - 6, city->height() / 2));
+        QVERIFY(form->showCities());
+        QCOMPARE(city->cursorPosition(), int(typed.size()));
+        QTRY_VERIFY(bench.find("prayer-settings-city-0"));
+        int shown = 0;
+        while (bench.find(QStringLiteral("prayer-settings-city-%1").arg(shown)))
+            ++shown;
+        QCOMPARE(shown, rows);
+        QVERIFY2(bench.find<QPushButton>("prayer-settings-city-0")->text().startsWith(first),
+            qPrintable(bench.find<QPushButton>("prayer-settings-city-0")->text()));
     }
 
     void numberFieldsInTheInterfacesDigits_data()

@@ -12,6 +12,8 @@
 
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrlQuery>
 
 namespace {
@@ -25,9 +27,10 @@ Json record(const char* day, const char* prayer, const char* state)
 
 struct HistoryBench : SalahPanelBench
 {
-    HistoryBench()
+    explicit HistoryBench(int height = 800)
+        : SalahPanelBench(1100, height)
         // 10 March 2025, 12:00 in Dhaka.
-        : clock(Instant(std::chrono::sys_days(std::chrono::year(2025) / 3 / 10))
+        , clock(Instant(std::chrono::sys_days(std::chrono::year(2025) / 3 / 10))
               + std::chrono::hours(6))
     {
         Json month = Json::array();
@@ -309,6 +312,50 @@ private Q_SLOTS:
             "end_date=2025-03-09");
         QTRY_VERIFY(!bench.history->busy());
         QVERIFY(bench.find("history-period-1-end")->isEnabled());
+    }
+
+    // A save reloads the sheet; the reader stays at the section worked in, not at its top.
+    void aSaveKeepsTheReadersPlace_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("confirm");
+        QTest::newRow("starting estimate") << "history-ledger-asr-opening"
+                                           << "qada-editor-confirm";
+        QTest::newRow("Qada completed") << "history-ledger-asr-complete"
+                                        << "qada-editor-confirm";
+        QTest::newRow("removing a period") << "history-period-0-remove"
+                                           << "confirm-dialog-confirm";
+    }
+    void aSaveKeepsTheReadersPlace()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, confirm);
+        HistoryBench bench(450);
+        const auto done = [](const FakeRequest&) { return FakeReply::json(200, Json::object()); };
+        bench.run.fake.onPrefix("PUT", "/api/v1/worship/qada/", done);
+        bench.run.fake.onPrefix("POST", "/api/v1/worship/qada/", done);
+        bench.run.fake.onPrefix("DELETE", "/api/v1/worship/exemptions/", done);
+        bench.openHistory();
+        auto* scroll = bench.history->findChild<QScrollArea*>(QStringLiteral("salah-form-body"));
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 100);
+        auto* button = bench.find<QWidget>(action);
+        QVERIFY(button);
+        // Worked in below the top of the sheet.
+        bar->setValue(bar->maximum());
+        scroll->ensureWidgetVisible(button);
+        const int place = bar->value();
+        QVERIFY(place > 0);
+        const qsizetype reads = bench.run.fake.requests("GET", "/api/v1/worship/qada").size();
+
+        bench.click(action);
+        QTRY_VERIFY(bench.find(confirm));
+        bench.click(confirm);
+        QTRY_COMPARE(bench.run.fake.requests("GET", "/api/v1/worship/qada").size(), reads + 1);
+        QTRY_VERIFY(!bench.history->loading() && !bench.history->busy());
+        SalahPanelBench::turn();
+        QCOMPARE(bar->value(), place);
     }
 
     void revealingAReason()

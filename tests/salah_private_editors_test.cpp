@@ -179,6 +179,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("locked");
         QTest::newRow("refused") << 422 << "Please check your details and try again." << false;
         QTest::newRow("server error") << 503 << "Please check your details and try again." << true;
+        // Status 0 here: every connection refused, so the write never left.
+        QTest::newRow("service unreachable")
+            << 0 << "You are offline. Check your connection and try again." << false;
     }
     void failures()
     {
@@ -191,11 +194,15 @@ private Q_SLOTS:
             FakeReply::json(status, {{"code", "refused"}}).heldBy(held));
         QCoro::Task<Json> opened = bench.open(new QadaEditor(*bench.run.controller, fajrRow, false));
         QVERIFY(bench.find("salah-form-close")->isVisible());
+        if (status == 0)
+            bench.run.fake.goAway();
         bench.click("qada-editor-confirm");
-        // While the write runs there is no close button at all.
-        QTRY_COMPARE(held.waiting(), 1);
-        QVERIFY(!bench.find("salah-form-close")->isVisible());
-        held.release();
+        if (status != 0) {
+            // While the write runs there is no close button at all.
+            QTRY_COMPARE(held.waiting(), 1);
+            QVERIFY(!bench.find("salah-form-close")->isVisible());
+            held.release();
+        }
         QTRY_VERIFY(bench.find("qada-editor-failure")->isVisible());
         QVERIFY(bench.find("salah-form-close")->isVisible());
         QCOMPARE(bench.find<QLabel>("qada-editor-failure")->text(), text);
@@ -324,27 +331,55 @@ private Q_SLOTS:
         QTRY_COMPARE(reason->toPlainText(), QString(1998, QLatin1Char('b')) + emoji);
     }
 
+    // "answer": a status of the service, "hang up" (the connection dropped once the write was
+    // sent) or "unreachable" (every connection refused: nothing is sent).
     void notRequiredFailures_data()
     {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("locked");
-        QTest::newRow("refused") << 422 << false;
-        QTest::newRow("server error") << 500 << true;
+        const QString check = QStringLiteral("Please check your details and try again.");
+        const QString offline
+            = QStringLiteral("You are offline. Check your connection and try again.");
+        QTest::newRow("refused") << "422" << check << false;
+        QTest::newRow("server error") << "500" << check << true;
+        QTest::newRow("connection lost after sending") << "hang up" << offline << true;
+        QTest::newRow("service unreachable") << "unreachable" << offline << false;
     }
     void notRequiredFailures()
     {
-        QFETCH(int, status);
+        QFETCH(QString, answer);
+        QFETCH(QString, text);
         QFETCH(bool, locked);
         SalahPanelBench bench;
-        bench.run.fake.on(
-            "POST", "/api/v1/worship/exemptions", FakeReply::json(status, {{"code", "refused"}}));
+        FakeHold held;
+        const FakeReply reply = answer == QLatin1String("hang up")
+            ? FakeReply::hangUp()
+            : FakeReply::json(answer.toInt(), {{"code", "refused"}});
+        bench.run.fake.on("POST", "/api/v1/worship/exemptions", reply.heldBy(held));
         QCoro::Task<Json> opened
             = bench.open(new NotRequiredEditor(*bench.run.controller, QDate(2025, 3, 10)));
+        QVERIFY(bench.find("salah-form-close")->isVisible());
+        const bool reachable = answer != QLatin1String("unreachable");
+        if (!reachable)
+            bench.run.fake.goAway();
         bench.click("not-required-confirm");
+        if (answer.toInt() > 0) {
+            // While the write runs there is no close button at all.
+            QTRY_COMPARE(held.waiting(), 1);
+            QVERIFY(!bench.find("salah-form-close")->isVisible());
+            held.release();
+        }
         QTRY_VERIFY(bench.find("not-required-failure")->isVisible());
+        QVERIFY(bench.find("salah-form-close")->isVisible());
+        QCOMPARE(bench.find<QLabel>("not-required-failure")->text(), text);
         QCOMPARE(bench.find("not-required-unconfirmed")->isVisible(), locked);
         QCOMPARE(bench.find("not-required-confirm")->isEnabled(), !locked);
         QCOMPARE(bench.find("not-required-reason")->isEnabled(), !locked);
+        // A dropped connection is tried again by the network layer before it fails.
+        QCOMPARE(
+            bench.run.fake.requests("POST", "/api/v1/worship/exemptions").isEmpty(), !reachable);
+        QVERIFY(!opened.isReady());
     }
 };
 

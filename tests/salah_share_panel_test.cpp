@@ -6,13 +6,18 @@
 #include "core/salah_export.h"
 #include "core/strings.h"
 #include "screens/salah_share.h"
+#include "widgets/current_theme.h"
+#include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 
+#include "support/app_run.h"
+#include "support/contrast.h"
 #include "support/fake_save_port.h"
 #include "support/fake_share_port.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -21,6 +26,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -190,50 +197,138 @@ private Q_SLOTS:
         QVERIFY(!run.shown(QStringLiteral("salah-share-style")));
     }
 
+    void eachSideKeepsItsOwnPlace()
+    {
+        Panel run(true, QSize(480, 480));
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        auto* scroll = run.shown<QScrollArea>(QStringLiteral("salah-form-body"));
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const auto side = [&](const char* tab) {
+            run.click(QString::fromLatin1(tab));
+            for (int turn = 0; turn < 4; ++turn)
+                QCoreApplication::processEvents();
+            return bar->value();
+        };
+        // Each side must be long enough to scroll for its place to mean anything.
+        QTRY_VERIFY(bar->maximum() > 100);
+        bar->setValue(100);
+        QCOMPARE(side("salah-share-customize-tab"), 0);
+        const int customized = bar->maximum() / 2;
+        QVERIFY(customized > 0 && customized != 100);
+        bar->setValue(customized);
+        QCOMPARE(side("salah-share-preview-tab"), 100);
+        QCOMPARE(side("salah-share-customize-tab"), customized);
+        QCOMPARE(side("salah-share-preview-tab"), 100);
+    }
+
+    // "answer": a status of the service, "hang up" (the connection dropped once the post was
+    // sent) or "unreachable" (every connection refused: nothing is sent).
     void aFailedPost_data()
     {
-        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("locked");
-        QTest::newRow("refused") << 403 << false;
-        QTest::newRow("server failure") << 503 << true;
+        const QString offline
+            = QStringLiteral("You are offline. Check your connection and try again.");
+        QTest::newRow("refused") << "403"
+                                 << "This feature is not available in your region yet." << false;
+        QTest::newRow("server failure") << "503"
+                                        << "Please check your details and try again." << true;
+        QTest::newRow("connection lost after sending") << "hang up" << offline << true;
+        QTest::newRow("service unreachable") << "unreachable" << offline << false;
     }
 
     void aFailedPost()
     {
-        QFETCH(int, status);
+        QFETCH(QString, answer);
+        QFETCH(QString, text);
         QFETCH(bool, locked);
         Panel run(true);
         FakeHold held;
-        run.fake.once("POST", "/api/v1/social/posts",
-            FakeReply::json(status, {{"error", {{"code", "refused"}}}}).heldBy(held));
+        const FakeReply reply = answer == QLatin1String("hang up")
+            ? FakeReply::hangUp()
+            : FakeReply::json(answer.toInt(), {{"error", {{"code", "refused"}}}});
+        // A dropped connection is tried again by the network layer: every try meets it.
+        if (answer == QLatin1String("hang up"))
+            run.fake.on("POST", "/api/v1/social/posts", reply);
+        else
+            run.fake.once("POST", "/api/v1/social/posts", reply.heldBy(held));
         SalahShare* panel = run.open();
         QVERIFY(panel);
         auto* post = run.shown<QPushButton>(QStringLiteral("salah-share-post"));
         QVERIFY(!post->icon().isNull());
         QVERIFY(post->icon().name() != QStringLiteral("progress-ring"));
+        const bool reachable = answer != QLatin1String("unreachable");
+        if (!reachable)
+            run.fake.goAway();
         run.click(QStringLiteral("salah-share-post"));
-        // Busy: the button reads "Sharing…" beside its turning ring.
-        QTRY_COMPARE(held.waiting(), 1);
-        QVERIFY(panel->busy());
-        QCOMPARE(post->text(), QStringLiteral("Sharing…"));
-        QCOMPARE(post->icon().name(), QStringLiteral("progress-ring"));
-        held.release();
+        if (answer.toInt() > 0) {
+            // Busy: the button reads "Sharing…" beside its turning ring.
+            QTRY_COMPARE(held.waiting(), 1);
+            QVERIFY(panel->busy());
+            QCOMPARE(post->text(), QStringLiteral("Sharing…"));
+            QCOMPARE(post->icon().name(), QStringLiteral("progress-ring"));
+            held.release();
+        }
         QTRY_VERIFY(!panel->busy());
         QVERIFY(!post->icon().isNull());
         QVERIFY(post->icon().name() != QStringLiteral("progress-ring"));
         QVERIFY(panel->failure());
         QCOMPARE(panel->unconfirmed(), locked);
-        QVERIFY(run.shown(QStringLiteral("salah-share-failure")));
+        // Above the post button, in the colour of failures.
+        auto* failure = run.shown<QLabel>(QStringLiteral("salah-share-failure"));
+        QVERIFY(failure);
+        QCOMPARE(failure->text(), text);
+        QCOMPARE(failure->palette().color(failure->foregroundRole()),
+            currentTheme(failure).scheme.error);
         QCOMPARE(bool(run.shown(QStringLiteral("salah-share-unconfirmed"))), locked);
         QCOMPARE(run.enabled(QStringLiteral("salah-share-post")), !locked);
         QCOMPARE(run.enabled(QStringLiteral("salah-share-save")), !locked);
-        if (locked)
+        if (!reachable)
+            QVERIFY(run.sent("POST", "/api/v1/worship/milestones").isEmpty());
+        if (locked || !reachable)
             return;
         run.click(QStringLiteral("salah-share-post"));
         QVERIFY(settle(std::move(*run.closed)).ok());
         // The milestone made for the refused post serves the second one.
         QCOMPARE(run.sent("POST", "/api/v1/worship/milestones").size(), 1);
         QCOMPARE(run.sent("POST", "/api/v1/social/posts").size(), 2);
+    }
+
+    // The failure above the post button reads in every palette, as every other text of the
+    // panel does: measured against the footer it is drawn on.
+    void theFailureLineReadsInEveryPalette()
+    {
+        AppRun run;
+        run.fake.on(
+            "GET", "/api/v1/worship/milestones/available", FakeReply::json(200, dayOffers()));
+        run.fake.on("GET", "/api/v1/account/settings",
+            FakeReply::json(200, {{"allow_worship_milestone_sharing", true}}));
+        run.fake.on("POST", "/api/v1/worship/milestones",
+            FakeReply::json(403, {{"code", "capability_disabled"}}));
+        QVERIFY(run.signIn());
+        FakeSharePort share;
+        FakeSavePort save;
+        auto* navigator = run.root()->findChild<Navigator*>();
+        QVERIFY(navigator);
+        QCoro::Task<Json> closed = salahPanel(navigator,
+            new SalahShare(run.app->controller(), day, std::nullopt, false, &share, &save));
+        QTRY_VERIFY(run.shown<SalahShare>(QStringLiteral("salah-share")));
+        QTRY_VERIFY(!run.shown<SalahShare>(QStringLiteral("salah-share"))->loading());
+        run.click(QStringLiteral("salah-share-post"));
+        QTRY_VERIFY(run.shown(QStringLiteral("salah-share-failure")));
+        for (const char* key : {"green", "peach", "blue", "dark"}) {
+            run.app->controller().choosePalette(QString::fromLatin1(key));
+            QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+            AppRun::turns();
+            const QStringList faint = faintTexts(run.window).filter(QStringLiteral("salah-share"));
+            QVERIFY2(faint.isEmpty(),
+                qPrintable(QString::fromLatin1(key) + QStringLiteral(":\n")
+                    + faint.join(QLatin1Char('\n'))));
+        }
+        run.app->controller().choosePalette(QStringLiteral("green"));
     }
 
     // The send arrow points the way of reading.

@@ -6,9 +6,13 @@
 #include "widgets/governed_text.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 class StartAlignedLabelsTest : public QObject
 {
@@ -82,6 +86,61 @@ private Q_SLOTS:
         page.setLayoutDirection(Qt::LeftToRight);
         QCOMPARE(verse->alignment() & Qt::AlignHorizontal_Mask, right);
         QCOMPARE(count->alignment() & Qt::AlignHorizontal_Mask, right);
+    }
+
+    // A count or a coordinate leans neither way: its field stands at the start edge of the
+    // interface, under its label; a field with letters follows them.
+    void fieldsWithoutDirectionStandAtTheStartEdge_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("١٢") << true;
+        QTest::newRow("Latin digits") << "12" << true;
+        QTest::newRow("a signed decimal") << "-3.5" << true;
+        QTest::newRow("nothing yet") << "" << true;
+        QTest::newRow("Latin letters") << "Dhaka" << false;
+        QTest::newRow("Arabic letters") << QStringLiteral("دكا") << false;
+    }
+    void fieldsWithoutDirectionStandAtTheStartEdge()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, atStart);
+        QWidget page;
+        page.setLayoutDirection(Qt::RightToLeft);
+        auto* column = new QVBoxLayout(&page);
+        auto* field = new QLineEdit(text);
+        field->setFixedWidth(300);
+        column->addWidget(field);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute;
+        const Qt::Alignment placed = field->alignment() & Qt::AlignHorizontal_Mask;
+        QCOMPARE(placed, atStart ? right : Qt::Alignment(Qt::AlignLeft));
+        QCOMPARE(field->alignment() & Qt::AlignVertical_Mask, Qt::AlignVCenter);
+        if (atStart && !text.isEmpty()) {
+            // Drawn at the right edge, where the labels of the form stand.
+            const QImage drawn = field->grab().toImage();
+            int leftmost = drawn.width();
+            for (int y = 4; y < drawn.height() - 4; ++y)
+                for (int x = 4; x < drawn.width() - 4; ++x)
+                    if (qGray(drawn.pixel(x, y)) < 100)
+                        leftmost = std::min(leftmost, x);
+            QVERIFY2(leftmost > drawn.width() / 2, qPrintable(QString::number(leftmost)));
+        }
+
+        // The alignment follows the text as it is typed, and the interface's direction.
+        field->setText(QStringLiteral("7"));
+        QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, right);
+        field->setText(QStringLiteral("Khulna"));
+        QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignLeft));
+        field->setText(QStringLiteral("7"));
+        page.setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
+        // An alignment its owner chose stays.
+        field->setAlignment(Qt::AlignCenter);
+        page.setLayoutDirection(Qt::RightToLeft);
+        field->setText(QStringLiteral("8"));
+        QCOMPARE(field->alignment(), Qt::AlignCenter);
     }
 };
 

@@ -183,11 +183,21 @@ private slots:
         clear.setColor(QPalette::WindowText, QColor(0xE8, 0xF0, 0xEC));
         light->setPalette(clear);
         light->setGeometry(10, 60, 200, 30);
+        // Drawn in the very colour of its ground: not a pixel stands out, yet it is there.
+        auto* unseen = new QLabel(QStringLiteral("Ground on ground"), &window);
+        unseen->setObjectName(QStringLiteral("unseen"));
+        QPalette ground = unseen->palette();
+        ground.setColor(QPalette::WindowText, QColor(0x0D, 0x14, 0x12));
+        unseen->setPalette(ground);
+        unseen->setGeometry(10, 90, 200, 30);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QStringList faint = faintTexts(window);
-        QCOMPARE(faint.size(), 1);
+        QStringList faint = faintTexts(window);
+        faint.sort();
+        QCOMPARE(faint.size(), 2);
         QVERIFY2(faint.front().startsWith(QStringLiteral("faint:")), qPrintable(faint.front()));
+        QVERIFY2(
+            faint.back().startsWith(QStringLiteral("unseen: 1.0:1")), qPrintable(faint.back()));
     }
 };
 

@@ -78,6 +78,21 @@ bool transportFailed(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolFailure;
 }
 
+// Failures before a connection stood: no byte of the request can have reached the service.
+bool neverSent(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void checkTokens(const Json& tokens)
 {
     const auto access = stringAt(tokens, "access_token");
@@ -338,7 +353,7 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || transportFailed(reply->error()))
-        throw ApiFailure("offline", 0);
+        throw neverSent(reply->error()) ? ApiFailure::unsent() : ApiFailure("offline", 0);
 
     Reply result;
     result.status = status.toInt();

@@ -8,6 +8,13 @@ ApiFailure::ApiFailure(std::string code, int status, Json details)
 {
 }
 
+ApiFailure ApiFailure::unsent()
+{
+    ApiFailure failure("offline", 0);
+    failure.m_sent = false;
+    return failure;
+}
+
 std::int64_t replyInteger(const Json& value, std::int64_t min, std::int64_t max)
 {
     if (const auto number = integerOf(value, min, max))

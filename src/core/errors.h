@@ -21,6 +21,12 @@ public:
     bool expired() const { return m_status == 401; }
     bool unavailable() const { return m_status == 403; }
 
+    // "offline" (0) for a call that never left this device (the connection was refused, the
+    // host not found): nothing of it can have reached the service.
+    static ApiFailure unsent();
+    // False only for such a call; a call whose reply was lost may have taken effect.
+    bool sent() const { return m_sent; }
+
     const char* what() const noexcept override { return m_what.c_str(); }
 
 private:
@@ -28,6 +34,7 @@ private:
     int m_status;
     Json m_details;
     std::string m_what;
+    bool m_sent = true;
 };
 
 // A whole number that a reply must hold, from `min` to `max`; anything else there makes the reply

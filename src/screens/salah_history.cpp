@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QColor partialColor(176, 120, 36);
@@ -144,6 +146,8 @@ QCoro::Task<void> SalahHistory::load()
 {
     QPointer self = this;
     const int generation = ++m_generation;
+    if (!m_loading && !m_failure)
+        m_place = m_frame->bodyPlace();
     m_loading = true;
     m_failure = nullptr;
     render();
@@ -223,6 +227,9 @@ void SalahHistory::showMonth(QDate first)
 
 void SalahHistory::setTab(const QString& tab)
 {
+    // Another tab starts at its top.
+    if (tab != m_tab)
+        m_place.reset();
     m_tab = tab;
     render();
 }
@@ -585,6 +592,8 @@ void SalahHistory::render()
     }
     column->addStretch();
     m_frame->setBody(body, QStringLiteral("history-") + m_tab);
+    if (m_place && !m_loading && !m_failure)
+        m_frame->setBodyPlace(*std::exchange(m_place, std::nullopt));
 }
 
 QCoro::Task<void> SalahHistory::openEditor(QWidget* editor)

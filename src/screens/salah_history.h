@@ -75,6 +75,9 @@ private:
     bool m_busy = false;
     std::exception_ptr m_failure;
     QString m_tab = QStringLiteral("calendar");
+    // Where the reader was when a reload began: its progress stands alone in the body for a
+    // while, and the content comes back at that place.
+    std::optional<int> m_place;
     int m_generation = 0;
     bool m_detailsOpen = false;
     std::optional<Arrangement> m_arranged;

@@ -21,6 +21,7 @@
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_share_card.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
 
 #include <QApplication>
@@ -409,7 +410,7 @@ void SalahShare::build()
     auto* footerColumn = new QVBoxLayout(footer);
     footerColumn->setContentsMargins(0, 0, 0, 0);
     m_footerFailure = plainNote(QStringLiteral("salah-share-failure"), footer);
-    m_footerFailure->setForegroundRole(QPalette::BrightText);
+    themedForeground(m_footerFailure, &ColorScheme::error);
     footerColumn->addWidget(m_footerFailure);
     m_footerUnconfirmed = plainNote(QStringLiteral("salah-share-footer-unconfirmed"), footer);
     m_footerUnconfirmed->setText(unconfirmedText());
@@ -455,8 +456,7 @@ void SalahShare::build()
         connect(tab, &QPushButton::clicked, this, [this, customize] {
             if (QWidget* focused = QApplication::focusWidget())
                 focused->clearFocus();
-            m_showCustomize = customize;
-            render();
+            showSide(customize);
         });
     }
 
@@ -647,6 +647,17 @@ void SalahShare::render()
     m_options->setEnabled(!m_loading && !locked && withSelection);
 
     m_frame->setClosable(!m_busy);
+}
+
+void SalahShare::showSide(bool customize)
+{
+    const bool switched = customize != m_showCustomize;
+    if (switched)
+        m_sidePlaces[m_showCustomize] = m_frame->bodyPlace();
+    m_showCustomize = customize;
+    render();
+    if (switched)
+        m_frame->setBodyPlace(m_sidePlaces[customize]);
 }
 
 void SalahShare::renderCard()
@@ -863,8 +874,7 @@ QCoro::Task<QByteArray> SalahShare::image()
     QPointer self = this;
     session().check();
     if (m_frame->phone() && m_showCustomize) {
-        m_showCustomize = false;
-        render();
+        showSide(false);
         QTimer frame;
         frame.setSingleShot(true);
         frame.start(16);

@@ -92,6 +92,8 @@ private:
     void fail(std::exception_ptr error, bool lock);
     // False, with `failure` set, when the share service has gone since the panel was built.
     bool shareStillAvailable();
+    // Shows the phone's Preview or Customize side, each at the place it was last scrolled to.
+    void showSide(bool customize);
 
     AppController& m_controller;
     std::optional<FeedSession> m_session;
@@ -118,6 +120,8 @@ private:
     SalahOfferChoices m_switches;
     bool m_showCaption = true;
     bool m_showCustomize = false;
+    // Where the body was scrolled on the Preview side and on the Customize side.
+    int m_sidePlaces[2] = {0, 0};
     bool m_loading = true;
     // Whether this system has a share service; without one, "Apps" and "Facebook" are not offered.
     bool m_shareAvailable = true;

@@ -260,7 +260,7 @@ void SalahFormFrame::hideCloseWhileNotClosable()
 void SalahFormFrame::setBody(QWidget* body, std::optional<QString> key)
 {
     const bool sameBody = key == m_bodyKey;
-    const int scrolled = m_scroll->verticalScrollBar()->value();
+    const int scrolled = bodyPlace();
     m_bodyKey = std::move(key);
     if (body != m_body) {
         auto* column = static_cast<QVBoxLayout*>(m_bodyHolder->layout());
@@ -276,17 +276,32 @@ void SalahFormFrame::setBody(QWidget* body, std::optional<QString> key)
         }
     }
     if (!sameBody) {
+        m_pendingPlace.reset();
         m_scroll->verticalScrollBar()->setValue(0);
         return;
     }
+    setBodyPlace(scrolled);
+}
+
+int SalahFormFrame::bodyPlace() const
+{
+    // Until content just put in is laid out, the scroll bar may hold less than the place.
+    return m_pendingPlace.value_or(m_scroll->verticalScrollBar()->value());
+}
+
+void SalahFormFrame::setBodyPlace(int place)
+{
     // The new content may not be laid out yet; put the place back once it is.
-    QPointer<QScrollArea> scroll(m_scroll);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_pendingPlace = place;
+    m_scroll->verticalScrollBar()->setValue(place);
+    QPointer<SalahFormFrame> self(this);
     QMetaObject::invokeMethod(
         m_scroll,
-        [scroll, scrolled] {
-            if (scroll)
-                scroll->verticalScrollBar()->setValue(scrolled);
+        [self, place] {
+            if (!self || self->m_pendingPlace != place)
+                return;
+            self->m_pendingPlace.reset();
+            self->m_scroll->verticalScrollBar()->setValue(place);
         },
         Qt::QueuedConnection);
 }

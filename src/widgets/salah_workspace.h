@@ -71,6 +71,10 @@ public:
 
     bool closable() const { return m_closable; }
     QWidget* body() const { return m_body; }
+    // How far the body is scrolled, and a place to scroll it to: set at once, and again once
+    // content just put in has been laid out.
+    int bodyPlace() const;
+    void setBodyPlace(int place);
     // Whether the frame is drawn for a phone-sized layout.
     bool phone() const { return m_phone; }
 
@@ -95,6 +99,8 @@ private:
     bool m_closable = true;
     bool m_hideCloseWhileNotClosable = false;
     std::optional<QString> m_bodyKey;
+    // A place set for content not laid out yet; kept by a render that follows in the same turn.
+    std::optional<int> m_pendingPlace;
     bool m_phone = false;
     bool m_built = false;
 

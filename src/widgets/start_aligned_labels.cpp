@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVariant>
 
 namespace {
@@ -42,6 +43,42 @@ void alignAtStart(QLabel* label)
     label->setAlignment((alignment & ~Qt::AlignHorizontal_Mask) | side | Qt::AlignAbsolute);
 }
 
+// The horizontal alignment this filter gave a field, and whether it watches the field's text.
+constexpr char fieldPlacedKey[] = "startAlignedField";
+constexpr char fieldWatchedKey[] = "startAlignedFieldWatched";
+
+// Digits, signs and spaces lean neither way: a field holding only such (a count, a coordinate,
+// nothing yet) would otherwise stand at the left edge of a right-to-left form.
+bool withoutDirection(const QString& text)
+{
+    for (const QChar character : text) {
+        const QChar::Direction direction = character.direction();
+        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
+            return false;
+    }
+    return true;
+}
+
+void alignField(QLineEdit* field)
+{
+    const Qt::Alignment alignment = field->alignment();
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    const QVariant placed = field->property(fieldPlacedKey);
+    // Only a field left at the leading edge, or placed here before: an alignment its owner has
+    // set since is the owner's.
+    if (horizontal != Qt::AlignLeft && (!placed.isValid() || placed.toInt() != int(horizontal))) {
+        field->setProperty(fieldPlacedKey, QVariant());
+        return;
+    }
+    // A text with letters keeps the leading edge of its own direction, as it is typed.
+    const Qt::Alignment side = !withoutDirection(field->text()) ? Qt::Alignment(Qt::AlignLeft)
+        : field->isRightToLeft()                                ? Qt::AlignRight | Qt::AlignAbsolute
+                                                                : Qt::AlignLeft | Qt::AlignAbsolute;
+    field->setProperty(fieldPlacedKey, int(side));
+    if (side != horizontal)
+        field->setAlignment((alignment & ~Qt::AlignHorizontal_Mask) | side);
+}
+
 } // namespace
 
 StartAlignedLabels::StartAlignedLabels(QObject* parent)
@@ -58,6 +95,15 @@ bool StartAlignedLabels::eventFilter(QObject* watched, QEvent* event)
         auto* label = qobject_cast<QLabel*>(watched);
         if (label && (type == QEvent::Polish || label->testAttribute(Qt::WA_WState_Polished)))
             alignAtStart(label);
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (field && (type == QEvent::Polish || field->testAttribute(Qt::WA_WState_Polished))) {
+            if (!field->property(fieldWatchedKey).toBool()) {
+                field->setProperty(fieldWatchedKey, true);
+                QObject::connect(
+                    field, &QLineEdit::textChanged, field, [field] { alignField(field); });
+            }
+            alignField(field);
+        }
     }
     return false;
 }

@@ -8,7 +8,9 @@
 // edge of a column whose other lines stand at the right; in a left-to-right one an Arabic name
 // would stand at the right. A label at the trailing edge (a count, a time) is likewise placed at
 // the end edge. Installed once on the application; centred labels and labels given an absolute
-// alignment are left as they are.
+// alignment are left as they are. A text field at the leading edge whose text has no direction of
+// its own (digits, a sign, nothing yet) likewise stands at the start edge of the interface, under
+// its label; with letters in it, it follows them as they are typed.
 class StartAlignedLabels : public QObject
 {
 public:

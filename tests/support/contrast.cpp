@@ -202,8 +202,24 @@ void check(QWidget& top, QStringList& faint)
                 }
             }
         }
-        if (strongestRatio <= 1.0)
-            continue; // nothing drawn: the text is off the view (cut, or scrolled away)
+        const double needed = shown->large ? 3.0 : 4.5;
+        const auto report = [&](QRgb text) {
+            const double measured = ratio(text, background);
+            if (measured + 0.05 < needed)
+                faint << QStringLiteral("%1: %2:1 (%3 on %4, needs %5:1): %6")
+                             .arg(describe(*widget))
+                             .arg(measured, 0, 'f', 1)
+                             .arg(QColor(text).name(), QColor(background).name())
+                             .arg(needed, 0, 'f', 1)
+                             .arg(shown->text.simplified().left(60));
+        };
+        if (strongestRatio <= 1.0) {
+            // Nothing stands out from what is behind the view: either its text is off the view
+            // (cut, or scrolled away), or it is drawn in the colour of what is behind it (white
+            // on white), there but unread. The colour it asks for tells them apart.
+            report(asked);
+            continue;
+        }
         // A glyph too small to reach its full colour anywhere (an Arabic zero is a dot) is
         // drawn only in a few blends of the asked colour into the background: it is in the
         // asked one. Text drawn whole in another colour has many pixels of it.
@@ -218,15 +234,7 @@ void check(QWidget& top, QStringList& faint)
         };
         const QRgb text
             = nearest <= 24 || (blendOf(strongest, background, asked) && few()) ? asked : strongest;
-        const double measured = ratio(text, background);
-        const double needed = shown->large ? 3.0 : 4.5;
-        if (measured + 0.05 < needed)
-            faint << QStringLiteral("%1: %2:1 (%3 on %4, needs %5:1): %6")
-                         .arg(describe(*widget))
-                         .arg(measured, 0, 'f', 1)
-                         .arg(QColor(text).name(), QColor(background).name())
-                         .arg(needed, 0, 'f', 1)
-                         .arg(shown->text.simplified().left(60));
+        report(text);
     }
 }
 

@@ -192,6 +192,18 @@ Json DemoSalahForms::recordsBetween(const std::string& start, const std::string&
     return found;
 }
 
+bool DemoSalahForms::notRequiredOn(const std::string& day) const
+{
+    for (const Json& period : m_periods) {
+        const std::optional<std::string> start = stringAt(period, "start_date");
+        const std::optional<std::string> end = stringAt(period, "end_date");
+        if (valueAt(period, "covers_salah") == Json(true) && start && *start <= day
+            && (!end || *end >= day))
+            return true;
+    }
+    return false;
+}
+
 FakeReply DemoSalahForms::putRecord(const FakeRequest& request)
 {
     const Json body = request.json();

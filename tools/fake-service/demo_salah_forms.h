@@ -30,6 +30,8 @@ public:
     std::string today() const;
     // The obligatory prayer records of the days from `start` to `end` ("yyyy-MM-dd"), inclusive.
     Json recordsBetween(const std::string& start, const std::string& end) const;
+    // Whether a not-required period that covers Salah holds `day` ("yyyy-MM-dd").
+    bool notRequiredOn(const std::string& day) const;
 
 private:
     FakeReply records(const FakeRequest& request) const;

@@ -1,6 +1,7 @@
 // The demo's day of worship: today's summary with the next prayer and the five prayer times,
 // worked out from the prayer profile as the app last wrote it (place, method, offsets), and the
-// day's records as the Salah forms keep them.
+// day's records as the Salah forms keep them (on a day marked not required, the prayers without
+// a record read "exempt").
 
 #include "demo_service.h"
 #include "demo_data.h"
@@ -60,6 +61,14 @@ void DemoService::registerWorship(FakeService& fake)
         Json recorded = Json::object();
         for (const Json& record : m_salahForms->recordsBetween(day, day))
             recorded[textOf(record["prayer"])] = record;
+        // On a day marked not required, a prayer without a record of its own is not required.
+        if (m_salahForms->notRequiredOn(day)) {
+            for (const std::string_view key : prayerKeys) {
+                if (!recorded.contains(key))
+                    recorded[std::string(key)]
+                        = {{"prayer_date", day}, {"prayer", key}, {"state", "exempt"}};
+            }
+        }
         return FakeReply::json(200,
             {{"date", day}, {"recorded_today", recorded},
                 {"next_prayer", nextPrayer(prayerProfile(), day, m_clock.now())},

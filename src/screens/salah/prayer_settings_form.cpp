@@ -16,6 +16,7 @@
 #include "widgets/scaled_style.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -212,13 +213,9 @@ void PrayerSettingsForm::build()
         m_showCities = true;
         render();
     });
-    // A press into the field opens the suggestions too.
-    connect(city->edit(), &QLineEdit::cursorPositionChanged, this, [this, city] {
-        if (city->edit()->hasFocus() && !m_showCities && !m_filling) {
-            m_showCities = true;
-            render();
-        }
-    });
+    // A tap into the field opens the suggestions too, also where it moves no cursor (an empty
+    // field, a tap past the end of the text).
+    city->edit()->installEventFilter(this);
     column->addWidget(city);
     m_suggestions = new QWidget(body);
     m_suggestions->setObjectName(QStringLiteral("prayer-settings-cities"));
@@ -320,14 +317,23 @@ void PrayerSettingsForm::build()
     connect(&m_controller, &AppController::changed, this, &PrayerSettingsForm::render);
 }
 
+bool PrayerSettingsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && !m_showCities
+        && watched == m_fields.at("city_label")->edit()
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        m_showCities = true;
+        render();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PrayerSettingsForm::chooseCity(const Json& city)
 {
-    m_filling = true;
     m_fields["city_label"]->edit()->setText(valueText(valueAt(city, "label")));
     m_fields["latitude"]->edit()->setText(numberText(valueText(valueAt(city, "latitude"))));
     m_fields["longitude"]->edit()->setText(numberText(valueText(valueAt(city, "longitude"))));
     m_fields["timezone"]->edit()->setText(valueText(valueAt(city, "timeZone")));
-    m_filling = false;
     m_source = "city_search";
     m_showCities = false;
     render();

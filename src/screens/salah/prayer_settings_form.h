@@ -50,6 +50,9 @@ public:
 
     void render();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     void renderSuggestions();
@@ -69,7 +72,6 @@ private:
     bool m_showCities = false;
     std::exception_ptr m_failure;
     bool m_saving = false;
-    bool m_filling = false;
 
     SalahFormFrame* m_frame;
     QPushButton* m_focus;

@@ -19,7 +19,8 @@ QString salahPrayerLabel(const QString& prayer);
 #include <exception>
 
 // Whether a failed write leaves its outcome open: no reply, a status of 500 or above, or a failure
-// that is not the service's. A refusal (status 1 to 499) is definite.
+// that is not the service's. A refusal (status 1 to 499) is definite, and so is a write that never
+// left the device (the connection refused).
 bool resultUnconfirmed(const std::exception_ptr& failure);
 
 // "The result could not be confirmed. …", in the interface language.

@@ -95,6 +95,8 @@ NotRequiredEditor::NotRequiredEditor(AppController& controller, QDate day, QWidg
     connect(m_confirm, &QPushButton::clicked, this, [this] { submit(); });
 
     m_frame = frameForm(this, body, m_confirm);
+    // While the write runs the frame shows no close button at all.
+    m_frame->hideCloseWhileNotClosable();
     connect(&m_controller, &AppController::changed, this, &NotRequiredEditor::render);
     render();
 }
