@@ -80,6 +80,11 @@ void mark(QWidget* view, const QString& kind)
     }();
     Q_UNUSED(installed);
     view->setProperty(nodeProperty, kind);
+    // A node made for the view before it was marked (naming or filling it may ask for one while
+    // assistive technology listens) gives way to the marked one.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
+    if (made && !dynamic_cast<HeadingNode*>(made) && !dynamic_cast<MergedNode*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace
@@ -94,4 +99,19 @@ void markAccessibleHeading(QWidget* view, const QString& label)
 void mergeAccessibleNode(QWidget* view)
 {
     mark(view, mergedNode);
+}
+
+HeadingLabel::HeadingLabel(const QString& text, QWidget* parent)
+    : QLabel(parent)
+{
+    markAccessibleHeading(this, text);
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+}
+
+MergedFrame::MergedFrame(QWidget* parent)
+    : QFrame(parent)
+{
+    mergeAccessibleNode(this);
 }

@@ -215,9 +215,8 @@ SalahProgressCards::SalahProgressCards(Inputs inputs, QWidget* parent)
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    auto* title = plainLabel(tt("Your record over time"));
+    auto* title = new HeadingLabel(tt("Your record over time"));
     title->setObjectName(QStringLiteral("salah-progress-title"));
-    markAccessibleHeading(title, title->text());
     setPixelSize(title, 15, 600);
     header->addWidget(title, 1);
     const char16_t lock = glyph(u"lock_outline");
@@ -337,11 +336,9 @@ std::optional<double> SalahProgressCards::percentFor(const QString& period) cons
 
 QWidget* SalahProgressCards::card(const QString& period, bool phone)
 {
-    auto* box = new QFrame;
+    QFrame* box = phone ? new MergedFrame : new QFrame;
     box->setObjectName(QStringLiteral("salah-period-") + period);
     box->setProperty("variant", QStringLiteral("card"));
-    if (phone)
-        mergeAccessibleNode(box);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(14);
