@@ -339,6 +339,50 @@ private Q_SLOTS:
         QCOMPARE(run.shown(QStringLiteral("focus-explanation")), sideBySide);
     }
 
+    // The page opens in the layout of its width, and a scroll bar that comes or goes (the
+    // page's own size unchanged) chooses again.
+    void theLayoutFollowsTheViewportsWidth_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+    }
+
+    void theLayoutFollowsTheViewportsWidth()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        PageRun run(QSize(1280, 800));
+        run.open();
+        const auto sideBySide = [&run]() -> std::optional<bool> {
+            QWidget* choices = run.run.shown(QStringLiteral("focus-choices"));
+            QWidget* explanation = run.run.shown(QStringLiteral("focus-explanation"));
+            if (!choices || !explanation)
+                return std::nullopt;
+            return choices->mapTo(run.page, QPoint()).y()
+                == explanation->mapTo(run.page, QPoint()).y();
+        };
+        QTRY_VERIFY(sideBySide().has_value());
+        QCOMPARE(sideBySide(), std::optional<bool>(true));
+
+        auto* scroll = run.page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+        // Without the bar the content area is 765 wide; the bar takes it under 760.
+        const int around = run.page->width() - scroll->viewport()->width() + 32;
+        run.run.window.resize(765 + around, 800);
+        QTRY_COMPARE(scroll->viewport()->width() - 32, 765);
+        QTRY_COMPARE(sideBySide(), std::optional<bool>(true));
+        const int pageWidth = run.page->width();
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QTRY_VERIFY(scroll->viewport()->width() - 32 < 760);
+        QTRY_COMPARE(sideBySide(), std::optional<bool>(false));
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QTRY_COMPARE(sideBySide(), std::optional<bool>(true));
+        QCOMPARE(run.page->width(), pageWidth);
+    }
+
     void choiceRowsAtTheUsersTextSize_data()
     {
         QTest::addColumn<double>("scale");

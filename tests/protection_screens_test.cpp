@@ -5,6 +5,7 @@
 #include <QTest>
 
 #ifndef Q_MOC_RUN
+#include "core/controller.h"
 #include "core/protection/protection_controller.h"
 #include "core/strings.h"
 #include "screens/prayer_lock_overlay.h"
@@ -12,6 +13,7 @@
 #include "screens/protection_duration.h"
 #include "widgets/navigator.h"
 
+#include "support/app_run.h"
 #include "support/protection_run.h"
 #include "support/settle.h"
 #include "support/text_scale_walk.h"
@@ -19,13 +21,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QVBoxLayout>
 #endif
 
@@ -81,6 +87,37 @@ void startCoveringWindow(ProtectionRun& run)
         run.channel->answer(method, nullptr);
     run.load();
     QVERIFY(settle(run.protection->apply(enablePrayer(LockMode::overlay))).value() == std::nullopt);
+}
+
+// The colour that `view` draws its text in.
+QRgb foreground(const QWidget* view)
+{
+    return view->palette().color(view->foregroundRole()).rgb();
+}
+
+// Whether the status card's own background (its texts left out) runs from `start` at its top
+// leading corner to `end` at the opposite one.
+bool cardRuns(QWidget* card, QRgb start, QRgb end)
+{
+    QImage image(card->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    card->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const auto mix = [](int a, int b, double t) { return a + (b - a) * t; };
+    for (const QPointF at :
+        {QPointF(0.5, 0.5), QPointF(0.5, 0.1), QPointF(0.5, 0.9), QPointF(0.2, 0.5)}) {
+        const QColor seen
+            = image.pixelColor(int(at.x() * card->width()), int(at.y() * card->height()));
+        const double t = (at.x() + at.y()) / 2;
+        const QColor a = QColor::fromRgb(start);
+        const QColor b = QColor::fromRgb(end);
+        if (std::abs(seen.red() - mix(a.red(), b.red(), t)) > 4
+            || std::abs(seen.green() - mix(a.green(), b.green(), t)) > 4
+            || std::abs(seen.blue() - mix(a.blue(), b.blue(), t)) > 4) {
+            qWarning() << "the card at" << at << "is" << seen.name();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -201,6 +238,72 @@ private slots:
                     || !button->styleSheet().isEmpty(),
                 qPrintable(button->objectName() + QLatin1Char(' ') + button->text()));
         }
+    }
+
+    // The status card, its failure line, "Why?" and a stopped search keep the page's own colours
+    // in every palette; the rest of the page follows it.
+    void thePagesOwnColoursHoldInEveryPalette_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QRgb>("why");
+        QTest::newRow("green") << QStringLiteral("green") << QRgb(0xFF0B6B22);
+        QTest::newRow("peach") << QStringLiteral("peach") << QRgb(0xFF0B6B22);
+        QTest::newRow("blue") << QStringLiteral("blue") << QRgb(0xFF0B6B22);
+        // On a dark surface the deep green would not read; a light one stands there.
+        QTest::newRow("dark") << QStringLiteral("dark") << QRgb(0xFF7EE08F);
+    }
+
+    void thePagesOwnColoursHoldInEveryPalette()
+    {
+        QFETCH(QString, palette);
+        QFETCH(QRgb, why);
+        AppRun run;
+        QVERIFY(run.signIn());
+        run.app->controller().choosePalette(palette);
+        QTRY_COMPARE(run.root()->screenTheme().dark, palette == QLatin1String("dark"));
+        ProtectionController& protection = run.app->protection();
+        auto pushed = run.root()->navigator()->push(new ProtectionPage(protection));
+        QTRY_VERIFY(run.shown(QStringLiteral("protection-status")));
+        auto* card = run.shown<QFrame>(QStringLiteral("protection-status"));
+        const QRgb white = 0xFFFFFFFF;
+
+        // A port another socket holds: the filter cannot start, and the card says so.
+        QUdpSocket taken;
+        QVERIFY(taken.bind(QHostAddress::LocalHost, 0));
+        protection.startFilter(taken.localPort());
+        QTRY_VERIFY(run.shown(QStringLiteral("protection-filter-error")));
+        QVERIFY(cardRuns(card, 0xFF072E27, 0xFF1D4A3C));
+        QCOMPARE(
+            foreground(run.shown(QStringLiteral("protection-filter-error"))), QRgb(0xFFFFB4AB));
+        QCOMPARE(foreground(run.shown(QStringLiteral("protection-status-title"))), white);
+
+        protection.startFilter();
+        QTRY_VERIFY(run.shown(QStringLiteral("protection-status-detail")));
+        QVERIFY(cardRuns(card, 0xFF0B6B22, 0xFF119B33));
+        int texts = 0;
+        for (const QLabel* label : card->findChildren<QLabel*>()) {
+            if (label->isVisible()) {
+                QCOMPARE(foreground(label), white);
+                ++texts;
+            }
+        }
+        QVERIFY2(texts >= 4, qPrintable(QString::number(texts)));
+
+        QCOMPARE(foreground(run.shown(QStringLiteral("protection-category-gambling-why"))), why);
+        auto* search = run.shown<QLineEdit>(QStringLiteral("protection-search-input"));
+        QVERIFY(search);
+        search->setText(QStringLiteral("XXX"));
+        QTRY_VERIFY(run.shown(QStringLiteral("protection-search-verdict")));
+        QCOMPARE(
+            foreground(run.shown(QStringLiteral("protection-search-verdict"))), QRgb(0xFFB42318));
+        // Another verdict takes the page's own text colour again.
+        search->setText(QStringLiteral("quran"));
+        QTRY_COMPARE(foreground(run.shown(QStringLiteral("protection-search-verdict"))),
+            run.shown(QStringLiteral("protection-page"))
+                ->palette()
+                .color(QPalette::WindowText)
+                .rgb());
+        protection.stopFilter();
     }
 
     void fewerMinutesForTheRunningWindowAreRefused()
@@ -485,6 +588,50 @@ private slots:
         const QStringList stuck = textNotFollowingTheScale(root, &compared);
         QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(QStringLiteral("; "))));
         QVERIFY2(compared >= least, qPrintable(QString::number(compared)));
+    }
+
+    // Each line under "Why?" reads in the interface's direction: its reference at the start
+    // edge, the sentence's full stop at the end edge, in Arabic as in English.
+    void theEvidenceLinesReadInTheInterfacesDirection_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("en") << QStringLiteral("en") << false;
+        QTest::newRow("bn") << QStringLiteral("bn") << false;
+        QTest::newRow("ar") << QStringLiteral("ar") << true;
+    }
+
+    void theEvidenceLinesReadInTheInterfacesDirection()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, rightToLeft);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        ProtectionRun run(false);
+        run.load();
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        const QString key = QStringLiteral("protection-category-pornography");
+        screen.shown<QPushButton>(key + QStringLiteral("-why"))->click();
+        const QLabel* list = screen.shown<QLabel>(key + QStringLiteral("-evidence"));
+        QVERIFY(list);
+        const QStringList lines = list->text().split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        for (const QString& line : lines) {
+            // Laid out as the label lays out plain text: its direction from the text itself.
+            QTextLayout layout(line, list->font());
+            layout.beginLayout();
+            QTextLine laid = layout.createLine();
+            laid.setLineWidth(4000);
+            layout.endLayout();
+            const int reference = int(line.indexOf(QStringLiteral("Quran")) >= 0
+                    ? line.indexOf(QStringLiteral("Quran"))
+                    : line.indexOf(QStringLiteral("Sahih")));
+            QVERIFY2(reference >= 0, qPrintable(line));
+            const qreal opening = laid.cursorToX(reference);
+            const qreal closing = laid.cursorToX(int(line.size()));
+            QVERIFY2((opening > closing) == rightToLeft, qPrintable(line));
+        }
     }
 
     void theLengthSheetFitsTheWindow_data()

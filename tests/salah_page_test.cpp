@@ -13,8 +13,10 @@
 #include "support/signed_in.h"
 #include "support/themed_application.h"
 #include "widgets/common.h"
+#include "widgets/current_theme.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_record_labels.h"
+#include "widgets/salah_tools_strip.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -534,6 +536,33 @@ private Q_SLOTS:
         QVERIFY(!page.run.shown(QStringLiteral("salah-back-to-today")));
     }
 
+    // The phone header is announced as the heading "Salah"; its bar runs along its bottom edge,
+    // six pixels under its row.
+    void thePhoneHeaderIsAHeadingWithItsBarAtTheBottom()
+    {
+        Page page(QDate(2026, 3, 14), std::nullopt, true, true, QSize(400, 800));
+        QTRY_VERIFY(page.loaded());
+        auto* header = page.run.shown<SalahToolsStrip>(QStringLiteral("salah-phone-header"));
+        QVERIFY(header);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(header);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->role(), QAccessible::Heading);
+        QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Salah"));
+
+        const QScrollBar* bar = header->scrollArea()->horizontalScrollBar();
+        QVERIFY(bar->isVisible());
+        const QRect barArea(bar->mapTo(header, QPoint(0, 0)), bar->size());
+        QCOMPARE(barArea.height(), 2);
+        QCOMPARE(barArea.bottom(), header->height() - 1);
+        int rowBottom = 0;
+        for (const QWidget* control : header->scrollArea()->widget()->findChildren<QWidget*>()) {
+            if (control->isVisible())
+                rowBottom
+                    = std::max(rowBottom, control->mapTo(header, QPoint(0, control->height())).y());
+        }
+        QCOMPARE(barArea.top() - rowBottom, 6);
+    }
+
     // The profile may lack coordinates: both layouts draw, without a way to the Qibla.
     void aProfileWithoutCoordinates_data()
     {
@@ -786,6 +815,55 @@ private Q_SLOTS:
             QVERIFY(week);
             QCOMPARE(week->text(QAccessible::Value), QString());
             QCOMPARE(week->text(QAccessible::Name), QStringLiteral("Not recorded"));
+        }
+    }
+
+    // "Your record over time" is announced as a header on both layouts; a phone card is read as
+    // one node, a desktop card's parts one by one; a ring's track is the theme's surface colour.
+    void theProgressViewsForAssistiveTechnology()
+    {
+        for (const bool phone : {false, true}) {
+            QWidget holder;
+            SalahProgressCards::Inputs inputs;
+            inputs.phone = phone;
+            inputs.language = QStringLiteral("en");
+            inputs.today = QDate(2026, 3, 5);
+            inputs.day = QDate(2026, 3, 5);
+            inputs.progress = Json{{"Today",
+                {{"start", "2026-03-05"}, {"end", "2026-03-05"}, {"completed", 3},
+                    {"applicable", 5}, {"percent", 60}}}};
+            auto* cards = new SalahProgressCards(inputs, &holder);
+            cards->resize(phone ? 360 : 1000, cards->heightForWidth(phone ? 360 : 1000));
+            holder.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&holder));
+            QAccessibleInterface* title = QAccessible::queryAccessibleInterface(
+                cards->findChild<QLabel*>(QStringLiteral("salah-progress-title")));
+            QVERIFY(title);
+            QCOMPARE(title->role(), QAccessible::Heading);
+            QCOMPARE(title->text(QAccessible::Name), QStringLiteral("Your record over time"));
+
+            auto* today = cards->findChild<QWidget*>(QStringLiteral("salah-period-Today"));
+            QAccessibleInterface* card = QAccessible::queryAccessibleInterface(today);
+            QVERIFY(card);
+            if (phone) {
+                QCOMPARE(card->childCount(), 0);
+                const QString name = card->text(QAccessible::Name);
+                const QString count
+                    = today->findChild<QLabel*>(QStringLiteral("salah-period-count"))->text();
+                QVERIFY2(name.startsWith(QStringLiteral("Today, ")) && name.contains(count)
+                        && name.endsWith(QStringLiteral("60%")),
+                    qPrintable(name));
+                continue;
+            }
+            QVERIFY(card->childCount() > 1);
+            // A ring without a percent is all track.
+            auto* ring = cards->findChild<QWidget*>(QStringLiteral("salah-period-This Week"))
+                             ->findChild<QWidget*>(QStringLiteral("salah-period-ring"));
+            QVERIFY(ring);
+            const QImage drawn = ring->grab().toImage();
+            const qreal scale = drawn.devicePixelRatio();
+            QCOMPARE(drawn.pixelColor(int(24 * scale), int(46 * scale)).rgb(),
+                currentTheme(ring).scheme.surface.rgb());
         }
     }
 

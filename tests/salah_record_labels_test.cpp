@@ -1,10 +1,13 @@
 // The Salah screens' vocabulary of record states, places, tones and glyphs, and the icon font's
 // glyph names behind it.
 
+#include "core/controller.h"
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
 #include "widgets/salah_record_labels.h"
+
+#include "support/app_run.h"
 
 #include <QFont>
 #include <QFontInfo>
@@ -133,6 +136,26 @@ private Q_SLOTS:
         QFETCH(QRgb, tone);
         QWidget view;
         QCOMPARE(prayerTone(key, &view).rgba(), tone);
+    }
+
+    // The prayers' own tones are the same in every palette, the dark one included; a key without
+    // one takes the palette's primary.
+    void tonesStandInEveryPalette()
+    {
+        AppRun run;
+        QVERIFY(run.signIn());
+        auto* view = new QWidget(run.root());
+        const std::pair<const char*, QRgb> own[] = {{"duha", 0xFFB07824}, {"asr", 0xFFA87035},
+            {"maghrib", 0xFFA15A43}, {"witr", 0xFF6966A1}};
+        for (const PaletteChoice& choice : paletteChoices) {
+            const bool dark = QLatin1String(choice.key) == QLatin1String("dark");
+            run.app->controller().choosePalette(QString::fromLatin1(choice.key));
+            QTRY_COMPARE(run.root()->screenTheme().dark, dark);
+            for (const auto& [key, tone] : own)
+                QCOMPARE(prayerTone(QString::fromLatin1(key), view).rgba(), tone);
+            QCOMPARE(
+                prayerTone(QStringLiteral("fajr"), view), run.root()->screenTheme().scheme.primary);
+        }
     }
 
     void prayerGlyphs_data()

@@ -195,6 +195,9 @@ PrayerFocusPage::PrayerFocusPage(
     centred->addStretch(1);
     m_scroll->setWidget(holder);
     column->addWidget(m_scroll, 1);
+    // The content area narrows and widens without the page: a vertical scroll bar comes or goes,
+    // and a page shown for the first time gets its width after the page itself was laid out.
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_model, &PrayerFocus::modelChanged, this, &PrayerFocusPage::render);
     connect(&controller, &AppController::changed, this, &PrayerFocusPage::checkSession);
@@ -294,6 +297,13 @@ void PrayerFocusPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     render();
+}
+
+bool PrayerFocusPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        render();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString PrayerFocusPage::shape() const

@@ -82,15 +82,25 @@ void retone(QWidget* view, const char* tone)
     setStyleProperty(view, "tone", QString::fromLatin1(tone));
 }
 
+// The page's own colours, the same in every palette: the status card's two gradients with white
+// text on them (its failure line in a light red), the green of "Why?" and the red of a search
+// that would be stopped. "Why?" stands on the page's surface, so a dark palette takes a light
+// green that reads there.
+constexpr QRgb runningStart = 0xFF0B6B22;
+constexpr QRgb runningEnd = 0xFF119B33;
+constexpr QRgb stoppedStart = 0xFF072E27;
+constexpr QRgb stoppedEnd = 0xFF1D4A3C;
+constexpr QRgb cardText = 0xFFFFFFFF;
+constexpr QRgb cardFailure = 0xFFFFB4AB;
+constexpr QRgb cardButtonText = 0xFF0B4A1E;
+constexpr QRgb whyGreen = 0xFF0B6B22;
+constexpr QRgb whyGreenOnDark = 0xFF7EE08F;
+constexpr QRgb stoppedSearch = 0xFFB42318;
+
 QString pageSheet(const AppTheme& theme)
 {
     const ColorScheme& s = theme.scheme;
-    // The status card: the theme's primary while the filter runs, else a deep (on a dark theme,
-    // a pale) tone of it; its text is the one that reads on the primary, on both.
-    const QColor on = s.primary;
-    const QColor onEnd = theme.dark ? on.lighter(108) : on.darker(125);
-    const QColor off = theme.dark ? s.secondary : s.onPrimaryContainer;
-    const QColor offEnd = theme.dark ? off.lighter(108) : off.lighter(135);
+    const auto fixed = [](QRgb colour) { return cssColour(QColor::fromRgba(colour)); };
     QColor disabledFill = theme.ink;
     disabledFill.setAlphaF(0.12f);
     QColor disabledText = theme.ink;
@@ -100,9 +110,11 @@ QLabel[tone="muted"] { color: %1; }
 QLabel[tone="caution"] { color: %2; }
 QLabel[tone="error"] { color: %3; }
 QLabel[tone="status"] { color: %4; }
+#protection-filter-error { color: %20; }
+QLabel[tone="stopped"] { color: %21; }
 QLabel[tone="badge"] { background: %5; color: %6; border-radius: 18px; }
 QFrame[tone="divider"] { background: %7; border: none; }
-QPushButton[tone="link"] { color: %8; }
+QPushButton[tone="why"] { color: %8; }
 QPushButton[tone="mode"] { border: 1px solid %9; padding: 6px 12px; }
 QPushButton[tone="mode"]:checked { background: %10; color: %11; font-weight: 600; }
 #protection-section { border: 1px solid %12; border-radius: 14px; }
@@ -110,20 +122,22 @@ QPushButton[tone="mode"]:checked { background: %10; color: %11; font-weight: 600
     background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %13, stop:1 %14); }
 #protection-status[running="true"] {
     background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %15, stop:1 %16); }
-#protection-filter-toggle { background: %17; color: %8; border: none; border-radius: 16px;
+#protection-filter-toggle { background: %4; color: %17; border: none; border-radius: 16px;
     padding: 6px 14px; font-weight: 600; }
 #protection-paused-until { background: %10; color: %11; border-radius: 12px; padding: 4px 10px; }
-#protection-rehearse { background: %8; color: %4; border: none; border-radius: 18px;
+#protection-rehearse { background: %22; color: %23; border: none; border-radius: 18px;
     padding: 8px 18px; font-weight: 600; }
 #protection-rehearse:disabled { background: %18; color: %19; }
 )")
         .arg(cssColour(s.onSurfaceVariant), cssColour(cautionColour(theme)), cssColour(s.error),
-            cssColour(s.onPrimary), cssColour(s.primaryContainer), cssColour(s.onPrimaryContainer),
-            cssColour(theme.border), cssColour(s.primary), cssColour(s.outline))
+            fixed(cardText), cssColour(s.primaryContainer), cssColour(s.onPrimaryContainer),
+            cssColour(theme.border), fixed(theme.dark ? whyGreenOnDark : whyGreen),
+            cssColour(s.outline))
         .arg(cssColour(s.secondaryContainer), cssColour(s.onSecondaryContainer),
-            cssColour(s.outlineVariant), cssColour(off), cssColour(offEnd), cssColour(on),
-            cssColour(onEnd), cssColour(s.surface), cssColour(disabledFill))
-        .arg(cssColour(disabledText));
+            cssColour(s.outlineVariant), fixed(stoppedStart), fixed(stoppedEnd),
+            fixed(runningStart), fixed(runningEnd), fixed(cardButtonText), cssColour(disabledFill))
+        .arg(cssColour(disabledText), fixed(cardFailure), fixed(stoppedSearch),
+            cssColour(s.primary), cssColour(s.onPrimary));
 }
 
 QString refusalText(Refusal refusal)
@@ -157,7 +171,11 @@ QString evidenceText(const Evidence& evidence)
         meaning = qstr(*own);
     else
         meaning = pc(qstr(evidence.meaningEn));
-    return qstr(evidence.reference) + QStringLiteral(" — ") + meaning;
+    // The line reads in the interface's direction, whatever script its reference opens it with:
+    // a mark sets the direction, and the reference stands apart as one run.
+    const QChar direction(interfaceLanguage() == QLatin1String("ar") ? 0x200F : 0x200E);
+    return QString(direction) + QChar(0x2068) + qstr(evidence.reference) + QChar(0x2069)
+        + QStringLiteral(" — ") + meaning;
 }
 
 // One row of a category or a site, as plain data: what it shows, so that the rows are made again
@@ -230,7 +248,7 @@ QWidget* makeRuleRow(const RuleRow& row)
         why->setObjectName(row.key + QStringLiteral("-why"));
         why->setFlat(true);
         why->setCheckable(true);
-        toned(why, "link");
+        toned(why, "why");
         why->setStyleSheet(QStringLiteral("QPushButton { font-weight: 600;"
                                           " text-align: left; border: none; padding: 2px 0; }"));
         column->addWidget(why, 0, Qt::AlignLeading);
@@ -468,7 +486,6 @@ QWidget* ProtectionPage::makeStatusCard()
     m_syncLine = textLabel(QString(), QStringLiteral("font-size: 12px;"), "status");
     m_syncLine->setObjectName(QStringLiteral("protection-sync-line"));
     column->addWidget(m_syncLine);
-    // On the card's colour the theme's error colour may not read; the words say what it is.
     m_filterError
         = textLabel(QString(), QStringLiteral("font-size: 12px; font-weight: 600;"), "status");
     m_filterError->setObjectName(QStringLiteral("protection-filter-error"));
@@ -817,7 +834,7 @@ void ProtectionPage::renderSearch()
         break;
     case SearchVerdict::block:
         m_searchVerdict->setText(pc(QStringLiteral("This search would be stopped")));
-        retone(m_searchVerdict, "error");
+        retone(m_searchVerdict, "stopped");
         break;
     case SearchVerdict::undecided:
         m_searchVerdict->setText(pc(QStringLiteral("Not on the word list (the AI check decides these)")));

@@ -14,6 +14,7 @@
 #include "core/theme.h"
 #include "core/zone_db.h"
 #include "screens/salah_panels.h"
+#include "widgets/accessible_nodes.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/glyphs.h"
@@ -761,7 +762,7 @@ QWidget* SalahPage::mobile()
                 if (self)
                     self->settings();
             }) });
-    strip->setAccessibleName(tt("Salah"));
+    markAccessibleHeading(strip, tt("Salah"));
     column->addWidget(strip);
 
     addProgress(column, true);

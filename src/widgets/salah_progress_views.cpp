@@ -10,6 +10,7 @@
 #include "core/salah_record_display.h"
 #include "core/strings.h"
 #include "core/theme.h"
+#include "widgets/accessible_nodes.h"
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
@@ -156,7 +157,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.setPen(QPen(theme.canvas, 4));
+        painter.setPen(QPen(theme.scheme.surface, 4));
         painter.drawEllipse(box);
         const double value = m_percent ? std::clamp(*m_percent / 100.0, 0.0, 1.0) : 0.0;
         painter.setPen(QPen(theme.scheme.primary, 4, Qt::SolidLine, Qt::RoundCap));
@@ -214,9 +215,8 @@ SalahProgressCards::SalahProgressCards(Inputs inputs, QWidget* parent)
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    auto* title = plainLabel(tt("Your record over time"));
+    auto* title = new HeadingLabel(tt("Your record over time"));
     title->setObjectName(QStringLiteral("salah-progress-title"));
-    title->setAccessibleName(title->text());
     setPixelSize(title, 15, 600);
     header->addWidget(title, 1);
     const char16_t lock = glyph(u"lock_outline");
@@ -336,7 +336,7 @@ std::optional<double> SalahProgressCards::percentFor(const QString& period) cons
 
 QWidget* SalahProgressCards::card(const QString& period, bool phone)
 {
-    auto* box = new QFrame;
+    QFrame* box = phone ? new MergedFrame : new QFrame;
     box->setObjectName(QStringLiteral("salah-period-") + period);
     box->setProperty("variant", QStringLiteral("card"));
     auto* row = new QHBoxLayout(box);

@@ -71,21 +71,16 @@ char16_t salahPlaceGlyph(const QString& place)
 
 QColor prayerTone(const QString& key, const QWidget* view)
 {
-    const AppTheme theme = currentTheme(view);
-    // The tones are deep enough for a light surface; on a dark one they are lifted to show.
-    const auto shown = [&theme](QRgb tone) {
-        const QColor colour = QColor::fromRgba(tone);
-        return theme.dark ? colour.lighter(150) : colour;
-    };
+    // The prayers' own tones are the same in every palette; only the rest take the theme's.
     if (among(key, { u"dhuhr", u"duha" }))
-        return shown(0xFFB07824);
+        return QColor::fromRgba(0xFFB07824);
     if (key == u"asr")
-        return shown(0xFFA87035);
+        return QColor::fromRgba(0xFFA87035);
     if (key == u"maghrib")
-        return shown(0xFFA15A43);
+        return QColor::fromRgba(0xFFA15A43);
     if (among(key, { u"isha", u"witr", u"tahajjud" }))
-        return shown(0xFF6966A1);
-    return theme.scheme.primary;
+        return QColor::fromRgba(0xFF6966A1);
+    return currentTheme(view).scheme.primary;
 }
 
 char16_t prayerGlyph(const QString& key)

@@ -19,7 +19,6 @@ SalahToolsStrip::SalahToolsStrip(QList<QWidget*> controls, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setContentsMargins(0, 0, 0, 6);
     m_scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; } QScrollBar:horizontal { height: 2px; }"
         " QScrollBar::handle:horizontal { background: palette(mid); min-width: 24px; }"
@@ -27,13 +26,14 @@ SalahToolsStrip::SalahToolsStrip(QList<QWidget*> controls, QWidget* parent)
     auto* row = new QWidget;
     row->setAutoFillBackground(false);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The space between the row and the bar, which runs along the strip's bottom edge.
+    layout->setContentsMargins(0, 0, 0, 6);
     layout->setSpacing(4);
     for (int index = 0; index < controls.size(); ++index)
         layout->addWidget(controls[index], index == 0 ? 1 : 0);
     m_scroll->setWidget(row);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // As tall as the row plus the bar and the space above it.
-    m_scroll->setFixedHeight(row->sizeHint().height() + 6 + 2);
+    // As tall as the row with the space under it, plus the bar.
+    m_scroll->setFixedHeight(row->sizeHint().height() + 2);
     column->addWidget(m_scroll);
 }
