@@ -5,18 +5,24 @@
 
 #include "core/feed_copy.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "core/web_origin.h"
 #include "screens/feed.h"
 #include "screens/post_card.h"
 #include "widgets/common.h"
 #include "widgets/feed_context_cards.h"
+#include "widgets/placement.h"
 #include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 #include "support/test_pictures.h"
+#include "support/text_scale_walk.h"
+#include "support/themed_application.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -296,6 +303,76 @@ private Q_SLOTS:
         QWidget* headline = run.shown("sponsor-headline");
         QVERIFY(picture->mapTo(cards, QPoint(0, picture->height())).y()
             <= headline->mapTo(cards, QPoint()).y());
+    }
+
+    // A row of the side cards is as tall as its texts wrapped at the rail's width, at the user's
+    // text size and in a face of the language: the observance's name keeps the tops of its
+    // letters and the line under it all of its lines.
+    void sideCardRowsHoldTheirWrappedTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("width");
+        QTest::newRow("en, 1, narrow rail") << "en" << 1.0 << 272;
+        QTest::newRow("bn, 1, narrow rail") << "bn" << 1.0 << 272;
+        QTest::newRow("bn, 1.5, wide rail") << "bn" << 1.5 << 368;
+        QTest::newRow("bn, 2, wide rail") << "bn" << 2.0 << 368;
+        QTest::newRow("ar, 2, narrow rail") << "ar" << 2.0 << 272;
+    }
+    void sideCardRowsHoldTheirWrappedTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(before);
+            setInterfaceLanguage(QStringLiteral("en"));
+        });
+        // The faces of the language first, as the window gives them to its views.
+        QFont faces = before;
+        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
+        QApplication::setFont(faces);
+        const ThemedApplication themed;
+        const ScopedTextScale text(scale, true);
+        SignedIn run;
+        run.controller.chooseLocale(language);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        run.fake.on("GET", "/api/v1/prayer/calendar/upcoming",
+            FakeReply::json(200,
+                Json::array({{{"date", "2099-01-01"},
+                                 {"name_message_key", "calendar.event.mawlid_window"}},
+                    {{"date", "2099-02-11"}, {"name_message_key", "calendar.event.mawlid_window"},
+                        {"determination", "authority_announced"},
+                        {"authority_name", "Islamic Foundation"}}})));
+        run.fake.on("GET", "/api/v1/prayer/hijri",
+            FakeReply::json(200,
+                {{"hijri_day", 23}, {"hijri_year", 1448}, {"month_key", "jumada_al_akhirah"}}));
+        // Held as the window holds them: in a scroll area of the rail's width.
+        QScrollArea* rail = plainScrollArea();
+        auto* inset = new QWidget(rail->viewport());
+        auto* column = new QVBoxLayout(inset);
+        auto* cards = new FeedContextCards(run.controller, {}, {}, inset);
+        column->addWidget(cards);
+        rail->setWidget(inset);
+        rail->setFixedWidth(width);
+        run.place(rail);
+        QTRY_VERIFY(!cards->loading() && run.shown("upcoming-1"));
+        for (const QString& name : {QStringLiteral("hijri-row"), QStringLiteral("upcoming-0"),
+                 QStringLiteral("upcoming-1")}) {
+            QWidget* row = run.shown(name);
+            QVERIFY(row);
+            // The scroll area lays its widget out again after the cards came.
+            QTRY_VERIFY2(row->height() >= row->heightForWidth(row->width()),
+                qPrintable(QStringLiteral("%1: %2 px for %3 px")
+                               .arg(name)
+                               .arg(row->height())
+                               .arg(row->heightForWidth(row->width()))));
+            const QStringList cut = cutTexts(row);
+            QVERIFY2(cut.isEmpty(),
+                qPrintable(name + QStringLiteral(": ") + cut.join(QStringLiteral(", "))));
+        }
     }
 
     // A re-render of the side cards while a follow runs keeps the scholar's control, busy, and

@@ -141,8 +141,10 @@ LinkRow::LinkRow(QWidget* parent)
 {
     setCursor(Qt::PointingHandCursor);
     // Its texts wrap or are cut short: a button would not go below its size hint, so a row of
-    // long words would widen the column that holds it.
-    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+    // long words would widen the column that holds it. Nor may it keep a button's fixed height:
+    // that is the height of its texts on one line each, and a row narrower than that, with its
+    // texts wrapped, would squeeze them into it and cut off their lines.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 QSize LinkRow::sizeHint() const
