@@ -298,7 +298,9 @@ private Q_SLOTS:
         const QString chip = run.shown<QPushButton>("reaction-chip-mashallah")->text();
         QVERIFY2(chip.endsWith(separator + count), qPrintable(chip));
         // A count the service sends as text is shown as it came.
-        QVERIFY(run.shown<QPushButton>("reaction-chip-ameen")->text().endsWith(separator + QStringLiteral("7+")));
+        QString asGiven = run.shown<QPushButton>("reaction-chip-ameen")->text();
+        asGiven.remove(QChar(0x2068)).remove(QChar(0x2069));
+        QVERIFY2(asGiven.endsWith(separator + QStringLiteral("7+")), qPrintable(asGiven));
     }
 
     void pollSelection_data()

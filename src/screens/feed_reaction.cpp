@@ -406,8 +406,13 @@ void ReactionPeople::render()
     for (const Json& item : objects(valueAt(m_reply, "breakdown"))) {
         const std::string kind = textOf(valueAt(item, "kind"));
         // A whole number in the interface's digits, as the "All" chip writes its total.
+        // A count the service sends as text is its own words and shows as they came, kept to
+        // their own span; a number that is not whole or out of range counts as none.
+        const Json& count = valueAt(item, "count");
         const auto whole = integerAt(item, "count", none);
-        const QString countText = whole ? formatInteger(*whole, interfaceLanguage()) : QString();
+        const QString countText = whole ? formatInteger(*whole, interfaceLanguage())
+            : count.is_string()         ? isolated(qstr(count.get<std::string>()))
+                                        : QString();
         auto* chip = new QPushButton;
         showWithEmoji(chip,
             buttonText(reactionEmoji(kind) + QLatin1Char(' ') + reactionText(kind) + partSeparator()
