@@ -8,6 +8,7 @@
 #include "widgets/scripture_citation.h"
 
 #include "demo_service.h"
+#include "support/isolates.h"
 #include "support/settle.h"
 #include "support/test_store.h"
 
@@ -113,7 +114,9 @@ private Q_SLOTS:
             dumpJson(Json({"en.pickthall", "arabic"})));
 
         QuranPostCitation view(quran, Json::object());
-        const QStringList shown = texts(&view);
+        QStringList shown;
+        for (const QString& line : texts(&view))
+            shown << withoutFirstStrongIsolates(line);
         QVERIFY2(shown.contains(QStringLiteral("Al-Baqarah · 2:255")), qPrintable(shown.join('|')));
         QVERIFY(shown.contains(QStringLiteral("2:255")));
         const QString arabic = demoArabic(2, 255);
@@ -145,7 +148,9 @@ private Q_SLOTS:
         QCOMPARE(dumpJson(valueAt(found, "kind")), dumpJson(Json("quran")));
         QCOMPARE(dumpJson(valueAt(found, "note")), dumpJson(Json("Short and whole")));
         QuranPostCitation view(valueAt(found, "quran"), Json::object());
-        const QStringList shown = texts(&view);
+        QStringList shown;
+        for (const QString& line : texts(&view))
+            shown << withoutFirstStrongIsolates(line);
         QVERIFY2(
             shown.contains(QStringLiteral("Al-Ikhlas · 112:1-2")), qPrintable(shown.join('|')));
         QVERIFY(shown.contains(demoArabic(112, 1)));

@@ -12,6 +12,7 @@
 
 #include "core/strings.h"
 
+#include "support/isolates.h"
 #include "support/signed_in.h"
 
 #include <QLabel>
@@ -294,7 +295,9 @@ private Q_SLOTS:
         for (QLabel* verse : made->findChildren<QLabel*>("quran-citation-verse"))
             shown << verse->text();
         QCOMPARE(shown, verses);
-        QCOMPARE(made->findChild<QLabel*>("quran-citation-title")->text(), title);
+        QCOMPARE(
+            withoutFirstStrongIsolates(made->findChild<QLabel*>("quran-citation-title")->text()),
+            title);
     }
 
     void kindsWithoutTheirDataShowNotices_data()
@@ -420,8 +423,8 @@ private Q_SLOTS:
             "grading_basis":"compiler_inclusion","context_note":"For the circle",
             "sharh":[{"body":"Notes","author":"Circle","work_title":"Study"},{"body":"no author"}]})");
         auto* citation = run.place(new HadithPostCitation(hadith, Json::object()));
-        QCOMPARE(citation->findChild<QLabel*>("hadith-grading")->text(),
-            QStringLiteral("Sahih · according to \u2068al-Bukhari\u2069"));
+        QCOMPARE(withoutFirstStrongIsolates(citation->findChild<QLabel*>("hadith-grading")->text()),
+            QStringLiteral("Sahih · according to al-Bukhari"));
         QStringList unlicensed;
         for (const QLabel* line : citation->findChildren<QLabel*>("hadith-rendition-unlicensed"))
             unlicensed << line->text();

@@ -3,6 +3,7 @@
 #include "core/feed_copy.h"
 #include "core/number_format.h"
 #include "core/post_record.h"
+#include "core/strings.h"
 #include "widgets/content_panel.h"
 #include "widgets/dua_artwork.h"
 #include "widgets/dua_words.h"
@@ -272,8 +273,10 @@ DuaPostCitation::DuaPostCitation(const Json& dua, const Json& card, const QStrin
         const Json labels = object(valueAt(occasion, "labels"));
         const QString label = qstr(stringAt(labels, utf8(m_locale))
                                        .value_or(stringAt(labels, "en").value_or("")));
-        QLabel* line = panelText(label + partSeparator() + text(occasion, "source_collection")
-            + QLatin1Char(' ') + text(occasion, "source_reference"));
+        // Each text of the service keeps to its own span on the shared line.
+        QLabel* line = panelText(isolated(label) + partSeparator()
+            + isolated(text(occasion, "source_collection")) + QLatin1Char(' ')
+            + isolated(text(occasion, "source_reference")));
         line->setObjectName(QStringLiteral("dua-occasion"));
         notes << line;
     }

@@ -53,6 +53,16 @@ QString shownReference(const Json& map, std::string_view key)
     return leftToRightDigits(shown(map, key), interfaceLanguage());
 }
 
+// Texts joined on one line, each kept to its own span: a control character in what the service
+// wrote reaches neither the next text nor our separator.
+QString oneLine(std::initializer_list<QString> parts)
+{
+    QStringList kept;
+    for (const QString& part : parts)
+        kept << isolated(part);
+    return kept.join(partSeparator());
+}
+
 QString localeOf(const Json& item)
 {
     return qstr(stringAt(item, "locale").value_or("en"));
@@ -108,8 +118,8 @@ bool centred(const Json& card)
 QList<QWidget*> quranChildren(const Json& quran, const Json& card)
 {
     QList<QWidget*> children;
-    QLabel* title = panelText(shown(quran, "surah_name_transliterated") + partSeparator()
-            + shownReference(quran, "reference"),
+    QLabel* title = panelText(
+        oneLine({shown(quran, "surah_name_transliterated"), shownReference(quran, "reference")}),
         std::nullopt, QFont::Bold);
     title->setObjectName(QStringLiteral("quran-citation-title"));
     children << leftToRight(title);
@@ -153,7 +163,7 @@ QList<QWidget*> quranChildren(const Json& quran, const Json& card)
                 const QString locale = localeOf(item);
                 children << quotation(text(item, "text"), locale, translationAlign(card, locale),
                     leads(quran, key));
-                children << small(shown(item, "title") + partSeparator() + text(item, "translator"));
+                children << small(oneLine({shown(item, "title"), text(item, "translator")}));
                 if (!valueAt(item, "translation_status").is_null()) {
                     children << small(
                         ft("quran.translationStatus." + textOf(valueAt(item, "translation_status"))));
@@ -176,8 +186,8 @@ QWidget* sharhPanel(const Json& sharh)
 {
     QList<QWidget*> children;
     children << panelText(ft("common.hadithSharh"), std::nullopt, QFont::Bold);
-    children << panelText(text(sharh, "work_title") + partSeparator() + text(sharh, "author")
-        + partSeparator() + shownReference(sharh, "reference"));
+    children << panelText(oneLine(
+        {text(sharh, "work_title"), text(sharh, "author"), shownReference(sharh, "reference")}));
     if (isText(sharh, "translator")) {
         children << panelText(
             ft("common.hadithSharhTranslator") + QLatin1Char(' ') + text(sharh, "translator"));
@@ -191,8 +201,8 @@ QWidget* sharhPanel(const Json& sharh)
 ContentPanel* hadithMain(const Json& hadith, const Json& card)
 {
     QList<QWidget*> children;
-    QLabel* title = panelText(
-        shown(hadith, "collection_title") + QLatin1Char(' ') + shownReference(hadith, "reference"),
+    QLabel* title = panelText(isolated(shown(hadith, "collection_title")) + QLatin1Char(' ')
+            + isolated(shownReference(hadith, "reference")),
         std::nullopt, QFont::Bold);
     title->setObjectName(QStringLiteral("hadith-citation-title"));
     children << title;
@@ -237,9 +247,11 @@ ContentPanel* hadithMain(const Json& hadith, const Json& card)
     QLabel* grading;
     if (flagSet(hadith, "is_graded") && isText(hadith, "grading")
         && isText(hadith, "grading_authority")) {
-        grading = panelText(text(hadith, "grading") + partSeparator()
-                + ft("common.accordingTo", {{"authority", textOf(valueAt(hadith, "grading_authority"))}}),
-            std::nullopt, QFont::DemiBold);
+        grading
+            = panelText(oneLine({text(hadith, "grading"),
+                            ft("common.accordingTo",
+                                {{"authority", textOf(valueAt(hadith, "grading_authority"))}})}),
+                std::nullopt, QFont::DemiBold);
     } else {
         grading = panelText(ft("common.hadithUngraded"), std::nullopt, QFont::Normal, PanelTone::error);
     }

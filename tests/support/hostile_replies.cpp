@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 #include <algorithm>
@@ -177,9 +178,13 @@ void collect(const QWidget& root, QStringList& leaks)
                              .arg(describe(button), button->text().left(80));
         }
         QString shown;
-        if (const auto* label = qobject_cast<const QLabel*>(widget))
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            // What a rich label shows is its document's text, not its markup.
             shown = label->text();
-        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            if (label->textFormat() == Qt::RichText
+                || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown)))
+                shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             shown = shownButtonText(button->text());
         if (!widget->isVisible())
             shown.clear();
