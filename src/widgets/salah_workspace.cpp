@@ -203,6 +203,13 @@ SalahFormFrame::SalahFormFrame(Parts parts, QWidget* parent)
     bodyColumn->setSpacing(0);
     bodyColumn->addStretch(1);
     m_scroll->setWidget(m_bodyHolder);
+    // A place waiting for its content gives way to one the reader (or the owner) scrolls to once
+    // the content can hold it; a bar clamped by content not yet laid out keeps it waiting.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_pendingPlace && value != *m_pendingPlace
+            && m_scroll->verticalScrollBar()->maximum() >= *m_pendingPlace)
+            m_pendingPlace.reset();
+    });
     // The scroll area fills what it holds; the panel's surface must show through.
     m_bodyHolder->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
