@@ -741,6 +741,20 @@ void FeedPage::renderStories()
             row->insertWidget(int(i) + 1, item, 0, Qt::AlignTop);
         }
     }
+    // Measured once the names have the faces of the language they are now in: a change of
+    // language hands the views their new fonts only after this render.
+    QMetaObject::invokeMethod(this, &FeedPage::fitStoryRow, Qt::QueuedConnection);
+
+    if (m_state->storyError()) {
+        m_storyMessage->set(
+            QStringLiteral("stories-error"), m_state->storyError(), [this] { m_state->refresh(); });
+    } else {
+        m_storyMessage->clear();
+    }
+}
+
+void FeedPage::fitStoryRow()
+{
     // As tall as its tallest story, and below that the room of its scroll bar, so that the bar
     // never covers a name's second line.
     const QLayout* add = m_addStoryCaption->parentWidget()->layout();
@@ -750,13 +764,6 @@ void FeedPage::renderStories()
         tallest = std::max(tallest, item->sizeHint().height());
     m_storyScroll->setFixedHeight(
         tallest + m_storyScroll->horizontalScrollBar()->sizeHint().height() + 2);
-
-    if (m_state->storyError()) {
-        m_storyMessage->set(
-            QStringLiteral("stories-error"), m_state->storyError(), [this] { m_state->refresh(); });
-    } else {
-        m_storyMessage->clear();
-    }
 }
 
 void FeedPage::renderPosts()

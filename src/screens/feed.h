@@ -113,6 +113,7 @@ private:
     void renderFilters();
     void renderCategories();
     void renderStories();
+    void fitStoryRow();
     void renderPosts();
     void openAudienceMenu();
     void chooseCategory(std::optional<std::string> key);

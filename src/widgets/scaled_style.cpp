@@ -3,6 +3,7 @@
 #include "core/layout.h"
 #include "core/text_scale.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -18,6 +19,14 @@ void applyPixelSize(QWidget* widget, double size)
 {
     QFont font = widget->font();
     font.setPixelSize(scaledTextSize(size));
+    // The size is the view's own; faces it shares with what holds it stay inherited, so that a
+    // change of language hands it the new language's faces with the rest of the window. A face
+    // of its own (a heading's serif) stays.
+    const QWidget* holder = widget->parentWidget();
+    const QFont around = holder ? holder->font() : QApplication::font(widget);
+    if (font.families() == around.families() && font.family() == around.family())
+        font.setResolveMask(
+            font.resolveMask() & ~(QFont::FamilyResolved | QFont::FamiliesResolved));
     widget->setFont(font);
 }
 
