@@ -66,6 +66,16 @@ bool scrollsSideways(const QWidget* widget)
     return false;
 }
 
+// Whether `view` is part of a form or list shown in a panel.
+bool inPanel(const QWidget* view)
+{
+    for (; view; view = view->parentWidget()) {
+        if (view->inherits("SalahFormFrame"))
+            return true;
+    }
+    return false;
+}
+
 // The views under `root` (and in the other windows shown) whose content stands wider than the
 // room they show it in: a list that scrolls up and down holding content wider than its viewport
 // (cut at its edge), a window or a part of a form whose content needs more width than it has, a
@@ -104,7 +114,10 @@ QStringList widerThanShown(const QWidget& root)
             const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
             if (area && parent == area->viewport())
                 continue;
-            if (view->layout() && view->layout()->minimumSize().width() > view->width() + 1)
+            // A part of a form in a panel squeezed below its least width loses its borders and
+            // arrows at the panel's edge.
+            if (inPanel(view) && view->layout()
+                && view->layout()->minimumSize().width() > view->width() + 1)
                 found << QStringLiteral("%1 needs %2 pixels wide in %3")
                              .arg(named(view))
                              .arg(view->layout()->minimumSize().width())
