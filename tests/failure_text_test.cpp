@@ -266,10 +266,11 @@ private Q_SLOTS:
         QCOMPARE(
             profileText("profileUnavailable"), QStringLiteral("This profile is not available."));
         // A key no language holds is its own text; its placeholders are filled all the same,
-        // and one without a value stays.
+        // each value in its own isolate, and one without a value stays.
+        const QString amina = isolated(QStringLiteral("Amina"));
         QCOMPARE(profileText("{name} and {name} met {other}",
                      {{QStringLiteral("name"), QStringLiteral("Amina")}}),
-            QStringLiteral("Amina and Amina met {other}"));
+            amina + QStringLiteral(" and ") + amina + QStringLiteral(" met {other}"));
     }
 };
 

@@ -607,7 +607,9 @@ private Q_SLOTS:
         QFETCH(QString, sentence);
         const Json notification{
             {"template_key", templateKey.toStdString()}, {"parameters", {{"actor_name", "N"}}}};
-        QCOMPARE(notificationSentence(notification, QStringLiteral("ar")), sentence);
+        // The name stands in its own isolate; the words around it are the table's.
+        QCOMPARE(notificationSentence(notification, QStringLiteral("ar")),
+            sentence.replace(QStringLiteral("N"), isolated(QStringLiteral("N"))));
     }
     void arabicSentences_data()
     {

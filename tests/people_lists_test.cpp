@@ -110,7 +110,8 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QWidget list;
-        list.setFixedWidth(width);
+        // Room enough below: what the row is given is its own height for the width, as in a list.
+        list.setFixedSize(width, 600);
         auto* column = new QVBoxLayout(&list);
         column->setContentsMargins(0, 0, 0, 0);
         const QString name = QStringLiteral("Maryam Idris ").repeated(6);

@@ -8,6 +8,7 @@
 #include "core/theme.h"
 #include "screens/salah/nafl_rakat_form.h"
 #include "screens/salah/prayer_record_form.h"
+#include "widgets/elided.h"
 #include "widgets/form_controls.h"
 
 #include "support/prayer_fixtures.h"
@@ -360,9 +361,10 @@ private Q_SLOTS:
         QVERIFY(!bench.find("primary-place-workplace"));
         QVERIFY(bench.find("prayer-record-place-home"));
         // A place of the service's own list sits under "More places", its label as plain text.
-        auto* hospital = bench.find<QPushButton>("prayer-record-place-hospital");
+        // (A chip cuts its label short to its width; what it stands for is the whole label.)
+        auto* hospital = bench.find<ElidedButton>("prayer-record-place-hospital");
         QVERIFY(hospital);
-        QCOMPARE(hospital->text(), "<b>Hospital</b>");
+        QCOMPARE(hospital->fullText(), "<b>Hospital</b>");
         QCOMPARE(form->placeLabel("school"), "Education");
         QCOMPARE(form->placeLabel("travel"), "Travel");
         setInterfaceLanguage("bn");
