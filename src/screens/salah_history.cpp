@@ -538,8 +538,10 @@ void SalahHistory::render()
         scroller->setWidgetResizable(true);
         scroller->setFrameShape(QFrame::NoFrame);
         scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroller->setFixedHeight(header->sizeHint().height());
         m_frame->setHeader(scroller);
+        // As tall as the chips are once the panel's style has sized them, not before.
+        header->ensurePolished();
+        scroller->setFixedHeight(header->sizeHint().height());
     } else {
         m_frame->setHeader(nullptr);
     }
