@@ -174,8 +174,8 @@ QString evidenceText(const Evidence& evidence)
     // The line reads in the interface's direction, whatever script its reference opens it with:
     // a mark sets the direction, and the reference stands apart as one run.
     const QChar direction(interfaceLanguage() == QLatin1String("ar") ? 0x200F : 0x200E);
-    return QString(direction) + QChar(0x2068) + qstr(evidence.reference) + QChar(0x2069)
-        + QStringLiteral(" — ") + meaning;
+    return QString(direction) + isolated(qstr(evidence.reference)) + QStringLiteral(" — ")
+        + meaning;
 }
 
 // One row of a category or a site, as plain data: what it shows, so that the rows are made again

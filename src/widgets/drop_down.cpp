@@ -86,13 +86,12 @@ void DropDown::paintEvent(QPaintEvent*)
             option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
             option.currentText = placeholderText();
         }
-        if (width() < sizeHint().width()) {
-            const QRect field = style()->subControlRect(
-                QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-            const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
-            option.currentText = fontMetrics().elidedText(
-                option.currentText, Qt::ElideRight, std::max(0, field.width() - icon - 2));
-        }
+        // Unchanged when it fits: no measuring of every item at each paint.
+        const QRect field = style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+        option.currentText = fontMetrics().elidedText(
+            option.currentText, Qt::ElideRight, std::max(0, field.width() - icon - 2));
         box.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
     QPainter painter(this);
