@@ -106,6 +106,20 @@ struct Page
     QPointer<SalahPage> page;
 };
 
+// The progress cards on a day with today's record of 3 prayers of 5.
+SalahProgressCards* todaysCards(bool phone, const QString& language, QWidget* holder)
+{
+    SalahProgressCards::Inputs inputs;
+    inputs.phone = phone;
+    inputs.language = language;
+    inputs.today = QDate(2026, 3, 5);
+    inputs.day = QDate(2026, 3, 5);
+    inputs.progress = Json{{"Today",
+        {{"start", "2026-03-05"}, {"end", "2026-03-05"}, {"completed", 3}, {"applicable", 5},
+            {"percent", 60}}}};
+    return new SalahProgressCards(inputs, holder);
+}
+
 } // namespace
 
 class SalahPageTest : public QObject
@@ -794,15 +808,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         for (const bool phone : {false, true}) {
             QWidget holder;
-            SalahProgressCards::Inputs inputs;
-            inputs.phone = phone;
-            inputs.language = language;
-            inputs.today = QDate(2026, 3, 5);
-            inputs.day = QDate(2026, 3, 5);
-            inputs.progress = Json{{"Today",
-                {{"start", "2026-03-05"}, {"end", "2026-03-05"}, {"completed", 3},
-                    {"applicable", 5}, {"percent", 60}}}};
-            auto* cards = new SalahProgressCards(inputs, &holder);
+            auto* cards = todaysCards(phone, language, &holder);
             const auto barOf = [cards](const char* period) {
                 return cards->findChild<QWidget*>(QStringLiteral("salah-period-") + period)
                     ->findChild<QProgressBar*>(QStringLiteral("salah-period-bar"));
@@ -824,15 +830,7 @@ private Q_SLOTS:
     {
         for (const bool phone : {false, true}) {
             QWidget holder;
-            SalahProgressCards::Inputs inputs;
-            inputs.phone = phone;
-            inputs.language = QStringLiteral("en");
-            inputs.today = QDate(2026, 3, 5);
-            inputs.day = QDate(2026, 3, 5);
-            inputs.progress = Json{{"Today",
-                {{"start", "2026-03-05"}, {"end", "2026-03-05"}, {"completed", 3},
-                    {"applicable", 5}, {"percent", 60}}}};
-            auto* cards = new SalahProgressCards(inputs, &holder);
+            auto* cards = todaysCards(phone, QStringLiteral("en"), &holder);
             cards->resize(phone ? 360 : 1000, cards->heightForWidth(phone ? 360 : 1000));
             holder.show();
             QVERIFY(QTest::qWaitForWindowExposed(&holder));
