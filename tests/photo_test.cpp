@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cmath>
+
 #include <sys/stat.h>
 
 namespace {
@@ -42,6 +44,37 @@ bool clean(const QByteArray& jpeg)
     const QList<int> markers = jpegMarkers(jpeg);
     return !markers.isEmpty() && markers.last() == 0xDA && !markers.contains(0xE1)
         && !markers.contains(0xE2) && !markers.contains(0xFE);
+}
+
+QByteArray littleEndian(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// Where the value of a header's attribute `name` begins, after its name, type and length.
+qsizetype exrValueAt(const QByteArray& bytes, QByteArrayView name)
+{
+    const qsizetype at = bytes.indexOf(QByteArray(name.data(), name.size()) + '\0');
+    const qsizetype type = at + name.size() + 1;
+    return at < 0 ? -1 : bytes.indexOf('\0', type) + 1 + 4;
+}
+
+QByteArray exrValue(const QByteArray& bytes, QByteArrayView name)
+{
+    const qsizetype at = exrValueAt(bytes, name);
+    return bytes.mid(at, qFromLittleEndian<qint32>(bytes.constData() + at - 4));
+}
+
+// The file with the attribute's value (and its length) replaced.
+QByteArray exrAttribute(QByteArray bytes, QByteArrayView name, const QByteArray& value)
+{
+    const qsizetype at = exrValueAt(bytes, name);
+    const qint32 length = qFromLittleEndian<qint32>(bytes.constData() + at - 4);
+    bytes.replace(at, length, value);
+    qToLittleEndian(qint32(value.size()), bytes.data() + at - 4);
+    return bytes;
 }
 
 QString failureCode(const std::function<void()>& work)
@@ -94,6 +127,14 @@ QByteArray times(int count, const QByteArray& stored)
 }
 
 // An icon whose one entry says it is 16 × 16 and holds `png`.
+// The TGA with another size in its header, its bytes as they were.
+QByteArray withTgaSize(QByteArray bytes, quint16 width, quint16 height)
+{
+    qToLittleEndian(width, bytes.data() + 12);
+    qToLittleEndian(height, bytes.data() + 14);
+    return bytes;
+}
+
 QByteArray iconHolding(const QByteArray& png)
 {
     QByteArray bytes("\0\0\1\0\1\0", 6);
@@ -217,6 +258,9 @@ private Q_SLOTS:
         QTest::newRow("psd 32-bit linear") << psd(linear) << QColor(188, 137, 0);
         QTest::newRow("exr") << exr(4, 3, 0.5f, 0.25f, 0) << QColor(188, 137, 0);
         QTest::newRow("exr transparent over white") << exr(4, 3, 0, 0, 0, 0) << QColor(255, 255, 255);
+        QTest::newRow("exr with every attribute type") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::everyAttribute) << QColor(188, 137, 0);
+        QTest::newRow("exr mipmapped tiles") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::mipmappedTiles) << QColor(188, 137, 0);
+        QTest::newRow("exr in two parts") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::twoParts) << QColor(188, 137, 0);
         QTest::newRow("pvr rgba8888") << pvr(rgba) << QColor(200, 50, 20);
         QTest::newRow("pvr bgra8888") << pvr(bgra) << QColor(200, 50, 20);
         QTest::newRow("pvr r5g6b5") << pvr(r5g6b5) << QColor(255, 0, 255);
@@ -458,6 +502,65 @@ private Q_SLOTS:
         QCOMPARE(failureCode([&] { preparedPhoto(bytes); }), QStringLiteral("photo_format/0"));
     }
 
+    // Linear light to the shown level: the sRGB curve, rounded to the nearest of 256 levels,
+    // anywhere in 0..1, and held to the ends outside it.
+    void linearLightOnTheSrgbCurve()
+    {
+        const auto rounded = [](double linear) {
+            const double shown = linear <= 0.0031308 ? linear * 12.92
+                                                     : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+            return int(std::lround(shown * 255));
+        };
+        for (int step = 0; step <= 200'000; ++step) {
+            const double linear = step / 200'000.0;
+            if (PhotoReaders::linearToSrgb(linear) != rounded(linear))
+                QFAIL(qPrintable(QStringLiteral("at %1: %2, not %3")
+                                     .arg(linear, 0, 'g', 17)
+                                     .arg(PhotoReaders::linearToSrgb(linear))
+                                     .arg(rounded(linear))));
+        }
+        QCOMPARE(PhotoReaders::linearToSrgb(-3), 0);
+        QCOMPARE(PhotoReaders::linearToSrgb(7.5), 255);
+        QCOMPARE(PhotoReaders::linearToSrgb(std::nan("")), 0);
+    }
+
+    // The library reads most attribute types by their content, not by the length before them, and
+    // sizes its chunk table by the headers: a header where the two could part, or a file too short
+    // for its table, is refused from the header alone, before the library allocates by a field
+    // our own reading never saw.
+    void exrHeaderReadAsTheLibraryReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray plain = exr(4, 3, 1, 1, 1);
+        const QByteArray attributes = exr(4, 3, 1, 1, 1, 1, ExrLayout::everyAttribute);
+        const QByteArray parts = exr(4, 3, 1, 1, 1, 1, ExrLayout::twoParts);
+
+        QByteArray tiledFlag = plain;
+        tiledFlag[5] = char(tiledFlag[5] | 0x02);
+        // The second part's header, cut after its first attribute.
+        const qsizetype second = parts.indexOf("channels", parts.indexOf("channels") + 1);
+        QVERIFY(second > 0);
+
+        // clang-format off
+        QTest::newRow("channel list shorter than its length") << exrAttribute(plain, "channels", exrValue(plain, "channels") + "more");
+        QTest::newRow("fixed-size value longer than its type") << exrAttribute(plain, "lineOrder", QByteArray(5, '\0'));
+        QTest::newRow("fixed-size value shorter than its type") << exrAttribute(attributes, "aM44f", QByteArray(16, '\0'));
+        QTest::newRow("string list entry past its attribute") << exrAttribute(attributes, "aStringList", littleEndian(100) + "left");
+        QTest::newRow("string list entry of negative length") << exrAttribute(attributes, "aStringList", littleEndian(-4) + "left");
+        QTest::newRow("preview larger than its attribute") << exrAttribute(attributes, "preview", littleEndian(2000) + littleEndian(2000) + QByteArray(16, 'p'));
+        QTest::newRow("unknown compression") << exrAttribute(plain, "compression", QByteArray(1, '\x0A'));
+        QTest::newRow("tiled without tiles") << tiledFlag;
+        QTest::newRow("chunk table short of the data window") << exrAttribute(plain, "dataWindow", littleEndian(0) + littleEndian(0) + littleEndian(0) + littleEndian(1999999));
+        QTest::newRow("second part cut short") << parts.left(second + 40);
+        // clang-format on
+    }
+    void exrHeaderReadAsTheLibraryReadsIt()
+    {
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(failureCode([&] { exrReader.size(bytes); }), QStringLiteral("photo_format/0"));
+        QCOMPARE(failureCode([&] { preparedPhoto(bytes); }), QStringLiteral("photo_format/0"));
+    }
+
     void refused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -472,6 +575,7 @@ private Q_SLOTS:
         QTest::newRow("forged 2^31 - 1 square") << forgedPng(0x7FFFFFFF, 0x7FFFFFFF) << "photo_format/0";
         QTest::newRow("6001 x 4000") << encoded(solid(6001, 4000), "jpeg", 30) << "photo_format/0";
         QTest::newRow("jpeg start only") << encoded(solid(8, 8), "jpeg").left(4) << "photo_format/0";
+        QTest::newRow("tga with its signature, short of its pixels") << withTgaSize(tga(solid(2, 2)), 600, 400) << "photo_format/0";
         QTest::newRow("icon of 16 x 16 holding 6001 x 4000") << iconHolding(encoded(solid(6001, 4000), "png")) << "photo_format/0";
         // clang-format on
     }

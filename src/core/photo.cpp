@@ -209,6 +209,11 @@ QImage decodePhoto(const QByteArray& bytes, std::optional<int> width)
         const char* format = std::get<const char*>(entry);
         if (qstrcmp(format, "ico") == 0 && !iconDirectory(bytes))
             continue;
+        // Qt's TGA reader takes a header's size on trust and reads on, a byte at a time, past the
+        // end of a file that holds fewer pixels: 43 bytes kept it busy for seconds. It is given
+        // only files whose data holds the pixels their header counts.
+        if (qstrcmp(format, "tga") == 0 && !tgaReader.recognises(bytes))
+            continue;
         buffer.seek(0);
         QImageReader reader(&buffer, format);
         reader.setAutoDetectImageFormat(false);

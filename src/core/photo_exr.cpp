@@ -13,14 +13,18 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace {
 
 constexpr std::uint32_t magic = 20000630;
 // Version field flags.
+constexpr std::uint32_t tiledFile = 0x200;
 constexpr std::uint32_t longNames = 0x400;
 constexpr std::uint32_t deepData = 0x800;
+constexpr std::uint32_t multiPart = 0x1000;
 constexpr std::uint32_t versionMask = 0xFF;
 
 ByteCursor cursor(QByteArrayView bytes)
@@ -43,8 +47,125 @@ QByteArrayView name(ByteCursor& in, int longest)
     in.failed();
 }
 
-// The first header's data window: the pixels the file holds. A header that gives it twice is
-// refused: which of the two the library would size its tables by is not ours to guess.
+// The attribute types the library reads by their content rather than by the length the file
+// gives them: the fixed-size ones, with that size.
+struct FixedType
+{
+    const char* name;
+    int size;
+};
+constexpr FixedType fixedTypes[] = {{"box2f", 16}, {"box2i", 16}, {"chromaticities", 32},
+    {"compression", 1}, {"deepImageState", 1}, {"double", 8}, {"envmap", 1}, {"float", 4},
+    {"int", 4}, {"keycode", 28}, {"lineOrder", 1}, {"m33d", 72}, {"m33f", 36}, {"m44d", 128},
+    {"m44f", 64}, {"rational", 8}, {"tiledesc", 9}, {"timecode", 8}, {"v2d", 16}, {"v2f", 8},
+    {"v2i", 8}, {"v3d", 24}, {"v3f", 12}, {"v3i", 12}};
+
+std::optional<int> fixedSize(QByteArrayView type)
+{
+    for (const FixedType& fixed : fixedTypes) {
+        if (type == QByteArrayView(fixed.name))
+            return fixed.size;
+    }
+    return std::nullopt;
+}
+
+// Scan lines in one chunk of each compression, from "none" (0) to DWAB (9).
+constexpr int linesPerChunk[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+
+// What one part's header says of the pixels and of the chunk table that follows the headers.
+struct ExrPart
+{
+    std::optional<QSize> window;
+    int lines = 1;
+    bool tiled = false;
+    std::optional<QSize> tile;
+    std::int64_t chunkCount = 0;
+
+    // The fewest chunk offsets the library reads for this part: those of its full-size level.
+    std::int64_t chunks() const
+    {
+        if (!window || (tiled && !tile))
+            PhotoReaders::formatFailure();
+        const auto across = [](std::int64_t length, std::int64_t step) {
+            return (length + step - 1) / step;
+        };
+        const std::int64_t own = tiled
+            ? across(window->width(), tile->width()) * across(window->height(), tile->height())
+            : across(window->height(), lines);
+        return std::max(own, chunkCount);
+    }
+};
+
+// One attribute's value, checked so that the library reads exactly the bytes the file gives it:
+// it reads most types by their content, not by the length in front of them, and a forged length
+// would leave it reading the rest of the header from another place than ours, sizing buffers by
+// fields we never saw.
+void checkValue(QByteArrayView attribute, QByteArrayView type, QByteArrayView value, ExrPart& part)
+{
+    ByteCursor in = cursor(value);
+    if (const std::optional<int> size = fixedSize(type)) {
+        in.skip(*size);
+    } else if (type == QByteArrayView("chlist")) {
+        // Channels to an empty name: name, pixel type, linear flag, three reserved bytes, the
+        // two samplings.
+        while (!name(in, 255).isEmpty())
+            in.skip(16);
+    } else if (type == QByteArrayView("stringvector")) {
+        while (in.left() > 0) {
+            const std::int32_t length = in.i32();
+            in.skip(length);
+        }
+    } else if (type == QByteArrayView("preview")) {
+        // Allocated by the size inside it: the two must agree.
+        const std::uint64_t width = in.u32();
+        const std::uint64_t height = in.u32();
+        if (std::uint64_t(in.left()) != width * height * 4)
+            in.failed();
+        in.skip(in.left());
+    } else if (type == QByteArrayView("idmanifest")) {
+        // The uncompressed length, then the compressed bytes.
+        in.skip(4);
+        in.skip(in.left());
+    } else {
+        // Strings, float lists and types the library does not know: read by their length.
+        in.skip(in.left());
+    }
+    if (in.left() != 0)
+        in.failed();
+
+    in.seek(0);
+    if (attribute == QByteArrayView("dataWindow")) {
+        // Given twice, which of the two the library sizes its tables by is not ours to guess.
+        if (part.window || type != QByteArrayView("box2i"))
+            in.failed();
+        const std::int64_t left = in.i32();
+        const std::int64_t top = in.i32();
+        const std::int64_t width = std::int64_t(in.i32()) - left + 1;
+        const std::int64_t height = std::int64_t(in.i32()) - top + 1;
+        if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+            in.failed();
+        part.window = QSize(int(width), int(height));
+    } else if (attribute == QByteArrayView("compression") && type == QByteArrayView("compression")) {
+        const std::uint8_t method = in.u8();
+        if (method >= std::size(linesPerChunk))
+            in.failed();
+        part.lines = linesPerChunk[method];
+    } else if (attribute == QByteArrayView("tiles") && type == QByteArrayView("tiledesc")) {
+        const std::uint32_t width = in.u32();
+        const std::uint32_t height = in.u32();
+        if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
+            in.failed();
+        part.tile = QSize(int(width), int(height));
+    } else if (attribute == QByteArrayView("type") && type == QByteArrayView("string")) {
+        part.tiled = value == QByteArrayView("tiledimage") || value == QByteArrayView("deeptile");
+    } else if (attribute == QByteArrayView("chunkCount") && type == QByteArrayView("int")) {
+        part.chunkCount = std::max<std::int32_t>(in.i32(), 0);
+    }
+}
+
+// The headers as the library will read them, each attribute held to the file's length; the
+// chunk table after them must be there in full, as the library sizes it by the headers. Gives
+// the first part's data window: the pixels the file holds.
 QSize exrSize(QByteArrayView bytes)
 {
     ByteCursor in = cursor(bytes);
@@ -54,44 +175,31 @@ QSize exrSize(QByteArrayView bytes)
     if ((version & versionMask) != 2 || (version & deepData))
         in.failed();
     const int longest = version & longNames ? 255 : 31;
-    std::optional<QSize> window;
+    std::vector<ExrPart> parts;
     for (;;) {
-        const QByteArrayView attribute = name(in, longest);
-        if (attribute.isEmpty())
+        ExrPart& part = parts.emplace_back();
+        part.tiled = version & tiledFile;
+        for (;;) {
+            const QByteArrayView attribute = name(in, longest);
+            if (attribute.isEmpty())
+                break;
+            const QByteArrayView type = name(in, longest);
+            checkValue(attribute, type, in.take(in.i32()), part);
+        }
+        if (!(version & multiPart))
             break;
-        const QByteArrayView type = name(in, longest);
-        const std::int32_t size = in.i32();
-        if (size < 0)
-            in.failed();
-        if (attribute == QByteArrayView("dataWindow")) {
-            if (window || type != QByteArrayView("box2i") || size != 16)
-                in.failed();
-            const std::int64_t left = in.i32();
-            const std::int64_t top = in.i32();
-            const std::int64_t right = in.i32();
-            const std::int64_t bottom = in.i32();
-            const std::int64_t width = right - left + 1;
-            const std::int64_t height = bottom - top + 1;
-            if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
-                in.failed();
-            window = QSize(int(width), int(height));
-            continue;
-        }
-        // The library allocates a preview by the size inside it, not by the attribute's: the
-        // two must agree, so that no attribute claims more than the file holds.
-        if (type == QByteArrayView("preview")) {
-            const std::uint64_t previewWidth = in.u32();
-            const std::uint64_t previewHeight = in.u32();
-            if (std::uint64_t(size) != 8 + previewWidth * previewHeight * 4)
-                in.failed();
-            in.skip(size - 8);
-            continue;
-        }
-        in.skip(size);
+        // A multi-part file ends its list of headers with an empty one.
+        if (in.u8() == 0)
+            break;
+        in.seek(in.position() - 1);
     }
-    if (!window)
+
+    std::int64_t chunks = 0;
+    for (const ExrPart& part : parts)
+        chunks += part.chunks();
+    if (chunks > in.left() / 8)
         in.failed();
-    return *window;
+    return *parts.front().window;
 }
 
 // The file's bytes as the library's input stream.

@@ -1,8 +1,29 @@
 #include "support/own_format_pictures.h"
 
 #include <ImfArray.h>
+#include <ImfChannelList.h>
+#include <ImfBoxAttribute.h>
+#include <ImfChromaticitiesAttribute.h>
+#include <ImfDeepImageStateAttribute.h>
+#include <ImfDoubleAttribute.h>
+#include <ImfEnvmapAttribute.h>
+#include <ImfFloatVectorAttribute.h>
 #include <ImfIO.h>
+#include <ImfIntAttribute.h>
+#include <ImfKeyCodeAttribute.h>
+#include <ImfMatrixAttribute.h>
+#include <ImfMultiPartOutputFile.h>
+#include <ImfOutputPart.h>
+#include <ImfPartType.h>
+#include <ImfPreviewImageAttribute.h>
+#include <ImfRationalAttribute.h>
 #include <ImfRgbaFile.h>
+#include <ImfStandardAttributes.h>
+#include <ImfStringAttribute.h>
+#include <ImfStringVectorAttribute.h>
+#include <ImfTiledRgbaFile.h>
+#include <ImfTimeCodeAttribute.h>
+#include <ImfVecAttribute.h>
 
 #include <QtEndian>
 
@@ -138,19 +159,105 @@ QByteArray pvr(const PvrTexture& texture)
     return bytes;
 }
 
-QByteArray exr(int width, int height, float red, float green, float blue, float alpha)
+namespace {
+
+// One colour in every pixel of a width × height frame, as the library's RGBA files take it.
+struct ExrPixels
 {
-    MemoryOutput output;
+    ExrPixels(int width, int height, float red, float green, float blue, float alpha)
+        : width(width)
+        , pixels(height, width)
     {
-        const Imf::Header header(width, height);
-        Imf::RgbaOutputFile file(output, header, Imf::WRITE_RGBA);
-        Imf::Array2D<Imf::Rgba> pixels(height, width);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x)
                 pixels[y][x] = Imf::Rgba(red, green, blue, alpha);
         }
-        file.setFrameBuffer(&pixels[0][0], 1, std::size_t(width));
+    }
+    Imf::Rgba* base() { return &pixels[0][0]; }
+
+    int width;
+    Imf::Array2D<Imf::Rgba> pixels;
+};
+
+// Every attribute type the library reads by its content, one of each.
+void addEveryAttribute(Imf::Header& header)
+{
+    header.insert("aChromaticities", Imf::ChromaticitiesAttribute(Imf::Chromaticities()));
+    header.insert("aDeepImageState", Imf::DeepImageStateAttribute(Imf::DIS_TIDY));
+    header.insert("aDouble", Imf::DoubleAttribute(2.5));
+    header.insert("aEnvmap", Imf::EnvmapAttribute(Imf::ENVMAP_CUBE));
+    header.insert("aFloatList", Imf::FloatVectorAttribute({1.0f, 2.0f, 3.0f}));
+    header.insert("aInt", Imf::IntAttribute(7));
+    header.insert("aKeyCode", Imf::KeyCodeAttribute(Imf::KeyCode(1, 2, 3, 4, 5, 4, 64)));
+    header.insert("aBox", Imf::Box2fAttribute(Imath::Box2f({0, 0}, {1, 1})));
+    header.insert("aM33d", Imf::M33dAttribute(Imath::M33d()));
+    header.insert("aM33f", Imf::M33fAttribute(Imath::M33f()));
+    header.insert("aM44d", Imf::M44dAttribute(Imath::M44d()));
+    header.insert("aM44f", Imf::M44fAttribute(Imath::M44f()));
+    header.insert("aRational", Imf::RationalAttribute(Imf::Rational(24000, 1001)));
+    header.insert("aString", Imf::StringAttribute("Fajr at the masjid"));
+    header.insert("aStringList", Imf::StringVectorAttribute({"left", "", "right"}));
+    header.insert("aTimeCode", Imf::TimeCodeAttribute(Imf::TimeCode(1, 2, 3, 4)));
+    header.insert("aV2d", Imf::V2dAttribute(Imath::V2d(1, 2)));
+    header.insert("aV2i", Imf::V2iAttribute(Imath::V2i(1, 2)));
+    header.insert("aV3d", Imf::V3dAttribute(Imath::V3d(1, 2, 3)));
+    header.insert("aV3f", Imf::V3fAttribute(Imath::V3f(1, 2, 3)));
+    header.insert("aV3i", Imf::V3iAttribute(Imath::V3i(1, 2, 3)));
+    Imf::PreviewImage preview(2, 2);
+    header.setPreviewImage(preview);
+}
+
+} // namespace
+
+QByteArray exr(int width, int height, float red, float green, float blue, float alpha,
+    ExrLayout layout)
+{
+    MemoryOutput output;
+    ExrPixels frame(width, height, red, green, blue, alpha);
+    Imf::Header header(width, height);
+    switch (layout) {
+    case ExrLayout::scanLines:
+    case ExrLayout::everyAttribute: {
+        if (layout == ExrLayout::everyAttribute)
+            addEveryAttribute(header);
+        Imf::RgbaOutputFile file(output, header, Imf::WRITE_RGBA);
+        file.setFrameBuffer(frame.base(), 1, std::size_t(width));
         file.writePixels(height);
+        break;
+    }
+    case ExrLayout::mipmappedTiles: {
+        Imf::TiledRgbaOutputFile file(output, header, Imf::WRITE_RGBA, 2, 2, Imf::MIPMAP_LEVELS);
+        for (int level = 0; level < file.numLevels(); ++level) {
+            const int levelWidth = file.levelWidth(level);
+            ExrPixels levelFrame(levelWidth, file.levelHeight(level), red, green, blue, alpha);
+            file.setFrameBuffer(levelFrame.base(), 1, std::size_t(levelWidth));
+            file.writeTiles(0, file.numXTiles(level) - 1, 0, file.numYTiles(level) - 1, level);
+        }
+        break;
+    }
+    case ExrLayout::twoParts: {
+        std::vector<Imf::Header> headers(2, header);
+        for (std::size_t part = 0; part < headers.size(); ++part) {
+            headers[part].setName(part == 0 ? "picture" : "copy");
+            headers[part].setType(Imf::SCANLINEIMAGE);
+            for (const char* channel : {"R", "G", "B", "A"})
+                headers[part].channels().insert(channel, Imf::Channel(Imf::HALF));
+        }
+        Imf::MultiPartOutputFile file(output, headers.data(), int(headers.size()));
+        for (int part = 0; part < int(headers.size()); ++part) {
+            Imf::OutputPart out(file, part);
+            Imf::FrameBuffer buffer;
+            const std::size_t step = sizeof(Imf::Rgba);
+            char* base = reinterpret_cast<char*>(frame.base());
+            buffer.insert("R", Imf::Slice(Imf::HALF, base, step, step * width));
+            buffer.insert("G", Imf::Slice(Imf::HALF, base + 2, step, step * width));
+            buffer.insert("B", Imf::Slice(Imf::HALF, base + 4, step, step * width));
+            buffer.insert("A", Imf::Slice(Imf::HALF, base + 6, step, step * width));
+            out.setFrameBuffer(buffer);
+            out.writePixels(height);
+        }
+        break;
+    }
     }
     return output.bytes();
 }

@@ -39,5 +39,13 @@ struct PvrTexture
 
 QByteArray pvr(const PvrTexture& texture);
 
+enum class ExrLayout {
+    scanLines, // one part of scan lines, the library's default header
+    everyAttribute, // the same with one attribute of every type the library knows
+    mipmappedTiles, // 2 x 2 tiles, every mipmap level
+    twoParts, // two parts of scan lines, the same picture in each
+};
+
 // An OpenEXR file of one colour (linear light, premultiplied), made by the OpenEXR library.
-QByteArray exr(int width, int height, float red, float green, float blue, float alpha = 1);
+QByteArray exr(int width, int height, float red, float green, float blue, float alpha = 1,
+    ExrLayout layout = ExrLayout::scanLines);
