@@ -567,6 +567,38 @@ private Q_SLOTS:
         }
     }
 
+    // A message in a narrow column at a large text size wraps to as many lines as it needs and the
+    // column gives it their height: none of the wording, nor the button under it, is cut.
+    void stateMessageGrowsWithItsLines_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("2") << 2.0;
+    }
+    void stateMessageGrowsWithItsLines()
+    {
+        QFETCH(double, scale);
+        ScopedTextScale sized(scale, true);
+        QWidget column;
+        column.resize(260, 900);
+        auto* layout = new QVBoxLayout(&column);
+        auto* slot = new MessageSlot(&column);
+        layout->addWidget(slot);
+        layout->addStretch();
+        slot->set(QStringLiteral("feed-failed"), std::make_exception_ptr(ApiFailure("offline", 0)),
+            [] {});
+        column.show();
+        QCoreApplication::processEvents();
+        auto* text = column.findChild<QLabel*>(QStringLiteral("state-message-text"));
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        QVERIFY(text->heightForWidth(text->width()) > text->fontMetrics().height());
+        auto* message = column.findChild<StateMessage*>();
+        auto* retry = column.findChild<QPushButton*>(QStringLiteral("state-message-retry"));
+        QVERIFY(retry->geometry().bottom() < message->height());
+        QVERIFY(retry->height() >= retry->sizeHint().height());
+    }
+
     void stateMessageFollowsTheLanguage()
     {
         StateMessage view(

@@ -15,8 +15,10 @@
 
 #include "support/app_run.h"
 #include "support/protection_run.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/text_scale_walk.h"
+#include "support/themed_application.h"
 
 #include <QDir>
 #include <QFile>
@@ -632,6 +634,52 @@ private slots:
             const qreal closing = laid.cursorToX(int(line.size()));
             QVERIFY2((opening > closing) == rightToLeft, qPrintable(line));
         }
+    }
+
+    // At 600 px and double text every part of the page stays inside the window, across its
+    // width, and no text is cut.
+    void thePageFitsANarrowWindowAtDoubleText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void thePageFitsANarrowWindowAtDoubleText()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        const ThemedApplication themed;
+        const ScopedTextScale text(2, true);
+        ProtectionRun run(false);
+        run.load();
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        screen.window.setLayoutDirection(
+            language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        screen.window.resize(600, 800);
+        QTRY_COMPARE(screen.navigator->width(), 600);
+        QCoreApplication::processEvents();
+
+        const int right = screen.navigator->width();
+        QStringList outside;
+        for (const QWidget* widget : page->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->width() == 0
+                || qobject_cast<const QScrollBar*>(widget))
+                continue;
+            const QPoint at = widget->mapTo(screen.navigator, QPoint(0, 0));
+            if (at.x() < 0 || at.x() + widget->width() > right)
+                outside << QStringLiteral("%1 at %2, %3 wide")
+                               .arg(widget->objectName().isEmpty()
+                                       ? QString::fromLatin1(widget->metaObject()->className())
+                                       : widget->objectName())
+                               .arg(at.x())
+                               .arg(widget->width());
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("; "))));
+        const QStringList cut = cutTexts(page);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 
     void theLengthSheetFitsTheWindow_data()

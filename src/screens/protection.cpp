@@ -516,8 +516,8 @@ QWidget* ProtectionPage::makePrayerSection()
     column->addWidget(m_prayerEnabled);
 
     column->addWidget(new QLabel(pc(QStringLiteral("Mode"))));
-    auto* modes = new QHBoxLayout;
-    modes->setSpacing(0);
+    // The three modes stand as one joined row, and wrap when the column is too narrow for it.
+    auto* modes = new ChipRow(nullptr, 0);
     const std::pair<LockMode, const char*> modeLabels[] = {{LockMode::browsing, "Browsing only"},
         {LockMode::overlay, "Cover the screen"}, {LockMode::windowsLock, "Lock Windows"}};
     for (const auto& [mode, label] : modeLabels) {
@@ -534,11 +534,10 @@ QWidget* ProtectionPage::makePrayerSection()
             renderPrayer();
             savePrayer(m_protection.state().prayer().copyWith({.mode = chosen}));
         });
-        modes->addWidget(button);
+        modes->add(button);
         m_modes.append(button);
     }
-    modes->addStretch(1);
-    column->addLayout(modes);
+    column->addWidget(modes);
 
     auto* minutes = new ChipRow(nullptr, 12);
     for (const char* key : prayerKeys) {
@@ -601,25 +600,22 @@ QWidget* ProtectionPage::makePrayerSection()
         textLabel(pc(QStringLiteral("No reason is asked, and nobody else can see that "
                                     "it is paused.")),
             QStringLiteral("font-size: 12px;"), "muted"));
-    m_paused = new QWidget;
-    auto* pausedRow = new QHBoxLayout(m_paused);
-    pausedRow->setContentsMargins(0, 0, 0, 0);
+    auto* pausedRow = new ChipRow;
+    m_paused = pausedRow;
     m_pausedChip = new QLabel;
     m_pausedChip->setObjectName(QStringLiteral("protection-paused-until"));
-    pausedRow->addWidget(m_pausedChip);
+    pausedRow->add(m_pausedChip);
     m_resume = new QPushButton(pc(QStringLiteral("Resume now")));
     m_resume->setObjectName(QStringLiteral("protection-resume"));
     m_resume->setProperty("variant", QStringLiteral("outlined"));
     connect(m_resume, &QPushButton::clicked, this, [this] {
         savePrayer(m_protection.state().prayer().copyWith({.clearPause = true}));
     });
-    pausedRow->addWidget(m_resume);
-    pausedRow->addStretch(1);
+    pausedRow->add(m_resume);
     column->addWidget(m_paused);
 
-    m_pauseButtons = new QWidget;
-    auto* pauseRow = new QHBoxLayout(m_pauseButtons);
-    pauseRow->setContentsMargins(0, 0, 0, 0);
+    auto* pauseRow = new ChipRow;
+    m_pauseButtons = pauseRow;
     const std::pair<int, const char*> pauses[] = {{1, "Until tomorrow"}, {3, "3 days"}, {7, "7 days"}};
     for (const auto& [days, label] : pauses) {
         auto* button = new QPushButton(pc(QString::fromUtf8(label)));
@@ -633,9 +629,8 @@ QWidget* ProtectionPage::makePrayerSection()
             savePrayer(m_protection.state().prayer().copyWith(
                 {.pausedUntil = midnight + std::chrono::hours(24 * count)}));
         });
-        pauseRow->addWidget(button);
+        pauseRow->add(button);
     }
-    pauseRow->addStretch(1);
     column->addWidget(m_pauseButtons);
 
     m_rehearse = new QPushButton(pc(QStringLiteral("Try a 2-minute lock now")));

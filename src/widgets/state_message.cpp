@@ -21,7 +21,8 @@ StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry
     , m_message(std::move(message))
 {
     setObjectName(QStringLiteral("state-message"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Its height follows the lines the text wraps to at the width it is given: a cap at the
+    // height of its one-line size would cut them at a large text size or in a narrow column.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
@@ -48,6 +49,8 @@ StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry
         });
         layout->addWidget(m_button, 0, Qt::AlignHCenter);
     }
+    // Room beyond what it needs is left below the message.
+    layout->addStretch();
     render();
 }
 
