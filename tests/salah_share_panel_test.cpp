@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -298,10 +299,19 @@ private Q_SLOTS:
     }
 
     // The failure above the post button reads in every palette, as every other text of the
-    // panel does: measured against the footer it is drawn on.
+    // panel does (its title included, on the desktop's coloured bar or the phone's plain one):
+    // measured against what each is drawn on, after a palette change made while it is open.
+    void theFailureLineReadsInEveryPalette_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("desktop") << 1280;
+        QTest::newRow("phone") << 600;
+    }
     void theFailureLineReadsInEveryPalette()
     {
+        QFETCH(int, width);
         AppRun run;
+        run.window.resize(width, 800);
         run.fake.on(
             "GET", "/api/v1/worship/milestones/available", FakeReply::json(200, dayOffers()));
         run.fake.on("GET", "/api/v1/account/settings",
@@ -323,7 +333,8 @@ private Q_SLOTS:
             run.app->controller().choosePalette(QString::fromLatin1(key));
             QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
             AppRun::turns();
-            const QStringList faint = faintTexts(run.window).filter(QStringLiteral("salah-share"));
+            const QStringList faint = faintTexts(run.window).filter(
+                QRegularExpression(QStringLiteral("salah-share|salah-form")));
             QVERIFY2(faint.isEmpty(),
                 qPrintable(QString::fromLatin1(key) + QStringLiteral(":\n")
                     + faint.join(QLatin1Char('\n'))));

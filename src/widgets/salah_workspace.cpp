@@ -356,27 +356,23 @@ void SalahFormFrame::build()
         ->setLook(m_phone ? Bar::Look::phoneTitle : Bar::Look::desktopTitle);
     m_brand->setVisible(!m_phone);
 
+    // The bar's white texts are given by style sheet, not by palette: under the window's style
+    // sheet a palette once set on a label comes back at every palette change, even after the
+    // label was given the inherited one again, leaving a phone title white on white.
     if (m_phone) {
         // The theme's on-surface and on-surface-variant colours.
-        m_titleLabel->setPalette(QPalette());
         m_titleLabel->setForegroundRole(QPalette::Text);
-        m_subtitleLabel->setPalette(QPalette());
+        m_titleLabel->setStyleSheet(QString());
         m_subtitleLabel->setForegroundRole(QPalette::PlaceholderText);
+        m_subtitleLabel->setStyleSheet(QString());
         m_close->setStyleSheet(QStringLiteral(
             "QToolButton { border: none; background: transparent; border-radius: 20px; }"
             "QToolButton:hover { background: rgba(0, 0, 0, 0.06); }"));
     } else {
-        QPalette light = m_titleLabel->palette();
-        light.setColor(QPalette::WindowText, Qt::white);
-        light.setColor(QPalette::Text, Qt::white);
-        m_titleLabel->setPalette(light);
         m_titleLabel->setForegroundRole(QPalette::WindowText);
-        QColor dim(Qt::white);
-        dim.setAlphaF(0.7f);
-        QPalette muted = m_subtitleLabel->palette();
-        muted.setColor(QPalette::WindowText, dim);
-        m_subtitleLabel->setPalette(muted);
+        m_titleLabel->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
         m_subtitleLabel->setForegroundRole(QPalette::WindowText);
+        m_subtitleLabel->setStyleSheet(QStringLiteral("QLabel { color: rgba(255, 255, 255, 0.7); }"));
         m_close->setStyleSheet(QStringLiteral(
             "QToolButton { border: none; background: transparent; border-radius: 20px;"
             " color: white; }"
