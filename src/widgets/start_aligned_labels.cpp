@@ -1,5 +1,7 @@
 #include "widgets/start_aligned_labels.h"
 
+#include "widgets/typed_direction.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,18 +49,6 @@ void alignAtStart(QLabel* label)
 constexpr char fieldPlacedKey[] = "startAlignedField";
 constexpr char fieldWatchedKey[] = "startAlignedFieldWatched";
 
-// Digits, signs and spaces lean neither way: a field holding only such (a count, a coordinate,
-// nothing yet) would otherwise stand at the left edge of a right-to-left form.
-bool withoutDirection(const QString& text)
-{
-    for (const QChar character : text) {
-        const QChar::Direction direction = character.direction();
-        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)
-            return false;
-    }
-    return true;
-}
-
 void alignField(QLineEdit* field)
 {
     const Qt::Alignment alignment = field->alignment();
@@ -71,7 +61,9 @@ void alignField(QLineEdit* field)
         return;
     }
     // A text with letters keeps the leading edge of its own direction, as it is typed.
-    const Qt::Alignment side = !withoutDirection(field->text()) ? Qt::Alignment(Qt::AlignLeft)
+    // Digits, signs and spaces lean neither way: a field holding only such (a count, a
+    // coordinate, nothing yet) would otherwise stand at the left edge of a right-to-left form.
+    const Qt::Alignment side = strongDirection(field->text()) ? Qt::Alignment(Qt::AlignLeft)
         : field->isRightToLeft()                                ? Qt::AlignRight | Qt::AlignAbsolute
                                                                 : Qt::AlignLeft | Qt::AlignAbsolute;
     field->setProperty(fieldPlacedKey, int(side));

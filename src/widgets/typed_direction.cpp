@@ -8,9 +8,6 @@
 
 #include <optional>
 
-namespace {
-
-// The direction of the first strong letter of `text`, none when it has none.
 std::optional<Qt::LayoutDirection> strongDirection(const QString& text)
 {
     for (qsizetype index = 0; index < text.size(); ++index) {
@@ -32,6 +29,8 @@ std::optional<Qt::LayoutDirection> strongDirection(const QString& text)
     }
     return std::nullopt;
 }
+
+namespace {
 
 void apply(QPlainTextEdit* field)
 {

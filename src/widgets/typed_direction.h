@@ -1,7 +1,16 @@
 #pragma once
 // Text areas for people's own words that read the way those words are written.
 
+#include <QString>
+#include <Qt>
+
+#include <optional>
+
 class QPlainTextEdit;
+
+// The direction of the first strong letter of `text`; none when it has none (empty, digits,
+// signs, marks).
+std::optional<Qt::LayoutDirection> strongDirection(const QString& text);
 
 // Lays `field`'s text out in the direction of its first strong letter and against that side,
 // as a one-line field does; while it holds none (empty, digits, marks), in the field's own layout
