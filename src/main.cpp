@@ -577,6 +577,9 @@ void TavrinApp::followTextScale()
         if (m_phoneThemed)
             m_screenFrame->setStyleSheet(scaledStyleSheet(m_mobileTheme.styleSheet()));
     }
+    // Views with sizes of their own take the new ones first: this runs before they hear of the
+    // change themselves, and the pass below lays them out by their sizes.
+    applyTextScale(this);
     // Every view that arranges itself by its width and the text size does so again, as at a
     // resize. Views that make their parts anew at a resize drop the old ones only later.
     const QList<QWidget*> found = findChildren<QWidget*>();

@@ -13,6 +13,7 @@
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
 #include "widgets/navigator.h"
+#include "widgets/scaled_style.h"
 
 #include "support/app_run.h"
 #include "support/scoped_text_scale.h"
@@ -49,6 +50,29 @@ struct Shell : AppRun
     {
         window.resize(width, 720);
         AppRun::turns();
+    }
+};
+
+// A view that arranges itself at each resize by the size of its label's text, as the rows that
+// fit their parts to the width do: it notes the size it saw.
+class ArrangedByItsText : public QWidget
+{
+public:
+    explicit ArrangedByItsText(QWidget* parent)
+        : QWidget(parent)
+        , label(new QLabel(QStringLiteral("Dhuhr"), this))
+    {
+        setScaledPixelSize(label, 10);
+    }
+
+    QLabel* label;
+    int arrangedAt = 0;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrangedAt = label->font().pixelSize();
     }
 };
 
@@ -550,6 +574,19 @@ private Q_SLOTS:
             QCOMPARE(run.shown("phone-navigation-bar")->height(), 80);
         }
         QCOMPARE(run.shown("phone-navigation-bar")->height(), 56);
+    }
+
+    // At a change of the text size the window lays its views out again; a view with a size of its
+    // own has the new one by then.
+    void aViewArrangesItselfByItsNewTextSize()
+    {
+        Shell run;
+        auto* view = new ArrangedByItsText(run.shell());
+        view->show();
+        QCOMPARE(view->label->font().pixelSize(), 10);
+        const ScopedTextScale text(2.0);
+        QCOMPARE(view->label->font().pixelSize(), 20);
+        QCOMPARE(view->arrangedAt, 20);
     }
 
     void thePhoneBellOpensNotificationsInASheet()

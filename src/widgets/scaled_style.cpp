@@ -14,6 +14,7 @@ namespace {
 constexpr char normalSheet[] = "normalStyleSheet";
 constexpr char normalPixelSize[] = "normalPixelSize";
 constexpr char followsTextScale[] = "followsTextScale";
+constexpr char appliedScale[] = "appliedTextScale";
 
 void applyPixelSize(QWidget* widget, double size)
 {
@@ -30,19 +31,30 @@ void applyPixelSize(QWidget* widget, double size)
     widget->setFont(font);
 }
 
+// Gives `widget` its sizes at the current text scale, once for each scale.
+void applyScale(QWidget* widget)
+{
+    const double factor = textScaleFactor();
+    const QVariant applied = widget->property(appliedScale);
+    if (applied.isValid() && applied.toDouble() == factor)
+        return;
+    widget->setProperty(appliedScale, factor);
+    const QVariant sheet = widget->property(normalSheet);
+    if (sheet.isValid())
+        widget->setStyleSheet(scaledStyleSheet(sheet.toString()));
+    const QVariant size = widget->property(normalPixelSize);
+    if (size.isValid())
+        applyPixelSize(widget, size.toDouble());
+}
+
 void follow(QWidget* widget)
 {
+    widget->setProperty(appliedScale, textScaleFactor());
     if (widget->property(followsTextScale).toBool())
         return;
     widget->setProperty(followsTextScale, true);
-    QObject::connect(&TextScale::instance(), &TextScale::changed, widget, [widget] {
-        const QVariant sheet = widget->property(normalSheet);
-        if (sheet.isValid())
-            widget->setStyleSheet(scaledStyleSheet(sheet.toString()));
-        const QVariant size = widget->property(normalPixelSize);
-        if (size.isValid())
-            applyPixelSize(widget, size.toDouble());
-    });
+    QObject::connect(&TextScale::instance(), &TextScale::changed, widget,
+        [widget] { applyScale(widget); });
 }
 
 } // namespace
@@ -75,4 +87,13 @@ void setScaledPixelSize(QWidget* widget, double size)
     widget->setProperty(normalPixelSize, size);
     applyPixelSize(widget, size);
     follow(widget);
+}
+
+void applyTextScale(QWidget* root)
+{
+    const QList<QWidget*> views = root->findChildren<QWidget*>();
+    for (QWidget* view : views) {
+        if (view->property(followsTextScale).toBool())
+            applyScale(view);
+    }
 }

@@ -18,3 +18,8 @@ void setScaledStyleSheet(QWidget* widget, const QString& sheet);
 // Gives `widget` text of `size` pixels at normal text size, at the user's text scale, and again at
 // each change of it; the rest of its font stays as it is.
 void setScaledPixelSize(QWidget* widget, double size);
+
+// Gives every view below `root` that took its sizes through here those of the current text
+// scale, now: for a window that lays its views out again at a change, which must come after their
+// new sizes. Each view is otherwise given them when the change is announced, in turn.
+void applyTextScale(QWidget* root);
