@@ -293,14 +293,10 @@ bool PrayerFocusPage::wide() const
     return std::min(area, contentWidth) >= sideBySide;
 }
 
-void PrayerFocusPage::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    render();
-}
-
 bool PrayerFocusPage::eventFilter(QObject* watched, QEvent* event)
 {
+    // The columns follow the viewport's width, which changes with the page's and also when a
+    // scroll bar comes or goes.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
         render();
     return QWidget::eventFilter(watched, event);
