@@ -401,11 +401,9 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     row->addStretch();
     // Every card as wide as the widest one's buttons and lines that do not wrap need, at the
     // text's size and in its language: a button narrower than its text loses both ends of it.
+    // Polishing the strip polishes every card and part in it.
     strip->ensurePolished();
     for (QWidget* made : cards) {
-        made->ensurePolished();
-        for (QWidget* part : made->findChildren<QWidget*>())
-            part->ensurePolished();
         made->layout()->invalidate();
         width = std::max(width, made->minimumSizeHint().width());
     }
