@@ -66,16 +66,6 @@ bool scrollsSideways(const QWidget* widget)
     return false;
 }
 
-// Whether `view` is part of a form or list shown in a panel.
-bool inPanel(const QWidget* view)
-{
-    for (; view; view = view->parentWidget()) {
-        if (view->inherits("SalahFormFrame"))
-            return true;
-    }
-    return false;
-}
-
 // The views under `root` (and in the other windows shown) whose content stands wider than the
 // room they show it in: a list that scrolls up and down holding content wider than its viewport
 // (cut at its edge), a window or a part of a form whose content needs more width than it has, a
@@ -114,9 +104,9 @@ QStringList widerThanShown(const QWidget& root)
             const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
             if (area && parent == area->viewport())
                 continue;
-            // A part of a form in a panel squeezed below its least width loses its borders and
-            // arrows at the panel's edge.
-            if (inPanel(view) && view->layout()
+            // A part squeezed below its least width loses its ends, borders and arrows at the
+            // edge of what holds it.
+            if (view->layout()
                 && view->layout()->minimumSize().width() > view->width() + 1)
                 found << QStringLiteral("%1 needs %2 pixels wide in %3")
                              .arg(named(view))

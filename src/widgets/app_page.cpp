@@ -8,6 +8,7 @@
 #include "core/controller.h"
 #include "core/layout.h"
 #include "core/strings.h"
+#include "widgets/elided.h"
 #include "widgets/heading.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -38,7 +39,9 @@ AppPage::AppPage(QWidget* body, QWidget* parent)
             navigator->close(this);
     });
     row->addWidget(m_back);
-    m_title = plainTextLabel(QString(), bar);
+    // A title longer than the bar (a person's long name) is cut with an ellipsis rather than
+    // widening the page past its window.
+    m_title = new ElidedLabel(QString(), bar);
     m_title->setObjectName(QStringLiteral("page-title"));
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
@@ -67,14 +70,14 @@ void AppPage::addBarAction(QWidget* action)
 
 void AppPage::setTitle(const QString& title)
 {
-    m_title->setText(title);
+    m_title->setWholeText(title);
     m_back->setToolTip(::tr(QStringLiteral("Back")));
     m_back->setAccessibleName(::tr(QStringLiteral("Back")));
 }
 
 QString AppPage::title() const
 {
-    return m_title->text();
+    return m_title->fullText();
 }
 
 DestinationPlaceholder::DestinationPlaceholder(char16_t glyph, const QString& key, QWidget* parent)

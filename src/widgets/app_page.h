@@ -8,6 +8,7 @@
 #include <functional>
 
 class AppController;
+class ElidedLabel;
 class QHBoxLayout;
 class QToolButton;
 
@@ -30,7 +31,7 @@ public:
 private:
     QHBoxLayout* m_bar;
     QToolButton* m_back;
-    QLabel* m_title;
+    ElidedLabel* m_title;
 };
 
 // Where a destination will be: an icon, its title as a heading and the line that it is not

@@ -121,6 +121,18 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
     new RefitWhenStyled(this);
 }
 
+void ElidedLabel::setWholeText(const QString& text)
+{
+    if (text == m_fullText)
+        return;
+    m_fullText = text;
+    setText(text);
+    holdWholeText(this, text);
+    // Cut again for the width it has now; a layout that gives it another width does so anew.
+    QResizeEvent again(size(), size());
+    QCoreApplication::sendEvent(this, &again);
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     return wholeTextHint(this, QLabel::sizeHint(), text(), m_fullText);

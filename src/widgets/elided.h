@@ -43,6 +43,8 @@ public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
 
     const QString& fullText() const { return m_fullText; }
+    // Shows `text` instead, cut to the label's width.
+    void setWholeText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

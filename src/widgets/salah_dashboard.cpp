@@ -64,7 +64,10 @@ public:
         , m_parts(std::move(parts))
         , m_separator(std::move(separator))
     {
+        // Narrower than its one line, it breaks between its parts: a layout may give it down to
+        // the widest part.
         QSizePolicy policy = sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         // Read out as one line, however it is broken on screen.
