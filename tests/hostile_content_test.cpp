@@ -204,9 +204,15 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
             QTRY_VERIFY2(hostileShown(run.window) > 0, qPrintable(where));
         for (const QString& leak : hostileLeaks(run.window))
             leaks << where + QStringLiteral(": ") + leak;
-        // Laid out for what is shown now.
+        // Laid out for what is shown now: a page that has just taken its data lays itself out
+        // over a few turns of the event loop, more of them on a loaded machine.
         AppRun::turns();
-        for (const QString& wide : widerThanShown(run.window))
+        QStringList wider = widerThanShown(run.window);
+        for (int turn = 0; turn < 40 && !wider.isEmpty(); ++turn) {
+            QTest::qWait(25);
+            wider = widerThanShown(run.window);
+        }
+        for (const QString& wide : std::as_const(wider))
             overflows << where + QStringLiteral(": ") + wide;
         visited << where;
     };
@@ -235,6 +241,23 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
         look(header, header != QStringLiteral("header-apps"));
         if (run.clickFirst(QStringLiteral("conversation-")))
             look(header + QStringLiteral(" conversation"), false);
+        // What each notification opens: a person, a post, a page.
+        QStringList notifications;
+        for (const QAbstractButton* row : run.window.findChildren<QAbstractButton*>()) {
+            const QString name = row->objectName();
+            if (row->isVisible() && row->isEnabled() && name.startsWith(u"notification-")
+                && !name.endsWith(u"-mark-read"))
+                notifications << name;
+        }
+        for (const QString& notification : std::as_const(notifications)) {
+            run.closeOverlays();
+            if (!run.shown(notification))
+                run.click(header);
+            AppRun::turns();
+            if (!run.clickFirst(notification))
+                continue;
+            look(header + QStringLiteral(" › ") + notification, false);
+        }
         run.closeOverlays();
         if (run.shown(QStringLiteral("desktop-panel-close")))
             run.click(QStringLiteral("desktop-panel-close"));

@@ -577,6 +577,32 @@ private Q_SLOTS:
         QCOMPARE(barArea.top() - rowBottom, 6);
     }
 
+    // A long place name is cut short in the phone header: every tool beside it stays in view
+    // without scrolling the strip sideways, and the whole name stays its tooltip.
+    void aLongPlaceNameLeavesTheToolsInView()
+    {
+        const QString place = QStringLiteral(
+            "Kampung Baru Sungai Buloh Seksyen Tujuh Belas Taman Perindustrian Bukit Rahman Putra");
+        Page page(std::nullopt, std::nullopt, false, true, QSize(600, 900));
+        page.service.profile["city_label"] = utf8(place);
+        page.service.serve(page.run.fake);
+        QTRY_VERIFY(page.loaded());
+        auto* header = page.run.shown<SalahToolsStrip>(QStringLiteral("salah-phone-header"));
+        QVERIFY(header);
+        const QWidget* viewport = header->scrollArea()->viewport();
+        for (const char* key : {"mobile-other-salah", "mobile-salah-plans", "salah-history",
+                 "salah-header-qibla", "salah-settings"}) {
+            const QWidget* tool = page.run.shown(QString::fromLatin1(key));
+            QVERIFY2(tool, key);
+            const QRect placed(tool->mapTo(viewport, QPoint(0, 0)), tool->size());
+            QVERIFY2(viewport->rect().contains(placed), key);
+        }
+        auto* location = page.run.shown<QPushButton>(QStringLiteral("salah-header-location"));
+        QVERIFY(location);
+        QVERIFY(location->text().endsWith(QChar(0x2026)));
+        QCOMPARE(location->toolTip(), place);
+    }
+
     // The profile may lack coordinates: both layouts draw, without a way to the Qibla.
     void aProfileWithoutCoordinates_data()
     {

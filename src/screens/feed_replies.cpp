@@ -452,7 +452,8 @@ QWidget* FeedReplies::commentBox(const Json& comment, QWidget* parent)
     const Json author = object(valueAt(comment, "author"));
     head->addWidget(userAvatar(m_controller, author, 16));
     const Json& given = valueAt(author, "display_name");
-    auto* name = plainTextLabel(given.is_null() ? ft("common.post.someone") : qstr(textOf(given)), box);
+    // A long name is cut short rather than widening the reply past the page.
+    auto* name = new ElidedLabel(given.is_null() ? ft("common.post.someone") : qstr(textOf(given)), box);
     name->setObjectName(QStringLiteral("reply-author"));
     QFont semi = name->font();
     semi.setWeight(QFont::DemiBold);

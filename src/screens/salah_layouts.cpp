@@ -717,8 +717,10 @@ QWidget* SalahPage::mobile()
     }
     if (city.isEmpty())
         city = tt("Choose your location");
-    auto* location = button(city, QStringLiteral("salah-header-location"), "text");
-    location->setToolTip(plainToolTip(city));
+    // A long place name is cut short rather than pushing the tools beside it out of view.
+    auto* location = new ElidedButton(city);
+    location->setObjectName(QStringLiteral("salah-header-location"));
+    location->setProperty("variant", QStringLiteral("text"));
     location->setIcon(glyphIcon(Icons::location, theme.scheme.primary));
     location->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
     setPixelSize(location, 12, 600);
