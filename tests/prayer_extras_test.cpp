@@ -396,9 +396,9 @@ private Q_SLOTS:
         QFETCH(int, width);
         setInterfaceLanguage(language);
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
-        const ThemedApplication themed;
         const ScopedTextScale text(scale, true);
         Extras run;
+        const ThemedApplication themed(&run.window);
         run.window.resize(width, 800);
         run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
         run.controller.chooseLocale(language);

@@ -131,10 +131,14 @@ class CardCarousel final : public QScrollArea
 public:
     using QScrollArea::QScrollArea;
 
-    // Keeps the row as tall as its tallest card, with room for the sideways bar, as the cards
-    // take their final sizes (once styled and laid out).
-    void follow(QWidget* strip)
+    // Keeps every card as wide as the widest one needs (at least `leastCardWidth`), and the row
+    // as tall as its tallest card with room for the sideways bar, as the cards take their final
+    // sizes: once styled by the window they are placed in, and laid out. `widthChanged` hears of
+    // each new card width.
+    void follow(QWidget* strip, int leastCardWidth, std::function<void(int)> widthChanged)
     {
+        m_leastCardWidth = leastCardWidth;
+        m_widthChanged = std::move(widthChanged);
         strip->installEventFilter(this);
         fit(strip);
     }
@@ -152,6 +156,16 @@ protected:
     {
         if (!strip->layout())
             return;
+        const QList<QWidget*> cards = strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        int width = m_leastCardWidth;
+        for (const QWidget* card : cards)
+            width = std::max(width, card->minimumSizeHint().width());
+        if (!cards.isEmpty() && cards.front()->minimumWidth() != width) {
+            for (QWidget* card : cards)
+                card->setFixedWidth(width);
+            if (m_widthChanged)
+                m_widthChanged(width);
+        }
         const int height = strip->layout()->sizeHint().height()
             + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2 * frameWidth();
         if (height > this->height() || minimumHeight() != maximumHeight())
@@ -167,6 +181,10 @@ protected:
         }
         QScrollArea::wheelEvent(event);
     }
+
+private:
+    int m_leastCardWidth = 0;
+    std::function<void(int)> m_widthChanged;
 };
 
 } // namespace
@@ -390,7 +408,8 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     // Every card after its gap; the row keeps the cards as tall as the tallest.
     row->setSpacing(0);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    int width = !screen || screen->size().width() >= 360 ? 280 : 256;
+    const int leastWidth = !screen || screen->size().width() >= 360 ? 280 : 256;
+    int width = leastWidth;
     std::vector<QWidget*> cards;
     for (const Json& kind : visible) {
         QWidget* made = card(kind);
@@ -399,6 +418,9 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
         cards.push_back(made);
     }
     row->addStretch();
+    // In the row before it is measured: polished outside the window, the cards would miss the
+    // window's style sheet, its fonts and paddings.
+    scroller->setWidget(strip);
     // Every card as wide as the widest one's buttons and lines that do not wrap need, at the
     // text's size and in its language: a button narrower than its text loses both ends of it.
     // Polishing the strip polishes every card and part in it.
@@ -410,7 +432,6 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     for (QWidget* made : cards)
         made->setFixedWidth(width);
     m_cardStep = width + 12;
-    scroller->setWidget(strip);
     // The row lies on whatever holds it (the page, or a card on a phone): no band of the
     // window's colour around the cards.
     scroller->viewport()->setAutoFillBackground(false);
@@ -426,7 +447,7 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     scroller->setFixedHeight(tallest + 16
         + scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
         + 2 * scroller->frameWidth());
-    scroller->follow(strip);
+    scroller->follow(strip, leastWidth, [this](int cardWidth) { m_cardStep = cardWidth + 12; });
     m_carousel = scroller;
     const int offset = m_carouselOffset;
     QScrollBar* bar = scroller->horizontalScrollBar();
