@@ -325,6 +325,7 @@ private Q_SLOTS:
         QTest::newRow("en, 2, 360") << "en" << 2.0 << 360;
         QTest::newRow("bn, 2, 360") << "bn" << 2.0 << 360;
         QTest::newRow("ar, 2, 300") << "ar" << 2.0 << 300;
+        QTest::newRow("en, 2, 224") << "en" << 2.0 << 224;
     }
     void itsTextsStandWholeAtTheUsersTextSize()
     {
@@ -345,6 +346,13 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QPushButton*>(QStringLiteral("apps-expand-deen"))->isVisible());
         const QStringList cut = cutTexts(&page);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        // Nothing of the list stands past the viewport's edge, under the scroll bar.
+        const auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("apps-scroll"));
+        QVERIFY(scroll);
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                    .arg(scroll->widget()->width())
+                    .arg(scroll->viewport()->width())));
     }
 
     // Opening or closing a section far down the list leaves the list where it was, with the
