@@ -12,6 +12,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/form_controls.h"
 #include "widgets/governed_text.h"
+#include "widgets/line_fit.h"
 #include "widgets/navigator.h"
 #include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
@@ -20,6 +21,7 @@
 #include "support/navigator_screen.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
+#include "support/themed_application.h"
 
 #include <cmath>
 
@@ -30,6 +32,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QRawFont>
 #include <QTest>
 
@@ -597,6 +601,55 @@ private Q_SLOTS:
         auto* retry = column.findChild<QPushButton*>(QStringLiteral("state-message-retry"));
         QVERIFY(retry->geometry().bottom() < message->height());
         QVERIFY(retry->height() >= retry->sizeHint().height());
+    }
+
+    // A field fitted to its lines shows them without a scroll bar, empty or holding three, in each
+    // language's faces and at each text size.
+    void aFittedFieldNeedsNoScrollBar_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        for (const char* language : {"en", "bn", "ar"}) {
+            for (const double scale : {1.0, 1.5, 2.0}) {
+                QTest::addRow("%s, %g", language, scale) << QString::fromLatin1(language) << scale;
+            }
+        }
+    }
+    void aFittedFieldNeedsNoScrollBar()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        QFont faces = before;
+        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
+        QApplication::setFont(faces);
+        const ScopedTextScale text(scale, true);
+        QWidget window;
+        const ThemedApplication themed(&window);
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new QPlainTextEdit(&window);
+        field->setPlaceholderText(QStringLiteral("Comment"));
+        fitLines(field, 1, 6);
+        layout->addWidget(field);
+        layout->addStretch();
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(!field->verticalScrollBar()->isVisible(),
+            qPrintable(QStringLiteral("%1 tall, range %2")
+                    .arg(field->height())
+                    .arg(field->verticalScrollBar()->maximum())));
+        // Three lines of the language's own words.
+        const QString line = language == u"ar" ? QStringLiteral("السلام عليكم")
+            : language == u"bn"                 ? QStringLiteral("আসসালামু আলাইকুম")
+                                                : QStringLiteral("Assalamu alaikum");
+        field->setPlainText(QStringList{line, line, line}.join(u'\n'));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!field->verticalScrollBar()->isVisible());
     }
 
     void stateMessageFollowsTheLanguage()

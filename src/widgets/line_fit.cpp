@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -51,9 +52,13 @@ private:
         const int lines = std::clamp(written, m_minLines, m_maxLines);
         const QMargins frame = m_field->contentsMargins();
         const double margin = m_field->document()->documentMargin();
-        // The field counts a line as visible only with a pixel to spare below the bottom margin.
-        m_field->setFixedHeight(lines * m_field->fontMetrics().lineSpacing()
-            + int(std::ceil(2 * margin)) + 1 + frame.top() + frame.bottom());
+        // Each line takes the font's spacing rounded up: a scaled size or another script's face
+        // puts it a fraction above the nearest whole pixel, where the rounded spacing left a line
+        // a pixel short and the field showed a scroll bar. The field counts a line as visible only
+        // with a pixel to spare below the bottom margin.
+        const int spacing = int(std::ceil(QFontMetricsF(m_field->font()).lineSpacing()));
+        m_field->setFixedHeight(lines * spacing + int(std::ceil(2 * margin)) + 1 + frame.top()
+            + frame.bottom());
     }
 
     QPlainTextEdit* m_field;
