@@ -410,6 +410,15 @@ private Q_SLOTS:
         QVERIFY(run.shown(QStringLiteral("voluntary-record-tahajjud")));
         const QStringList cut = cutTexts(carousel);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        // The counts of a card stand on one line, however many lines their captions take.
+        QList<int> tops;
+        for (const QLabel* count : carousel->findChildren<QLabel*>()) {
+            if (count->objectName().startsWith(u"voluntary-count-tahajjud-"))
+                tops << count->y();
+        }
+        QVERIFY(tops.size() > 1);
+        QVERIFY2(std::all_of(tops.begin(), tops.end(), [&](int top) { return top == tops.front(); }),
+            qPrintable(QStringLiteral("%1").arg(tops.size())));
     }
 
     // The names and the period captions of the cards grow with the text size while shown.

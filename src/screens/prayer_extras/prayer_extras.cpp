@@ -509,6 +509,8 @@ QWidget* PrayerExtras::card(const Json& kind)
         caption->setForegroundRole(QPalette::PlaceholderText);
         setScaledPixelSize(caption, 11);
         cell->addWidget(caption);
+        // A caption of one line beside captions of two stays at the top with its number.
+        cell->addStretch();
         counts->addLayout(cell);
     }
     column->addLayout(counts);
