@@ -592,6 +592,44 @@ private slots:
         QVERIFY2(compared >= least, qPrintable(QString::number(compared)));
     }
 
+    // The time left stands inside its ring at double text, on the cover and in the corner, in
+    // Bengali digits too.
+    void theTimeLeftStandsInsideItsRing_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("corner");
+        QTest::newRow("cover, en") << QStringLiteral("en") << false;
+        QTest::newRow("cover, bn") << QStringLiteral("bn") << false;
+        QTest::newRow("corner, en") << QStringLiteral("en") << true;
+        QTest::newRow("corner, bn") << QStringLiteral("bn") << true;
+    }
+    void theTimeLeftStandsInsideItsRing()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, corner);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        const ScopedTextScale text(2, true);
+        ProtectionRun run(false);
+        startCoveringWindow(run);
+        auto* page = new ProtectionPage(*run.protection);
+        Screen screen(*run.protection, page);
+        run.tickFor(seconds(11));
+        QTRY_VERIFY(screen.shown(QStringLiteral("prayer-lock-cover")));
+        if (corner) {
+            screen.shown<QPushButton>(QStringLiteral("prayer-lock-mini"))->click();
+            QTRY_VERIFY(screen.shown(QStringLiteral("prayer-lock-mini-timer")));
+        }
+        const QLabel* left = screen.shown<QLabel>(corner
+                ? QStringLiteral("prayer-lock-mini-remaining")
+                : QStringLiteral("prayer-lock-remaining"));
+        QVERIFY(left);
+        const int stroke = corner ? 5 : 12;
+        const int textWidth = left->fontMetrics().horizontalAdvance(left->text());
+        QVERIFY2(left->parentWidget()->width() >= textWidth + 2 * stroke,
+            qPrintable(QStringLiteral("%1 in %2").arg(textWidth).arg(left->parentWidget()->width())));
+    }
+
     // Each line under "Why?" reads in the interface's direction: its reference at the start
     // edge, the sentence's full stop at the end edge, in Arabic as in English.
     void theEvidenceLinesReadInTheInterfacesDirection_data()

@@ -43,7 +43,7 @@ Instant deviceNow(const ProtectionController& protection)
 void showProgress(Ring* ring, const PrayerLockWindow& window, Instant now)
 {
     ring->setValue(1.0 - window.progress(now));
-    ring->label()->setText(clockText(window.remaining(now)));
+    ring->setText(clockText(window.remaining(now)));
 }
 
 QString nameOf(const PrayerLockWindow& window)
@@ -65,6 +65,7 @@ QString windowTitle(const PrayerLockWindow& window)
 
 Ring::Ring(int size, int stroke, QWidget* parent)
     : QWidget(parent)
+    , m_size(size)
     , m_stroke(stroke)
     , m_label(new QLabel(this))
 {
@@ -72,6 +73,35 @@ Ring::Ring(int size, int stroke, QWidget* parent)
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setObjectName(QStringLiteral("prayer-lock-ring-text"));
     m_label->setStyleSheet(QStringLiteral("color: white;"));
+    // A new text size (the label's style sheet made again) measures the text anew.
+    m_label->installEventFilter(this);
+}
+
+void Ring::setText(const QString& text)
+{
+    m_label->setText(text);
+    // Grown only: a ring that changed its size with every second's digits would jump.
+    if (const int size = neededSize(); size > width())
+        setFixedSize(size, size);
+}
+
+int Ring::neededSize() const
+{
+    m_label->ensurePolished();
+    const int text = m_label->fontMetrics().horizontalAdvance(m_label->text());
+    // Room on either side between the text and the stroke.
+    return std::max(m_size, text + 2 * m_stroke + 16);
+}
+
+bool Ring::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label
+        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        const int size = neededSize();
+        if (size != width())
+            setFixedSize(size, size);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Ring::setValue(double value)

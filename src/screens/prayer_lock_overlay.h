@@ -30,12 +30,20 @@ public:
     double value() const { return m_value; }
     // The text in the middle of the ring.
     QLabel* label() const { return m_label; }
+    // Shows `text` in the middle; the ring grows, never below its own size, until the text
+    // stands inside its stroke (a large text size, wide digits).
+    void setText(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The diameter that holds the text inside the stroke.
+    int neededSize() const;
+
+    int m_size;
     int m_stroke;
     double m_value = -1;
     QLabel* m_label;
