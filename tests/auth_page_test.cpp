@@ -14,6 +14,7 @@
 
 #include "support/fake_service.h"
 #include "support/app_run.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/shown.h"
 #include "support/test_store.h"
@@ -616,6 +617,29 @@ private Q_SLOTS:
         scope.show();
         QTest::mouseClick(page->findChild<QPushButton*>(button), Qt::LeftButton);
         QTRY_COMPARE(opened, QStringList{path});
+    }
+
+    // At double text the second-factor row shows its whole title, in as many lines as it needs,
+    // and stands clear of the button under it.
+    void theCodeRowShowsItsTitleAtDoubleText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+    }
+    void theCodeRowShowsItsTitleAtDoubleText()
+    {
+        QFETCH(QString, language);
+        const ScopedTextScale text(2.0);
+        Run run;
+        run.choose("auth-language", language);
+        QTRY_VERIFY(run.shown<QLabel>(QStringLiteral("auth-code-section-title")));
+        AppRun::turns();
+        const auto* title = run.shown<QLabel>(QStringLiteral("auth-code-section-title"));
+        QVERIFY(title->heightForWidth(title->width()) <= title->height());
+        QVERIFY(title->wordWrap() || title->sizeHint().width() <= title->width());
+        const auto* row = run.shown<QPushButton>(QStringLiteral("auth-code-section"));
+        QVERIFY(title->geometry().bottom() < row->height());
     }
 
     void exploringAsAGuestEndsInTheNotAvailableSheet()

@@ -76,6 +76,34 @@ void focusOnward(QWidget* from)
     QCoreApplication::sendEvent(from, &tab);
 }
 
+// A flat button laid out by the row inside it, as tall as that row needs at the button's width
+// (and at least its own least height).
+class RowButton final : public QPushButton
+{
+public:
+    RowButton()
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override
+    {
+        return layout() ? layout()->sizeHint().expandedTo(minimumSize()) : QPushButton::sizeHint();
+    }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize().expandedTo(minimumSize())
+                        : QPushButton::minimumSizeHint();
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return std::max(minimumHeight(), layout()->totalHeightForWidth(width));
+    }
+};
+
 bool isTwoFactorFailure(const std::exception_ptr& error)
 {
     try {
@@ -527,7 +555,7 @@ QComboBox::down-arrow { image: none; }
     m_forgot = button(QStringLiteral("auth-forgot"), "text");
     connect(m_forgot, &QPushButton::clicked, this, [this] { openRecovery(); });
     extras->addWidget(m_forgot, 0, Qt::AlignLeft);
-    m_codeToggle = new QPushButton;
+    m_codeToggle = new RowButton;
     m_codeToggle->setObjectName(QStringLiteral("auth-code-section"));
     m_codeToggle->setFlat(true);
     m_codeToggle->setMinimumHeight(48);
@@ -537,6 +565,8 @@ QComboBox::down-arrow { image: none; }
     toggleRow->setContentsMargins(12, 0, 12, 0);
     m_codeTitle = new QLabel;
     m_codeTitle->setObjectName(QStringLiteral("auth-code-section-title"));
+    // In lines of the row's width at a large text size, the row as tall as they are.
+    m_codeTitle->setWordWrap(true);
     setScaledPixelSize(m_codeTitle, 13);
     m_codeTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     toggleRow->addWidget(m_codeTitle, 1);
