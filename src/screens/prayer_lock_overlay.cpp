@@ -100,6 +100,8 @@ bool Ring::eventFilter(QObject* watched, QEvent* event)
         const int size = neededSize();
         if (size != width())
             setFixedSize(size, size);
+        else
+            placeLabel();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -116,7 +118,16 @@ void Ring::setValue(double value)
 void Ring::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_label->setGeometry(rect());
+    placeLabel();
+}
+
+void Ring::placeLabel()
+{
+    // A band across the middle, inside the stroke: the text stands on the cover's colour, never
+    // on the arc, whatever share of the ring the arc has drawn.
+    const int inside = m_stroke + 2;
+    const int height = std::min(m_label->fontMetrics().height() + 4, this->height() - 2 * inside);
+    m_label->setGeometry(inside, (this->height() - height) / 2, width() - 2 * inside, height);
 }
 
 void Ring::paintEvent(QPaintEvent*)

@@ -42,6 +42,7 @@ protected:
 private:
     // The diameter that holds the text inside the stroke.
     int neededSize() const;
+    void placeLabel();
 
     int m_size;
     int m_stroke;
