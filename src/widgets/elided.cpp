@@ -33,6 +33,14 @@ QSize wholeTextHint(
 
 // A view sized before its style sheet reached it measured its text without the style's padding
 // and weight: restyled or given another font, it is put through its fitting at its size again.
+// Cuts the view's text again for the width it has now; a layout that gives it another width
+// does so anew.
+void cutAgain(QWidget* view)
+{
+    QResizeEvent again(view->size(), view->size());
+    QCoreApplication::sendEvent(view, &again);
+}
+
 class RefitWhenStyled final : public QObject
 {
 public:
@@ -45,11 +53,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
-            auto* view = static_cast<QWidget*>(watched);
-            QResizeEvent again(view->size(), view->size());
-            QCoreApplication::sendEvent(view, &again);
-        }
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            cutAgain(static_cast<QWidget*>(watched));
         return false;
     }
 };
@@ -85,9 +90,7 @@ void ElidedButton::setWholeText(const QString& text)
     m_shown = text;
     setText(buttonText(text));
     holdWholeText(this, text);
-    // Cut again for the width it has now; a layout that gives it another width does so anew.
-    QResizeEvent again(size(), size());
-    QCoreApplication::sendEvent(this, &again);
+    cutAgain(this);
 }
 
 QSize ElidedButton::sizeHint() const
@@ -128,9 +131,7 @@ void ElidedLabel::setWholeText(const QString& text)
     m_fullText = text;
     setText(text);
     holdWholeText(this, text);
-    // Cut again for the width it has now; a layout that gives it another width does so anew.
-    QResizeEvent again(size(), size());
-    QCoreApplication::sendEvent(this, &again);
+    cutAgain(this);
 }
 
 QSize ElidedLabel::sizeHint() const
