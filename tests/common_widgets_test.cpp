@@ -603,6 +603,40 @@ private Q_SLOTS:
         QVERIFY(retry->height() >= retry->sizeHint().height());
     }
 
+    // Given more room than it needs (a picture box, a page of its own), a message stands centred
+    // in it, at every text size, and still shows its wrapped lines whole.
+    void stateMessageStandsCentredInATallerHolder_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("width");
+        QTest::newRow("1, wide") << 1.0 << 600;
+        QTest::newRow("2, narrow") << 2.0 << 260;
+    }
+    void stateMessageStandsCentredInATallerHolder()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, width);
+        ScopedTextScale sized(scale, true);
+        QWidget holder;
+        holder.resize(width, 900);
+        auto* layout = new QVBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* message = new StateMessage(
+            std::make_exception_ptr(ApiFailure("offline", 0)), [] {}, std::nullopt, &holder);
+        layout->addWidget(message);
+        holder.show();
+        QCoreApplication::processEvents();
+        auto* icon = holder.findChild<QLabel*>(QStringLiteral("state-message-icon-error"));
+        auto* text = holder.findChild<QLabel*>(QStringLiteral("state-message-text"));
+        auto* retry = holder.findChild<QPushButton*>(QStringLiteral("state-message-retry"));
+        const int above = icon->mapTo(&holder, QPoint(0, 0)).y();
+        const int below = holder.height() - retry->mapTo(&holder, QPoint(0, retry->height())).y();
+        QVERIFY2(above > 100 && std::abs(above - below) <= 2,
+            qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        QVERIFY(retry->height() >= retry->sizeHint().height());
+    }
+
     // A field fitted to its lines shows them without a scroll bar, empty or holding three, in each
     // language's faces and at each text size.
     void aFittedFieldNeedsNoScrollBar_data()

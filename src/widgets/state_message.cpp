@@ -26,6 +26,9 @@ StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
+    // Room beyond what it needs goes equally above and below, so that in a holder that gives it
+    // more (a picture box, a page of its own) it stands centred rather than at the top.
+    layout->addStretch();
 
     auto* icon = iconLabel(m_error ? Icons::cloudOff : Icons::inbox, 36, std::nullopt, this);
     icon->setObjectName(m_error ? QStringLiteral("state-message-icon-error")
@@ -49,7 +52,6 @@ StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry
         });
         layout->addWidget(m_button, 0, Qt::AlignHCenter);
     }
-    // Room beyond what it needs is left below the message.
     layout->addStretch();
     render();
 }
