@@ -20,6 +20,7 @@
 #include "screens/shell.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
 
@@ -271,12 +272,7 @@ SplashPage::SplashPage(QWidget* parent)
     setObjectName(QStringLiteral("splash-page"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    QScrollArea* scroll = plainScrollArea(this);
     outer->addWidget(scroll);
 
     auto* column = new QWidget;

@@ -603,6 +603,43 @@ private Q_SLOTS:
         QVERIFY(retry->height() >= retry->sizeHint().height());
     }
 
+    // A focused button disabled while its work runs leaves the view where it was; moving the
+    // focus with the keyboard still brings the next view into sight.
+    void aScrollAreaStaysWhenItsFocusedButtonIsDisabled()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto* layout = new QVBoxLayout(&window);
+        QScrollArea* scroll = plainScrollArea(&window);
+        layout->addWidget(scroll);
+        auto* column = new QWidget;
+        auto* buttons = new QVBoxLayout(column);
+        QList<QPushButton*> views;
+        for (int i = 0; i < 30; ++i) {
+            views << new QPushButton(QStringLiteral("Button %1").arg(i), column);
+            buttons->addWidget(views.last());
+        }
+        scroll->setWidget(column);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        views.last()->setFocus();
+        QTRY_VERIFY(views.last()->hasFocus());
+        views.last()->setEnabled(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+
+        bar->setValue(0);
+        views[20]->setFocus();
+        QTest::keyClick(views[20], Qt::Key_Tab);
+        QTRY_VERIFY(views[21]->hasFocus());
+        const QRect shown = scroll->viewport()->rect();
+        QVERIFY(shown.contains(QRect(views[21]->mapTo(scroll->viewport(), QPoint()), views[21]->size())));
+    }
+
     // Given more room than it needs (a picture box, a page of its own), a message stands centred
     // in it, at every text size, and still shows its wrapped lines whole.
     void stateMessageStandsCentredInATallerHolder_data()

@@ -140,6 +140,56 @@ private Q_SLOTS:
         QCOMPARE(more->text(), QStringLiteral("Load more"));
     }
 
+    // The reader at the foot of the feed taps "Load more" (which takes the keyboard focus, as a
+    // click does): the posts on screen stay where they were and the next page follows below.
+    void loadingMoreKeepsTheReadersPlace_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::newRow("en, 1280") << QStringLiteral("en") << 1280;
+        QTest::newRow("bn, 600") << QStringLiteral("bn") << 600;
+        QTest::newRow("ar, 600") << QStringLiteral("ar") << 600;
+    }
+    void loadingMoreKeepsTheReadersPlace()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Page run({width, 800});
+        QVERIFY(run.settled());
+        run.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&run.window));
+        auto* scroll = run.page->findChild<QScrollArea*>(QStringLiteral("feed-scroll"));
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        // The last card the reader sees, and where it stands in the view.
+        auto* more = run.shown<QPushButton>("feed-load-more");
+        QVERIFY(more);
+        PostCard* last = nullptr;
+        for (PostCard* card : run.page->findChildren<PostCard*>()) {
+            if (card->isVisibleTo(run.page) && !qobject_cast<PostCard*>(card->parentWidget())
+                && (!last || card->mapTo(scroll, QPoint()).y() > last->mapTo(scroll, QPoint()).y()))
+                last = card;
+        }
+        QVERIFY(last);
+        const int before = last->mapTo(scroll->viewport(), QPoint()).y();
+
+        FakeHold nextPage;
+        run.fake.on("GET", feedPath, FakeReply::json(200, rows(20, 20)).heldBy(nextPage));
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_COMPARE(nextPage.waiting(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(last->mapTo(scroll->viewport(), QPoint()).y(), before);
+        nextPage.release();
+        QVERIFY(run.settled());
+        QCoreApplication::processEvents();
+        QCOMPARE(run.cards(), 40);
+        QCOMPARE(last->mapTo(scroll->viewport(), QPoint()).y(), before);
+    }
+
     // A full page of rows that are none of them posts still says there is more to read.
     void aFullPageWithoutPostsStillOffersMore()
     {

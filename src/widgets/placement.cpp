@@ -1,7 +1,6 @@
 #include "widgets/placement.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 
 #include <algorithm>
 
@@ -13,9 +12,17 @@ QRect endEdgePanel(const QRect& area, int width, Qt::LayoutDirection direction)
     return QRect(left, area.top(), shown, std::max(0, area.height()));
 }
 
+bool SteadyScrollArea::focusNextPrevChild(bool next)
+{
+    // Qt moves the focus on from a view that was just disabled; the place stays where it was.
+    if (const QWidget* leaving = focusWidget(); leaving && !leaving->isEnabled())
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
+}
+
 QScrollArea* plainScrollArea(QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
+    auto* scroll = new SteadyScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

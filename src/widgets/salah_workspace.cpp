@@ -14,6 +14,7 @@
 #include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/scaled_style.h"
 
 namespace {
@@ -188,7 +189,7 @@ SalahFormFrame::SalahFormFrame(Parts parts, QWidget* parent)
     m_headerSlot->setSpacing(0);
     column->addWidget(headerHolder);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new SteadyScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("salah-form-body"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

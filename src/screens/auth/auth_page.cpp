@@ -34,6 +34,7 @@
 #include "widgets/birth_date_sheet.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 
 #include "screens/auth/auth_field.h"
 #include "screens/auth/recovery_form.h"
@@ -58,7 +59,7 @@ using auth::group;
 
 QScrollArea* scrollArea(QWidget* content)
 {
-    auto* area = new QScrollArea;
+    auto* area = new SteadyScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
