@@ -412,6 +412,44 @@ private Q_SLOTS:
         QCOMPARE(show(p.account["display_name"]), show("Maryam Idris"));
     }
 
+    // Shown fields and visibilities changed in the full editor while the page is open reach the
+    // inline card, unless the user has edited them there: a save from the card then sends both.
+    void anInlineSaveKeepsChangesMadeElsewhereAndItsOwnEdits()
+    {
+        Page p(amina());
+        QVERIFY(p.run.shown("profile-form"));
+        const auto choose = [&p](const char* box, const char* value) {
+            auto* view = p.run.shown<QComboBox>(box);
+            QVERIFY2(view, box);
+            view->setCurrentIndex(view->findData(QLatin1String(value)));
+            Q_EMIT view->activated(view->currentIndex());
+        };
+        p.type("occupation", "Imam");
+        choose("profile-section-address", "private");
+        QVERIFY(settle(p.run.controller.updateProfile({{"education", "BSc, University of Dhaka"},
+                           {"occupation", "Engineer"}, {"profile_visibility", "followers"},
+                           {"section_visibility", {{"work", "followers"}, {"address", "public"}}}}))
+                    .ok());
+        QCOMPARE(p.run.shown<QLineEdit>("profile-field-education")->text(),
+            QStringLiteral("BSc, University of Dhaka"));
+        QCOMPARE(p.run.shown<QComboBox>("profile-visibility")->currentData().toString(),
+            QStringLiteral("followers"));
+        QCOMPARE(p.run.shown<QComboBox>("profile-section-work")->currentData().toString(),
+            QStringLiteral("followers"));
+        p.type("location_label", "Dhaka");
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 2);
+        const Json sent = p.run.fake.requests("PATCH", mePath)[1].json();
+        QCOMPARE(show(sent["education"]), show("BSc, University of Dhaka"));
+        QCOMPARE(show(sent["occupation"]), show("Imam"));
+        QCOMPARE(show(sent["location_label"]), show("Dhaka"));
+        QCOMPARE(show(sent["profile_visibility"]), show("followers"));
+        QCOMPARE(show(sent["section_visibility"]),
+            show(Json{{"work", "followers"}, {"address", "private"}}));
+        QTRY_VERIFY(p.run.shown("snack-bar"));
+        QCOMPARE(show(p.account["education"]), show("BSc, University of Dhaka"));
+    }
+
     // Fields the inline editor does not show are not checked there, so a save never stops at
     // a message under a field that cannot be seen; they go back as they came.
     void theInlineFormChecksOnlyWhatItShows()

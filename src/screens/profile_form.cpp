@@ -25,6 +25,8 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace profile_form_detail {
 
@@ -113,25 +115,48 @@ std::optional<QString> check(const std::string& key, const QString& text)
     return std::nullopt;
 }
 
-bool shownInline(const std::string& key)
+const FieldSpec& specOf(const std::string& key)
 {
-    for (const FieldSpec& spec : fieldTable) {
-        if (key == spec.key)
-            return spec.inlineShown;
-    }
-    return false;
+    return *std::find_if(std::begin(fieldTable), std::end(fieldTable),
+        [&key](const FieldSpec& spec) { return key == spec.key; });
 }
 
-// What a field's editor starts from: the account's value, or nothing.
+bool shownInline(const std::string& key)
+{
+    return specOf(key).inlineShown;
+}
+
+// What a field's editor holds of the account's value: the value up to the field's limit, or
+// nothing.
 QString accountText(const Json& account, const std::string& key)
 {
     const Json& value = valueAt(account, key);
-    return value.is_null() ? QString() : qstr(textOf(value));
+    return value.is_null() ? QString()
+                           : ProfileForm::limited(qstr(textOf(value)), specOf(key).limit);
 }
 
 bool knownVisibility(const Json& value)
 {
     return value == "public" || value == "followers" || value == "private";
+}
+
+// The profile's visibility as the account gives it, "followers" when it has none.
+std::string visibilityOf(const Json& account)
+{
+    const Json& visibility = valueAt(account, "profile_visibility");
+    return visibility.is_null() ? "followers" : textOf(visibility);
+}
+
+// The account's known sections with a known visibility; other entries are dropped.
+std::map<std::string, std::string> sectionsOf(const Json& account)
+{
+    std::map<std::string, std::string> sections;
+    const Json sectionVisibility = object(valueAt(account, "section_visibility"));
+    for (const auto& [key, value] : sectionVisibility.items()) {
+        if ((key == "education" || key == "work" || key == "address") && knownVisibility(value))
+            sections[key] = value.get<std::string>();
+    }
+    return sections;
 }
 
 } // namespace
@@ -165,13 +190,8 @@ ProfileForm::ProfileForm(AppController& controller, bool inlineForm, QWidget* pa
 {
     setObjectName(QStringLiteral("profile-form"));
     const Json account = object(controller.account().value_or(Json()));
-    const Json& visibility = valueAt(account, "profile_visibility");
-    m_visibility = visibility.is_null() ? "followers" : textOf(visibility);
-    const Json sectionVisibility = object(valueAt(account, "section_visibility"));
-    for (const auto& [key, value] : sectionVisibility.items()) {
-        if ((key == "education" || key == "work" || key == "address") && knownVisibility(value))
-            m_sections[key] = value.get<std::string>();
-    }
+    m_visibility = m_filled.visibility = visibilityOf(account);
+    m_sections = m_filled.sections = sectionsOf(account);
 
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
@@ -191,7 +211,8 @@ ProfileForm::ProfileForm(AppController& controller, bool inlineForm, QWidget* pa
     for (const FieldSpec& spec : fieldTable) {
         auto* field = new LimitedField(
             QStringLiteral("profile-field-") + QString::fromLatin1(spec.key), spec.limit, body);
-        field->edit()->setText(accountText(account, spec.key));
+        m_filled.fields[spec.key] = accountText(account, spec.key);
+        field->edit()->setText(m_filled.fields[spec.key]);
         m_fields.emplace_back(spec.key, field);
         if (m_inline && !spec.inlineShown) {
             // Still sent with their values, so saving inline never clears them.
@@ -269,19 +290,38 @@ ProfileForm::ProfileForm(AppController& controller, bool inlineForm, QWidget* pa
 
 void ProfileForm::followAccount()
 {
-    // The inline editor lives as long as the page and sends the fields it does not show with
-    // every save: they must say what the account says now, not what it said when the page was
-    // made, or a save here would undo a rename made in the full editor.
+    // The inline editor lives as long as the page and sends every field with every save: what
+    // the user has not touched here since the last fill must say what the account says now, not
+    // what it said when the page was made, or a save here would undo a change made in the full
+    // editor. What the user has edited here stays theirs.
     if (!m_inline || !m_controller.account())
         return;
     const Json account = object(*m_controller.account());
     for (const auto& [key, field] : m_fields) {
-        if (shownInline(key))
-            continue;
         const QString text = accountText(account, key);
-        if (field->edit()->text() != text)
+        QString& filled = m_filled.fields[key];
+        if (field->edit()->text() == filled && text != filled)
             field->edit()->setText(text);
+        filled = text;
     }
+    const std::string visibility = visibilityOf(account);
+    if (m_visibility == m_filled.visibility)
+        m_visibility = visibility;
+    m_filled.visibility = visibility;
+    const std::map<std::string, std::string> sections = sectionsOf(account);
+    for (const char* section : {"education", "work", "address"}) {
+        const auto entryIn = [section](const std::map<std::string, std::string>& map) {
+            const auto entry = map.find(section);
+            return entry == map.end() ? std::optional<std::string>() : entry->second;
+        };
+        if (entryIn(m_sections) != entryIn(m_filled.sections))
+            continue;
+        if (const std::optional<std::string> now = entryIn(sections))
+            m_sections[section] = *now;
+        else
+            m_sections.erase(section);
+    }
+    m_filled.sections = sections;
 }
 
 void ProfileForm::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,7 @@
 // profile page (the about fields only, staying open after saving) or as the "Edit profile" panel,
 // which closes after saving. Saving confirms the change by reading the account back.
 
+#include <QString>
 #include <QWidget>
 
 #include "core/json.h"
@@ -59,6 +60,14 @@ private:
     bool m_inline;
     std::string m_visibility;
     std::map<std::string, std::string> m_sections;
+    // What the editors were last filled with from the account: a value that still reads so has
+    // not been edited here, and follows the account when it changes.
+    struct Filled
+    {
+        std::map<std::string, QString> fields;
+        std::string visibility;
+        std::map<std::string, std::string> sections;
+    } m_filled;
     FormStep m_step;
 
     SalahFormFrame* m_frame = nullptr;
