@@ -3,11 +3,14 @@
 // the width of its columns.
 
 #include "core/file_dialog.h"
+#include "core/photo.h"
 #include "core/photo_picker.h"
 #include "core/save_port.h"
 #include "core/video_picker.h"
 
+#include "support/own_format_pictures.h"
 #include "support/settle.h"
+#include "support/test_pictures.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,6 +41,62 @@ class FileDialogTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The picker offers a picture of every format that preparation reads, under each of the
+    // names such files go by: a file it hides could not be chosen at all.
+    void thePhotoPickerOffersEveryFormatPreparationReads_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        const QImage picture = solid(6, 4);
+        PsdDocument psdDocument;
+        psdDocument.planes = {psdPlane(4, 3, 8, 200), psdPlane(4, 3, 8, 50), psdPlane(4, 3, 8, 20)};
+        PsdDocument large = psdDocument;
+        large.version = 2;
+        PvrTexture texture;
+        texture.pixel = QByteArray("\x10\x20\x30\xff", 4);
+        // clang-format off
+        QTest::newRow("jpeg") << encoded(picture, "jpeg")
+                              << QStringList{"a.jpg", "a.jpeg", "a.jfif", "A.JPG"};
+        QTest::newRow("png") << encoded(picture, "png") << QStringList{"a.png"};
+        QTest::newRow("gif") << twoFrameGif(6, 4) << QStringList{"a.gif"};
+        QTest::newRow("webp") << encoded(picture, "webp") << QStringList{"a.webp"};
+        QTest::newRow("tiff") << encoded(picture, "tiff") << QStringList{"a.tif", "a.tiff"};
+        QTest::newRow("bmp") << encoded(picture, "bmp") << QStringList{"a.bmp", "a.dib"};
+        QTest::newRow("ppm") << encoded(picture, "ppm") << QStringList{"a.ppm", "a.pnm"};
+        QTest::newRow("pgm") << encoded(picture, "pgm") << QStringList{"a.pgm"};
+        QTest::newRow("pbm") << encoded(picture, "pbm") << QStringList{"a.pbm"};
+        QTest::newRow("tga") << tga(picture) << QStringList{"a.tga"};
+        QTest::newRow("ico") << encoded(picture, "ico") << QStringList{"a.ico"};
+        QTest::newRow("psd") << psd(psdDocument) << QStringList{"a.psd"};
+        QTest::newRow("psb") << psd(large) << QStringList{"a.psb"};
+        QTest::newRow("exr") << exr(6, 4, 0.2f, 0.4f, 0.1f) << QStringList{"a.exr"};
+        QTest::newRow("pvr") << pvr(texture) << QStringList{"a.pvr"};
+        // clang-format on
+    }
+    void thePhotoPickerOffersEveryFormatPreparationReads()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        QVERIFY(!decodePhoto(bytes).isNull());
+        QWidget window;
+        window.show();
+        DialogPhotoPicker picker(&window);
+        QCoro::Task<std::optional<QString>> answer = picker.pickImage({});
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<QFileDialog*>(QStringLiteral("photo-picker-dialog"))));
+        QStringList patterns;
+        for (const QString& filter : dialog->nameFilters()) {
+            const qsizetype open = filter.lastIndexOf(u'(');
+            const qsizetype close = filter.lastIndexOf(u')');
+            if (open >= 0 && close > open)
+                patterns += filter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+        }
+        for (const QString& name : names)
+            QVERIFY2(QDir::match(patterns, name), qPrintable(name + QStringLiteral(" in ") + patterns.join(u' ')));
+        dialog->reject();
+        QVERIFY(settle(std::move(answer)).ok());
+    }
+
     void answersOnce_data()
     {
         QTest::addColumn<QString>("ending");
