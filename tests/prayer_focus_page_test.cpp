@@ -77,6 +77,27 @@ struct PageRun
     QPointer<PrayerFocusPage> page;
 };
 
+// The ways a window leaves the user's sight, and back: hidden or minimised, or still shown while
+// another program has the keyboard focus.
+void leavings()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::newRow("hidden") << QStringLiteral("hidden");
+    QTest::newRow("inactive") << QStringLiteral("inactive");
+    QTest::newRow("another program focused") << QStringLiteral("focus");
+}
+
+void leave(AppLifecycle& lifecycle, const QString& leaving)
+{
+    if (leaving == u"focus") {
+        lifecycle.loseFocus();
+    } else {
+        lifecycle.setState(
+            leaving == u"hidden" ? LifecycleState::hidden : LifecycleState::inactive);
+    }
+    lifecycle.setState(LifecycleState::resumed);
+}
+
 const std::string fajrFive
     = R"({"v":1,"minutes":{"fajr":5,"dhuhr":0,"asr":0,"maghrib":0,"isha":0}})";
 
@@ -177,13 +198,16 @@ private Q_SLOTS:
         QCOMPARE(run.page->model().phase(), FocusPhase::choices);
     }
 
+    // Leaving the foreground, or another program taking the focus from the window, while the
+    // dialog is open.
+    void leavingTheForegroundMakesTheDialogStale_data() { leavings(); }
     void leavingTheForegroundMakesTheDialogStale()
     {
+        QFETCH(QString, leaving);
         PageRun run;
         run.open();
         run.askFajr();
-        run.lifecycle.setState(LifecycleState::inactive);
-        run.lifecycle.setState(LifecycleState::resumed);
+        leave(run.lifecycle, leaving);
         run.run.click(QStringLiteral("consent-start"));
         QTRY_VERIFY(!run.shown(QStringLiteral("consent-start")));
         QCOMPARE(run.page->model().phase(), FocusPhase::choices);
@@ -191,16 +215,17 @@ private Q_SLOTS:
             run.run.shown<QComboBox>(QStringLiteral("duration-fajr"))->currentData().toInt(), 5);
     }
 
+    void leavingTheForegroundInterruptsTheTimer_data() { leavings(); }
     void leavingTheForegroundInterruptsTheTimer()
     {
+        QFETCH(QString, leaving);
         PageRun run;
         run.open();
         run.askFajr();
         run.run.click(QStringLiteral("consent-start"));
         QTRY_VERIFY(run.shown(QStringLiteral("countdown")));
-        run.lifecycle.setState(LifecycleState::hidden);
+        leave(run.lifecycle, leaving);
         QVERIFY(run.shownText(QStringLiteral("Timer interrupted")));
-        run.lifecycle.setState(LifecycleState::resumed);
         QVERIFY(run.shownText(
             QStringLiteral("Start again when ready. Nothing resumes automatically.")));
         QVERIFY(!run.shown(QStringLiteral("countdown")));
@@ -381,6 +406,51 @@ private Q_SLOTS:
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         QTRY_COMPARE(sideBySide(), std::optional<bool>(true));
         QCOMPARE(run.page->width(), pageWidth);
+    }
+
+    // Just above 760 a running timer stands beside the explanation, taller than alone, so that it
+    // needs a scroll bar that takes the area under 760; alone it needs none. The layout holds
+    // instead of switching back and forth with the bar.
+    void theColumnsHoldWhereOnlyTheScrollBarWouldSwitchThem()
+    {
+        setInterfaceLanguage(QStringLiteral("bn"));
+        const ScopedTextScale large(2.0, true);
+        PageRun run(QSize(1280, 800));
+        run.open();
+        run.askFajr();
+        run.run.click(QStringLiteral("consent-start"));
+        QTRY_VERIFY(run.shown(QStringLiteral("countdown")));
+        auto* scroll = run.page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* content = scroll->widget();
+        const auto contentHeight = [&] {
+            QCoreApplication::processEvents();
+            return content->heightForWidth(scroll->viewport()->width());
+        };
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
+        const int around = run.page->width() - scroll->viewport()->width() + 32;
+        run.run.window.resize(765 + around, 800);
+        QTRY_COMPARE(scroll->viewport()->width() - 32, 765);
+        QTRY_VERIFY(run.shown(QStringLiteral("focus-explanation")));
+        const int twoColumns = contentHeight();
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QTRY_VERIFY(!run.shown(QStringLiteral("focus-explanation")));
+        const int oneColumn = contentHeight();
+        QVERIFY2(twoColumns > oneColumn + 8,
+            qPrintable(QStringLiteral("%1 beside, %2 alone").arg(twoColumns).arg(oneColumn)));
+
+        // Room for the timer alone, not for both side by side.
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const int tall = run.run.window.height() - scroll->viewport()->height();
+        run.run.window.resize(run.run.window.width(), tall + (twoColumns + oneColumn) / 2);
+        QTest::qWait(200);
+        QWidget* timer = run.run.shown(QStringLiteral("focus-timer"));
+        QVERIFY(timer);
+        const bool beside = run.shown(QStringLiteral("focus-explanation"));
+        QTest::qWait(300);
+        QCOMPARE(run.run.shown(QStringLiteral("focus-timer")), timer);
+        QCOMPARE(run.shown(QStringLiteral("focus-explanation")), beside);
     }
 
     void choiceRowsAtTheUsersTextSize_data()

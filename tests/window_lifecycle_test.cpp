@@ -1,6 +1,7 @@
 // The foreground state on the desktop, from real windows on the offscreen platform: a minimised or
 // hidden window leaves it and a restored one comes back; focus moving to another window, or Qt
-// calling the application inactive, is no leaving. The Salah page reloads only on a real return.
+// calling the application inactive, is no leaving (the latter is told apart, as a focus loss).
+// The Salah page reloads only on a real return.
 
 #include "core/app_lifecycle.h"
 #include "core/clock.h"
@@ -96,6 +97,36 @@ private Q_SLOTS:
         minimise(window, other);
         QTRY_COMPARE(lifecycle.state(), LifecycleState::hidden);
         QCOMPARE(changes.size(), 1);
+    }
+
+    // Only another program taking the focus is told apart, for the views that count it as
+    // leaving; focus moving between the application's own windows is not.
+    void onlyAnotherProgramTakesTheFocus_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("focus in another window") << Step(focusOther) << false;
+        QTest::newRow("another program focused") << Step(anotherProgram) << true;
+    }
+    void onlyAnotherProgramTakesTheFocus()
+    {
+        QFETCH(Step, step);
+        QFETCH(bool, lost);
+        QWidget window;
+        QWidget other;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        AppLifecycle lifecycle;
+        QSignalSpy losses(&lifecycle, &AppLifecycle::focusLost);
+        step(window, other);
+        QCoreApplication::processEvents();
+        QCOMPARE(losses.size(), lost ? 1 : 0);
+        // The state says nothing of it: the window is still in the foreground.
+        QVERIFY(lifecycle.resumed());
+        // Qt's state comes back with the focus; the next loss is told again.
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     }
 
     void aLockedSessionLeavesTheForeground()

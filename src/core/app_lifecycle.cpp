@@ -66,6 +66,7 @@ AppLifecycle::AppLifecycle(QObject* parent)
         watching = new AppLifecycle(Watching(), app);
     m_state = watching->state();
     connect(watching, &AppLifecycle::stateChanged, this, &AppLifecycle::setState);
+    connect(watching, &AppLifecycle::focusLost, this, &AppLifecycle::loseFocus);
 }
 
 AppLifecycle* AppLifecycle::watcher()
@@ -99,10 +100,14 @@ AppLifecycle::AppLifecycle(Watching, QObject* application)
     judge->setInterval(0);
     connect(judge, &QTimer::timeout, this, &AppLifecycle::judgeWindows);
     application->installEventFilter(new WindowEvents(judge));
-    // Focus moving to another program makes Qt's state inactive, which says nothing here; a
-    // hidden or suspended application has left the foreground whatever its windows show.
-    connect(qobject_cast<QGuiApplication*>(application), &QGuiApplication::applicationStateChanged,
-        judge, qOverload<>(&QTimer::start));
+    // Focus moving to another program makes Qt's state inactive, which says nothing of the
+    // foreground (only focusLost tells it); a hidden or suspended application has left the
+    // foreground whatever its windows show.
+    auto* app = qobject_cast<QGuiApplication*>(application);
+    m_applicationState = QGuiApplication::applicationState();
+    connect(app, &QGuiApplication::applicationStateChanged, judge, qOverload<>(&QTimer::start));
+    connect(app, &QGuiApplication::applicationStateChanged, this,
+        &AppLifecycle::applicationStateChanged);
 #ifdef Q_OS_LINUX
     // Desktops that lock the session with their screen saver announce it from any service name;
     // without a session bus nothing is heard, and only the windows decide.
@@ -110,6 +115,21 @@ AppLifecycle::AppLifecycle(Watching, QObject* application)
         QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
         SLOT(screenSaverActiveChanged(bool)));
 #endif
+}
+
+void AppLifecycle::applicationStateChanged(Qt::ApplicationState state)
+{
+    // Only the step out of the active state is a loss: an application that was never active
+    // (started behind another program) has nothing to lose yet.
+    const bool lost = m_applicationState == Qt::ApplicationActive && state != Qt::ApplicationActive;
+    m_applicationState = state;
+    if (lost)
+        loseFocus();
+}
+
+void AppLifecycle::loseFocus()
+{
+    Q_EMIT focusLost();
 }
 
 void AppLifecycle::judgeWindows()

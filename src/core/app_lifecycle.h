@@ -2,7 +2,9 @@
 // The application's foreground state: timers that only run in the foreground and pages that
 // reload on return listen to it. On the desktop the application is resumed while one of its
 // windows is shown and not minimised; a window that merely lost the keyboard focus to another
-// program is still in the foreground, and a locked desktop session has left it.
+// program is still in the foreground, and a locked desktop session has left it. The few views
+// that must treat such a focus loss as leaving (a timer the user should be watching) hear it
+// apart, as focusLost.
 
 #include <QObject>
 
@@ -26,8 +28,14 @@ public:
     // it otherwise calls this.
     static void setSessionLocked(bool locked);
 
+    // Every window of the application lost the keyboard focus to another program (Qt's inactive
+    // application state); the windows' reports land here, tests call it directly. The state stays
+    // as it is: a window still shown is still in the foreground.
+    void loseFocus();
+
 Q_SIGNALS:
     void stateChanged(LifecycleState state);
+    void focusLost();
 
 private:
     struct Watching
@@ -36,9 +44,11 @@ private:
     AppLifecycle(Watching, QObject* application);
     static AppLifecycle* watcher();
     void judgeWindows();
+    void applicationStateChanged(Qt::ApplicationState state);
 
     LifecycleState m_state = LifecycleState::resumed;
     bool m_sessionLocked = false;
+    Qt::ApplicationState m_applicationState = Qt::ApplicationInactive;
 
 private Q_SLOTS:
     void screenSaverActiveChanged(bool active);

@@ -202,6 +202,10 @@ PrayerFocusPage::PrayerFocusPage(
     connect(m_model, &PrayerFocus::modelChanged, this, &PrayerFocusPage::render);
     connect(&controller, &AppController::changed, this, &PrayerFocusPage::checkSession);
     connect(m_lifecycle, &AppLifecycle::stateChanged, this, &PrayerFocusPage::lifecycleChanged);
+    // Unlike the rest of the application, a timer the user should be watching counts another
+    // program taking the focus as leaving. The start dialog stands inside this window, so opening
+    // it loses nothing.
+    connect(m_lifecycle, &AppLifecycle::focusLost, this, &PrayerFocusPage::left);
     checkSession();
     if (scopeCurrent() && !m_model->loaded())
         m_model->load();
@@ -250,7 +254,14 @@ QString PrayerFocusPage::prayerText(const std::string& prayer)
 void PrayerFocusPage::lifecycleChanged()
 {
     if (!m_lifecycle->resumed())
-        m_model->inactive();
+        left();
+    else
+        checkSession();
+}
+
+void PrayerFocusPage::left()
+{
+    m_model->inactive();
     checkSession();
 }
 
@@ -285,12 +296,25 @@ void PrayerFocusPage::top()
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
-bool PrayerFocusPage::wide() const
+void PrayerFocusPage::chooseColumns()
 {
     // The content area: the list's width inside its side margins, at most the widest content.
     const QMargins margins = m_scroll->widget()->layout()->contentsMargins();
-    const int area = m_scroll->viewport()->width() - margins.left() - margins.right();
-    return std::min(area, contentWidth) >= sideBySide;
+    const auto area = [&](int viewport) {
+        return std::min(viewport - margins.left() - margins.right(), contentWidth);
+    };
+    if (area(m_scroll->viewport()->width()) >= sideBySide) {
+        m_wide = true;
+        return;
+    }
+    // Narrower than two columns need. When only a scroll bar that follows the content makes it
+    // so, the current layout stays: side by side the timer phases are taller, and a bar that
+    // came with two columns and went with one would switch them back and forth for good.
+    const bool barDecides = m_scroll->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+        && m_scroll->verticalScrollBar()->isVisible()
+        && area(m_scroll->maximumViewportSize().width()) >= sideBySide;
+    if (!barDecides)
+        m_wide = false;
 }
 
 bool PrayerFocusPage::eventFilter(QObject* watched, QEvent* event)
@@ -310,13 +334,14 @@ QString PrayerFocusPage::shape() const
         QString::number(model.blocked()), QString::number(model.canEdit()),
         QString::number(model.changed()), QString::fromStdString(model.error()),
         QString::fromStdString(model.notice()), QString::fromStdString(model.edited().encoded()),
-        QString::fromStdString(model.prayer()), QString::number(wide()),
+        QString::fromStdString(model.prayer()), QString::number(m_wide),
         QString::number(textScaleFactor())};
     return parts.join(QLatin1Char('|'));
 }
 
 void PrayerFocusPage::render()
 {
+    chooseColumns();
     m_title->setText(focusCopy(QStringLiteral("Prayer focus")));
     m_close->setToolTip(focusCopy(QStringLiteral("Close")));
     m_close->setAccessibleName(m_close->toolTip());
@@ -359,12 +384,12 @@ void PrayerFocusPage::render()
     } else if (model.phase() == FocusPhase::choices) {
         column->addWidget(
             plainLine(focusCopy(QStringLiteral("Optional · off by default")), m_content));
-        if (wide())
+        if (m_wide)
             pair(choicesPanel(), explanationPanel(), true);
         else
             pair(explanationPanel(), choicesPanel(), false);
     } else {
-        pair(timerPanel(), wide() ? explanationPanel() : nullptr, wide());
+        pair(timerPanel(), m_wide ? explanationPanel() : nullptr, m_wide);
     }
     column->addStretch();
     m_slot->addWidget(m_content);

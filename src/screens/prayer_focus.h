@@ -51,8 +51,12 @@ protected:
 
 private:
     void lifecycleChanged();
+    // The window left the foreground or lost the focus to another program: a running timer is
+    // interrupted and an open start dialog's ticket goes stale.
+    void left();
     void top();
-    bool wide() const;
+    // Whether the panels stand side by side at the content area's width now.
+    void chooseColumns();
     QWidget* lockedPanel();
     QWidget* loadingPanel();
     QWidget* choicesPanel();
@@ -73,4 +77,5 @@ private:
     QWidget* m_content = nullptr;
     QLabel* m_countdown = nullptr;
     QString m_shape;
+    bool m_wide = false;
 };
