@@ -210,6 +210,9 @@ private Q_SLOTS:
         leave(run.lifecycle, leaving);
         run.run.click(QStringLiteral("consent-start"));
         QTRY_VERIFY(!run.shown(QStringLiteral("consent-start")));
+        // The answer reaches the page once the dialog has gone: give it the time to start.
+        QTest::qWait(100);
+        QVERIFY(!run.shown(QStringLiteral("countdown")));
         QCOMPARE(run.page->model().phase(), FocusPhase::choices);
         QCOMPARE(
             run.run.shown<QComboBox>(QStringLiteral("duration-fajr"))->currentData().toInt(), 5);
@@ -447,9 +450,11 @@ private Q_SLOTS:
         QTest::qWait(200);
         QWidget* timer = run.run.shown(QStringLiteral("focus-timer"));
         QVERIFY(timer);
+        const QPointer<QWidget> shownTimer = timer;
         const bool beside = run.shown(QStringLiteral("focus-explanation"));
         QTest::qWait(300);
-        QCOMPARE(run.run.shown(QStringLiteral("focus-timer")), timer);
+        QVERIFY2(shownTimer && run.run.shown(QStringLiteral("focus-timer")) == shownTimer.data(),
+            "the timer panel was built again");
         QCOMPARE(run.shown(QStringLiteral("focus-explanation")), beside);
     }
 
