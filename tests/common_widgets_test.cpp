@@ -619,6 +619,9 @@ private Q_SLOTS:
             views << new QPushButton(QStringLiteral("Button %1").arg(i), column);
             buttons->addWidget(views.last());
         }
+        // Made last but standing first, as the feed's cards above its "Load more": the focus
+        // goes on to it, at the top, from the last button.
+        buttons->insertWidget(0, new QPushButton(QStringLiteral("Top"), column));
         scroll->setWidget(column);
         window.show();
         window.activateWindow();
