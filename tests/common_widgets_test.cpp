@@ -640,7 +640,8 @@ private Q_SLOTS:
         QTest::keyClick(views[20], Qt::Key_Tab);
         QTRY_VERIFY(views[21]->hasFocus());
         const QRect shown = scroll->viewport()->rect();
-        QVERIFY(shown.contains(QRect(views[21]->mapTo(scroll->viewport(), QPoint()), views[21]->size())));
+        QVERIFY(shown.contains(
+            QRect(views[21]->mapTo(scroll->viewport(), QPoint()), views[21]->size())));
     }
 
     // Given more room than it needs (a picture box, a page of its own), a message stands centred

@@ -83,7 +83,8 @@ private Q_SLOTS:
         DialogPhotoPicker picker(&window);
         QCoro::Task<std::optional<QString>> answer = picker.pickImage({});
         QFileDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = window.findChild<QFileDialog*>(QStringLiteral("photo-picker-dialog"))));
+        QTRY_VERIFY(
+            (dialog = window.findChild<QFileDialog*>(QStringLiteral("photo-picker-dialog"))));
         QStringList patterns;
         for (const QString& filter : dialog->nameFilters()) {
             const qsizetype open = filter.lastIndexOf(u'(');
@@ -92,7 +93,8 @@ private Q_SLOTS:
                 patterns += filter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
         }
         for (const QString& name : names)
-            QVERIFY2(QDir::match(patterns, name), qPrintable(name + QStringLiteral(" in ") + patterns.join(u' ')));
+            QVERIFY2(QDir::match(patterns, name),
+                qPrintable(name + QStringLiteral(" in ") + patterns.join(u' ')));
         dialog->reject();
         QVERIFY(settle(std::move(answer)).ok());
     }

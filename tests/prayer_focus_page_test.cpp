@@ -12,6 +12,7 @@
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/themed_application.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -186,6 +187,47 @@ private Q_SLOTS:
         QVERIFY(run.shownText(QStringLiteral("No prayer was recorded.")));
         run.run.click(QStringLiteral("back-choices"));
         QVERIFY(run.shown(QStringLiteral("duration-fajr")));
+    }
+
+    // The paragraphs stand on the dialog's surface: no box of another colour whose edges they
+    // would touch.
+    void theDialogsParagraphsStandOnItsSurface_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void theDialogsParagraphsStandOnItsSurface()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        PageRun run;
+        const ThemedApplication themed(&run.run.window);
+        run.open();
+        run.askFajr();
+        QWidget* consent = run.run.window.findChild<QWidget*>(QStringLiteral("focus-consent"));
+        QVERIFY(consent);
+        QWidget* title = consent->findChild<QWidget*>(QStringLiteral("consent-title"));
+        QLabel* first = nullptr;
+        for (QLabel* label : consent->findChildren<QLabel*>()) {
+            if (label->isVisible() && label != title && !label->text().isEmpty()
+                && (!first
+                    || label->mapTo(consent, QPoint()).y() < first->mapTo(consent, QPoint()).y()))
+                first = label;
+        }
+        QVERIFY(first);
+        QCoreApplication::processEvents();
+        // The window as shown: the dialog's surface is its frame's, drawn behind it.
+        QWidget& window = run.run.window;
+        const QImage shot = window.grab().toImage();
+        const QColor surface
+            = shot.pixelColor(consent->mapTo(&window, QPoint(consent->width() / 2, 4)));
+        // Above and below the first paragraph's line, from the body's start to its end.
+        const QRect line(first->mapTo(&window, QPoint()), first->size());
+        for (const int y : {line.top() - 2, line.bottom() + 2}) {
+            for (const int x : {line.left() + 1, line.center().x(), line.right() - 1})
+                QCOMPARE(shot.pixelColor(x, y), surface);
+        }
     }
 
     void cancelledDialogStartsNothing()

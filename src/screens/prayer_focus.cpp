@@ -83,6 +83,9 @@ public:
         body->setContentsMargins(0, 0, 0, 0);
         auto* scroll = plainScrollArea(this);
         scroll->setWidget(m_body);
+        // The paragraphs stand on the dialog's own surface, not in a box of the window's colour
+        // that a scroll area gives what it holds.
+        m_body->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
         auto* row = new QHBoxLayout;
         row->addStretch();
