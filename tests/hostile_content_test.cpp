@@ -69,8 +69,8 @@ bool scrollsSideways(const QWidget* widget)
 // The views under `root` (and in the other windows shown) whose content stands wider than the
 // room they show it in: a list that scrolls up and down holding content wider than its viewport
 // (cut at its edge), a window or a part of a form whose content needs more width than it has, a
-// view placed past its parent's edge, or a wrapped text given less height than its lines take.
-// Strips that scroll sideways are meant to be wider.
+// view placed past its parent's edge, a push button narrower than its text, or a wrapped text
+// given less height than its lines take. Strips that scroll sideways are meant to be wider.
 QStringList widerThanShown(const QWidget& root)
 {
     QStringList found;
@@ -126,6 +126,16 @@ QStringList widerThanShown(const QWidget& root)
                              .arg(box.left())
                              .arg(box.right())
                              .arg(parent->width());
+            // A push button given less width than the least its text needs is cut at both
+            // ends, as it centres its text (one that cuts or wraps its text asks for less).
+            const auto* push = qobject_cast<const QPushButton*>(view);
+            if (push && !push->text().isEmpty()
+                && push->width() + 1 < push->minimumSizeHint().width())
+                found << QStringLiteral("%1 shows its text in %2 of the %3 pixels it needs: %4")
+                             .arg(named(push))
+                             .arg(push->width())
+                             .arg(push->minimumSizeHint().width())
+                             .arg(push->text().left(40));
             const auto* label = qobject_cast<const QLabel*>(view);
             // A wrapped text is as tall as its lines, unless its view holds it to fewer on purpose.
             if (label && label->wordWrap() && !label->text().isEmpty()
@@ -168,6 +178,7 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText_data()
     QTest::addColumn<bool>("numbers");
     QTest::newRow("english, wide") << QStringLiteral("en") << 1280 << false;
     QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600 << false;
+    QTest::newRow("bengali, wide") << QStringLiteral("bn") << 1280 << false;
     QTest::newRow("counts, english, wide") << QStringLiteral("en") << 1280 << true;
     QTest::newRow("counts, bengali, narrow") << QStringLiteral("bn") << 600 << true;
 }

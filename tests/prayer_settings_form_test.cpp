@@ -12,7 +12,10 @@
 #include "support/salah_panel_bench.h"
 #include "support/settle.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,8 +273,52 @@ private Q_SLOTS:
         while (bench.find(QStringLiteral("prayer-settings-city-%1").arg(shown)))
             ++shown;
         QCOMPARE(shown, rows);
-        QVERIFY2(bench.find<QPushButton>("prayer-settings-city-0")->text().startsWith(first),
-            qPrintable(bench.find<QPushButton>("prayer-settings-city-0")->text()));
+        QVERIFY2(bench.find<QAbstractButton>("prayer-settings-city-0")->text().startsWith(first),
+            qPrintable(bench.find<QAbstractButton>("prayer-settings-city-0")->text()));
+    }
+
+    // Each suggestion is one entry: the city's name, and under it its time zone, smaller and in
+    // the muted colour, so that the zone does not read as another city.
+    void aSuggestionShowsItsZoneUnderItsName_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("bn") << "bn";
+        QTest::newRow("ar") << "ar";
+    }
+    void aSuggestionShowsItsZoneUnderItsName()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        // A desktop's usual text size, above the offscreen platform's small one.
+        const QFont platformFont = QApplication::font();
+        const auto restore = qScopeGuard([platformFont] { QApplication::setFont(platformFont); });
+        QFont desktopFont = platformFont;
+        desktopFont.setPixelSize(15);
+        QApplication::setFont(desktopFont);
+        SalahPanelBench bench;
+        auto* form = new PrayerSettingsForm(*bench.run.controller, profile, shippedPrayerMethods());
+        QCoro::Task<Json> opened = bench.open(form);
+        QTRY_VERIFY(!form->cities().empty());
+        auto* city = bench.find<QLineEdit>("prayer-settings-city_label");
+        city->clear();
+        QTest::keyClicks(city, "khul");
+        QTRY_VERIFY(bench.find("prayer-settings-city-0"));
+        const auto* name = bench.find<QLabel>("prayer-settings-city-0-title");
+        const auto* zone = bench.find<QLabel>("prayer-settings-city-0-subtitle");
+        QVERIFY(name && zone);
+        QCOMPARE(name->text(), "Khulna");
+        QCOMPARE(zone->text(), "Asia/Dhaka");
+        QTRY_VERIFY(zone->isVisible());
+        QVERIFY(zone->geometry().top() >= name->geometry().bottom());
+        QVERIFY2(QFontInfo(zone->font()).pixelSize() < QFontInfo(name->font()).pixelSize(),
+            qPrintable(QStringLiteral("%1 px under %2 px")
+                           .arg(QFontInfo(zone->font()).pixelSize())
+                           .arg(QFontInfo(name->font()).pixelSize())));
+        const QColor muted = zone->palette().color(zone->foregroundRole());
+        QCOMPARE(muted, form->palette().color(QPalette::PlaceholderText));
+        QVERIFY(muted != name->palette().color(name->foregroundRole()));
     }
 
     void numberFieldsInTheInterfacesDigits_data()

@@ -5,19 +5,42 @@
 #include "core/theme.h"
 #include "widgets/content_panel.h"
 #include "widgets/salah_share_card.h"
+#include "widgets/scripture_citation.h"
 #include "widgets/theme_follow.h"
 #include "widgets/wrapping_label.h"
 
 #include "support/app_run.h"
 #include "support/contrast.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <cstdlib>
+
+namespace {
+
+// The colour a glyph icon is drawn in: that of its most opaque pixel.
+QColor iconColour(const QAbstractButton* button)
+{
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage();
+    QColor most(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > most.alpha())
+                most = pixel;
+        }
+    }
+    most.setAlpha(255);
+    return most;
+}
+
+} // namespace
 
 class ThemeFollowTest : public QObject
 {
@@ -46,6 +69,27 @@ private slots:
             // Once for each palette, however many palette changes its fade brings.
             QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
             QCOMPARE(applied, before + 1);
+        }
+    }
+
+    // The book icon of a citation's "Open reference" on a plain card is drawn in the primary
+    // colour of the palette it is shown in, also after a change while it is shown.
+    void aCitationsBookIconFollowsThePalette()
+    {
+        AppRun run;
+        QVERIFY(run.signIn());
+        run.app->controller().choosePalette(QStringLiteral("peach"));
+        QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+        auto* citation = new HadithPostCitation(
+            Json{{"collection_title", "Sahih al-Bukhari"}, {"reference", "1"}}, Json::object());
+        citation->setParent(run.root());
+        citation->show();
+        const auto* open = citation->findChild<QPushButton*>(QStringLiteral("citation-open-reference"));
+        QVERIFY(open);
+        QCOMPARE(iconColour(open), run.root()->screenTheme().scheme.primary);
+        for (const char* key : {"dark", "blue", "green"}) {
+            run.app->controller().choosePalette(QString::fromLatin1(key));
+            QTRY_COMPARE(iconColour(open), run.root()->screenTheme().scheme.primary);
         }
     }
 

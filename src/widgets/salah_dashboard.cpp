@@ -10,6 +10,7 @@
 #include "core/zone_db.h"
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
+#include "widgets/parts_button.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_view_bits.h"
 #include "widgets/touch_menu.h"
@@ -51,142 +52,6 @@ void setColour(QWidget* widget, const QColor& colour)
     palette.setColor(QPalette::Text, colour);
     widget->setPalette(palette);
 }
-
-// A button whose label, made of parts joined by a separator (" · " unless told otherwise),
-// breaks between its parts onto more lines when the button is narrower than the label, instead
-// of being cut short.
-class PartsButton final : public QPushButton
-{
-public:
-    explicit PartsButton(
-        QStringList parts, QString separator = partSeparator(), QWidget* parent = nullptr)
-        : QPushButton(buttonText(parts.join(separator)), parent)
-        , m_parts(std::move(parts))
-        , m_separator(std::move(separator))
-    {
-        // Narrower than its one line, it breaks between its parts: a layout may give it down to
-        // the widest part.
-        QSizePolicy policy = sizePolicy();
-        policy.setHorizontalPolicy(QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        // Read out as one line, however it is broken on screen.
-        setAccessibleName(m_parts.join(m_separator));
-    }
-
-    QSize sizeHint() const override
-    {
-        const QString whole = m_parts.join(m_separator);
-        return {padding() + widest(whole), heightForWidth(hintFor(whole).width())};
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        int widestPart = 0;
-        for (const QString& part : m_parts)
-            widestPart = std::max(widestPart, fontMetrics().horizontalAdvance(part));
-        return {padding() + widestPart, hintFor(m_parts.join(m_separator)).height()};
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-
-    int heightForWidth(int width) const override
-    {
-        const QString shown = arranged(width);
-        const int lines = int(shown.count(QLatin1Char('\n'))) + 1;
-        // The style may hold buttons at one height whatever their text: the lines and the
-        // button's own vertical padding decide.
-        const int padded = lines * fontMetrics().lineSpacing() + 2 * verticalPadding;
-        return std::max(hintFor(shown).height(), padded);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QPushButton::resizeEvent(event);
-        refit();
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        QPushButton::changeEvent(event);
-        // Polished, restyled or given another font, the lines and their height are measured
-        // again.
-        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
-            refit();
-    }
-
-private:
-    void refit()
-    {
-        // A part may be the service's text (a plan's date): its "&" stays a character.
-        const QString shown = buttonText(arranged(width()));
-        if (shown != text())
-            setText(shown);
-        // The style gives buttons one line's height; this one is as tall as its lines.
-        const int height = heightForWidth(width());
-        if (minimumHeight() != height || maximumHeight() != height) {
-            setFixedHeight(height);
-            updateGeometry();
-        }
-    }
-
-    // What the button asks for to show `label`, as the push button measures its own label.
-    QSize hintFor(const QString& label) const
-    {
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.text = label;
-        int width = 0;
-        int height = 0;
-        if (!icon().isNull()) {
-            width += option.iconSize.width() + 4;
-            height = option.iconSize.height();
-        }
-        const QSize words = fontMetrics().size(Qt::TextShowMnemonic,
-            label.isEmpty() ? QStringLiteral("XXXX") : label);
-        width += words.width();
-        height = std::max(height, words.height());
-        return style()->sizeFromContents(QStyle::CT_PushButton, &option, {width, height}, this);
-    }
-
-    int widest(const QString& text) const
-    {
-        int most = 0;
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            most = std::max(most, fontMetrics().horizontalAdvance(line));
-        return most;
-    }
-
-    // What the style adds around the label.
-    int padding() const
-    {
-        const QString whole = m_parts.join(m_separator);
-        return hintFor(whole).width() - widest(whole);
-    }
-
-    QString arranged(int width) const
-    {
-        const int room = width - padding();
-        QStringList lines;
-        QString line;
-        for (const QString& part : m_parts) {
-            const QString longer = line.isEmpty() ? part : line + m_separator + part;
-            if (line.isEmpty() || fontMetrics().horizontalAdvance(longer) <= room) {
-                line = longer;
-            } else {
-                lines << line;
-                line = part;
-            }
-        }
-        lines << line;
-        return lines.join(QLatin1Char('\n'));
-    }
-
-    static constexpr int verticalPadding = 10;
-    QStringList m_parts;
-    QString m_separator;
-};
 
 // A plan's outlined button ("prayer-plan-" + its id) that opens the plan; given a label, one cut
 // short with an ellipsis in a narrow row.
@@ -586,13 +451,15 @@ QWidget* SalahPrayerCard::elapsedActions(const Derived&)
     }
     const auto button = [&](const QString& text, const char* glyphName, const char* variant,
                             const QString& key, const std::function<void()>& action) {
-        auto* pushButton = new QPushButton(text);
+        // The card may be narrower than a label in a longer language: the label breaks between
+        // its words rather than lose both its ends.
+        auto* pushButton = PartsButton::sentence(text);
         pushButton->setObjectName(key);
         pushButton->setProperty("variant", QString::fromLatin1(variant));
         if (glyphName)
             pushButton->setIcon(glyphIcon(glyph(QString::fromLatin1(glyphName)),
                 palette().color(QPalette::ButtonText)));
-        pushButton->setMinimumHeight(48);
+        pushButton->setLeastHeight(48);
         pushButton->setEnabled(bool(action));
         if (action)
             connect(pushButton, &QPushButton::clicked, this, [action] { action(); });
@@ -668,8 +535,7 @@ void SalahPrayerCard::buildFull(const Derived& d)
 
     // Five cards share a laptop's width: a longer state ("Not recorded", "Status unavailable")
     // goes onto a second line rather than losing its ends.
-    auto* status = new PartsButton(
-        tt(d.statusLabel.toUtf8().constData()).split(u' ', Qt::SkipEmptyParts), QStringLiteral(" "));
+    auto* status = PartsButton::sentence(tt(d.statusLabel.toUtf8().constData()));
     status->setObjectName(QStringLiteral("prayer-status-") + m_inputs.prayer);
     status->setProperty("variant", QStringLiteral("outlined"));
     status->setProperty("glyph", int(d.statusGlyph));

@@ -8,6 +8,7 @@
 #include "core/url_encoding.h"
 #include "widgets/common.h"
 #include "widgets/governed_text.h"
+#include "widgets/theme_follow.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -78,21 +79,26 @@ QLabel* small(const QString& line, PanelTone tone = PanelTone::ink)
     return panelText(line, 11, QFont::Normal, tone);
 }
 
-// The icon takes the ink of the card's skin, or the theme's primary colour on a plain card.
-QColor buttonColour(const Json& card)
+// The skin a card is drawn in, none for a plain card.
+std::optional<PanelSkin> skinOf(const Json& card)
 {
-    const std::optional<PanelSkin> skin = PanelSkin::of(qstr(stringAt(card, "skin").value_or("")));
-    return skin ? skin->ink : currentTheme(nullptr).scheme.primary;
+    return PanelSkin::of(qstr(stringAt(card, "skin").value_or("")));
 }
 
-QPushButton* openReference(std::function<QString()> route, const QColor& colour)
+// The book icon takes the ink of the card's skin, which stands in every palette; on a plain card,
+// the primary colour of the theme the button is shown in, drawn again at each palette change.
+QPushButton* openReference(std::function<QString()> route, const Json& card)
 {
     constexpr char16_t book = 0xE865;
-    auto* button
-        = new QPushButton(glyphIcon(book, colour, 18), ::tr(QStringLiteral("Open reference")));
+    constexpr int iconSize = 18;
+    auto* button = new QPushButton(::tr(QStringLiteral("Open reference")));
     button->setObjectName(QStringLiteral("citation-open-reference"));
     button->setProperty("variant", QStringLiteral("text"));
-    button->setIconSize(QSize(18, 18));
+    button->setIconSize(QSize(iconSize, iconSize));
+    if (const std::optional<PanelSkin> skin = skinOf(card))
+        button->setIcon(glyphIcon(book, skin->ink, iconSize));
+    else
+        themedGlyphIcon(button, book, &ColorScheme::primary, iconSize);
     QObject::connect(button, &QPushButton::clicked, button, [button, route] {
         openAppRoute(button, route());
     });
@@ -178,7 +184,7 @@ QList<QWidget*> quranChildren(const Json& quran, const Json& card)
     }
     const Json passage = quran;
     children << openReference(
-        [passage] { return quranRoute(interfaceLanguage(), passage); }, buttonColour(card));
+        [passage] { return quranRoute(interfaceLanguage(), passage); }, card);
     return children;
 }
 
@@ -268,7 +274,7 @@ ContentPanel* hadithMain(const Json& hadith, const Json& card)
         children << note;
     }
     children << openReference(
-        [hadith] { return hadithRoute(interfaceLanguage(), hadith); }, buttonColour(card));
+        [hadith] { return hadithRoute(interfaceLanguage(), hadith); }, card);
     return new ContentPanel(
         children, true, qstr(stringAt(card, "skin").value_or("plain")));
 }

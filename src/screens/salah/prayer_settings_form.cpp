@@ -11,6 +11,7 @@
 #include "screens/salah/salah_form_parts.h"
 #include "widgets/common.h"
 #include "widgets/form_controls.h"
+#include "widgets/list_row.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/scaled_style.h"
@@ -351,14 +352,17 @@ void PrayerSettingsForm::renderSuggestions()
     const Json matches = matchCities(m_cities, m_fields["city_label"]->text());
     int index = 0;
     for (const Json& city : matches) {
-        // Labels come from a data file: shown as plain text.
-        auto* row = new QPushButton(m_suggestions);
-        row->setObjectName(QStringLiteral("prayer-settings-city-") + QString::number(index++));
-        row->setProperty("variant", QStringLiteral("text"));
-        row->setText(valueText(valueAt(city, "label")) + QLatin1Char('\n')
-            + valueText(valueAt(city, "timeZone")));
-        row->setStyleSheet(QStringLiteral("text-align: left;"));
-        connect(row, &QPushButton::clicked, this, [this, city] {
+        // One entry per city: its name, and under it, smaller and muted, its time zone, so
+        // that the zone does not read as another city. Both come from a data file: plain text.
+        const QString key = QStringLiteral("prayer-settings-city-") + QString::number(index++);
+        auto* row = new ListRow(key, nullptr, valueText(valueAt(city, "label")),
+            valueText(valueAt(city, "timeZone")), nullptr, m_suggestions, false,
+            ListRow::SubtitleKind::name);
+        // The names stand in line with the text typed into the field above them.
+        row->layout()->setContentsMargins(12, 8, 12, 8);
+        if (auto* zone = row->findChild<QLabel*>(key + QStringLiteral("-subtitle")))
+            setScaledPixelSize(zone, 12);
+        connect(row, &QAbstractButton::clicked, this, [this, city] {
             QTimer::singleShot(0, this, [this, city] { chooseCity(city); });
         });
         m_suggestionColumn->addWidget(row);

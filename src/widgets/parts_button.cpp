@@ -1,0 +1,143 @@
+#include "widgets/parts_button.h"
+
+#include "core/number_format.h"
+#include "widgets/plain_text.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+
+PartsButton::PartsButton(QStringList parts, QString separator, QWidget* parent)
+    : QPushButton(parent)
+    , m_parts(std::move(parts))
+    , m_separator(separator.isNull() ? partSeparator() : std::move(separator))
+{
+    setText(buttonText(m_parts.join(m_separator)));
+    // Narrower than its one line, it breaks between its parts: a layout may give it down to
+    // the widest part.
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // Read out as one line, however it is broken on screen.
+    setAccessibleName(m_parts.join(m_separator));
+}
+
+PartsButton* PartsButton::sentence(const QString& text, QWidget* parent)
+{
+    return new PartsButton(
+        text.split(QLatin1Char(' '), Qt::SkipEmptyParts), QStringLiteral(" "), parent);
+}
+
+void PartsButton::setLeastHeight(int height)
+{
+    m_leastHeight = height;
+    refit();
+}
+
+QSize PartsButton::sizeHint() const
+{
+    const QString whole = m_parts.join(m_separator);
+    return {padding() + widest(whole), heightForWidth(hintFor(whole).width())};
+}
+
+QSize PartsButton::minimumSizeHint() const
+{
+    int widestPart = 0;
+    for (const QString& part : m_parts)
+        widestPart = std::max(widestPart, fontMetrics().horizontalAdvance(part));
+    return {padding() + widestPart,
+        std::max(hintFor(m_parts.join(m_separator)).height(), m_leastHeight)};
+}
+
+int PartsButton::heightForWidth(int width) const
+{
+    const QString shown = arranged(width);
+    const int lines = int(shown.count(QLatin1Char('\n'))) + 1;
+    // The style may hold buttons at one height whatever their text: the lines and the
+    // button's own vertical padding decide.
+    const int padded = lines * fontMetrics().lineSpacing() + 2 * verticalPadding;
+    return std::max({hintFor(shown).height(), padded, m_leastHeight});
+}
+
+void PartsButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    refit();
+}
+
+void PartsButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    // Polished, restyled or given another font, the lines and their height are measured
+    // again.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        refit();
+}
+
+void PartsButton::refit()
+{
+    // A part may be the service's text (a plan's date): its "&" stays a character.
+    const QString shown = buttonText(arranged(width()));
+    if (shown != text())
+        setText(shown);
+    // The style gives buttons one line's height; this one is as tall as its lines.
+    const int height = heightForWidth(width());
+    if (minimumHeight() != height || maximumHeight() != height) {
+        setFixedHeight(height);
+        updateGeometry();
+    }
+}
+
+QSize PartsButton::hintFor(const QString& label) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = label;
+    int width = 0;
+    int height = 0;
+    if (!icon().isNull()) {
+        width += option.iconSize.width() + 4;
+        height = option.iconSize.height();
+    }
+    const QSize words = fontMetrics().size(Qt::TextShowMnemonic,
+        label.isEmpty() ? QStringLiteral("XXXX") : label);
+    width += words.width();
+    height = std::max(height, words.height());
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, {width, height}, this);
+}
+
+int PartsButton::widest(const QString& text) const
+{
+    int most = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        most = std::max(most, fontMetrics().horizontalAdvance(line));
+    return most;
+}
+
+int PartsButton::padding() const
+{
+    const QString whole = m_parts.join(m_separator);
+    return hintFor(whole).width() - widest(whole);
+}
+
+QString PartsButton::arranged(int width) const
+{
+    const int room = width - padding();
+    QStringList lines;
+    QString line;
+    for (const QString& part : m_parts) {
+        const QString longer = line.isEmpty() ? part : line + m_separator + part;
+        if (line.isEmpty() || fontMetrics().horizontalAdvance(longer) <= room) {
+            line = longer;
+        } else {
+            lines << line;
+            line = part;
+        }
+    }
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
+}

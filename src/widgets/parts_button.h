@@ -1,0 +1,48 @@
+#pragma once
+// A push button whose label breaks onto more lines, between its parts, when the button is
+// narrower than its one line.
+
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+// A button whose label, made of parts joined by a separator (" · " in the interface's language
+// unless told otherwise), breaks between its parts onto more lines when the button is narrower
+// than the label, instead of being cut short at both ends. A layout may give it down to the
+// widest part; it is then as tall as its lines.
+class PartsButton final : public QPushButton
+{
+public:
+    explicit PartsButton(
+        QStringList parts, QString separator = QString(), QWidget* parent = nullptr);
+
+    // A button whose sentence breaks between its words.
+    static PartsButton* sentence(const QString& text, QWidget* parent = nullptr);
+
+    // At least `height` tall however few its lines (a touch target).
+    void setLeastHeight(int height);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refit();
+    // What the button asks for to show `label`, as the push button measures its own label.
+    QSize hintFor(const QString& label) const;
+    int widest(const QString& text) const;
+    // What the style adds around the label.
+    int padding() const;
+    // The label broken into the lines that fit `width`.
+    QString arranged(int width) const;
+
+    static constexpr int verticalPadding = 10;
+    int m_leastHeight = 0;
+    QStringList m_parts;
+    QString m_separator;
+};
