@@ -28,6 +28,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QApplication>
 #include <QTest>
 
@@ -640,6 +642,32 @@ private Q_SLOTS:
         QVERIFY(title->wordWrap() || title->sizeHint().width() <= title->width());
         const auto* row = run.shown<QPushButton>(QStringLiteral("auth-code-section"));
         QVERIFY(title->geometry().bottom() < row->height());
+    }
+
+    // At double text the wide page's welcome panel fits a window of 1280 by 720 without a scroll
+    // bar: the room around the greeting gives way first, and every text stays whole.
+    void theWelcomePanelFitsAtDoubleText()
+    {
+        const ScopedTextScale text(2.0);
+        Run run;
+        QTRY_VERIFY(run.shown(QStringLiteral("auth-art-heading")));
+        AppRun::turns();
+        QWidget* art = run.shown(QStringLiteral("auth-art"));
+        QVERIFY(art);
+        QScrollArea* area = nullptr;
+        for (QWidget* up = art; up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea*>(up);
+        QVERIFY(area);
+        const QSize whole = area->maximumViewportSize();
+        const int needed = area->widget()->heightForWidth(whole.width());
+        QVERIFY2(needed <= whole.height() && !area->verticalScrollBar()->isVisible(),
+            qPrintable(QStringLiteral("%1 px of panel in %2 px").arg(needed).arg(whole.height())));
+        for (const char* name : {"auth-art-heading", "auth-art-tagline"}) {
+            auto* text = run.shown<QLabel>(QLatin1String(name));
+            QVERIFY2(text, name);
+            QVERIFY(text->height() >= text->heightForWidth(text->width()));
+            QVERIFY(text->mapTo(art, QPoint(0, text->height())).y() <= art->height() - 28);
+        }
     }
 
     void exploringAsAGuestEndsInTheNotAvailableSheet()

@@ -41,6 +41,7 @@
 #include "widgets/scaled_style.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -190,6 +191,30 @@ private:
     QList<QLayoutItem*> m_items;
 };
 
+// The art panel's column. In the wide layout its gaps above the greeting and below the tagline
+// are the panel's to spread its content with: at a large text size they give way before the
+// panel needs a scroll bar over what would be only empty room. The panel's scroll area asks this
+// height for its width.
+class ArtColumn : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    // The gaps that give way; none in the narrow layout, where the panel's height is its content's.
+    void setYielding(std::vector<const QSpacerItem*> gaps) { m_yielding = std::move(gaps); }
+
+    int heightForWidth(int width) const override
+    {
+        int room = 0;
+        for (const QSpacerItem* gap : m_yielding)
+            room += gap->sizeHint().height();
+        return QVBoxLayout::heightForWidth(width) - room;
+    }
+
+private:
+    std::vector<const QSpacerItem*> m_yielding;
+};
+
 } // namespace
 
 // The dark green panel with the arch, the brand, the language picker and the greeting.
@@ -201,7 +226,7 @@ public:
         , m_picture(sharedPicture(QStringLiteral(":/assets/images/arch.jpg")))
     {
         setObjectName(QStringLiteral("auth-art"));
-        m_layout = new QVBoxLayout(this);
+        m_layout = new ArtColumn(this);
         m_layout->setContentsMargins(28, 28, 28, 28);
         m_layout->setSpacing(0);
         m_top = new QHBoxLayout;
@@ -247,8 +272,12 @@ public:
         m_wide = wide;
         m_rendered = true;
         setScaledPixelSize(m_heading, wide ? 36 : 27);
-        m_lead->changeSize(0, wide ? 220 : 30, QSizePolicy::Minimum, QSizePolicy::Fixed);
-        m_closing->changeSize(0, wide ? 90 : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        // Wide, the gaps keep their size wherever the panel has the room and shrink where not.
+        const QSizePolicy::Policy gaps = wide ? QSizePolicy::Maximum : QSizePolicy::Fixed;
+        m_lead->changeSize(0, wide ? 220 : 30, QSizePolicy::Minimum, gaps);
+        m_closing->changeSize(0, wide ? 90 : 0, QSizePolicy::Minimum, gaps);
+        m_layout->setYielding(wide ? std::vector<const QSpacerItem*>{m_lead, m_closing}
+                                   : std::vector<const QSpacerItem*>{});
         setMinimumHeight(wide ? 600 : 220);
         m_layout->invalidate();
     }
@@ -281,7 +310,7 @@ protected:
 private:
     // Shared with the splash when it has decoded it already: one decode, one copy of the pixels.
     std::shared_ptr<const QImage> m_picture;
-    QVBoxLayout* m_layout;
+    ArtColumn* m_layout;
     QHBoxLayout* m_top;
     QSpacerItem* m_lead;
     QSpacerItem* m_closing;
