@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -561,6 +562,19 @@ private Q_SLOTS:
                                     << "নুসরাত জাহান" << 2.0 << false;
         QTest::newRow("Arabic, 2") << "ar"
                                    << "خديجة الزهراني" << 2.0 << false;
+        QTest::newRow("long words, 1") << "en"
+                                       << "Abdulrahman Alkhuwaiter" << 1.0 << false;
+        QTest::newRow("long words, 1.5") << "en"
+                                         << "Abdulrahman Alkhuwaiter" << 1.5 << false;
+        QTest::newRow("one long word, 1") << "en"
+                                          << "Abdulrahmanalkhuwaiterzadeh" << 1.0 << false;
+        QTest::newRow("one long word, 1.5") << "en"
+                                            << "Abdulrahmanalkhuwaiterzadeh" << 1.5 << false;
+        QTest::newRow("one long word, 2") << "en"
+                                          << "Abdulrahmanalkhuwaiterzadeh" << 2.0 << false;
+        QTest::newRow("cut short, 2")
+            << "en"
+            << "Abdulrahman ibn Abdullah al-Faisal al-Harbi" << 2.0 << false;
         QTest::newRow("Bengali, changed to 2") << "bn"
                                                << "নুসরাত জাহান" << 2.0 << true;
         QTest::newRow("long words, changed to 2") << "en"
@@ -583,7 +597,7 @@ private Q_SLOTS:
         run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         Json groups = Json::array();
         // A short name among them, so that items of one line and of two stand side by side.
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 20; ++i) {
             groups.push_back({{"author", {{"display_name", i == 1 ? "Ali" : name.toStdString()}}},
                 {"posts", {}}});
         }
@@ -597,10 +611,12 @@ private Q_SLOTS:
         }
         auto* strip = run.shown<QScrollArea>("stories-row");
         auto* viewport = strip->viewport();
-        // Wider at a larger text size, the stories run past the strip, which scrolls sideways: its
-        // bar takes room below the names, never over them.
-        if (scale > 1)
-            QTRY_VERIFY(strip->horizontalScrollBar()->isVisible());
+        // The row is as tall as two lines of names at the text size, and no taller.
+        QTRY_COMPARE(strip->height(), int(std::lround(38 * scale + 72)));
+        // The stories run past the strip, which scrolls sideways: its bar takes room below the
+        // names, never over them.
+        QTRY_VERIFY(strip->horizontalScrollBar()->isVisible());
+        QCOMPARE(run.shown("story-add-item")->width(), 86);
         QWidget* previous = nullptr;
         for (const QString& item :
             {QStringLiteral("story-group-0"), QStringLiteral("story-group-1"),
@@ -611,6 +627,28 @@ private Q_SLOTS:
             auto* label = group->findChild<QLabel*>("story-name");
             QVERIFY(ring && label);
             QTRY_VERIFY(label->height() > 0);
+            // As wide as at the normal text size: a name grows in lines, not sideways.
+            QCOMPARE(group->width(), 86);
+            // At most two lines, the name whole or cut short with an ellipsis at the end.
+            const QString shown = label->text();
+            const QStringList lines = shown.split(QLatin1Char('\n'));
+            QVERIFY2(lines.size() <= 2, qPrintable(shown));
+            const QString whole
+                = item == QStringLiteral("story-group-1") ? QStringLiteral("Ali") : name;
+            QString letters = shown;
+            letters.remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+            QString wholeLetters = whole;
+            wholeLetters.remove(QLatin1Char(' '));
+            if (letters != wholeLetters) {
+                QVERIFY2(letters.endsWith(QChar(0x2026)), qPrintable(shown));
+                letters.chop(1);
+                // An Arabic letter cut off keeps its joining form through a zero-width joiner.
+                letters.remove(QChar(0x200D));
+                QVERIFY2(wholeLetters.startsWith(letters), qPrintable(shown));
+            }
+            // A name wider than its two lines is always cut.
+            if (QFontMetrics(label->font()).horizontalAdvance(whole) > 2 * label->width())
+                QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
             // Every line of the name shows, under the ring and inside the item, and the item in
             // the row that holds it.
             QVERIFY2(label->y() >= ring->geometry().bottom() + 1,

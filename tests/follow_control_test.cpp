@@ -47,6 +47,20 @@ void answerTwoScholars(SignedIn& run)
     }
 }
 
+// The side cards as the window holds them: in a scroll area of the rail's width.
+FeedContextCards* placeInRail(SignedIn& run, int width)
+{
+    QScrollArea* rail = plainScrollArea();
+    auto* inset = new QWidget(rail->viewport());
+    auto* column = new QVBoxLayout(inset);
+    auto* cards = new FeedContextCards(run.controller, {}, {}, inset);
+    column->addWidget(cards);
+    rail->setWidget(inset);
+    rail->setFixedWidth(width);
+    run.place(rail);
+    return cards;
+}
+
 } // namespace
 
 class FollowControlTest : public QObject
@@ -349,15 +363,7 @@ private Q_SLOTS:
         run.fake.on("GET", "/api/v1/prayer/hijri",
             FakeReply::json(200,
                 {{"hijri_day", 23}, {"hijri_year", 1448}, {"month_key", "jumada_al_akhirah"}}));
-        // Held as the window holds them: in a scroll area of the rail's width.
-        QScrollArea* rail = plainScrollArea();
-        auto* inset = new QWidget(rail->viewport());
-        auto* column = new QVBoxLayout(inset);
-        auto* cards = new FeedContextCards(run.controller, {}, {}, inset);
-        column->addWidget(cards);
-        rail->setWidget(inset);
-        rail->setFixedWidth(width);
-        run.place(rail);
+        FeedContextCards* cards = placeInRail(run, width);
         QTRY_VERIFY(!cards->loading() && run.shown("upcoming-1"));
         for (const QString& name : {QStringLiteral("hijri-row"), QStringLiteral("upcoming-0"),
                  QStringLiteral("upcoming-1")}) {
@@ -373,6 +379,82 @@ private Q_SLOTS:
             QVERIFY2(cut.isEmpty(),
                 qPrintable(name + QStringLiteral(": ") + cut.join(QStringLiteral(", "))));
         }
+    }
+
+    void aCardsTitleNeverWrapsBesideViewAll_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("under");
+        QTest::newRow("en, 1, narrow rail") << "en" << 1.0 << 272 << false;
+        QTest::newRow("en, 1.5, narrow rail") << "en" << 1.5 << 272 << true;
+        QTest::newRow("en, 2, narrow rail") << "en" << 2.0 << 272 << true;
+        QTest::newRow("bn, 1.5, narrow rail") << "bn" << 1.5 << 272 << true;
+        QTest::newRow("bn, 2, narrow rail") << "bn" << 2.0 << 272 << true;
+        QTest::newRow("ar, 2, narrow rail") << "ar" << 2.0 << 272 << true;
+        QTest::newRow("en, 1.5, wide rail") << "en" << 1.5 << 368 << false;
+    }
+    // A card's title and its "View all" share a line while the whole title fits beside the
+    // button; else the button stands under the title, at the end edge, and the title has the
+    // header's width: it never breaks word by word in a column beside the button. `under` tells
+    // whether some header is too narrow for both. The three headers with a button: the calendar,
+    // the upcoming events and the scholars.
+    void aCardsTitleNeverWrapsBesideViewAll()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(int, width);
+        QFETCH(bool, under);
+        setInterfaceLanguage(language);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(before);
+            setInterfaceLanguage(QStringLiteral("en"));
+        });
+        QFont faces = before;
+        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
+        QApplication::setFont(faces);
+        const ThemedApplication themed;
+        const ScopedTextScale text(scale, true);
+        SignedIn run;
+        run.controller.chooseLocale(language);
+        const bool rightToLeft = language == u"ar";
+        run.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        answerTwoScholars(run);
+        FeedContextCards* cards = placeInRail(run, width);
+        QTRY_VERIFY(!cards->loading() && run.shown("follow:7"));
+        QCoreApplication::processEvents();
+        int headers = 0;
+        int stacked = 0;
+        for (QPushButton* all : cards->findChildren<QPushButton*>("context-card-view-all")) {
+            if (!all->isVisible())
+                continue;
+            ++headers;
+            auto* title = all->parentWidget()->findChild<QLabel*>("context-card-title");
+            QVERIFY(title);
+            const QString name = title->text();
+            const QRect button = all->geometry();
+            const QRect heading = title->geometry();
+            if (button.top() < heading.bottom()) {
+                // Beside: the title in one line.
+                QVERIFY2(title->heightForWidth(title->width()) <= title->heightForWidth(100000),
+                    qPrintable(name));
+                QVERIFY2(!button.intersects(heading), qPrintable(name));
+            } else {
+                // Under: the title across the header, the button at its end edge.
+                ++stacked;
+                QVERIFY2(heading.left() <= button.left() && heading.right() >= button.right(),
+                    qPrintable(name));
+                QCOMPARE(rightToLeft ? button.left() : button.right(),
+                    rightToLeft ? heading.left() : heading.right());
+            }
+            QVERIFY2(title->height() >= title->heightForWidth(title->width()), qPrintable(name));
+            const QStringList cut = cutTexts(all->parentWidget());
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        }
+        QCOMPARE(headers, 3);
+        QCOMPARE(stacked > 0, under);
     }
 
     // A re-render of the side cards while a follow runs keeps the scholar's control, busy, and

@@ -4,9 +4,11 @@
 
 #include "screens/post_card.h"
 
+#include "core/feed_copy.h"
+#include "core/strings.h"
 #include "screens/public_profile.h"
-#include "widgets/post_media.h"
 #include "widgets/failure_text.h"
+#include "widgets/post_media.h"
 
 #include "support/settle.h"
 #include "support/signed_in.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -153,6 +156,77 @@ private Q_SLOTS:
         QVERIFY(settle(std::move(again)).ok());
         QVERIFY(!run.shown("post-error"));
         QCOMPARE(run.rereads, 1);
+    }
+
+    void aRefusedFollowReadsUnderTheHeader_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::newRow("en, 1280") << "en" << 1280;
+        QTest::newRow("ar, 600") << "ar" << 600;
+    }
+
+    // A refused follow's reason and its "Try again" read across the card under the header: the
+    // name keeps its place beside the button instead of dropping beside a narrow column.
+    void aRefusedFollowReadsUnderTheHeader()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Card run;
+        run.window.resize(width, 800);
+        run.controller.chooseLocale(language);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        run.fake.on("POST", "/api/v1/social/follows/u1", FakeReply::json(500, {{"code", "x"}}));
+        PostCard::Options options;
+        options.onChanged = nothing;
+        // The card at its own height, as in the feed's list.
+        auto* list = run.place(new QWidget);
+        auto* column = new QVBoxLayout(list);
+        auto* card = new PostCard(run.controller,
+            sharedPost(parse(
+                R"({"id":"p1","author":{"user_id":"u1","display_name":"Farhan Hossain",
+                "handle":"farhan.hossain"},"viewer_follow_state":"none","visibility":"global",
+                "published_at":"2026-03-01T10:00:00Z","body":"Salam"})")),
+            options, list);
+        column->addWidget(card);
+        column->addStretch();
+        QWidget* name = card->findChild<QWidget*>("post-name");
+        auto* follow = card->findChild<QPushButton*>("follow-button");
+        QVERIFY(name && follow);
+        QTRY_VERIFY(name->isVisible() && name->width() > 0);
+        const QRect nameBefore(name->mapTo(card, QPoint()), name->size());
+        const QRect followBefore(follow->mapTo(card, QPoint()), follow->size());
+
+        follow->click();
+        QTRY_VERIFY(run.shown("follow-failure"));
+        auto* failure = run.shown<QLabel>("follow-failure");
+        QCOMPARE(failure->text(), ft("common.requestFailed"));
+        QWidget* content = run.shown("post-content");
+        QTRY_COMPARE(failure->width(), content->width());
+        QCOMPARE(QRect(name->mapTo(card, QPoint()), name->size()), nameBefore);
+        QCOMPARE(QRect(follow->mapTo(card, QPoint()), follow->size()), followBefore);
+        // Under the whole header, and "Try again" under the reason.
+        QWidget* meta = run.shown("post-meta");
+        QWidget* avatar = run.shown("post-avatar");
+        const int top = failure->mapTo(card, QPoint()).y();
+        QVERIFY(top >= meta->mapTo(card, QPoint(0, meta->height())).y());
+        QVERIFY(top >= avatar->mapTo(card, QPoint(0, avatar->height())).y());
+        QCOMPARE(failure->mapTo(card, QPoint()).x(), content->mapTo(card, QPoint()).x());
+        QVERIFY(failure->height() >= failure->heightForWidth(failure->width()));
+        auto* retry = run.shown<QPushButton>("follow-retry");
+        QVERIFY(retry);
+        QVERIFY(retry->mapTo(card, QPoint()).y() >= top + failure->height());
+
+        // The retry still runs the follow; done, the line goes and the name stays.
+        run.fake.on(
+            "POST", "/api/v1/social/follows/u1", FakeReply::json(200, {{"state", "accepted"}}));
+        retry->click();
+        QTRY_VERIFY(!run.shown("follow-failure"));
+        QTRY_COMPARE(follow->text(), ft("people.followingAction"));
+        QTRY_COMPARE(
+            QRect(name->mapTo(card, QPoint()), name->size()).topLeft(), nameBefore.topLeft());
     }
 
     void theBusyLineAFailureAndOpenRepliesTakeTheirPlaces()

@@ -5,6 +5,7 @@
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
 #include "widgets/scaled_style.h"
+#include "widgets/title_row.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -98,73 +99,6 @@ private:
     QString m_href;
     QLabel* m_label;
     QLabel* m_soon = nullptr;
-};
-
-// A category's title and its "View all": side by side while the width holds the title's longest
-// word beside the button, else the button on a line of its own under the title, so that neither
-// widens the list past a narrow panel at a large text size.
-class TitleRow final : public QWidget
-{
-public:
-    TitleRow(QLabel* title, QPushButton* toggle, QWidget* parent)
-        : QWidget(parent)
-        , m_title(title)
-        , m_toggle(toggle)
-        , m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
-    {
-        m_layout->setContentsMargins(0, 0, 0, 0);
-        m_layout->setSpacing(spacing);
-        m_layout->addWidget(title, 1);
-        if (toggle)
-            m_layout->addWidget(toggle, 0, Qt::AlignLeading);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        const int width = std::max(m_title->minimumSizeHint().width(),
-            m_toggle ? m_toggle->minimumSizeHint().width() : 0);
-        return {width, heightForWidth(width)};
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        if (!m_toggle)
-            return m_title->heightForWidth(width);
-        const int toggle = m_toggle->sizeHint().height();
-        if (beside(width))
-            return std::max(
-                m_title->heightForWidth(width - m_toggle->sizeHint().width() - spacing), toggle);
-        return m_title->heightForWidth(width) + spacing + toggle;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        const QBoxLayout::Direction direction
-            = beside(width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (m_layout->direction() != direction) {
-            m_layout->setDirection(direction);
-            updateGeometry();
-        }
-    }
-
-private:
-    static constexpr int spacing = 6;
-
-    bool beside(int width) const
-    {
-        return !m_toggle
-            || width - m_toggle->sizeHint().width() - spacing
-            >= m_title->minimumSizeHint().width();
-    }
-
-    QLabel* m_title;
-    QPushButton* m_toggle;
-    QBoxLayout* m_layout;
 };
 
 // Tiles in rows of equal width: as many columns as the width allows, 12 apart, rows 10 apart.
@@ -338,7 +272,10 @@ QWidget* AppsPage::makeCategory(const AppRegistry& registry, const Json& categor
         connect(toggleButton, &QPushButton::clicked, this, [this, id] { toggle(id); });
         expand = toggleButton;
     }
-    column->addWidget(new TitleRow(title, expand, box));
+    // Side by side while the width holds the title's longest word beside the toggle, so that
+    // neither widens the list past a narrow panel at a large text size.
+    column->addWidget(
+        new TitleRow(title, expand, TitleRow::Beside::LongestWord, Qt::AlignLeading, box));
 
     auto* grid = new TileGrid(box);
     for (const Json& app : objects(valueAt(category, "visible"))) {

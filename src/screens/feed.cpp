@@ -14,6 +14,7 @@
 #include "widgets/pull_to_refresh.h"
 #include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
+#include "widgets/two_line_label.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -137,35 +138,18 @@ struct Scope
 const std::array<Scope, 6> scopes{{{"following", "Following"}, {"family", "Family"},
     {"mosque", "Mosque"}, {"city", "City"}, {"country", "Country"}, {"global", "Everyone"}}};
 
-// The width of a story in the row: wider as the text grows, so that a name's lines at a large text
-// size keep clear of the next name.
-int storyWidth()
-{
-    return int(std::lround(86 * (1 + 0.5 * (std::clamp(textScaleFactor(), 1.0, 2.0) - 1))));
-}
+// A story in the row is as wide at every text size: a name grows in lines, never into the next.
+constexpr int storyWidth = 86;
 
-// A name in at most two lines of `width`, the second ending in an ellipsis when the name is
-// longer; a word longer than a line is broken, so that no line runs past the item.
-QString twoLines(const QString& name, const QFont& font, int width)
+// Around and between the ring and the name: tight enough that the ring, two lines of a name and
+// the row's scroll bar fit in the row's height at every text size.
+const QMargins storyMargins(2, 2, 2, 0);
+constexpr int storySpacing = 4;
+
+// The row's height grows with the text by the two lines a name may take.
+int storyRowHeight()
 {
-    QTextLayout layout(name, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return name;
-    }
-    first.setLineWidth(width);
-    layout.endLayout();
-    const int end = first.textStart() + first.textLength();
-    if (end >= name.size())
-        return name;
-    const QString rest = name.mid(end).trimmed();
-    return name.left(end).trimmed() + QChar(u'\n')
-        + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    return int(std::lround(38 * textScaleFactor() + 72));
 }
 
 QCoro::Task<void> nothing()
@@ -229,10 +213,10 @@ public:
         : SurfaceButton(parent)
     {
         setObjectName(QStringLiteral("story-group-%1").arg(index));
-        setFixedWidth(storyWidth());
+        setFixedWidth(storyWidth);
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(2, 4, 2, 4);
-        column->setSpacing(6);
+        column->setContentsMargins(storyMargins);
+        column->setSpacing(storySpacing);
         m_ring = new QWidget(this);
         m_ring->setObjectName(QStringLiteral("story-ring"));
         m_ring->setFixedSize(60, 60);
@@ -241,11 +225,9 @@ public:
         ringLayout->addWidget(userAvatar(controller, author, 26));
         column->addWidget(m_ring, 0, Qt::AlignHCenter);
         const QString name = qstr(stringAt(author, "display_name").value_or(""));
-        auto* label = plainTextLabel(QString(), this);
+        auto* label = new TwoLineLabel(storyWidth - 4, this);
         label->setObjectName(QStringLiteral("story-name"));
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setWordWrap(true);
-        label->setText(twoLines(name, label->font(), storyWidth() - 4));
+        label->setWholeText(name);
         label->setToolTip(plainToolTip(name));
         column->addWidget(label);
         column->addStretch();
@@ -544,8 +526,8 @@ QWidget* FeedPage::makeStories()
     auto* add = new QWidget(m_storyRow);
     add->setObjectName(QStringLiteral("story-add-item"));
     auto* addColumn = new QVBoxLayout(add);
-    addColumn->setContentsMargins(2, 4, 2, 4);
-    addColumn->setSpacing(6);
+    addColumn->setContentsMargins(storyMargins);
+    addColumn->setSpacing(storySpacing);
     m_addStory = new QPushButton(add);
     m_addStory->setObjectName(QStringLiteral("story-add"));
     m_addStory->setFixedSize(60, 60);
@@ -558,10 +540,8 @@ QWidget* FeedPage::makeStories()
     });
     connect(m_addStory, &QPushButton::clicked, this, [this] { m_state->compose(true); });
     addColumn->addWidget(m_addStory, 0, Qt::AlignHCenter);
-    m_addStoryCaption = new QLabel(add);
+    m_addStoryCaption = new TwoLineLabel(storyWidth - 4, add);
     m_addStoryCaption->setObjectName(QStringLiteral("story-add-caption"));
-    m_addStoryCaption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_addStoryCaption->setWordWrap(true);
     addColumn->addWidget(m_addStoryCaption);
     addColumn->addStretch();
     row->addWidget(add);
@@ -707,8 +687,9 @@ void FeedPage::renderStories()
 {
     m_storiesTitle->setText(::tr(QStringLiteral("Stories")));
     m_addStory->setToolTip(::tr(QStringLiteral("Add story")));
-    m_addStoryCaption->setText(::tr(QStringLiteral("Your story")));
-    m_addStoryCaption->parentWidget()->setFixedWidth(storyWidth());
+    m_addStoryCaption->setWholeText(::tr(QStringLiteral("Your story")));
+    m_addStoryCaption->parentWidget()->setFixedWidth(storyWidth);
+    m_storyScroll->setFixedHeight(storyRowHeight());
 
     const std::vector<StoryGroup>& groups = m_state->stories();
     Json authors = Json::array();
@@ -719,10 +700,8 @@ void FeedPage::renderStories()
             author["display_name"] = *name;
         authors.push_back(std::move(author));
     }
-    // Made again at another text size too: an item's width and its name's lines follow it.
-    if (authors != m_shownAuthors || textScaleFactor() != m_storyScale) {
+    if (authors != m_shownAuthors) {
         m_shownAuthors = authors;
-        m_storyScale = textScaleFactor();
         auto* row = static_cast<QHBoxLayout*>(m_storyRow->layout());
         for (QWidget* item : m_storyRow->findChildren<StoryItem*>(Qt::FindDirectChildrenOnly))
             delete item;
@@ -741,9 +720,6 @@ void FeedPage::renderStories()
             row->insertWidget(int(i) + 1, item, 0, Qt::AlignTop);
         }
     }
-    // Measured once the names have the faces of the language they are now in: a change of
-    // language hands the views their new fonts only after this render.
-    QMetaObject::invokeMethod(this, &FeedPage::fitStoryRow, Qt::QueuedConnection);
 
     if (m_state->storyError()) {
         m_storyMessage->set(
@@ -751,19 +727,6 @@ void FeedPage::renderStories()
     } else {
         m_storyMessage->clear();
     }
-}
-
-void FeedPage::fitStoryRow()
-{
-    // As tall as its tallest story, and below that the room of its scroll bar, so that the bar
-    // never covers a name's second line.
-    const QLayout* add = m_addStoryCaption->parentWidget()->layout();
-    int tallest = add->hasHeightForWidth() ? add->totalHeightForWidth(storyWidth())
-                                           : add->totalSizeHint().height();
-    for (const QWidget* item : m_storyRow->findChildren<StoryItem*>(Qt::FindDirectChildrenOnly))
-        tallest = std::max(tallest, item->sizeHint().height());
-    m_storyScroll->setFixedHeight(
-        tallest + m_storyScroll->horizontalScrollBar()->sizeHint().height() + 2);
 }
 
 void FeedPage::renderPosts()

@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+class TwoLineLabel;
 class QVBoxLayout;
 class MessageSlot;
 
@@ -113,7 +114,6 @@ private:
     void renderFilters();
     void renderCategories();
     void renderStories();
-    void fitStoryRow();
     void renderPosts();
     void openAudienceMenu();
     void chooseCategory(std::optional<std::string> key);
@@ -145,9 +145,8 @@ private:
     QScrollArea* m_storyScroll;
     QWidget* m_storyRow;
     QPushButton* m_addStory;
-    QLabel* m_addStoryCaption;
+    TwoLineLabel* m_addStoryCaption;
     Json m_shownAuthors;
-    double m_storyScale = 0;
     MessageSlot* m_storyMessage;
     QWidget* m_spinner;
     QProgressBar* m_loadingBar;

@@ -262,9 +262,12 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     m_builtName = name;
     const bool link = personLink();
     auto* header = new QWidget(parent);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* lines = new QVBoxLayout(header);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    auto* row = new QHBoxLayout;
     row->setSpacing(12);
+    lines->addLayout(row);
 
     auto* avatar = new PersonLink(QStringLiteral("post-avatar"),
         userAvatar(m_controller, postPortrait(post), 20), link, header);
@@ -290,14 +293,19 @@ QWidget* PostCard::makeHeader(QWidget* parent)
 
     const Json author = object(valueAt(post, "author"));
     const std::optional<std::string> userId = stringAt(author, "user_id");
+    QWidget* failure = nullptr;
     const std::optional<std::string> followState = stringAt(post, "viewer_follow_state");
     const bool knownState = followState
         && std::find(followStates.begin(), followStates.end(), *followState) != followStates.end();
     if (m_options.interactive && !flagSet(post, "anonymous") && !postByPage(post)
         && !flagSet(post, "viewer_is_author") && userId && knownState) {
-        nameRow->addWidget(new FollowControl(m_controller, *userId, *followState,
+        auto* follow = new FollowControl(m_controller, *userId, *followState,
             m_options.onFollowChanged ? m_options.onFollowChanged : m_options.onChanged, true,
-            header));
+            header);
+        nameRow->addWidget(follow);
+        // Beside the name its failure would stand in a narrow column and push the name down: it
+        // reads across the card, under the whole header.
+        failure = follow->takeFailureLine(header);
     }
     nameRow->addStretch();
     texts->addLayout(nameRow);
@@ -320,6 +328,8 @@ QWidget* PostCard::makeHeader(QWidget* parent)
         connect(m_menuButton, &QToolButton::clicked, this, &PostCard::openMenu);
         row->addWidget(m_menuButton, 0, Qt::AlignTop);
     }
+    if (failure)
+        lines->addWidget(failure);
     return header;
 }
 

@@ -20,6 +20,7 @@
 #include "widgets/follow_control.h"
 #include "widgets/profile_image.h"
 #include "widgets/scaled_style.h"
+#include "widgets/title_row.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -321,25 +322,28 @@ QWidget* FeedContextCards::card(
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
-    auto* header = new QHBoxLayout;
     QLabel* heading = feedLabel(QStringLiteral("context-card-title"), frame);
     heading->setText(ft(title));
     QFont font = heading->font();
     font.setWeight(QFont::DemiBold);
     heading->setFont(font);
     setScaledPixelSize(heading, 14);
-    header->addWidget(heading, 1);
+    QPushButton* all = nullptr;
     if (route) {
-        QPushButton* all = feedTextButton(QStringLiteral("context-card-view-all"), frame);
+        all = feedTextButton(QStringLiteral("context-card-view-all"), frame);
         all->setText(ft("feed.viewAll"));
         const QString path = *route;
         connect(all, &QPushButton::clicked, this, [this, path] {
             if (m_openApp)
                 m_openApp(path);
         });
-        header->addWidget(all);
     }
-    column->addLayout(header);
+    // In a narrow rail at a large text size the title would break word by word beside the
+    // button: the button goes under it instead, still at the end.
+    auto* header
+        = new TitleRow(heading, all, TitleRow::Beside::WholeTitle, Qt::AlignTrailing, frame);
+    header->setObjectName(QStringLiteral("context-card-header"));
+    column->addWidget(header);
     if (m_loading && !m_results.count(key))
         column->addWidget(thinProgressBar(QStringLiteral("context-card-loading"), frame));
     const auto failure = m_failures.find(key);

@@ -70,15 +70,21 @@ FollowControl::FollowControl(AppController& controller, std::string userId, std:
         QStringLiteral("padding-left: %1px; padding-right: %1px;").arg(inner));
     connect(m_button, &QPushButton::clicked, this, [this] { change(); });
     column->addWidget(m_button, 0, Qt::AlignLeading);
-    m_failureText = new QLabel(this);
+    m_failureLine = new QWidget(this);
+    m_failureLine->setObjectName(QStringLiteral("follow-failure-line"));
+    auto* failureColumn = new QVBoxLayout(m_failureLine);
+    failureColumn->setContentsMargins(0, 0, 0, 0);
+    failureColumn->setSpacing(2);
+    m_failureText = new QLabel(m_failureLine);
     m_failureText->setObjectName(QStringLiteral("follow-failure"));
     m_failureText->setWordWrap(true);
-    column->addWidget(m_failureText);
-    m_retry = new QPushButton(this);
+    failureColumn->addWidget(m_failureText);
+    m_retry = new QPushButton(m_failureLine);
     m_retry->setObjectName(QStringLiteral("follow-retry"));
     m_retry->setProperty("variant", QStringLiteral("text"));
     connect(m_retry, &QPushButton::clicked, this, [this] { change(m_refreshOnly); });
-    column->addWidget(m_retry, 0, Qt::AlignLeading);
+    failureColumn->addWidget(m_retry, 0, Qt::AlignLeading);
+    column->addWidget(m_failureLine);
     connect(m_controller, &AppController::changed, this, [this] {
         if (!m_session.current())
             ++m_generation;
@@ -103,6 +109,17 @@ void FollowControl::listen()
 FollowControl::~FollowControl()
 {
     ++m_generation;
+    // Handed out, the line is still the control's: it goes with it.
+    if (m_failureLine && m_failureLine->parent() != this)
+        delete m_failureLine;
+}
+
+QWidget* FollowControl::takeFailureLine(QWidget* holder)
+{
+    layout()->removeWidget(m_failureLine);
+    m_failureLine->setParent(holder);
+    render();
+    return m_failureLine;
 }
 
 bool FollowControl::drawn() const
@@ -213,11 +230,17 @@ void FollowControl::render()
 {
     const bool shown = drawn();
     setVisible(shown);
-    if (!shown)
+    // The holder may have dropped a line it was handed, with its own views.
+    if (!m_failureLine)
         return;
+    if (!shown) {
+        m_failureLine->hide();
+        return;
+    }
     // The control holds the focus itself while its buttons are disabled or hidden: handing it
     // on would make the scrolling list around it scroll to the next widget.
-    if (isAncestorOf(QApplication::focusWidget()))
+    QWidget* focused = QApplication::focusWidget();
+    if (isAncestorOf(focused) || m_failureLine->isAncestorOf(focused))
         setFocus(Qt::OtherFocusReason);
     if (m_busy)
         m_button->setText(ft("common.saving"));
@@ -234,19 +257,18 @@ void FollowControl::render()
 
     const bool failed = bool(m_failure);
     const QString text = failed ? followFailureText(m_failure) : QString();
-    const bool announce = failed && (m_failureText->isHidden() || m_failureText->text() != text);
+    const bool announce = failed && (m_failureLine->isHidden() || m_failureText->text() != text);
     m_failureText->setText(text);
     paintAsError(m_failureText);
-    m_failureText->setVisible(failed);
+    m_failureLine->setVisible(failed);
     if (announce) {
         QAccessibleEvent event(m_failureText, QAccessible::Alert);
         QAccessible::updateAccessibility(&event);
     }
     m_retry->setText(ft("common.retry"));
-    m_retry->setVisible(failed);
     m_retry->setEnabled(!m_busy);
     if (hasFocus()) {
-        QPushButton* next = m_retry->isVisibleTo(this) && m_retry->isEnabled() ? m_retry : m_button;
+        QPushButton* next = failed && m_retry->isEnabled() ? m_retry : m_button;
         if (next->isEnabled())
             next->setFocus(Qt::OtherFocusReason);
     }

@@ -3,6 +3,7 @@
 // the reading of a follow state as the service sends it. The control draws nothing for the
 // signed-in person, for an unknown state, and once the session it was made under has ended.
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/feed.h"
@@ -44,6 +45,10 @@ public:
     bool busy() const { return m_busy; }
     // Whether the control takes room at all.
     bool drawn() const;
+    // Hands the failure line and its "Try again" to `holder`, to place where it has room (a
+    // post card: under its header, across the card); the control still fills, shows and hides
+    // it, and deletes it with itself.
+    QWidget* takeFailureLine(QWidget* holder);
 
 private:
     bool stillCurrent(int generation) const;
@@ -62,6 +67,7 @@ private:
     bool m_refreshOnly = false;
     int m_generation = 0;
     QPushButton* m_button;
+    QPointer<QWidget> m_failureLine;
     QLabel* m_failureText;
     QPushButton* m_retry;
 };
