@@ -381,6 +381,38 @@ private Q_SLOTS:
         }
     }
 
+    // Nothing of the side cards is cut in the narrow rail at double text: the Salah-today card's
+    // way to the dashboard breaks between its words.
+    void noSideCardTextIsCutInTheNarrowRail_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("bn") << "bn";
+        QTest::newRow("ar") << "ar";
+    }
+    void noSideCardTextIsCutInTheNarrowRail()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(before);
+            setInterfaceLanguage(QStringLiteral("en"));
+        });
+        QFont faces = before;
+        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
+        QApplication::setFont(faces);
+        const ThemedApplication themed;
+        const ScopedTextScale text(2.0, true);
+        SignedIn run;
+        run.controller.chooseLocale(language);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        FeedContextCards* cards = placeInRail(run, 272);
+        QTRY_VERIFY(!cards->loading() && run.shown("context-open-salah"));
+        QCoreApplication::processEvents();
+        QTRY_VERIFY2(cutTexts(cards).isEmpty(), qPrintable(cutTexts(cards).join(u", ")));
+    }
+
     void aCardsTitleNeverWrapsBesideViewAll_data()
     {
         QTest::addColumn<QString>("language");

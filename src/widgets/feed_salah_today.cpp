@@ -13,6 +13,7 @@
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
+#include "widgets/parts_button.h"
 #include "widgets/salah_view_bits.h"
 
 #include <QHBoxLayout>
@@ -254,12 +255,14 @@ void FeedSalahTodayCard::render()
         }
     }
     column->addSpacing(12);
-    auto* open = new QPushButton(card);
+    // In the narrow rail at a large text size the name breaks between its words rather than
+    // losing both ends.
+    PartsButton* open = PartsButton::sentence(ft("worship.dashboard.title"), card);
     SalahViews::setPixelSize(open, textSize);
     open->setObjectName(QStringLiteral("context-open-salah"));
     open->setProperty("variant", QStringLiteral("outlined"));
-    open->setMinimumSize(44, 44);
-    open->setText(ft("worship.dashboard.title"));
+    open->setMinimumWidth(44);
+    open->setLeastHeight(44);
     open->setIcon(glyphIcon(directed(Icons::arrowForward, layoutDirection()), scheme.primary));
     connect(open, &QPushButton::clicked, this, [this, day] {
         if (m_openSalah)

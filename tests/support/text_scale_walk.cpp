@@ -106,7 +106,15 @@ QStringList cutTexts(const QWidget* root)
             if (!whole)
                 cut.append(label->text());
         } else if (auto* button = qobject_cast<QPushButton*>(view)) {
-            if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+            if (button->text().isEmpty())
+                continue;
+            // A button that breaks its label onto more lines needs only its widest part, and
+            // the height of its lines.
+            const bool whole = button->hasHeightForWidth()
+                ? button->width() >= button->minimumSizeHint().width()
+                    && button->height() >= button->heightForWidth(button->width())
+                : button->width() >= button->sizeHint().width();
+            if (!whole)
                 cut.append(button->text());
         }
     }
