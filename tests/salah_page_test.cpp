@@ -16,6 +16,7 @@
 #include "support/themed_application.h"
 #include "widgets/common.h"
 #include "widgets/current_theme.h"
+#include "widgets/icons.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_tools_strip.h"
@@ -603,6 +604,31 @@ private Q_SLOTS:
         QVERIFY(location);
         QVERIFY(withoutFirstStrongIsolates(location->text()).endsWith(QChar(0x2026)));
         QCOMPARE(location->toolTip(), place);
+    }
+
+    // A closed section's chevron on the phone page points the way of reading, and turns with
+    // the page when the language changes while it is shown.
+    void closedSectionsPointTheWayOfReading()
+    {
+        Page page(std::nullopt, std::nullopt, true, true, QSize(600, 900));
+        QTRY_VERIFY(page.loaded());
+        const QStringList toggles{QStringLiteral("mobile-other-salah-section-toggle"),
+            QStringLiteral("mobile-salah-plans-section-toggle")};
+        const auto glyphs = [&page, &toggles] {
+            QList<int> shown;
+            for (const QString& key : toggles) {
+                const QWidget* toggle = page.run.shown(key);
+                shown << (toggle ? toggle->property("glyph").toInt() : -1);
+            }
+            return shown;
+        };
+        const int right = Icons::chevronRight;
+        const int left = Icons::chevronLeft;
+        QCOMPARE(glyphs(), QList<int>({right, right}));
+        page.run.window.setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(glyphs(), QList<int>({left, left}));
+        page.run.window.setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(glyphs(), QList<int>({right, right}));
     }
 
     // The place alone on the location button reads in its own direction, on an Arabic page too:

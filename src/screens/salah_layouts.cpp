@@ -164,9 +164,7 @@ QWidget* expandable(const QString& key, const QString& title, bool open, QWidget
     column->setContentsMargins(12, 6, 12, 6);
     auto* header = button(title, key + QStringLiteral("-toggle"), "text");
     // Closed, the chevron points the way of reading.
-    header->setIcon(glyphIcon(open ? Icons::expandMore
-                                   : directed(Icons::chevronRight, QGuiApplication::layoutDirection()),
-        QColor(Qt::darkGray)));
+    followDirection(header, open ? Icons::expandMore : Icons::chevronRight, QColor(Qt::darkGray));
     column->addWidget(header, 0, Qt::AlignLeading);
     body->setVisible(open);
     column->addWidget(body);

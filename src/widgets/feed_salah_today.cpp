@@ -260,7 +260,7 @@ void FeedSalahTodayCard::render()
     open->setProperty("variant", QStringLiteral("outlined"));
     open->setMinimumSize(44, 44);
     open->setText(ft("worship.dashboard.title"));
-    open->setIcon(glyphIcon(directed(Icons::arrowForward, layoutDirection()), scheme.primary));
+    followDirection(open, Icons::arrowForward, scheme.primary);
     connect(open, &QPushButton::clicked, this, [this, day] {
         if (m_openSalah)
             m_openSalah(day, std::nullopt);
