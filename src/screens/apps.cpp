@@ -2,6 +2,7 @@
 
 #include "core/layout.h"
 #include "core/strings.h"
+#include "widgets/start_margins.h"
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
 #include "widgets/scaled_style.h"
@@ -116,7 +117,7 @@ public:
         m_layout->setSpacing(spacing);
         m_layout->addWidget(title, 1);
         if (toggle)
-            m_layout->addWidget(toggle, 0, Qt::AlignLeading);
+            m_layout->addWidget(toggle, 0, Qt::AlignTrailing);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -247,7 +248,7 @@ AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidg
     m_clear->setCursor(Qt::ArrowCursor);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     auto* fieldRow = new QHBoxLayout(m_search);
-    fieldRow->setContentsMargins(0, 0, 8, 0);
+    setStartEndMargins(fieldRow, m_search, 0, 0, 8, 0);
     fieldRow->addStretch();
     fieldRow->addWidget(m_clear, 0, Qt::AlignVCenter);
     connect(m_search, &QLineEdit::textChanged, this, &AppsPage::render);
