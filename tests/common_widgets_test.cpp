@@ -345,7 +345,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reading");
         const auto rtl = Qt::RightToLeft;
-        QTest::newRow("Latin ending in a full stop") << rtl << "Washington, D.C." << "left to right";
+        QTest::newRow("Latin ending in a full stop")
+            << rtl << "Washington, D.C." << "left to right";
         QTest::newRow("Latin with markup")
             << rtl << R"(Dhaka <b>hostile</b> <img src="/dev/zero")" << "left to right";
         QTest::newRow("Latin in brackets") << rtl << "Kafr el Sheikh (Egypt)" << "left to right";

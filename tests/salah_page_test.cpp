@@ -646,7 +646,9 @@ private Q_SLOTS:
         const QString longPlace = QStringLiteral("Kafr el Sheikh Governorate ") + QString(40, u'x');
         for (const char* language : {"ar", "en"}) {
             const auto row = [language](const char* name) -> QTestData& {
-                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(language), QLatin1String(name))))
+                const QString row
+                    = QStringLiteral("%1, %2").arg(QLatin1String(language), QLatin1String(name));
+                return QTest::newRow(qPrintable(row))
                     << QString::fromLatin1(language);
             };
             row("1280, full stop") << desktop << "Washington, D.C." << "Washington, D.C.";
