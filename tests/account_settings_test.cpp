@@ -393,6 +393,37 @@ private Q_SLOTS:
         run.app->controller().chooseLocale(QStringLiteral("en"));
     }
 
+    // The settings rows' chevrons turn with the page when the language changes while it is shown.
+    void rowChevronsFollowALanguageChangeWhileShown()
+    {
+        Account run;
+        run.openPanel();
+        run.click("account-link-/more/settings");
+        AppRun::turns();
+        const auto glyphs = [&run] {
+            QList<int> shown;
+            for (const char* row : {"settings-protection", "settings-privacy", "settings-terms",
+                     "settings-about"}) {
+                QWidget* view = run.shown(row);
+                int glyph = -1;
+                for (QLabel* label : view ? view->findChildren<QLabel*>() : QList<QLabel*>())
+                    if (label->property("glyph").isValid())
+                        glyph = label->text().front().unicode();
+                shown << glyph;
+            }
+            return shown;
+        };
+        const int right = Icons::chevronRight;
+        const int left = Icons::chevronLeft;
+        QCOMPARE(glyphs(), QList<int>({right, right, right, right}));
+        run.app->controller().chooseLocale(QStringLiteral("ar"));
+        AppRun::turns();
+        QCOMPARE(glyphs(), QList<int>({left, left, left, left}));
+        run.app->controller().chooseLocale(QStringLiteral("en"));
+        AppRun::turns();
+        QCOMPARE(glyphs(), QList<int>({right, right, right, right}));
+    }
+
     void aFailedRegistryReadShowsWithoutRetry()
     {
         Account run;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -353,6 +354,43 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 in %2")
                     .arg(scroll->widget()->width())
                     .arg(scroll->viewport()->width())));
+    }
+
+    // Each "View all" stands at the end edge of its category, beside its title or under it.
+    void viewAllStandsAtTheEndEdge_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void viewAllStandsAtTheEndEdge()
+    {
+        QFETCH(QString, language);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        const ThemedApplication themed;
+        const ScopedTextScale text(2.0, true);
+        MemoryAssets assets;
+        AppsPage page(false, {}, withRegistry(assets));
+        const bool rtl = language == u"ar";
+        page.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        page.resize(224, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        int under = 0;
+        for (QPushButton* toggle : page.findChildren<QPushButton*>()) {
+            if (!toggle->objectName().startsWith(u"apps-expand-") || !toggle->isVisible())
+                continue;
+            const QWidget* row = toggle->parentWidget();
+            const QLabel* title = row->findChild<QLabel*>(QStringLiteral("apps-category-title"));
+            QVERIFY(title);
+            if (toggle->y() >= title->geometry().bottom())
+                ++under;
+            const int endGap = rtl ? toggle->x() : row->width() - toggle->geometry().right() - 1;
+            QVERIFY2(endGap == 0, qPrintable(toggle->objectName()));
+        }
+        QVERIFY(under > 0);
     }
 
     // Opening or closing a section far down the list leaves the list where it was, with the

@@ -18,13 +18,16 @@
 #include "widgets/start_aligned_labels.h"
 #include "widgets/typed_direction.h"
 
+#include "support/isolates.h"
 #include "support/navigator_screen.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
+#include "support/shown_order.h"
 #include "support/themed_application.h"
 
 #include <cmath>
 
+#include <QCheckBox>
 #include <QCoroSignal>
 #include <QFontInfo>
 #include <QImage>
@@ -332,6 +335,92 @@ private Q_SLOTS:
         QVERIFY(button->minimumSizeHint().width() <= 48);
         button->resize(button->sizeHint());
         QCOMPARE(button->text(), label);
+    }
+
+    // A place or a name alone on a button reads in its own direction on a page of the other
+    // one: its closing marks stay at its end, and cut short, its ellipsis stands at its end too.
+    void aServiceTextAloneOnAButtonReadsItsOwnWay_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reading");
+        const auto rtl = Qt::RightToLeft;
+        QTest::newRow("Latin ending in a full stop")
+            << rtl << "Washington, D.C." << "left to right";
+        QTest::newRow("Latin with markup")
+            << rtl << R"(Dhaka <b>hostile</b> <img src="/dev/zero")" << "left to right";
+        QTest::newRow("Latin in brackets") << rtl << "Kafr el Sheikh (Egypt)" << "left to right";
+        QTest::newRow("Bengali") << rtl << "ঢাকা বিভাগ, বাংলাদেশ।" << "left to right";
+        QTest::newRow("Arabic") << rtl << "القاهرة الجديدة (مصر)." << "right to left";
+        QTest::newRow("Arabic on an English page")
+            << Qt::LeftToRight << "القاهرة الجديدة (مصر)." << "right to left";
+        QTest::newRow("Latin on an English page")
+            << Qt::LeftToRight << "Washington, D.C." << "left to right";
+    }
+
+    void aServiceTextAloneOnAButtonReadsItsOwnWay()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, text);
+        QFETCH(QString, reading);
+        QWidget holder;
+        holder.setLayoutDirection(page);
+        auto* button = new ElidedButton(text, &holder);
+        holder.resize(600, 100);
+        holder.show();
+        button->resize(button->sizeHint());
+        QCOMPARE(withoutFirstStrongIsolates(button->text()), text);
+        QCOMPARE(shownReading(button), reading);
+        // Cut short, the ellipsis stands at the text's own end.
+        button->resize(button->sizeHint().width() * 2 / 3, button->height());
+        QVERIFY2(withoutFirstStrongIsolates(button->text()).endsWith(QChar(0x2026)),
+            qPrintable(button->text()));
+        QCOMPARE(shownReading(button), reading);
+        // Turned round while shown, it still reads its own way.
+        holder.setLayoutDirection(page == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+        QCOMPARE(shownReading(button), reading);
+        button->resize(button->sizeHint());
+        QCOMPARE(shownReading(button), reading);
+        QCOMPARE(button->fullText(), text);
+        QCOMPARE(button->accessibleName(), text);
+    }
+
+    // Any button given one value alone reads it its own way, also after it turns round.
+    void aButtonGivenItsOwnTextReadsItsOwnWay()
+    {
+        QWidget holder;
+        holder.setLayoutDirection(Qt::RightToLeft);
+        auto* chip = new QPushButton(&holder);
+        auto* box = new QCheckBox(&holder);
+        setOwnText(chip, QStringLiteral("#D.C."));
+        setOwnText(box, QStringLiteral("Read later & share."));
+        holder.show();
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(chip),
+                 static_cast<QAbstractButton*>(box)}) {
+            QCOMPARE(shownReading(button), QStringLiteral("left to right"));
+            holder.setLayoutDirection(Qt::LeftToRight);
+            QCOMPARE(shownReading(button), QStringLiteral("left to right"));
+            holder.setLayoutDirection(Qt::RightToLeft);
+            QCOMPARE(shownReading(button), QStringLiteral("left to right"));
+        }
+        QCOMPARE(withoutFirstStrongIsolates(box->text()), QStringLiteral("Read later && share."));
+        setOwnText(chip, QStringLiteral("#القاهرة."));
+        QCOMPARE(chip->text(), QStringLiteral("#القاهرة."));
+        QCOMPARE(shownReading(chip), QStringLiteral("right to left"));
+    }
+
+    void anEmptyButtonStaysEmptyInEitherDirection()
+    {
+        QWidget holder;
+        holder.setLayoutDirection(Qt::RightToLeft);
+        auto* button = new ElidedButton(QString(), &holder);
+        holder.show();
+        QCOMPARE(button->text(), QString());
+        button->setWholeText(QStringLiteral("Dhaka."));
+        button->resize(button->sizeHint());
+        QCOMPARE(shownReading(button), QStringLiteral("left to right"));
+        button->setWholeText(QString());
+        QCOMPARE(button->text(), QString());
     }
 
     void anElidedButtonFitsAgainWhenStyled_data()

@@ -410,6 +410,38 @@ private Q_SLOTS:
         run.controller().chooseLocale(QStringLiteral("en"));
     }
 
+    // A panel's title keeps its gap from the panel's start edge in Arabic, where that edge is the
+    // right one, and its close button its gap from the end edge.
+    void aPanelsTitleKeepsItsStartGapInArabic()
+    {
+        Shell run;
+        const auto gaps = [&run]() -> std::pair<int, int> {
+            run.click("header-apps");
+            AppRun::turns();
+            QWidget* panel = run.shown("desktop-panel-Apps");
+            QWidget* title = run.shown("desktop-panel-title");
+            QWidget* close = run.shown("desktop-panel-close");
+            if (!panel || !title || !close)
+                return {-1, -1};
+            const QRect titleBox(title->mapTo(panel, QPoint(0, 0)), title->size());
+            const QRect closeBox(close->mapTo(panel, QPoint(0, 0)), close->size());
+            const bool rtl = panel->isRightToLeft();
+            const std::pair<int, int> measured{
+                rtl ? panel->width() - 1 - titleBox.right() : titleBox.left(),
+                rtl ? closeBox.left() : panel->width() - 1 - closeBox.right()};
+            run.click("header-apps");
+            AppRun::turns();
+            return measured;
+        };
+        const std::pair<int, int> english = gaps();
+        QVERIFY(english.first > 0);
+        run.controller().chooseLocale(QStringLiteral("ar"));
+        AppRun::turns();
+        const std::pair<int, int> arabic = gaps();
+        run.controller().chooseLocale(QStringLiteral("en"));
+        QCOMPARE(arabic, english);
+    }
+
     void searchNeedsTwoCharacters_data()
     {
         QTest::addColumn<QString>("typed");

@@ -111,6 +111,32 @@ class PrayerFocusPageTest : public QObject
 private Q_SLOTS:
     void cleanup() { setInterfaceLanguage(QStringLiteral("en")); }
 
+    // The title stands as far from the start edge as in English, the close button as far from
+    // the end edge, when the page reads right to left, and follows a change while it is shown.
+    void theTitleBarsGapsMirrorWithTheLayout()
+    {
+        PageRun page(QSize(600, 800));
+        page.open();
+        const auto gaps = [&page] {
+            const QWidget* title = page.run.shown(QStringLiteral("page-title"));
+            const QWidget* close = page.run.shown(QStringLiteral("close"));
+            const QWidget* bar = title ? title->parentWidget() : nullptr;
+            if (!bar || !close)
+                return std::pair{-1, -1};
+            const bool rtl = bar->isRightToLeft();
+            const QRect titleBox = title->geometry();
+            const QRect closeBox = close->geometry();
+            return std::pair{rtl ? bar->width() - 1 - titleBox.right() : titleBox.left(),
+                rtl ? closeBox.left() : bar->width() - 1 - closeBox.right()};
+        };
+        const auto english = gaps();
+        QVERIFY(english.first > 0);
+        page.run.window.setLayoutDirection(Qt::RightToLeft);
+        QTRY_COMPARE(gaps(), english);
+        page.run.window.setLayoutDirection(Qt::LeftToRight);
+        QTRY_COMPARE(gaps(), english);
+    }
+
     void savesFajrOverNoRecord()
     {
         PageRun run;

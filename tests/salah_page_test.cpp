@@ -9,11 +9,14 @@
 #include "screens/salah.h"
 #include "support/salah_service.h"
 #include "support/scoped_text_scale.h"
+#include "support/isolates.h"
 #include "support/settle.h"
+#include "support/shown_order.h"
 #include "support/signed_in.h"
 #include "support/themed_application.h"
 #include "widgets/common.h"
 #include "widgets/current_theme.h"
+#include "widgets/icons.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_tools_strip.h"
@@ -599,8 +602,89 @@ private Q_SLOTS:
         }
         auto* location = page.run.shown<QPushButton>(QStringLiteral("salah-header-location"));
         QVERIFY(location);
-        QVERIFY(location->text().endsWith(QChar(0x2026)));
+        QVERIFY(withoutFirstStrongIsolates(location->text()).endsWith(QChar(0x2026)));
         QCOMPARE(location->toolTip(), place);
+    }
+
+    // A closed section's chevron on the phone page points the way of reading, and turns with
+    // the page when the language changes while it is shown.
+    void closedSectionsPointTheWayOfReading()
+    {
+        Page page(std::nullopt, std::nullopt, true, true, QSize(600, 900));
+        QTRY_VERIFY(page.loaded());
+        const QStringList toggles{QStringLiteral("mobile-other-salah-section-toggle"),
+            QStringLiteral("mobile-salah-plans-section-toggle")};
+        const auto glyphs = [&page, &toggles] {
+            QList<int> shown;
+            for (const QString& key : toggles) {
+                const QWidget* toggle = page.run.shown(key);
+                shown << (toggle ? toggle->property("glyph").toInt() : -1);
+            }
+            return shown;
+        };
+        const int right = Icons::chevronRight;
+        const int left = Icons::chevronLeft;
+        QCOMPARE(glyphs(), QList<int>({right, right}));
+        page.run.window.setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(glyphs(), QList<int>({left, left}));
+        page.run.window.setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(glyphs(), QList<int>({right, right}));
+    }
+
+    // The place alone on the location button reads in its own direction, on an Arabic page too:
+    // its closing marks stay at its end, and cut short, so does its ellipsis.
+    void theLocationButtonReadsThePlaceItsOwnWay_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("shown");
+        const QSize desktop(1280, 800);
+        const QSize phone(600, 900);
+        const QString markup = QStringLiteral("Dhaka <b>hostile</b> <img src=\"");
+        const QString brackets = QStringLiteral("Kafr el Sheikh (Nile Delta).");
+        const QString longPlace = QStringLiteral("Kafr el Sheikh Governorate ") + QString(40, u'x');
+        for (const char* language : {"ar", "en"}) {
+            const auto row = [language](const char* name) -> QTestData& {
+                const QString row
+                    = QStringLiteral("%1, %2").arg(QLatin1String(language), QLatin1String(name));
+                return QTest::newRow(qPrintable(row))
+                    << QString::fromLatin1(language);
+            };
+            row("1280, full stop") << desktop << "Washington, D.C." << "Washington, D.C.";
+            row("1280, markup") << desktop << markup << markup;
+            row("600, brackets") << phone << brackets << brackets;
+            // Cut short: the ellipsis ends what is shown.
+            row("600, cut short") << phone << longPlace << QString();
+        }
+    }
+
+    void theLocationButtonReadsThePlaceItsOwnWay()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, window);
+        QFETCH(QString, place);
+        QFETCH(QString, shown);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Page page(std::nullopt, std::nullopt, false, true, window);
+        page.run.controller.chooseLocale(language);
+        const Qt::LayoutDirection direction
+            = language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
+        page.run.window.setLayoutDirection(direction);
+        page.service.profile["city_label"] = utf8(place);
+        page.service.serve(page.run.fake);
+        QTRY_VERIFY(page.loaded());
+        QCOMPARE(page.page->layoutDirection(), direction);
+        auto* location = page.run.shown<QPushButton>(QStringLiteral("salah-header-location"));
+        QVERIFY(location);
+        const QString text = withoutFirstStrongIsolates(location->text())
+                                 .replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (shown.isEmpty())
+            QVERIFY2(text.endsWith(QChar(0x2026)), qPrintable(text));
+        else
+            QCOMPARE(text, shown);
+        QCOMPARE(shownReading(location), QStringLiteral("left to right"));
     }
 
     // The profile may lack coordinates: both layouts draw, without a way to the Qibla.

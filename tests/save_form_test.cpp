@@ -7,6 +7,7 @@
 #include "widgets/failure_text.h"
 #include "widgets/salah_workspace.h"
 
+#include "support/isolates.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 
@@ -103,7 +104,8 @@ private Q_SLOTS:
         QVERIFY(!run.shown("save-form-remove"));
         QVERIFY(!run.shown("save-form-shelf"));
         QCOMPARE(run.box("c1")->text(), QStringLiteral("Read later"));
-        QCOMPARE(run.box("c2")->text(), QStringLiteral("تذكيرات"));
+        // In its own isolate on an English form, so that it reads its own way.
+        QCOMPARE(withoutFirstStrongIsolates(run.box("c2")->text()), QStringLiteral("تذكيرات"));
         QCOMPARE(run.box("3")->text(), QStringLiteral("k3"));
         QVERIFY(!run.box("c1")->isChecked());
 

@@ -5,6 +5,7 @@
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
 #include "widgets/scaled_style.h"
+#include "widgets/start_margins.h"
 #include "widgets/title_row.h"
 
 #include <QAbstractButton>
@@ -181,7 +182,7 @@ AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidg
     m_clear->setCursor(Qt::ArrowCursor);
     connect(m_clear, &QToolButton::clicked, this, [this] { m_search->clear(); });
     auto* fieldRow = new QHBoxLayout(m_search);
-    fieldRow->setContentsMargins(0, 0, 8, 0);
+    setStartEndMargins(fieldRow, m_search, 0, 0, 8, 0);
     fieldRow->addStretch();
     fieldRow->addWidget(m_clear, 0, Qt::AlignVCenter);
     connect(m_search, &QLineEdit::textChanged, this, &AppsPage::render);
@@ -275,7 +276,7 @@ QWidget* AppsPage::makeCategory(const AppRegistry& registry, const Json& categor
     // Side by side while the width holds the title's longest word beside the toggle, so that
     // neither widens the list past a narrow panel at a large text size.
     column->addWidget(
-        new TitleRow(title, expand, TitleRow::Beside::LongestWord, Qt::AlignLeading, box));
+        new TitleRow(title, expand, TitleRow::Beside::LongestWord, Qt::AlignTrailing, box));
 
     auto* grid = new TileGrid(box);
     for (const Json& app : objects(valueAt(category, "visible"))) {

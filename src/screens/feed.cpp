@@ -616,7 +616,7 @@ void FeedPage::renderFilters()
     const std::optional<std::string>& tag = m_state->data().tag();
     m_tagChip->setVisible(bool(tag));
     if (tag)
-        m_tagChip->setText(buttonText(hashTag(qstr(*tag))));
+        setOwnText(m_tagChip, hashTag(qstr(*tag)));
     renderCategories();
     const double scale = std::clamp(textScaleFactor(), 1.0, 2.0);
     m_categoryScroll->setFixedHeight(int(48 * scale));

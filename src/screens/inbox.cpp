@@ -10,6 +10,7 @@
 #include "widgets/navigator.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
+#include "widgets/start_margins.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -645,7 +646,7 @@ QWidget* NotificationsPanel::row(const Json& notification)
     column->setSpacing(0);
     column->addWidget(row);
     auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 16, 6);
+    setStartEndMargins(line, holder, 0, 0, 16, 6);
     // The row's margin, its icon and the gap after it.
     line->addSpacing(16 + 24 + 16 - 12);
     line->addWidget(mark);

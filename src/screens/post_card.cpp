@@ -355,7 +355,8 @@ QWidget* PostCard::makeTags(QWidget* parent)
     chips->setObjectName(QStringLiteral("post-tags"));
     for (const std::string& tag : postTags(*m_post)) {
         const QString text = qstr(tag);
-        auto* chip = new QPushButton(buttonText(hashTag(text)));
+        auto* chip = new QPushButton;
+        setOwnText(chip, hashTag(text));
         chip->setObjectName(QStringLiteral("post-tag-") + text);
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setEnabled(bool(m_options.onTag));

@@ -19,6 +19,7 @@
 #include "widgets/form_views.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/theme_follow.h"
+#include "widgets/start_margins.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -456,7 +457,7 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
     card->setObjectName(QStringLiteral("prayer-alarm-") + key);
     card->setProperty("variant", QStringLiteral("card"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 8, 8, 8);
+    setStartEndMargins(column, card, 16, 8, 8, 8);
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;

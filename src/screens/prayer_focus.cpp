@@ -9,6 +9,7 @@
 #include "core/session_store.h"
 #include "core/strings.h"
 #include "core/theme.h"
+#include "widgets/start_margins.h"
 #include "widgets/common.h"
 #include "widgets/form_views.h"
 #include "widgets/navigator.h"
@@ -171,7 +172,7 @@ PrayerFocusPage::PrayerFocusPage(
     column->setSpacing(0);
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 8, 8);
+    setStartEndMargins(row, bar, 16, 8, 8, 8);
     m_title = plainLine(QString(), bar, false, 20);
     m_title->setObjectName(QStringLiteral("page-title"));
     row->addWidget(m_title, 1);

@@ -254,10 +254,12 @@ QWidget* SalahHistory::calendarBlock()
     top->addWidget(title, 1);
     QToolButton* previous = iconButton(
         directed(Icons::arrowBack, layoutDirection()), QStringLiteral("history-previous-month"));
+    followDirection(previous, Icons::arrowBack);
     previous->setToolTip(::tr(QStringLiteral("Previous month")));
     connect(previous, &QToolButton::clicked, this, [this] { showMonth(m_month.addMonths(-1)); });
     QToolButton* next = iconButton(
         directed(Icons::arrowForward, layoutDirection()), QStringLiteral("history-next-month"));
+    followDirection(next, Icons::arrowForward);
     next->setToolTip(::tr(QStringLiteral("Next month")));
     connect(next, &QToolButton::clicked, this, [this] { showMonth(m_month.addMonths(1)); });
     top->addWidget(previous);

@@ -164,9 +164,7 @@ QWidget* expandable(const QString& key, const QString& title, bool open, QWidget
     column->setContentsMargins(12, 6, 12, 6);
     auto* header = button(title, key + QStringLiteral("-toggle"), "text");
     // Closed, the chevron points the way of reading.
-    header->setIcon(glyphIcon(open ? Icons::expandMore
-                                   : directed(Icons::chevronRight, QGuiApplication::layoutDirection()),
-        QColor(Qt::darkGray)));
+    followDirection(header, open ? Icons::expandMore : Icons::chevronRight, QColor(Qt::darkGray));
     column->addWidget(header, 0, Qt::AlignLeading);
     body->setVisible(open);
     column->addWidget(body);
@@ -622,8 +620,12 @@ QWidget* SalahPage::desktop()
     auto* controls = new ChipRow(nullptr, 8);
     const std::optional<std::string> city
         = m_profile ? stringAt(*m_profile, "city_label") : std::nullopt;
-    auto* location = button(city ? qstr(*city) : tt("Choose your location"),
-        QStringLiteral("salah-header-location"), "outlined", Icons::location, theme.scheme.primary);
+    // The place as the service holds it, alone on the button: cut short at its own end and read
+    // in its own direction.
+    auto* location = new ElidedButton(city ? qstr(*city) : tt("Choose your location"));
+    location->setObjectName(QStringLiteral("salah-header-location"));
+    location->setProperty("variant", QStringLiteral("outlined"));
+    location->setIcon(glyphIcon(Icons::location, theme.scheme.primary));
     location->setEnabled(!m_offline);
     connect(location, &QPushButton::clicked, this, [self] {
         if (self)

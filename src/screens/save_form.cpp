@@ -282,7 +282,8 @@ void SaveForm::renderCollections()
             = labelIn(valueAt(collection, "labels"), {language, "en", "bn", "ar"})
                   .value_or(stringAt(collection, "key") ? qstr(*stringAt(collection, "key"))
                                                         : ::tr(QStringLiteral("Collection")));
-        auto* box = new QCheckBox(buttonText(title), m_collectionsBox);
+        auto* box = new QCheckBox(m_collectionsBox);
+        setOwnText(box, title);
         box->setObjectName(QStringLiteral("save-form-collection-") + qstr(id));
         connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
             tick(id, checked);

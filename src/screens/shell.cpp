@@ -17,6 +17,7 @@
 #include "widgets/desktop_workspace.h"
 #include "widgets/feed_context_cards.h"
 #include "widgets/theme_follow.h"
+#include "widgets/start_margins.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -155,7 +156,7 @@ HomeShell::HomeShell(AppController& controller, QWidget* parent)
             .arg(cssColour(fill), cssColour(theme.ink));
     });
     auto* bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(20, 6, 12, 6);
+    setStartEndMargins(bannerRow, m_banner, 20, 6, 12, 6);
     m_bannerText = new QLabel(m_banner);
     m_bannerText->setObjectName(QStringLiteral("home-offline-text"));
     m_bannerText->setWordWrap(true);
@@ -526,7 +527,7 @@ void HomeShell::buildChrome(bool phone)
     brandSlot->setObjectName(QStringLiteral("header-brand"));
     brandSlot->setToolTip(QStringLiteral("Tavrin"));
     auto* brandRow = new QHBoxLayout(brandSlot);
-    brandRow->setContentsMargins(6, 0, 0, 0);
+    setStartEndMargins(brandRow, brandSlot, 6, 0, 0, 0);
     QWidget* mark = brand(light, brandSlot);
     brandRow->addWidget(mark, 0, Qt::AlignVCenter);
     brandRow->addStretch();

@@ -14,6 +14,7 @@
 #include "widgets/navigator.h"
 #include "widgets/plain_text.h"
 #include "widgets/scaled_style.h"
+#include "widgets/start_margins.h"
 
 #include <optional>
 #include <utility>
@@ -30,7 +31,7 @@ AppPage::AppPage(QWidget* body, QWidget* parent)
     bar->setObjectName(QStringLiteral("page-bar"));
     auto* row = new QHBoxLayout(bar);
     m_bar = row;
-    row->setContentsMargins(8, 8, 16, 8);
+    setStartEndMargins(row, bar, 8, 8, 16, 8);
     row->setSpacing(8);
     m_back = iconButton(Icons::arrowBack, QStringLiteral("page-back"), bar);
     followDirection(m_back, Icons::arrowBack);

@@ -13,6 +13,7 @@
 #include "widgets/language_menu.h"
 #include "widgets/profile_image.h"
 #include "widgets/scroll_positions.h"
+#include "widgets/start_margins.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -397,7 +398,7 @@ DesktopSidePanel::DesktopSidePanel(
     column->setSpacing(0);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(20, 10, 8, 10);
+    setStartEndMargins(titleRow, this, 20, 10, 8, 10);
     auto* titleLabel = plainTextLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("desktop-panel-title"));
     QFont titleFont = titleLabel->font();
@@ -464,7 +465,7 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 16, 10);
+    setStartEndMargins(row, this, 12, 10, 16, 10);
     row->setSpacing(4);
 
     m_railToggle = headerButton(Icons::menu, QStringLiteral("header-rail-toggle"), this);
@@ -493,7 +494,7 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
 
     m_searchSlot = new QWidget(this);
     auto* searchRow = new QHBoxLayout(m_searchSlot);
-    searchRow->setContentsMargins(0, 0, 12, 0);
+    setStartEndMargins(searchRow, m_searchSlot, 0, 0, 12, 0);
     m_search = new QLineEdit(m_searchSlot);
     m_search->setObjectName(QStringLiteral("header-search"));
     m_search->setMaximumWidth(544);

@@ -32,7 +32,8 @@ QSize wholeTextHint(
 }
 
 // A view sized before its style sheet reached it measured its text without the style's padding
-// and weight: restyled or given another font, it is put through its fitting at its size again.
+// and weight: restyled or given another font, it is put through its fitting at its size again,
+// and turned round, its text is given again in its own direction.
 // Cuts the view's text again for the width it has now; a layout that gives it another width
 // does so anew.
 void cutAgain(QWidget* view)
@@ -53,7 +54,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
+            || event->type() == QEvent::LayoutDirectionChange)
             cutAgain(static_cast<QWidget*>(watched));
         return false;
     }
@@ -72,10 +74,11 @@ QString fittedText(const QWidget* view, const QString& whole, int wholeWidth)
 } // namespace
 
 ElidedButton::ElidedButton(const QString& text, QWidget* parent)
-    : QPushButton(buttonText(text), parent)
+    : QPushButton(parent)
     , m_fullText(text)
     , m_shown(text)
 {
+    setText(ownDirectionText(text, layoutDirection()));
     // A push button will not go below its size hint; this one may, down to its minimum, since it
     // cuts its label short to fit.
     holdWholeText(this, text);
@@ -88,7 +91,7 @@ void ElidedButton::setWholeText(const QString& text)
         return;
     m_fullText = text;
     m_shown = text;
-    setText(buttonText(text));
+    setText(ownDirectionText(text, layoutDirection()));
     holdWholeText(this, text);
     cutAgain(this);
 }
@@ -107,11 +110,10 @@ QSize ElidedButton::minimumSizeHint() const
 void ElidedButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
-    const QString shown = fittedText(this, m_fullText, sizeHint().width());
-    if (shown != m_shown) {
-        m_shown = shown;
-        setText(buttonText(shown));
-    }
+    m_shown = fittedText(this, m_fullText, sizeHint().width());
+    // Cut first and then isolated, so that the ellipsis stands inside the text's own span, at
+    // its end.
+    setText(ownDirectionText(m_shown, layoutDirection()));
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)

@@ -263,7 +263,7 @@ void FeedSalahTodayCard::render()
     open->setProperty("variant", QStringLiteral("outlined"));
     open->setMinimumWidth(44);
     open->setLeastHeight(44);
-    open->setIcon(glyphIcon(directed(Icons::arrowForward, layoutDirection()), scheme.primary));
+    followDirection(open, Icons::arrowForward, scheme.primary);
     connect(open, &QPushButton::clicked, this, [this, day] {
         if (m_openSalah)
             m_openSalah(day, std::nullopt);

@@ -1,5 +1,6 @@
 #include "widgets/icons.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -13,6 +14,7 @@
 
 #include "core/strings.h"
 
+#include <functional>
 #include <optional>
 
 QLabel* iconLabel(char16_t glyph, int size, std::optional<QColor> color, QWidget* parent)
@@ -68,13 +70,19 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction)
 
 namespace {
 
+// Shows its view's glyph turned the way of the view's layout direction, now and at each change;
+// the glyph shown is also the view's "glyph" property.
 class DirectedGlyph : public QObject
 {
 public:
-    DirectedGlyph(QWidget* view, char16_t glyph)
+    using Show = std::function<void(QWidget* view, char16_t shown)>;
+
+    DirectedGlyph(QWidget* view, char16_t glyph, Show show)
         : QObject(view)
         , m_glyph(glyph)
+        , m_show(std::move(show))
     {
+        setObjectName(QStringLiteral("directed-glyph"));
         view->installEventFilter(this);
         apply(view);
     }
@@ -90,17 +98,37 @@ protected:
 private:
     void apply(QWidget* view)
     {
-        view->setProperty("text", QString(QChar(directed(m_glyph, view->layoutDirection()))));
+        const char16_t shown = directed(m_glyph, view->layoutDirection());
+        m_show(view, shown);
+        view->setProperty("glyph", int(shown));
     }
 
     char16_t m_glyph;
+    Show m_show;
 };
+
+// A view follows one glyph: a later call replaces what the earlier one set up.
+void follow(QWidget* view, char16_t glyph, DirectedGlyph::Show show)
+{
+    delete view->findChild<QObject*>(
+        QStringLiteral("directed-glyph"), Qt::FindDirectChildrenOnly);
+    new DirectedGlyph(view, glyph, std::move(show));
+}
 
 } // namespace
 
 void followDirection(QWidget* glyphView, char16_t glyph)
 {
-    new DirectedGlyph(glyphView, glyph);
+    follow(glyphView, glyph, [](QWidget* view, char16_t shown) {
+        view->setProperty("text", QString(QChar(shown)));
+    });
+}
+
+void followDirection(QAbstractButton* button, char16_t glyph, const QColor& color, int size)
+{
+    follow(button, glyph, [color, size](QWidget* view, char16_t shown) {
+        static_cast<QAbstractButton*>(view)->setIcon(glyphIcon(shown, color, size));
+    });
 }
 
 namespace {

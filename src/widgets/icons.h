@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QIcon;
 class QToolButton;
 
@@ -66,6 +67,8 @@ QIcon glyphIcon(char16_t glyph, const QColor& color, int size = 20);
 // Keeps the glyph that a label or button shows pointing the way of its layout direction, also when
 // it takes a direction only later from a parent it is put in.
 void followDirection(QWidget* glyphView, char16_t glyph);
+// The same for a button that shows the glyph as its icon (glyphIcon) beside its text.
+void followDirection(QAbstractButton* button, char16_t glyph, const QColor& color, int size = 20);
 
 // Arrows and chevrons drawn for left-to-right reading, turned round for right-to-left: "back"
 // points against the reading direction, "forward" with it.

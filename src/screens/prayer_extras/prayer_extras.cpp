@@ -382,6 +382,7 @@ QWidget* PrayerExtras::header(bool anyVisible)
     const auto arrow = [&](char16_t glyph, const char* key, const char* label, int direction) {
         QToolButton* made
             = iconButton(directed(glyph, layoutDirection()), QString::fromLatin1(key), line);
+        followDirection(made, glyph);
         made->setToolTip(translated(label));
         made->setAccessibleName(translated(label));
         made->setEnabled(anyVisible);
