@@ -186,6 +186,26 @@ QStringList familiesForText(const QString& text, const QString& latin)
     return familiesForLanguage(QStringLiteral("en"), latin);
 }
 
+QFont fontCovering(QFont font, const QString& text)
+{
+    const bool complex = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.script() == QChar::Script_Bengali || c.script() == QChar::Script_Arabic;
+    });
+    if (!complex)
+        return font;
+    // Only the order of the faces the font already has changes: the one face among them that
+    // covers the script draws it either way, and leading, it is not preceded by faces tried in
+    // vain.
+    const QString lead = familiesForText(text, QStringLiteral("Noto Sans")).constFirst();
+    QStringList families = font.families();
+    if (families.isEmpty() || families.constFirst() == lead || !families.contains(lead))
+        return font;
+    families.removeAll(lead);
+    families.prepend(lead);
+    font.setFamilies(families);
+    return font;
+}
+
 QPalette AppTheme::palette() const
 {
     QPalette palette;

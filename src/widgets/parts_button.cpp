@@ -1,6 +1,7 @@
 #include "widgets/parts_button.h"
 
 #include "core/number_format.h"
+#include "core/theme.h"
 #include "widgets/plain_text.h"
 
 #include <QEvent>
@@ -48,7 +49,7 @@ QSize PartsButton::minimumSizeHint() const
 {
     int widestPart = 0;
     for (const QString& part : m_parts)
-        widestPart = std::max(widestPart, fontMetrics().horizontalAdvance(part));
+        widestPart = std::max(widestPart, metrics().horizontalAdvance(part));
     return {padding() + widestPart,
         std::max(hintFor(m_parts.join(m_separator)).height(), m_leastHeight)};
 }
@@ -59,7 +60,7 @@ int PartsButton::heightForWidth(int width) const
     const int lines = int(shown.count(QLatin1Char('\n'))) + 1;
     // The style may hold buttons at one height whatever their text: the lines and the
     // button's own vertical padding decide.
-    const int padded = lines * fontMetrics().lineSpacing() + 2 * verticalPadding;
+    const int padded = lines * metrics().lineSpacing() + 2 * verticalPadding;
     return std::max({hintFor(shown).height(), padded, m_leastHeight});
 }
 
@@ -103,7 +104,7 @@ QSize PartsButton::hintFor(const QString& label) const
         width += option.iconSize.width() + 4;
         height = option.iconSize.height();
     }
-    const QSize words = fontMetrics().size(Qt::TextShowMnemonic,
+    const QSize words = metrics().size(Qt::TextShowMnemonic,
         label.isEmpty() ? QStringLiteral("XXXX") : label);
     width += words.width();
     height = std::max(height, words.height());
@@ -114,8 +115,13 @@ int PartsButton::widest(const QString& text) const
 {
     int most = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
-        most = std::max(most, fontMetrics().horizontalAdvance(line));
+        most = std::max(most, metrics().horizontalAdvance(line));
     return most;
+}
+
+QFontMetrics PartsButton::metrics() const
+{
+    return QFontMetrics(fontCovering(font(), m_parts.join(m_separator)));
 }
 
 int PartsButton::padding() const
@@ -131,7 +137,7 @@ QString PartsButton::arranged(int width) const
     QString line;
     for (const QString& part : m_parts) {
         const QString longer = line.isEmpty() ? part : line + m_separator + part;
-        if (line.isEmpty() || fontMetrics().horizontalAdvance(longer) <= room) {
+        if (line.isEmpty() || metrics().horizontalAdvance(longer) <= room) {
             line = longer;
         } else {
             lines << line;

@@ -2,6 +2,7 @@
 // A push button whose label breaks onto more lines, between its parts, when the button is
 // narrower than its one line.
 
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,9 @@ private:
     // What the button asks for to show `label`, as the push button measures its own label.
     QSize hintFor(const QString& label) const;
     int widest(const QString& text) const;
+    // The label's measures, in a face that covers its script even before the faces of the
+    // interface's language reach the button.
+    QFontMetrics metrics() const;
     // What the style adds around the label.
     int padding() const;
     // The label broken into the lines that fit `width`.
