@@ -7,6 +7,7 @@
 
 #include "screens/post_card.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "widgets/failure_text.h"
 #include "widgets/follow_control.h"
 #include "widgets/post_media.h"
@@ -18,6 +19,7 @@
 #include "support/themed_application.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -588,7 +590,16 @@ private Q_SLOTS:
         QFETCH(double, scale);
         QFETCH(bool, live);
         setInterfaceLanguage(language);
-        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        // The faces of the language, as the window gives them to its views: an Arabic face
+        // asks for more room between lines than a Latin one.
+        const QFont before = QApplication::font();
+        const auto english = qScopeGuard([&before] {
+            QApplication::setFont(before);
+            setInterfaceLanguage(QStringLiteral("en"));
+        });
+        QFont faces = before;
+        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
+        QApplication::setFont(faces);
         const ThemedApplication themed;
         std::optional<ScopedTextScale> text;
         if (!live)

@@ -1,15 +1,23 @@
 #include "widgets/two_line_label.h"
 
+#include "core/theme.h"
+
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
 // The first line as it wraps at `width`, and the rest on a second line cut to `width`; a word
 // longer than a line is broken, so that no line runs past the label.
-QString twoLines(const QString& text, const QFont& font, int width)
+QString twoLines(const QString& text, const QFont& given, int width)
 {
+    // Measured in a face that covers the text's script first, as it will be drawn: the label may
+    // still hold the faces of the language before, which would be tried in vain.
+    const QFont font = fontCovering(given, text);
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -59,9 +67,52 @@ void TwoLineLabel::changeEvent(QEvent* event)
         fit();
 }
 
+int TwoLineLabel::lineStep() const
+{
+    QFont latin = font();
+    latin.setFamilies({QStringLiteral("Noto Sans")});
+    return std::min(fontMetrics().lineSpacing(), QFontMetrics(latin).lineSpacing());
+}
+
+QSize TwoLineLabel::sizeHint() const
+{
+    return {width(), heightForWidth(width())};
+}
+
+QSize TwoLineLabel::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+int TwoLineLabel::heightForWidth(int) const
+{
+    const QMargins margins = contentsMargins();
+    return int(text().count(QLatin1Char('\n')) + 1) * lineStep() + margins.top() + margins.bottom();
+}
+
+void TwoLineLabel::paintEvent(QPaintEvent*)
+{
+    // Each line centred in its step: Bengali and Arabic faces ask for more room between lines
+    // than their letters take, and the row of stories has the room of two Latin lines.
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const int step = lineStep();
+    int top = area.top();
+    for (const QString& line : text().split(QLatin1Char('\n'))) {
+        const int direction
+            = line.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        painter.drawText(QRect(area.left(), top, area.width(), step),
+            int(Qt::AlignHCenter | Qt::AlignVCenter) | direction, line);
+        top += step;
+    }
+}
+
 void TwoLineLabel::fit()
 {
     const QString shown = twoLines(m_whole, font(), contentsRect().width());
-    if (shown != text())
+    if (shown != text()) {
         setText(shown);
+        updateGeometry();
+    }
 }

@@ -16,11 +16,20 @@ public:
     void setWholeText(const QString& text);
     const QString& wholeText() const { return m_whole; }
 
+    // As tall as its lines at the step between them.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fit();
+    // The step from one line to the next: the face's own, but never more than a Latin face's
+    // at the same size, so that two lines in any script take the room two Latin ones take.
+    int lineStep() const;
 
     QString m_whole;
 };
