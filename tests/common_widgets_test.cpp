@@ -723,6 +723,8 @@ private Q_SLOTS:
         views.last()->setEnabled(false);
         QCoreApplication::processEvents();
         QCOMPARE(bar->value(), bar->maximum());
+        // No view out of sight shows the focus: the area holds it.
+        QCOMPARE(QApplication::focusWidget(), scroll);
 
         bar->setValue(0);
         views[20]->setFocus();

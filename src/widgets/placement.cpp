@@ -14,9 +14,13 @@ QRect endEdgePanel(const QRect& area, int width, Qt::LayoutDirection direction)
 
 bool SteadyScrollArea::focusNextPrevChild(bool next)
 {
-    // Qt moves the focus on from a view that was just disabled; the place stays where it was.
-    if (const QWidget* leaving = focusWidget(); leaving && !leaving->isEnabled())
-        return QWidget::focusNextPrevChild(next);
+    // Qt moves the focus on from a view that was just disabled, to whatever view comes next in
+    // the chain, which may stand anywhere on the page: the area itself takes it instead, and the
+    // place stays where it was.
+    if (const QWidget* leaving = focusWidget(); leaving && !leaving->isEnabled()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     return QScrollArea::focusNextPrevChild(next);
 }
 

@@ -14,7 +14,8 @@ QRect endEdgePanel(const QRect& area, int width, Qt::LayoutDirection direction);
 
 // A scroll area that brings the keyboard focus into view only where the user moves it. A focused
 // button that is disabled while its work runs (a "Load more", a save) hands the focus on to the
-// next view, and a plain scroll area would jump there, away from the reader's place.
+// next view, and a plain scroll area would jump there, away from the reader's place; here the area
+// keeps the focus itself.
 class SteadyScrollArea : public QScrollArea
 {
 public:
