@@ -9,6 +9,7 @@
 #include "screens/salah.h"
 #include "support/salah_service.h"
 #include "support/scoped_text_scale.h"
+#include "support/contrast.h"
 #include "support/isolates.h"
 #include "support/settle.h"
 #include "support/shown_order.h"
@@ -315,6 +316,12 @@ private Q_SLOTS:
         auto* qada = page.run.shown<QPushButton>(QStringLiteral("prayer-qada-fajr"));
         QVERIFY(qada && qada->isEnabled());
         QVERIFY(!page.run.shown<QPushButton>(QStringLiteral("prayer-later-fajr"))->isEnabled());
+        // Each icon in the colour of its label: on the primary colour of a filled button, in it
+        // on an outlined one.
+        const ColorScheme& scheme = currentTheme(page.page).scheme;
+        QCOMPARE(iconColour(qada), scheme.onPrimary);
+        QCOMPARE(iconColour(page.run.shown<QPushButton>(QStringLiteral("prayer-later-fajr"))),
+            scheme.primary);
         qada->click();
         QTRY_VERIFY(page.run.shown(QStringLiteral("prayer-record-form")));
     }

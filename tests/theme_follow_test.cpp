@@ -22,26 +22,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-// The colour a glyph icon is drawn in: that of its most opaque pixel.
-QColor iconColour(const QAbstractButton* button)
-{
-    const QImage image = button->icon().pixmap(button->iconSize()).toImage();
-    QColor most(Qt::transparent);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() > most.alpha())
-                most = pixel;
-        }
-    }
-    most.setAlpha(255);
-    return most;
-}
-
-} // namespace
-
 class ThemeFollowTest : public QObject
 {
     Q_OBJECT

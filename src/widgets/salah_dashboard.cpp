@@ -11,6 +11,7 @@
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
 #include "widgets/parts_button.h"
+#include "widgets/theme_follow.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_view_bits.h"
 #include "widgets/touch_menu.h"
@@ -456,9 +457,11 @@ QWidget* SalahPrayerCard::elapsedActions(const Derived&)
         auto* pushButton = PartsButton::sentence(text);
         pushButton->setObjectName(key);
         pushButton->setProperty("variant", QString::fromLatin1(variant));
+        // The icon in the colour of the label beside it: on the palette's primary for a filled
+        // button, in it for the others, following a change of palette.
         if (glyphName)
-            pushButton->setIcon(glyphIcon(glyph(QString::fromLatin1(glyphName)),
-                palette().color(QPalette::ButtonText)));
+            themedGlyphIcon(pushButton, glyph(QString::fromLatin1(glyphName)),
+                qstrcmp(variant, "filled") == 0 ? &ColorScheme::onPrimary : &ColorScheme::primary);
         pushButton->setLeastHeight(48);
         pushButton->setEnabled(bool(action));
         if (action)

@@ -263,3 +263,18 @@ QStringList faintTexts(QWidget& window)
     }
     return faint;
 }
+
+QColor iconColour(const QAbstractButton* button)
+{
+    const QImage image = button->icon().pixmap(button->iconSize()).toImage();
+    QColor most(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > most.alpha())
+                most = pixel;
+        }
+    }
+    most.setAlpha(255);
+    return most;
+}

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractButton;
 class QWidget;
 
 // The contrast ratio of two opaque colours, from 1 to 21.
@@ -18,3 +19,6 @@ double contrastRatio(const QColor& a, const QColor& b);
 // The shown texts under `window` (and in its other visible top-level windows) that fall short of
 // the contrast they need, one line each.
 QStringList faintTexts(QWidget& window);
+
+// The colour of a button's icon: its most opaque pixel, made opaque.
+QColor iconColour(const QAbstractButton* button);
