@@ -7,11 +7,11 @@
 
 #include "screens/post_card.h"
 #include "core/strings.h"
-#include "core/theme.h"
 #include "widgets/failure_text.h"
 #include "widgets/follow_control.h"
 #include "widgets/post_media.h"
 
+#include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
@@ -19,7 +19,6 @@
 #include "support/themed_application.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -589,17 +588,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(double, scale);
         QFETCH(bool, live);
-        setInterfaceLanguage(language);
         // The faces of the language, as the window gives them to its views: an Arabic face
         // asks for more room between lines than a Latin one.
-        const QFont before = QApplication::font();
-        const auto english = qScopeGuard([&before] {
-            QApplication::setFont(before);
-            setInterfaceLanguage(QStringLiteral("en"));
-        });
-        QFont faces = before;
-        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
-        QApplication::setFont(faces);
+        const ScopedLanguage faces(language);
         const ThemedApplication themed;
         std::optional<ScopedTextScale> text;
         if (!live)

@@ -15,6 +15,7 @@
 #include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 
+#include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
@@ -338,16 +339,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(double, scale);
         QFETCH(int, width);
-        setInterfaceLanguage(language);
-        const QFont before = QApplication::font();
-        const auto restore = qScopeGuard([&] {
-            QApplication::setFont(before);
-            setInterfaceLanguage(QStringLiteral("en"));
-        });
         // The faces of the language first, as the window gives them to its views.
-        QFont faces = before;
-        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
-        QApplication::setFont(faces);
+        const ScopedLanguage faces(language);
         const ThemedApplication themed;
         const ScopedTextScale text(scale, true);
         SignedIn run;
@@ -393,15 +386,7 @@ private Q_SLOTS:
     void noSideCardTextIsCutInTheNarrowRail()
     {
         QFETCH(QString, language);
-        setInterfaceLanguage(language);
-        const QFont before = QApplication::font();
-        const auto restore = qScopeGuard([&] {
-            QApplication::setFont(before);
-            setInterfaceLanguage(QStringLiteral("en"));
-        });
-        QFont faces = before;
-        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
-        QApplication::setFont(faces);
+        const ScopedLanguage faces(language);
         const ThemedApplication themed;
         const ScopedTextScale text(2.0, true);
         SignedIn run;
@@ -438,15 +423,7 @@ private Q_SLOTS:
         QFETCH(double, scale);
         QFETCH(int, width);
         QFETCH(bool, under);
-        setInterfaceLanguage(language);
-        const QFont before = QApplication::font();
-        const auto restore = qScopeGuard([&] {
-            QApplication::setFont(before);
-            setInterfaceLanguage(QStringLiteral("en"));
-        });
-        QFont faces = before;
-        faces.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
-        QApplication::setFont(faces);
+        const ScopedLanguage faces(language);
         const ThemedApplication themed;
         const ScopedTextScale text(scale, true);
         SignedIn run;
