@@ -2,16 +2,22 @@
 
 #include <QEvent>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace {
 
-class LanguageFollower : public QObject
+// Runs its update at each event of the given types that reaches its view.
+class EventFollower : public QObject
 {
 public:
-    LanguageFollower(QWidget* view, std::function<void()> update)
+    EventFollower(QWidget* view, std::initializer_list<QEvent::Type> types,
+        std::function<void()> update)
         : QObject(view)
+        , m_types(types)
         , m_update(std::move(update))
     {
         view->installEventFilter(this);
@@ -20,14 +26,13 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        // Not every language brings a toolkit translation, and so a language change event; the
-        // locale change that comes with each one counts too.
-        if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
+        if (std::find(m_types.begin(), m_types.end(), event->type()) != m_types.end())
             m_update();
         return false;
     }
 
 private:
+    std::vector<QEvent::Type> m_types;
     std::function<void()> m_update;
 };
 
@@ -35,5 +40,16 @@ private:
 
 void followLanguage(QWidget* view, std::function<void()> update)
 {
-    new LanguageFollower(view, std::move(update));
+    // Not every language brings a toolkit translation, and so a language change event; the
+    // locale change that comes with each one counts too.
+    new EventFollower(view, {QEvent::LocaleChange, QEvent::LanguageChange}, std::move(update));
+}
+
+void followLayoutDirection(QWidget* view, std::function<void()> update, const QString& name)
+{
+    if (!name.isEmpty())
+        delete view->findChild<EventFollower*>(name, Qt::FindDirectChildrenOnly);
+    update();
+    auto* follower = new EventFollower(view, {QEvent::LayoutDirectionChange}, std::move(update));
+    follower->setObjectName(name);
 }

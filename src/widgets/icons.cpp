@@ -1,5 +1,7 @@
 #include "widgets/icons.h"
 
+#include "widgets/follow_language.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -70,49 +72,18 @@ char16_t directed(char16_t glyph, Qt::LayoutDirection direction)
 
 namespace {
 
-// Shows its view's glyph turned the way of the view's layout direction, now and at each change;
-// the glyph shown is also the view's "glyph" property.
-class DirectedGlyph : public QObject
+// Shows `view`'s glyph turned the way of its layout direction, now and at each change; the glyph
+// shown is also the view's "glyph" property. A later call replaces what an earlier one set up.
+void follow(QWidget* view, char16_t glyph, std::function<void(QWidget* view, char16_t shown)> show)
 {
-public:
-    using Show = std::function<void(QWidget* view, char16_t shown)>;
-
-    DirectedGlyph(QWidget* view, char16_t glyph, Show show)
-        : QObject(view)
-        , m_glyph(glyph)
-        , m_show(std::move(show))
-    {
-        setObjectName(QStringLiteral("directed-glyph"));
-        view->installEventFilter(this);
-        apply(view);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::LayoutDirectionChange)
-            apply(static_cast<QWidget*>(watched));
-        return false;
-    }
-
-private:
-    void apply(QWidget* view)
-    {
-        const char16_t shown = directed(m_glyph, view->layoutDirection());
-        m_show(view, shown);
-        view->setProperty("glyph", int(shown));
-    }
-
-    char16_t m_glyph;
-    Show m_show;
-};
-
-// A view follows one glyph: a later call replaces what the earlier one set up.
-void follow(QWidget* view, char16_t glyph, DirectedGlyph::Show show)
-{
-    delete view->findChild<QObject*>(
-        QStringLiteral("directed-glyph"), Qt::FindDirectChildrenOnly);
-    new DirectedGlyph(view, glyph, std::move(show));
+    followLayoutDirection(
+        view,
+        [view, glyph, show = std::move(show)] {
+            const char16_t shown = directed(glyph, view->layoutDirection());
+            show(view, shown);
+            view->setProperty("glyph", int(shown));
+        },
+        QStringLiteral("directed-glyph"));
 }
 
 } // namespace
