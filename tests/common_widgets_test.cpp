@@ -20,6 +20,7 @@
 
 #include "support/isolates.h"
 #include "support/navigator_screen.h"
+#include "support/painted_order.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/shown_order.h"
@@ -407,6 +408,66 @@ private Q_SLOTS:
         setOwnText(chip, QStringLiteral("#القاهرة."));
         QCOMPARE(chip->text(), QStringLiteral("#القاهرة."));
         QCOMPARE(shownReading(chip), QStringLiteral("right to left"));
+    }
+
+    // A wrapping label given one value alone reads it in the value's own direction, as a plain
+    // label does, and still stands at the leading edge of the page; an interface sentence in the
+    // same kind of label keeps the page's direction.
+    void aValueAloneInAWrappingLabelReadsItsOwnWay_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reading");
+        const QString latin = QStringLiteral("Walking along the river towards the masjid at dusk.");
+        const QString markup = QStringLiteral("<b>Fajr</b> & [Dhuhr].");
+        const QString arabic = QStringLiteral("مسجد النور (القاهرة).");
+        const QString bengali = QStringLiteral("বায়তুল মোকাররম, ঢাকা.");
+        for (const Qt::LayoutDirection page : {Qt::RightToLeft, Qt::LeftToRight}) {
+            const char* side = page == Qt::RightToLeft ? "an Arabic page" : "an English page";
+            QTest::addRow("Latin ending in a full stop on %s", side)
+                << page << latin << "left to right";
+            QTest::addRow("Latin with markup-like signs on %s", side)
+                << page << markup << "left to right";
+            QTest::addRow("Arabic on %s", side) << page << arabic << "right to left";
+            QTest::addRow("Bengali on %s", side) << page << bengali << "left to right";
+            QTest::addRow("empty on %s", side) << page << QString() << "<nothing>";
+        }
+    }
+
+    void aValueAloneInAWrappingLabelReadsItsOwnWay()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, text);
+        QFETCH(QString, reading);
+        QWidget holder;
+        holder.setLayoutDirection(page);
+        auto* column = new QVBoxLayout(&holder);
+        QLabel* value = feedValueLabel(QStringLiteral("value"), &holder);
+        value->setText(text);
+        column->addWidget(value);
+        QLabel* sentence = feedLabel(QStringLiteral("sentence"), &holder);
+        sentence->setText(text);
+        column->addWidget(sentence);
+        holder.resize(900, 200);
+        holder.show();
+        QCOMPARE(value->text(), text);
+        QCOMPARE(paintedReading(value, text), reading);
+        // It stands at the page's leading edge, in line with the interface's labels.
+        const auto runs = paintedRuns(value);
+        if (!runs.empty()) {
+            const qreal left = runs.front().at.x();
+            const qreal right = runs.back().at.x() + runs.back().width;
+            if (page == Qt::RightToLeft)
+                QVERIFY2(right > value->contentsRect().right() - 4, qPrintable(QString::number(right)));
+            else
+                QVERIFY2(left < value->contentsRect().left() + 4, qPrintable(QString::number(left)));
+        }
+        // The same text as one of the interface's sentences reads the page's way.
+        const bool turned = !text.isEmpty() && strongDirection(text) != page;
+        QCOMPARE(paintedReading(sentence, text) != reading, turned);
+        // Turned round with the page, the value still reads its own way.
+        holder.setLayoutDirection(page == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);
+        QCOMPARE(paintedReading(value, text), reading);
     }
 
     void anEmptyButtonStaysEmptyInEitherDirection()

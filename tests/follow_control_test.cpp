@@ -15,6 +15,7 @@
 #include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 
+#include "support/painted_order.h"
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
@@ -256,6 +257,32 @@ private Q_SLOTS:
         QVERIFY(opened.isEmpty());
         cards->openSponsorLink(QStringLiteral("/zezud/events?x=1"));
         QCOMPARE(opened, QStringList{"/zezud/events"});
+    }
+
+    // An event's title and description are its host's words: on an Arabic page Latin ones read
+    // left to right, their full stops at their ends.
+    void anEventsOwnWordsReadTheirOwnWay()
+    {
+        SignedIn run;
+        run.window.setLayoutDirection(Qt::RightToLeft);
+        const std::string title = "Quran circle (juz 30).";
+        const std::string description = "Bring a mushaf, all are welcome.";
+        run.fake.on("GET", "/api/v1/pages/following",
+            FakeReply::json(200, Json::array({{{"id", "pg"}, {"handle", "m"}, {"display_name", "M"}}})));
+        run.fake.on("GET", "/api/v1/pages/pg/events",
+            FakeReply::json(200, Json::array({{{"starts_at", "2099-01-01T10:00:00Z"},
+                                     {"title", {{"en", title}}},
+                                     {"description", {{"en", description}}}}})));
+        run.fake.on("GET", "/api/v1/prayer/calendar/upcoming", FakeReply::json(200, Json::array()));
+        auto* cards = run.place(new FeedContextCards(run.controller, {}, [](const QString&) {}));
+        QTRY_VERIFY(!cards->loading() && run.shown("upcoming-0"));
+        QWidget* row = run.shown("upcoming-0");
+        auto* shownTitle = row->findChild<QLabel*>("upcoming-title");
+        auto* shownDetail = row->findChild<QLabel*>("upcoming-detail");
+        QCOMPARE(shownTitle->text(), qstr(title));
+        QCOMPARE(paintedReading(shownTitle, qstr(title)), QStringLiteral("left to right"));
+        QCOMPARE(shownDetail->text(), qstr(description));
+        QCOMPARE(paintedReading(shownDetail, qstr(description)), QStringLiteral("left to right"));
     }
 
     // A sponsor link opens in the application when it leads to our own web host, whatever its

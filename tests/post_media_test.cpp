@@ -9,6 +9,7 @@
 #include "widgets/common.h"
 #include "widgets/profile_image.h"
 
+#include "support/painted_order.h"
 #include "support/signed_in.h"
 #include "support/test_pictures.h"
 
@@ -330,6 +331,63 @@ private Q_SLOTS:
         QCOMPARE(alt->text(), QStringLiteral("First"));
         QCOMPARE(alt->font().pixelSize(), 12);
         QCOMPARE(alt->foregroundRole(), QPalette::PlaceholderText);
+    }
+
+    // A caption is a person's words: on an Arabic page a Latin caption still reads left to right,
+    // its full stop at its end, under the carousel, under the full-screen picture and on the
+    // video page.
+    void aCaptionReadsItsOwnWay_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("reading");
+        QTest::newRow("Latin on an Arabic page")
+            << "ar" << "Walking along the river towards the masjid at dusk." << "left to right";
+        QTest::newRow("Arabic on an English page")
+            << "en" << "نمشي على ضفة النهر نحو المسجد." << "right to left";
+    }
+
+    void aCaptionReadsItsOwnWay()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, caption);
+        QFETCH(QString, reading);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Media run;
+        run.window.setLayoutDirection(
+            language == QStringLiteral("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        run.fake.on("GET", "/api/v1/media/poster.jpg",
+            FakeReply::raw(200, encoded(solid(640, 360), "JPEG"), {{"content-type", "image/jpeg"}}));
+        Json items = Json::array();
+        items.push_back(Json{{"id", 1}, {"available", true}, {"media_kind", "image"},
+            {"url", "/api/v1/media/a.jpg"}, {"alt_text", caption.toStdString()}});
+        items.push_back(Json{{"id", 2}, {"available", true}, {"media_kind", "video"},
+            {"url", "/api/v1/media/v.mp4"}, {"poster_url", "/api/v1/media/poster.jpg"},
+            {"alt_text", caption.toStdString()}});
+        FeedMedia* media = run.place(new FeedMedia(run.controller, items, false));
+        auto* alt = media->findChild<QLabel*>("media-alt");
+        QCOMPARE(alt->text(), caption);
+        QCOMPARE(paintedReading(alt, caption), reading);
+
+        media->findChild<QPushButton*>("media-open-picture")->click();
+        QTRY_COMPARE(run.navigator->pages().size(), 1);
+        auto* pictureAlt = run.navigator->pages().last()->findChild<QLabel*>("picture-alt");
+        QVERIFY(pictureAlt);
+        QCOMPARE(pictureAlt->text(), caption);
+        QCOMPARE(paintedReading(pictureAlt, caption), reading);
+        QVERIFY(run.navigator->back());
+        QTRY_COMPARE(run.navigator->pages().size(), 0);
+
+        media->showItem(1);
+        QCOMPARE(paintedReading(alt, caption), reading);
+        auto* play = run.shown<QPushButton>(QStringLiteral("media-play"));
+        QVERIFY(play);
+        play->click();
+        QTRY_VERIFY(run.shown(QStringLiteral("video-caption")));
+        auto* videoCaption = run.shown<QLabel>(QStringLiteral("video-caption"));
+        QCOMPARE(videoCaption->text(), caption);
+        QCOMPARE(paintedReading(videoCaption, caption), reading);
     }
 
     void aFailedPictureSaysSo()

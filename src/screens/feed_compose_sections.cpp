@@ -124,7 +124,8 @@ void ComposeForm::buildSections(QVBoxLayout* column)
     QVBoxLayout* citation = nullptr;
     m_citationCard = compose::card(
         QStringLiteral("compose-citation-card"), &m_citationTitle, &citation, m_sections);
-    m_citationLabel = feedLabel(QStringLiteral("compose-citation-label"), m_citationCard);
+    // The chosen passage's name as the service gives it.
+    m_citationLabel = feedValueLabel(QStringLiteral("compose-citation-label"), m_citationCard);
     citation->addWidget(m_citationLabel);
     m_citationButton = keyedButton(QString(), QStringLiteral("compose-citation"),
         QStringLiteral("outlined"), m_citationCard);

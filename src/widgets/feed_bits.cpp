@@ -26,6 +26,13 @@ QLabel* feedLabel(const QString& key, QWidget* parent, bool small)
     return label;
 }
 
+QLabel* feedValueLabel(const QString& key, QWidget* parent, bool small)
+{
+    auto* label = static_cast<WrappingLabel*>(feedLabel(key, parent, small));
+    label->setOwnDirection(true);
+    return label;
+}
+
 void setWrittenText(QLabel* label, const QString& text)
 {
     label->setText(text);

@@ -20,6 +20,10 @@ class QWidget;
 
 // A wrapping plain-text label named `key` (a WrappingLabel); `small` draws it small and muted.
 QLabel* feedLabel(const QString& key, QWidget* parent, bool small = false);
+// A feedLabel for one value of the service or of a person shown alone (a name, a title, a
+// caption): it reads in the direction of the value's own first strong letter, as a plain label
+// does, and stands at the leading edge with the interface's labels.
+QLabel* feedValueLabel(const QString& key, QWidget* parent, bool small = false);
 // Sets `label`'s text where a person or the service wrote it: it reads in its own direction and
 // starts at its own leading edge, whatever the interface language, as a post's body does.
 void setWrittenText(QLabel* label, const QString& text);

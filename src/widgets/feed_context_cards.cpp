@@ -61,6 +61,10 @@ struct Entry
     QString title;
     QString detail;
     QString route;
+    // The title, and the detail, are the service's own words (an event's title and description)
+    // rather than our sentences: they read their own way.
+    bool ownTitle = false;
+    bool ownDetail = false;
 };
 
 QLabel* smallLine(const QString& text, QWidget* parent, const QString& key = QString())
@@ -518,10 +522,12 @@ QWidget* FeedContextCards::upcomingCard()
                 title = qstr(stringAt(event, "event_kind").value_or(""));
             QString detail = inLanguage(valueAt(event, "description"), language)
                                  .section(QLatin1Char('\n'), 0, 0);
+            const bool ownDetail = !detail.isEmpty();
             if (detail.isEmpty())
                 detail = ft("feed.hostedBy", {{"name", stringAt(page, "display_name").value_or("")}});
             entries.push_back({qstr(stringAt(event, "starts_at").value_or("")), title, detail,
-                QStringLiteral("/mosques/") + qstr(encodePathSegment(textOf(valueAt(page, "handle"))))});
+                QStringLiteral("/mosques/") + qstr(encodePathSegment(textOf(valueAt(page, "handle")))),
+                true, ownDetail});
         }
     }
     const auto observances = m_results.find("observances");
@@ -584,10 +590,15 @@ QWidget* FeedContextCards::upcomingCard()
         }
         line->addWidget(dateColumn, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        QLabel* title = feedLabel(QStringLiteral("upcoming-title"), row);
+        const QString titleKey = QStringLiteral("upcoming-title");
+        QLabel* title = entry.ownTitle ? feedValueLabel(titleKey, row) : feedLabel(titleKey, row);
         title->setText(entry.title);
         texts->addWidget(title);
-        texts->addWidget(smallLine(entry.detail, row, QStringLiteral("upcoming-detail")));
+        const QString detailKey = QStringLiteral("upcoming-detail");
+        QLabel* detail = entry.ownDetail ? feedValueLabel(detailKey, row, true)
+                                         : feedLabel(detailKey, row, true);
+        detail->setText(entry.detail);
+        texts->addWidget(detail);
         line->addLayout(texts, 1);
         const QString route = entry.route;
         connect(row, &QAbstractButton::clicked, this, [this, route] {
@@ -630,7 +641,7 @@ QWidget* FeedContextCards::scholarsCard()
         line->setSpacing(12);
         line->addWidget(avatar(name, 18, row));
         auto* texts = new QVBoxLayout;
-        QLabel* title = feedLabel(QStringLiteral("scholar-name"), row);
+        QLabel* title = feedValueLabel(QStringLiteral("scholar-name"), row);
         title->setText(name);
         texts->addWidget(title);
         texts->addWidget(smallLine(ft("feed.scholarRole"), row));

@@ -202,7 +202,7 @@ FeedMedia::FeedMedia(AppController& controller, Json media, bool lowData, QWidge
     connect(m_previous, &QToolButton::clicked, this, [this] { showItem(m_index - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { showItem(m_index + 1); });
 
-    m_alt = feedLabel(QStringLiteral("media-alt"), this, true);
+    m_alt = feedValueLabel(QStringLiteral("media-alt"), this, true);
     m_layout->addWidget(m_alt);
     m_waitingLine = new QLabel(this);
     m_waitingLine->setObjectName(QStringLiteral("media-waiting"));

@@ -1,5 +1,7 @@
 #include "widgets/wrapping_label.h"
 
+#include "widgets/typed_direction.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -16,6 +18,16 @@ WrappingLabel::WrappingLabel(QWidget* parent)
 
 WrappingLabel::~WrappingLabel() = default;
 
+void WrappingLabel::setOwnDirection(bool own)
+{
+    if (own == m_ownDirection)
+        return;
+    m_ownDirection = own;
+    m_laid.reset();
+    updateGeometry();
+    update();
+}
+
 bool WrappingLabel::ownDrawing() const
 {
     // Links mean nothing in plain text; selectable text is drawn with its selection by QLabel.
@@ -29,13 +41,17 @@ const WrappingLabel::Laid& WrappingLabel::laidOut(int width) const
     width = std::max(width, 1);
     const QString& current = text();
     const Qt::LayoutDirection direction = layoutDirection();
+    const Qt::LayoutDirection textDirection
+        = m_ownDirection ? strongDirection(current).value_or(direction) : direction;
     if (m_laid && m_laid->width == width && m_laid->direction == direction
-        && m_laid->alignment == alignment() && m_laid->font == font() && m_laid->text == current)
+        && m_laid->textDirection == textDirection && m_laid->alignment == alignment()
+        && m_laid->font == font() && m_laid->text == current)
         return *m_laid;
-    // As QLabel draws plain text: aligned and directed as the label is, lines a leading apart.
-    QTextOption option(
-        QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
-    option.setTextDirection(layoutDirection());
+    // As QLabel draws plain text: aligned as the label is, lines a leading apart; directed as the
+    // label is too, unless the text reads its own way. The alignment is resolved here, so that a
+    // text read its own way still stands at the label's leading edge.
+    QTextOption option(QStyle::visualAlignment(direction, alignment()) & Qt::AlignHorizontal_Mask);
+    option.setTextDirection(textDirection);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QString shown = current;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -52,7 +68,8 @@ const WrappingLabel::Laid& WrappingLabel::laidOut(int width) const
         y += line.height();
     }
     layout->endLayout();
-    m_laid.reset(new Laid{current, font(), direction, alignment(), width, std::move(layout), y});
+    m_laid.reset(new Laid{
+        current, font(), direction, textDirection, alignment(), width, std::move(layout), y});
     return *m_laid;
 }
 

@@ -11,6 +11,11 @@ class QTextLayout;
 // address, a name without spaces), inside it: it never asks for more width than one letter, so
 // text from the service cannot widen the column it stands in. Its height follows its width.
 // Made rich or selectable, it is a plain QLabel again.
+//
+// Given one value of the service or of a person alone (a name, a title, a caption), it lays that
+// out in the direction of the value's own first strong letter (setOwnDirection): a Latin title
+// ending in a full stop keeps the stop at its end on an Arabic page. It still stands at the
+// label's leading edge, in line with the interface's labels above and below it.
 class WrappingLabel : public QLabel
 {
     Q_OBJECT
@@ -24,6 +29,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the text reads in the direction of its own first strong letter rather than the
+    // label's (a text without one, such as digits alone, reads in the label's).
+    void setOwnDirection(bool own);
+    bool ownDirection() const { return m_ownDirection; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -35,6 +45,7 @@ private:
         QString text;
         QFont font;
         Qt::LayoutDirection direction;
+        Qt::LayoutDirection textDirection;
         Qt::Alignment alignment;
         int width;
         std::unique_ptr<QTextLayout> layout;
@@ -48,4 +59,5 @@ private:
     const Laid& laidOut(int width) const;
 
     mutable std::unique_ptr<Laid> m_laid;
+    bool m_ownDirection = false;
 };
