@@ -470,6 +470,40 @@ private Q_SLOTS:
         QCOMPARE(paintedReading(value, text), reading);
     }
 
+    // A heading that shows a person's name alone reads it its own way, on either page; a
+    // heading of the interface reads the page's way.
+    void aNameHeadingReadsItsOwnWay_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reading");
+        for (const Qt::LayoutDirection page : {Qt::RightToLeft, Qt::LeftToRight}) {
+            const char* side = page == Qt::RightToLeft ? "an Arabic page" : "an English page";
+            QTest::addRow("Latin with initials on %s", side)
+                << page << QStringLiteral("Amina R.") << "left to right";
+            QTest::addRow("Arabic on %s", side)
+                << page << QStringLiteral("أمينة (رحمن).") << "right to left";
+        }
+    }
+    void aNameHeadingReadsItsOwnWay()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, text);
+        QFETCH(QString, reading);
+        QWidget holder;
+        holder.setLayoutDirection(page);
+        auto* column = new QVBoxLayout(&holder);
+        QLabel* name = valueHeading(text, std::nullopt, 28, &holder);
+        QLabel* sentence = heading(text, std::nullopt, 28, &holder);
+        column->addWidget(name);
+        column->addWidget(sentence);
+        holder.resize(600, 200);
+        holder.show();
+        QCOMPARE(paintedReading(name, text), reading);
+        const bool turned = strongDirection(text) != page;
+        QCOMPARE(paintedReading(sentence, text) != reading, turned);
+    }
+
     void anEmptyButtonStaysEmptyInEitherDirection()
     {
         QWidget holder;

@@ -348,7 +348,7 @@ QWidget* ProfilePage::headerCard(const Json& account)
         photo->setFixedSize(72, 72);
         lines->addWidget(photo);
         lines->addSpacing(16);
-        lines->addWidget(heading(name));
+        lines->addWidget(valueHeading(name));
     }
     if (handle && !handle->empty()) {
         QLabel* line = plainLine(QStringLiteral("@") + qstr(*handle), details);

@@ -264,7 +264,8 @@ QWidget* PersonProfilePage::personCard(const Json& person)
 
     column->addWidget(userAvatar(m_controller, person, 36, inner), 0, Qt::AlignLeading);
     column->addSpacing(12);
-    auto* name = heading(shownText(valueAt(person, "display_name")), std::nullopt, 28, inner);
+    auto* name
+        = valueHeading(shownText(valueAt(person, "display_name")), std::nullopt, 28, inner);
     name->setObjectName(QStringLiteral("person-name"));
     column->addWidget(name);
     if (const auto handle = stringAt(person, "handle"); handle && !handle->empty())

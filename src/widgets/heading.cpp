@@ -1,5 +1,7 @@
 #include "widgets/heading.h"
 
+#include "widgets/typed_direction.h"
+
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -27,6 +29,13 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
+    }
+
+    void setOwnDirection(bool own)
+    {
+        m_ownDirection = own;
+        updateGeometry();
+        update();
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -78,6 +87,8 @@ protected:
     }
 
 private:
+    bool m_ownDirection = false;
+
     qreal lineHeight() const
     {
         const QFont& f = font();
@@ -104,10 +115,14 @@ private:
         // direction.
         QTextOption option(
             QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
-        option.setTextDirection(layoutDirection());
-        option.setWrapMode(wrap);
         QString shown = text();
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        // A value of the service alone reads the way of its own first strong letter, still at
+        // the page's leading edge.
+        option.setTextDirection(m_ownDirection
+                ? strongDirection(shown).value_or(layoutDirection())
+                : layoutDirection());
+        option.setWrapMode(wrap);
         layout.setText(shown);
         QFont face = font();
         face.setFamilies(familiesForText(shown, serifFamily()));
@@ -129,6 +144,13 @@ private:
 };
 
 } // namespace
+
+QLabel* valueHeading(const QString& text, std::optional<QColor> color, int size, QWidget* parent)
+{
+    auto* label = static_cast<HeadingLabel*>(heading(text, color, size, parent));
+    label->setOwnDirection(true);
+    return label;
+}
 
 QLabel* heading(const QString& text, std::optional<QColor> color, int size, QWidget* parent)
 {
