@@ -504,6 +504,38 @@ private Q_SLOTS:
         QCOMPARE(paintedReading(sentence, text) != reading, turned);
     }
 
+    // A service text cut inside a right-to-left override it opens ends with its ellipsis at
+    // its own end, on either page: the override is closed before it.
+    void aCutTextsEllipsisStandsPastAnOverride_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::newRow("Arabic page") << Qt::RightToLeft;
+        QTest::newRow("English page") << Qt::LeftToRight;
+    }
+    void aCutTextsEllipsisStandsPastAnOverride()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QWidget holder;
+        holder.setLayoutDirection(page);
+        auto* button = new ElidedButton(
+            QStringLiteral("Dhaka R&D \u202Eoverride and a long tail of hostile text"), &holder);
+        button->setFixedWidth(160);
+        holder.resize(300, 80);
+        holder.show();
+        QVERIFY(button->text().contains(QChar(0x2026)));
+        // The characters as they stand on screen, left to right.
+        QString shown;
+        for (const auto& run : paintedRuns(button)) {
+            QString part = run.text;
+            if (run.rightToLeft)
+                std::reverse(part.begin(), part.end());
+            shown += part;
+        }
+        shown.removeIf([](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
+        QVERIFY2(shown.startsWith(QStringLiteral("DhakaR&D")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    }
+
     void anEmptyButtonStaysEmptyInEitherDirection()
     {
         QWidget holder;

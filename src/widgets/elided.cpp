@@ -10,6 +10,8 @@
 #include "widgets/plain_text.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -61,14 +63,47 @@ protected:
     }
 };
 
+// `cut` with every directional embedding, override and isolate it opens and leaves open closed
+// at its end: a service text cut inside a right-to-left override would carry the ellipsis into
+// it, drawn at the override's far side instead of at the end of the text.
+QString closingItsRuns(const QString& cut)
+{
+    constexpr char16_t pdf = 0x202C;
+    constexpr char16_t pdi = 0x2069;
+    std::vector<char16_t> open;
+    for (const QChar c : cut) {
+        const char16_t code = c.unicode();
+        if ((code >= 0x202A && code <= 0x202B) || (code >= 0x202D && code <= 0x202E)) {
+            open.push_back(pdf);
+        } else if (code >= 0x2066 && code <= 0x2068) {
+            open.push_back(pdi);
+        } else if (code == pdf && !open.empty() && open.back() == pdf) {
+            open.pop_back();
+        } else if (code == pdi) {
+            // An isolate's end also ends the embeddings opened inside it.
+            const auto isolate = std::find(open.rbegin(), open.rend(), pdi);
+            if (isolate != open.rend())
+                open.erase(std::prev(isolate.base()), open.end());
+        }
+    }
+    QString closed = cut;
+    for (auto closer = open.rbegin(); closer != open.rend(); ++closer)
+        closed += QChar(*closer);
+    return closed;
+}
+
 // What the view shows of `whole` at its width, `wholeWidth` being the width the whole text asks.
 QString fittedText(const QWidget* view, const QString& whole, int wholeWidth)
 {
     if (view->width() >= wholeWidth)
         return whole;
     const int chrome = wholeWidth - view->fontMetrics().horizontalAdvance(whole);
-    return view->fontMetrics().elidedText(
+    const QString cut = view->fontMetrics().elidedText(
         whole, Qt::ElideRight, std::max(0, view->width() - chrome));
+    constexpr QChar ellipsis(0x2026);
+    if (cut == whole || !cut.endsWith(ellipsis))
+        return cut;
+    return closingItsRuns(cut.chopped(1)) + ellipsis;
 }
 
 } // namespace
