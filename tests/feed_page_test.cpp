@@ -561,6 +561,8 @@ private Q_SLOTS:
                                        << "Abdulrahman Alkhuwaiter" << 2.0 << false;
         QTest::newRow("Bengali, 2") << "bn"
                                     << "নুসরাত জাহান" << 2.0 << false;
+        QTest::newRow("Arabic, 1.5") << "ar"
+                                     << "خديجة الزهراني" << 1.5 << false;
         QTest::newRow("Arabic, 2") << "ar"
                                    << "خديجة الزهراني" << 2.0 << false;
         QTest::newRow("long words, 1") << "en"

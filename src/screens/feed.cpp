@@ -144,7 +144,7 @@ constexpr int storyWidth = 86;
 // Around and between the ring and the name: tight enough that the ring, two lines of a name and
 // the row's scroll bar fit in the row's height at every text size.
 const QMargins storyMargins(2, 2, 2, 0);
-constexpr int storySpacing = 4;
+constexpr int storySpacing = 0;
 
 // The row's height grows with the text by the two lines a name may take.
 int storyRowHeight()

@@ -84,10 +84,23 @@ QSize TwoLineLabel::minimumSizeHint() const
     return sizeHint();
 }
 
+int TwoLineLabel::overhang() const
+{
+    // Letters that reach further below than the step leaves them (the dots under an Arabic
+    // letter) take that much more room below the last line, as far as their ink goes.
+    const QFontMetrics metrics = fontMetrics();
+    const int step = lineStep();
+    const int baseline = (step - metrics.height()) / 2 + metrics.ascent();
+    const int ink = std::max(metrics.descent(),
+        metrics.boundingRect(text().section(QLatin1Char('\n'), -1)).bottom() + 1);
+    return std::max(0, baseline + ink - step);
+}
+
 int TwoLineLabel::heightForWidth(int) const
 {
     const QMargins margins = contentsMargins();
-    return int(text().count(QLatin1Char('\n')) + 1) * lineStep() + margins.top() + margins.bottom();
+    return int(text().count(QLatin1Char('\n')) + 1) * lineStep() + overhang() + margins.top()
+        + margins.bottom();
 }
 
 void TwoLineLabel::paintEvent(QPaintEvent*)
@@ -103,7 +116,7 @@ void TwoLineLabel::paintEvent(QPaintEvent*)
         const int direction
             = line.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
         painter.drawText(QRect(area.left(), top, area.width(), step),
-            int(Qt::AlignHCenter | Qt::AlignVCenter) | direction, line);
+            int(Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextDontClip) | direction, line);
         top += step;
     }
 }

@@ -30,6 +30,7 @@ private:
     // The step from one line to the next: the face's own, but never more than a Latin face's
     // at the same size, so that two lines in any script take the room two Latin ones take.
     int lineStep() const;
+    int overhang() const;
 
     QString m_whole;
 };
