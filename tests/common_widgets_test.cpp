@@ -21,6 +21,7 @@
 #include "support/isolates.h"
 #include "support/navigator_screen.h"
 #include "support/painted_order.h"
+#include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/shown_order.h"
@@ -515,25 +516,44 @@ private Q_SLOTS:
     void aCutTextsEllipsisStandsPastAnOverride()
     {
         QFETCH(Qt::LayoutDirection, page);
+        // In the faces of the page's language, as the window gives them.
+        const ScopedLanguage faces(
+            page == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"));
+        const ThemedApplication themed;
         QWidget holder;
         holder.setLayoutDirection(page);
-        auto* button = new ElidedButton(
-            QStringLiteral("Dhaka R&D \u202Eoverride and a long tail of hostile text"), &holder);
-        button->setFixedWidth(160);
-        holder.resize(300, 80);
+        // A text that ends inside an override it never closes, as a hostile one may.
+        const QString whole
+            = QStringLiteral("Dhaka R&D <img src=\"/dev/zero\"> \u202Eoverride and a long txet");
+        auto* button = new ElidedButton(whole, &holder);
+        holder.resize(600, 80);
         holder.show();
-        QVERIFY(button->text().contains(QChar(0x2026)));
-        // The characters as they stand on screen, left to right.
-        QString shown;
-        for (const auto& run : paintedRuns(button)) {
-            QString part = run.text;
-            if (run.rightToLeft)
-                std::reverse(part.begin(), part.end());
-            shown += part;
+        // Cut at each place inside the override and before it.
+        int cuts = 0;
+        for (int room = button->sizeHint().width() - 2; room > 120; room -= 5) {
+            button->setFixedWidth(room);
+            QCoreApplication::processEvents();
+            // The ellipsis, or three full stops in a face that lacks it.
+            const bool cut = button->text().contains(QChar(0x2026))
+                || button->text().contains(QStringLiteral("..."));
+            if (!cut)
+                continue;
+            ++cuts;
+            // The characters as they stand on screen, left to right.
+            QString shown;
+            for (const auto& run : paintedRuns(button)) {
+                QString part = run.text;
+                if (run.rightToLeft)
+                    std::reverse(part.begin(), part.end());
+                shown += part;
+            }
+            shown.removeIf(
+                [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
+            QVERIFY2(shown.startsWith(QStringLiteral("DhakaR&D")), qPrintable(shown));
+            QVERIFY2(shown.endsWith(QChar(0x2026)) || shown.endsWith(QStringLiteral("...")),
+                qPrintable(QStringLiteral("%1 at %2").arg(shown).arg(room)));
         }
-        shown.removeIf([](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
-        QVERIFY2(shown.startsWith(QStringLiteral("DhakaR&D")), qPrintable(shown));
-        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(cuts > 10);
     }
 
     void anEmptyButtonStaysEmptyInEitherDirection()

@@ -100,10 +100,14 @@ QString fittedText(const QWidget* view, const QString& whole, int wholeWidth)
     const int chrome = wholeWidth - view->fontMetrics().horizontalAdvance(whole);
     const QString cut = view->fontMetrics().elidedText(
         whole, Qt::ElideRight, std::max(0, view->width() - chrome));
-    constexpr QChar ellipsis(0x2026);
-    if (cut == whole || !cut.endsWith(ellipsis))
+    // What is kept of the text, and the ellipsis after it: "…", or three full stops in a face
+    // that lacks it.
+    qsizetype kept = 0;
+    while (kept < cut.size() && kept < whole.size() && cut[kept] == whole[kept])
+        ++kept;
+    if (kept == whole.size())
         return cut;
-    return closingItsRuns(cut.chopped(1)) + ellipsis;
+    return closingItsRuns(cut.left(kept)) + cut.mid(kept);
 }
 
 } // namespace
