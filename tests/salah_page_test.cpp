@@ -8,6 +8,7 @@
 #include "core/theme.h"
 #include "screens/salah.h"
 #include "support/salah_service.h"
+#include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/contrast.h"
 #include "support/isolates.h"
@@ -663,6 +664,9 @@ private Q_SLOTS:
             row("600, brackets") << phone << brackets << brackets;
             // Cut short: the ellipsis ends what is shown.
             row("600, cut short") << phone << longPlace << QString();
+            row("600, cut short in markup")
+                << phone << QStringLiteral("Dhaka <b>hostile</b> R&D <a href=\"file:///etc/passwd\">link</a>")
+                << QString();
         }
     }
 
@@ -672,8 +676,9 @@ private Q_SLOTS:
         QFETCH(QSize, window);
         QFETCH(QString, place);
         QFETCH(QString, shown);
-        setInterfaceLanguage(language);
-        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        // In the faces of the language, as the window gives them (an Arabic face has no "…").
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
         Page page(std::nullopt, std::nullopt, false, true, window);
         page.run.controller.chooseLocale(language);
         const Qt::LayoutDirection direction
@@ -688,7 +693,8 @@ private Q_SLOTS:
         const QString text = withoutFirstStrongIsolates(location->text())
                                  .replace(QStringLiteral("&&"), QStringLiteral("&"));
         if (shown.isEmpty())
-            QVERIFY2(text.endsWith(QChar(0x2026)), qPrintable(text));
+            QVERIFY2(text.endsWith(QChar(0x2026)) || text.endsWith(QStringLiteral("...")),
+                qPrintable(text));
         else
             QCOMPARE(text, shown);
         QCOMPARE(shownReading(location), QStringLiteral("left to right"));
