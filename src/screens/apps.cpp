@@ -276,7 +276,7 @@ QWidget* AppsPage::makeCategory(const AppRegistry& registry, const Json& categor
     // Side by side while the width holds the title's longest word beside the toggle, so that
     // neither widens the list past a narrow panel at a large text size.
     column->addWidget(
-        new TitleRow(title, expand, TitleRow::Beside::LongestWord, Qt::AlignTrailing, box));
+        new TitleRow(title, expand, TitleRow::Beside::LongestWord, box));
 
     auto* grid = new TileGrid(box);
     for (const Json& app : objects(valueAt(category, "visible"))) {

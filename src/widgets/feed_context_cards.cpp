@@ -344,8 +344,7 @@ QWidget* FeedContextCards::card(
     }
     // In a narrow rail at a large text size the title would break word by word beside the
     // button: the button goes under it instead, still at the end.
-    auto* header
-        = new TitleRow(heading, all, TitleRow::Beside::WholeTitle, Qt::AlignTrailing, frame);
+    auto* header = new TitleRow(heading, all, TitleRow::Beside::WholeTitle, frame);
     header->setObjectName(QStringLiteral("context-card-header"));
     column->addWidget(header);
     if (m_loading && !m_results.count(key))

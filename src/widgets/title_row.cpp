@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-TitleRow::TitleRow(
-    QLabel* title, QPushButton* button, Beside beside, Qt::Alignment under, QWidget* parent)
+TitleRow::TitleRow(QLabel* title, QPushButton* button, Beside beside, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
     , m_button(button)
@@ -20,7 +19,7 @@ TitleRow::TitleRow(
     m_layout->setSpacing(spacing);
     m_layout->addWidget(title, 1);
     if (button)
-        m_layout->addWidget(button, 0, under);
+        m_layout->addWidget(button, 0, Qt::AlignTrailing);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -20,9 +20,8 @@ public:
     };
 
     // `button` may be null: the title then has the row to itself. Under the title, the button
-    // stands at the `under` edge (Qt::AlignLeading or Qt::AlignTrailing).
-    TitleRow(QLabel* title, QPushButton* button, Beside beside, Qt::Alignment under,
-        QWidget* parent = nullptr);
+    // stands at the end edge, as it does beside it.
+    TitleRow(QLabel* title, QPushButton* button, Beside beside, QWidget* parent = nullptr);
 
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
