@@ -154,8 +154,9 @@ QByteArray pvr(const PvrTexture& texture)
     appendLittle(bytes, 1); // mip levels
     appendLittle(bytes, std::uint32_t(texture.metadata.size()));
     bytes += texture.metadata;
-    for (std::uint64_t i = 0; i < std::uint64_t(texture.width) * texture.height; ++i)
-        bytes += texture.pixel;
+    // A forged texture leaves its pixel out: its 10^10 pixels are never written, only claimed.
+    if (!texture.pixel.isEmpty())
+        bytes += texture.pixel.repeated(qsizetype(texture.width) * texture.height);
     return bytes;
 }
 
