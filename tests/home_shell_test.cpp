@@ -15,6 +15,7 @@
 #include "widgets/navigator.h"
 #include "widgets/scaled_style.h"
 
+#include "support/account_service.h"
 #include "support/app_run.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
@@ -689,6 +690,46 @@ private Q_SLOTS:
         QVERIFY(shell->salahShown());
         QCOMPARE(shell->salahPage()->day(), std::optional<QDate>(QDate(2026, 12, 14)));
         QCOMPARE(shell->salahPage()->prayer(), std::optional<QString>(prayer));
+    }
+
+    // The profile page takes the layout of the window's width whenever it shows, also when an
+    // edit made while another tab was shown rebuilt it at another width and the window came back
+    // to the width the page was last laid out at.
+    void theProfilePageFollowsTheWidthAfterAnEdit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("editedAt");
+        QTest::newRow("narrowed after an edit") << 600 << 1280;
+        QTest::newRow("widened after an edit") << 1280 << 600;
+    }
+    void theProfilePageFollowsTheWidthAfterAnEdit()
+    {
+        QFETCH(int, width);
+        QFETCH(int, editedAt);
+        const bool wide = width >= 640;
+        Shell run(QSize(width, 720));
+        Json account = {{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}};
+        AccountService service(run.fake, [&account]() -> Json& { return account; });
+        HomeShell* shell = run.shell();
+        shell->select(HomeShell::profileTab);
+        QTRY_VERIFY(run.shown(wide ? "profile-wide" : "profile-narrow"));
+        shell->select(HomeShell::zezudTab);
+        run.resize(editedAt);
+        QVERIFY(settle(run.controller().updateProfile({{"occupation", "Imam"}})).ok());
+        AppRun::turns();
+        run.resize(width);
+        shell->select(HomeShell::profileTab);
+        QTRY_VERIFY(run.shown(wide ? "profile-wide" : "profile-narrow"));
+        QVERIFY(!run.shown(wide ? "profile-narrow" : "profile-wide"));
+        // What a phone user needs the page for, or the desktop's inline editor.
+        QCOMPARE(bool(run.shown("profile-sign-out")), !wide);
+        QCOMPARE(bool(run.shown("profile-language")), !wide);
+        QCOMPARE(bool(run.shown("profile-form")), wide);
+
+        // And back across the line with the page shown.
+        run.resize(editedAt);
+        QTRY_VERIFY(run.shown(wide ? "profile-narrow" : "profile-wide"));
+        QVERIFY(!run.shown(wide ? "profile-wide" : "profile-narrow"));
     }
 
     void switchingLayoutsKeepsTheTabsAndTheSearchText()
