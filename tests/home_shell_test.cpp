@@ -519,6 +519,46 @@ private Q_SLOTS:
         }
     }
 
+    // A rail item that opened a sheet is not highlighted once the sheet has closed, even when
+    // the keyboard focus comes back to it: only the item of the page shown is, and an item
+    // reached with the keyboard shows that it holds the focus.
+    void onlyTheShownPageIsHighlightedAfterASheet_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("highlighted");
+        QTest::newRow("focus given back") << int(Qt::OtherFocusReason) << false;
+        QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("reached with Tab") << int(Qt::TabFocusReason) << true;
+    }
+    void onlyTheShownPageIsHighlightedAfterASheet()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, highlighted);
+        Shell run;
+        QTRY_VERIFY(run.shown("rail-item-/keep"));
+        QWidget* keep = run.shown("rail-item-/keep");
+        QTest::mouseMove(keep, keep->rect().center());
+        QTest::mouseClick(keep, Qt::LeftButton, {}, keep->rect().center());
+        QTRY_VERIFY(run.shown("native-unavailable"));
+        QWidget* close = run.shown("native-unavailable-close");
+        QTest::mouseMove(close, close->rect().center());
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        QTRY_VERIFY(!run.shown("native-unavailable"));
+        AppRun::turns();
+        keep = run.shown("rail-item-/keep");
+        QVERIFY(keep && !keep->underMouse());
+        keep->setFocus(Qt::FocusReason(reason));
+        QTRY_VERIFY(keep->hasFocus());
+
+        QVERIFY(run.shown("rail-item-/zezud")->property("active").toBool());
+        QVERIFY(!keep->property("active").toBool());
+        // Beside the item's glyph, inside its rounded highlight when it has one.
+        auto* rail = run.shown("desktop-app-rail");
+        const QColor surface = rail->grab().toImage().pixelColor(rail->width() / 2, 2);
+        const QColor shown = keep->grab().toImage().pixelColor(6, keep->height() / 2);
+        QCOMPARE(shown != surface, highlighted);
+    }
+
     // What the first tab draws in its theme's colour takes the theme of the screen it opens in,
     // the phone theme's deeper green on a narrow window, from the first frame.
     void theFirstTabOpensInTheScreensTheme_data()
