@@ -377,6 +377,40 @@ private Q_SLOTS:
         QVERIFY(!run.shown("desktop-panel-Notifications"));
     }
 
+    // The Messages panel is one surface down to its bottom: what its list leaves free below the
+    // last conversation takes the panel's colour, in the light palette and in the dark one.
+    void theMessagesPanelIsOneShadeBelowItsList_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("green") << "green";
+        QTest::newRow("dark") << "dark";
+    }
+    void theMessagesPanelIsOneShadeBelowItsList()
+    {
+        QFETCH(QString, palette);
+        Shell run;
+        run.fake.on("GET", "/api/v1/social/threads",
+            FakeReply::json(200,
+                Json::array({{{"id", "t1"}, {"other", {{"display_name", "Yusuf Ali"}}}},
+                    {{"id", "t2"}, {"other", {{"display_name", "Maryam Noor"}}}}})));
+        run.controller().choosePalette(palette);
+        run.click("header-messages");
+        QTRY_VERIFY(run.shown("conversation-t2"));
+        QWidget* panel = run.shown("desktop-panel-Messages");
+        QWidget* last = run.shown("conversation-t2");
+        const int below = last->mapTo(panel, QPoint(0, last->height())).y() + 24;
+        QVERIFY(below < panel->height() - 24);
+        const auto shades = [panel, below] {
+            const QImage shot = panel->grab().toImage();
+            // The title row's ground, beside the title, is the panel's own.
+            return std::make_pair(
+                shot.pixelColor(panel->width() / 2, 2), shot.pixelColor(panel->width() / 2, below));
+        };
+        QTRY_VERIFY(shades().first == shades().second);
+        QCOMPARE(shades().second, shades().first);
+        QCOMPARE(shades().first, panel->palette().color(QPalette::Base));
+    }
+
     void escapeClosesThePanelAndRefocusesItsButton()
     {
         Shell run;
