@@ -15,6 +15,7 @@
 #include "widgets/navigator.h"
 #include "widgets/scaled_style.h"
 
+#include "support/account_service.h"
 #include "support/app_run.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
@@ -376,6 +377,40 @@ private Q_SLOTS:
         QVERIFY(!run.shown("desktop-panel-Notifications"));
     }
 
+    // The Messages panel is one surface down to its bottom: what its list leaves free below the
+    // last conversation takes the panel's colour, in the light palette and in the dark one.
+    void theMessagesPanelIsOneShadeBelowItsList_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("green") << "green";
+        QTest::newRow("dark") << "dark";
+    }
+    void theMessagesPanelIsOneShadeBelowItsList()
+    {
+        QFETCH(QString, palette);
+        Shell run;
+        run.fake.on("GET", "/api/v1/social/threads",
+            FakeReply::json(200,
+                Json::array({{{"id", "t1"}, {"other", {{"display_name", "Yusuf Ali"}}}},
+                    {{"id", "t2"}, {"other", {{"display_name", "Maryam Noor"}}}}})));
+        run.controller().choosePalette(palette);
+        run.click("header-messages");
+        QTRY_VERIFY(run.shown("conversation-t2"));
+        QWidget* panel = run.shown("desktop-panel-Messages");
+        QWidget* last = run.shown("conversation-t2");
+        const int below = last->mapTo(panel, QPoint(0, last->height())).y() + 24;
+        QVERIFY(below < panel->height() - 24);
+        const auto shades = [panel, below] {
+            const QImage shot = panel->grab().toImage();
+            // The title row's ground, beside the title, is the panel's own.
+            return std::make_pair(
+                shot.pixelColor(panel->width() / 2, 2), shot.pixelColor(panel->width() / 2, below));
+        };
+        QTRY_VERIFY(shades().first == shades().second);
+        QCOMPARE(shades().second, shades().first);
+        QCOMPARE(shades().first, panel->palette().color(QPalette::Base));
+    }
+
     void escapeClosesThePanelAndRefocusesItsButton()
     {
         Shell run;
@@ -516,6 +551,46 @@ private Q_SLOTS:
             if (item->isVisible() && item->objectName().startsWith(QStringLiteral("rail-item-")))
                 QVERIFY2(!item->property("active").toBool(), qPrintable(item->objectName()));
         }
+    }
+
+    // A rail item that opened a sheet is not highlighted once the sheet has closed, even when
+    // the keyboard focus comes back to it: only the item of the page shown is, and an item
+    // reached with the keyboard shows that it holds the focus.
+    void onlyTheShownPageIsHighlightedAfterASheet_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("highlighted");
+        QTest::newRow("focus given back") << int(Qt::OtherFocusReason) << false;
+        QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason) << false;
+        QTest::newRow("reached with Tab") << int(Qt::TabFocusReason) << true;
+    }
+    void onlyTheShownPageIsHighlightedAfterASheet()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, highlighted);
+        Shell run;
+        QTRY_VERIFY(run.shown("rail-item-/keep"));
+        QWidget* keep = run.shown("rail-item-/keep");
+        QTest::mouseMove(keep, keep->rect().center());
+        QTest::mouseClick(keep, Qt::LeftButton, {}, keep->rect().center());
+        QTRY_VERIFY(run.shown("native-unavailable"));
+        QWidget* close = run.shown("native-unavailable-close");
+        QTest::mouseMove(close, close->rect().center());
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        QTRY_VERIFY(!run.shown("native-unavailable"));
+        AppRun::turns();
+        keep = run.shown("rail-item-/keep");
+        QVERIFY(keep && !keep->underMouse());
+        keep->setFocus(Qt::FocusReason(reason));
+        QTRY_VERIFY(keep->hasFocus());
+
+        QVERIFY(run.shown("rail-item-/zezud")->property("active").toBool());
+        QVERIFY(!keep->property("active").toBool());
+        // Beside the item's glyph, inside its rounded highlight when it has one.
+        auto* rail = run.shown("desktop-app-rail");
+        const QColor surface = rail->grab().toImage().pixelColor(rail->width() / 2, 2);
+        const QColor shown = keep->grab().toImage().pixelColor(6, keep->height() / 2);
+        QCOMPARE(shown != surface, highlighted);
     }
 
     // What the first tab draws in its theme's colour takes the theme of the screen it opens in,
@@ -689,6 +764,46 @@ private Q_SLOTS:
         QVERIFY(shell->salahShown());
         QCOMPARE(shell->salahPage()->day(), std::optional<QDate>(QDate(2026, 12, 14)));
         QCOMPARE(shell->salahPage()->prayer(), std::optional<QString>(prayer));
+    }
+
+    // The profile page takes the layout of the window's width whenever it shows, also when an
+    // edit made while another tab was shown rebuilt it at another width and the window came back
+    // to the width the page was last laid out at.
+    void theProfilePageFollowsTheWidthAfterAnEdit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("editedAt");
+        QTest::newRow("narrowed after an edit") << 600 << 1280;
+        QTest::newRow("widened after an edit") << 1280 << 600;
+    }
+    void theProfilePageFollowsTheWidthAfterAnEdit()
+    {
+        QFETCH(int, width);
+        QFETCH(int, editedAt);
+        const bool wide = width >= 640;
+        Shell run(QSize(width, 720));
+        Json account = {{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}};
+        AccountService service(run.fake, [&account]() -> Json& { return account; });
+        HomeShell* shell = run.shell();
+        shell->select(HomeShell::profileTab);
+        QTRY_VERIFY(run.shown(wide ? "profile-wide" : "profile-narrow"));
+        shell->select(HomeShell::zezudTab);
+        run.resize(editedAt);
+        QVERIFY(settle(run.controller().updateProfile({{"occupation", "Imam"}})).ok());
+        AppRun::turns();
+        run.resize(width);
+        shell->select(HomeShell::profileTab);
+        QTRY_VERIFY(run.shown(wide ? "profile-wide" : "profile-narrow"));
+        QVERIFY(!run.shown(wide ? "profile-narrow" : "profile-wide"));
+        // What a phone user needs the page for, or the desktop's inline editor.
+        QCOMPARE(bool(run.shown("profile-sign-out")), !wide);
+        QCOMPARE(bool(run.shown("profile-language")), !wide);
+        QCOMPARE(bool(run.shown("profile-form")), wide);
+
+        // And back across the line with the page shown.
+        run.resize(editedAt);
+        QTRY_VERIFY(run.shown(wide ? "profile-narrow" : "profile-wide"));
+        QVERIFY(!run.shown(wide ? "profile-wide" : "profile-narrow"));
     }
 
     void switchingLayoutsKeepsTheTabsAndTheSearchText()

@@ -11,6 +11,7 @@
 #include "support/prayer_fixtures.h"
 #include "support/salah_panel_bench.h"
 #include "support/settle.h"
+#include "support/themed_application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -279,25 +280,33 @@ private Q_SLOTS:
 
     // Each suggestion is one entry: the city's name, and under it its time zone, smaller and in
     // the muted colour, so that the zone does not read as another city.
+    // The application's normal text is the desktop's own size: 9 points (12 pixels at the usual
+    // resolution, as offscreen) on most desktops, larger on some.
     void aSuggestionShowsItsZoneUnderItsName_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("bn") << "bn";
-        QTest::newRow("ar") << "ar";
+        QTest::addColumn<int>("normalSize");
+        QTest::newRow("en") << "en" << 0;
+        QTest::newRow("bn") << "bn" << 0;
+        QTest::newRow("ar") << "ar" << 0;
+        QTest::newRow("en, larger desktop text") << "en" << 15;
     }
     void aSuggestionShowsItsZoneUnderItsName()
     {
         QFETCH(QString, language);
+        QFETCH(int, normalSize);
         setInterfaceLanguage(language);
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
-        // A desktop's usual text size, above the offscreen platform's small one.
         const QFont platformFont = QApplication::font();
         const auto restore = qScopeGuard([platformFont] { QApplication::setFont(platformFont); });
-        QFont desktopFont = platformFont;
-        desktopFont.setPixelSize(15);
-        QApplication::setFont(desktopFont);
+        if (normalSize) {
+            QFont desktopFont = platformFont;
+            desktopFont.setPixelSize(normalSize);
+            QApplication::setFont(desktopFont);
+        }
         SalahPanelBench bench;
+        // Under the application's own style sheet, on the window as the application sets it.
+        const ThemedApplication themed(&bench.window);
         auto* form = new PrayerSettingsForm(*bench.run.controller, profile, shippedPrayerMethods());
         QCoro::Task<Json> opened = bench.open(form);
         QTRY_VERIFY(!form->cities().empty());

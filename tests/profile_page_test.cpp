@@ -450,6 +450,40 @@ private Q_SLOTS:
         QCOMPARE(show(p.account["education"]), show("BSc, University of Dhaka"));
     }
 
+    // A value saved from the card with a space at its end goes out trimmed, and the card shows
+    // what went out: it still counts as untouched there, so a later change from the full editor
+    // reaches the card, and the card's next save keeps it.
+    void anInlineSaveWithTrailingSpacesKeepsALaterChangeMadeElsewhere()
+    {
+        Json start = amina();
+        start["occupation"] = nullptr;
+        Page p(start);
+        QVERIFY(p.run.shown("profile-form"));
+        p.type("occupation", "Teacher ");
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        QTRY_VERIFY(p.run.shown("snack-bar"));
+        QCOMPARE(
+            show(p.run.fake.requests("PATCH", mePath)[0].json()["occupation"]), show("Teacher"));
+        QTRY_COMPARE(
+            p.run.shown<QLineEdit>("profile-field-occupation")->text(), QStringLiteral("Teacher"));
+
+        // Saved in Settings → Edit profile, the panel form over the same controller.
+        QVERIFY(settle(p.run.controller.updateProfile({{"occupation", "Imam"}})).ok());
+        QCOMPARE(show(p.account["occupation"]), show("Imam"));
+        QCOMPARE(
+            p.run.shown<QLineEdit>("profile-field-occupation")->text(), QStringLiteral("Imam"));
+
+        p.type("location_label", "Dhaka");
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 3);
+        const Json sent = p.run.fake.requests("PATCH", mePath)[2].json();
+        QCOMPARE(show(sent["occupation"]), show("Imam"));
+        QCOMPARE(show(sent["location_label"]), show("Dhaka"));
+        QTRY_COMPARE(show(p.account["location_label"]), show("Dhaka"));
+        QCOMPARE(show(p.account["occupation"]), show("Imam"));
+    }
+
     // Fields the inline editor does not show are not checked there, so a save never stops at
     // a message under a field that cannot be seen; they go back as they came.
     void theInlineFormChecksOnlyWhatItShows()

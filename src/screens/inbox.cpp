@@ -240,6 +240,9 @@ MessagesPage::MessagesPage(AppController& controller, QWidget* parent)
     innerColumn->addWidget(card);
     innerColumn->addStretch(1);
     scroll->setWidget(inner);
+    // The scroll area fills what it holds with the window's colour; below the last conversation
+    // the ground of whatever holds the page (the tab's or the side panel's) must show instead.
+    inner->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     connect(&controller, &AppController::changed, this, &MessagesPage::render);

@@ -230,6 +230,34 @@ ProfilePage::ProfilePage(
 void ProfilePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    followWidth();
+}
+
+void ProfilePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A page kept hidden under another tab may have been rebuilt at another width (a change of
+    // the account re-renders it) and come back at its old size, with no resize to tell it.
+    followWidth();
+    if (m_window != window()) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window();
+        m_window->installEventFilter(this);
+    }
+}
+
+bool ProfilePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // The layout goes by the window's width, which can cross the line while the page keeps its
+    // own size.
+    if (watched == m_window && event->type() == QEvent::Resize && isVisible())
+        followWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProfilePage::followWidth()
+{
     if (m_wide != (window()->width() >= 640))
         render();
 }
@@ -291,8 +319,11 @@ void ProfilePage::render()
         column->addWidget(signOutButton, 0, Qt::AlignLeading);
     }
 
-    if (m_content)
+    if (m_content) {
+        // Out of sight at once: the two layouts never show together, not even for a frame.
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_content = content;
     m_list->insertWidget(0, content);
     content->show();

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QPointer>
 
 #include <exception>
 #include <functional>
@@ -54,8 +55,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Takes the layout of the window's present width when it is not the shown one.
+    void followWidth();
     QWidget* headerCard(const Json& account);
     QWidget* pictureActions(const Json& account);
     QWidget* aboutCard(const Json& account);
@@ -72,6 +77,8 @@ private:
     QVBoxLayout* m_list;
     QWidget* m_content = nullptr;
     ProfileForm* m_inlineForm = nullptr;
+    // The window whose resizes the page follows.
+    QPointer<QWidget> m_window;
 };
 
 // Takes the avatar or the cover off the profile; closes itself once the account reads back

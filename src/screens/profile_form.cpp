@@ -437,6 +437,11 @@ QCoro::Task<void> ProfileForm::save()
         [this, changes = body()] { return m_controller.updateProfile(changes); },
         [this] {
             if (m_inline) {
+                // The fields show what went out, as the account now holds it: a space left at
+                // an end would otherwise read as an edit made here, and the field would stop
+                // following the account.
+                for (const auto& [key, field] : m_fields)
+                    field->edit()->setText(field->text().trimmed());
                 showSnackBar(this, ::tr(QStringLiteral("Saved")));
             } else if (Navigator* navigator = Navigator::of(this)) {
                 navigator->close(this, true);

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,7 +113,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const AppTheme theme = currentTheme(this);
-        if (m_active || highlighted()) {
+        if (m_active || underMouse() || focusShown()) {
             QColor fill = theme.scheme.primaryContainer.isValid() ? theme.scheme.primaryContainer
                                                                   : theme.scheme.primary;
             if (!m_active)
@@ -134,7 +135,7 @@ protected:
                 int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)) | Qt::AlignVCenter,
                 fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
         }
-        if (hasFocus()) {
+        if (focusShown()) {
             QPen ring(theme.scheme.primary, 2);
             painter.setPen(ring);
             painter.setBrush(Qt::NoBrush);
@@ -142,9 +143,23 @@ protected:
         }
     }
 
+    void focusInEvent(QFocusEvent* event) override
+    {
+        // Only focus that the keyboard moved here is shown. Focus handed back when a sheet
+        // closes or the window comes to the front would otherwise mark an item beside the one of
+        // the page shown, as if two were chosen.
+        const Qt::FocusReason reason = event->reason();
+        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::ShortcutFocusReason;
+        SurfaceButton::focusInEvent(event);
+    }
+
 private:
+    bool focusShown() const { return m_keyboardFocus && hasFocus(); }
+
     bool m_narrow;
     bool m_active;
+    bool m_keyboardFocus = false;
     WebAppGlyph* m_glyph;
 };
 

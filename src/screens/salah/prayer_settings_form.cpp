@@ -2,6 +2,7 @@
 
 #include "core/assets.h"
 #include "core/controller.h"
+#include "core/layout.h"
 #include "core/number_format.h"
 #include "core/qada.h"
 #include "core/strings.h"
@@ -16,6 +17,7 @@
 #include "widgets/salah_workspace.h"
 #include "widgets/scaled_style.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -360,8 +362,15 @@ void PrayerSettingsForm::renderSuggestions()
             ListRow::SubtitleKind::name);
         // The names stand in line with the text typed into the field above them.
         row->layout()->setContentsMargins(12, 8, 12, 8);
-        if (auto* zone = row->findChild<QLabel*>(key + QStringLiteral("-subtitle")))
-            setScaledPixelSize(zone, 12);
+        // The zone is a step under the name, as small text stands to body text (12 to 14),
+        // from the size the name really takes: the window's normal text is the desktop's own,
+        // often no larger than 12 pixels, and a fixed small size would equal it.
+        const auto* name = row->findChild<QLabel*>(key + QStringLiteral("-title"));
+        auto* zone = row->findChild<QLabel*>(key + QStringLiteral("-subtitle"));
+        if (name && zone) {
+            const double shown = QFontInfo(name->font()).pixelSize() / textScaleFactor();
+            setScaledPixelSize(zone, shown * 12 / 14);
+        }
         connect(row, &QAbstractButton::clicked, this, [this, city] {
             QTimer::singleShot(0, this, [this, city] { chooseCity(city); });
         });
