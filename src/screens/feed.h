@@ -117,6 +117,14 @@ private:
     void renderPosts();
     void openAudienceMenu();
     void chooseCategory(std::optional<std::string> key);
+    // Reloads the feed after a follow changed on the card of `pressed`, keeping the reader's
+    // place: that card, or else the first one on screen that the new list still holds, stays
+    // where it stood.
+    QCoro::Task<void> refreshKeepingPlace(std::string pressed);
+    // The cards on screen or below its top edge, each with its distance from that edge: first
+    // `pressed`, then the others from the top down.
+    std::vector<std::pair<std::string, int>> readingPlace(const std::string& pressed) const;
+    void restorePlace(const std::vector<std::pair<std::string, int>>& place);
 
     AppController& m_controller;
     FeedPageState* m_state;

@@ -249,6 +249,10 @@ void PostCard::build()
     column->addWidget(makeActions(m_content));
     delete previous;
     m_layout->insertWidget(0, m_content);
+    // Shown at once rather than when the layout gets round to it: until then the card would be
+    // laid out without its content, and a list scrolled down to it would lose the reader's place
+    // to the shorter page.
+    m_content->show();
 
     // Open replies stay as they are: they read the post by its id.
     renderReplies();
