@@ -776,6 +776,61 @@ private Q_SLOTS:
         QVERIFY(wide.shown("post-composer")->y() < wide.shown("feed-filters")->y());
     }
 
+    void theHeaderAndTheFilterLineStackWhenNarrowAndLarge_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+
+    // Under 440 wide with text over 1.25 times its size, "Newest first" goes under the heading
+    // and the audience menu under the scope: arranged again whenever the width crosses 440 and
+    // whenever the text size changes, without a choice in the filters.
+    void theHeaderAndTheFilterLineStackWhenNarrowAndLarge()
+    {
+        QFETCH(QString, language);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        const ScopedTextScale large(1.5, true);
+        Page run({460, 800});
+        run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown("feed-header") && run.shown("feed-filters"));
+        const auto top = [&run](const QString& name) {
+            QWidget* view = run.shown(name);
+            return view ? view->mapTo(run.page, QPoint()).y() : -1;
+        };
+        const auto bottom = [&run, &top](const QString& name) {
+            QWidget* view = run.shown(name);
+            return view ? top(name) + view->height() : -1;
+        };
+        // Each pair one under the other, or both on one line.
+        const auto stacked = [&](bool under) {
+            const bool header = under ? top("feed-newest") >= bottom("feed-title")
+                                      : top("feed-newest") < bottom("feed-title");
+            const bool filters = under ? top("feed-audience") >= bottom("feed-scope")
+                                       : top("feed-audience") < bottom("feed-scope");
+            return header && filters;
+        };
+        QTRY_VERIFY(stacked(false));
+
+        run.window.resize(420, 800);
+        QTRY_VERIFY(stacked(true));
+        run.window.resize(460, 800);
+        QTRY_VERIFY(stacked(false));
+
+        run.window.resize(420, 800);
+        QTRY_VERIFY(stacked(true));
+        {
+            const ScopedTextScale normal(1.0, true);
+            QTRY_VERIFY(stacked(false));
+            const ScopedTextScale double_(2.0, true);
+            QTRY_VERIFY(stacked(true));
+        }
+        QTRY_VERIFY(stacked(true));
+    }
+
     void turningTheWheelOnPastTheTopReloads()
     {
         Page run;

@@ -442,6 +442,7 @@ QWidget* FeedPage::makeHeader()
     m_headerLine->setContentsMargins(4, 0, 4, 0);
     m_headerLine->setSpacing(10);
     m_title = heading(QString(), std::nullopt, 28, header);
+    m_title->setObjectName(QStringLiteral("feed-title"));
     m_newest = new QLabel(header);
     m_newest->setObjectName(QStringLiteral("feed-newest"));
     m_newest->setForegroundRole(QPalette::PlaceholderText);
@@ -584,7 +585,6 @@ void FeedPage::render()
     if (!m_state)
         return;
     const bool phone = phoneLayout(this);
-    const bool narrow = width() < 440 && textScaleFactor() > 1.25;
     if (m_phone != phone) {
         m_phone = phone;
         // A phone puts the filters above the composer; the desktop the other way round.
@@ -596,13 +596,24 @@ void FeedPage::render()
     m_header->setVisible(phone);
     m_title->setText(::tr(QStringLiteral("Zezud")));
     m_newest->setText(::tr(QStringLiteral("Newest first")));
-    m_headerLine->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_prompt->setText(::tr(QStringLiteral("What would you like to share?")));
-    m_filterLine->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    arrangeLines();
 
     renderFilters();
     renderStories();
     renderPosts();
+}
+
+void FeedPage::arrangeLines()
+{
+    const bool stacked = width() < 440 && textScaleFactor() > 1.25;
+    if (m_stacked == stacked)
+        return;
+    m_stacked = stacked;
+    const QBoxLayout::Direction direction
+        = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    m_headerLine->setDirection(direction);
+    m_filterLine->setDirection(direction);
 }
 
 void FeedPage::renderFilters()
@@ -848,4 +859,6 @@ void FeedPage::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_phone != phoneLayout(this))
         render();
+    else
+        arrangeLines();
 }

@@ -111,6 +111,10 @@ private:
     QWidget* makeFilters();
     QWidget* makeStories();
     QWidget* makeFeedPart();
+    // The header's small text under the heading, and the audience menu under the scope, when
+    // the page is narrow and its text large; beside them otherwise. Only a change of that choice
+    // arranges them again.
+    void arrangeLines();
     void renderFilters();
     void renderCategories();
     void renderStories();
@@ -129,6 +133,7 @@ private:
     AppController& m_controller;
     FeedPageState* m_state;
     std::optional<bool> m_phone;
+    std::optional<bool> m_stacked;
 
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;
