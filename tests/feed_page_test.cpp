@@ -364,6 +364,75 @@ private Q_SLOTS:
         QCOMPARE(other->findChild<QWidget*>("post-replies"), replies.data());
     }
 
+    // The reader scrolled far into the first page and pressed "Follow" on a card there (the press
+    // gives the button the keyboard focus). The feed's reload redraws every card, and may bring
+    // the new person's other posts above: the card pressed still stands where it stood.
+    void aFollowKeepsTheReadersPlace_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("arrivesAbove");
+        QTest::newRow("en, 1280") << QStringLiteral("en") << 1280 << false;
+        QTest::newRow("en, 1280, a post above") << QStringLiteral("en") << 1280 << true;
+        QTest::newRow("bn, 600") << QStringLiteral("bn") << 600 << false;
+        QTest::newRow("ar, 600, a post above") << QStringLiteral("ar") << 600 << true;
+    }
+    void aFollowKeepsTheReadersPlace()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, arrivesAbove);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        const auto listed = [](const std::string& state, bool withNew) {
+            Json list = Json::array();
+            if (withNew)
+                list.push_back({{"id", "p99"}, {"body", "new"},
+                    {"author", {{"user_id", "9"}, {"display_name", "Omar"}}},
+                    {"viewer_follow_state", state}});
+            for (Json post : rows(0, 20)) {
+                if (post["id"] == "p12") {
+                    post["author"] = {{"user_id", "9"}, {"display_name", "Omar"}};
+                    post["viewer_follow_state"] = state;
+                }
+                list.push_back(post);
+            }
+            return list;
+        };
+        Page run({width, 800}, FakeReply::json(200, listed("none", false)));
+        run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(run.settled());
+        run.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&run.window));
+        auto* scroll = run.page->findChild<QScrollArea*>(QStringLiteral("feed-scroll"));
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QPointer<PostCard> pressed = run.page->findChild<PostCard*>("post-card-p12");
+        QVERIFY(pressed);
+        QTRY_VERIFY(bar->maximum() > 0 && pressed->y() > 0);
+        bar->setValue(
+            std::min(bar->maximum(), pressed->mapTo(scroll->widget(), QPoint()).y() - 200));
+        QCoreApplication::processEvents();
+        const int before = pressed->mapTo(scroll->viewport(), QPoint()).y();
+        QVERIFY(bar->value() > 0);
+
+        run.fake.on("GET", feedPath, FakeReply::json(200, listed("accepted", arrivesAbove)));
+        run.fake.on(
+            "POST", "/api/v1/social/follows/9", FakeReply::json(200, {{"state", "accepted"}}));
+        auto* follow = pressed->findChild<FollowControl*>("follow:9");
+        QVERIFY(follow);
+        QTest::mouseClick(follow->findChild<QPushButton*>("follow-button"), Qt::LeftButton);
+        QTRY_COMPARE(run.fake.requests("GET", feedPath).size(), 2);
+        QVERIFY(run.settled());
+        QVERIFY(pressed);
+        const auto shownFollow
+            = [&pressed] { return pressed->findChild<FollowControl*>("follow:9"); };
+        QTRY_VERIFY(shownFollow() && !shownFollow()->busy());
+        QCoreApplication::processEvents();
+        QCOMPARE(run.cards(), arrivesAbove ? 21 : 20);
+        QCOMPARE(shownFollow()->state(), std::string("accepted"));
+        QCOMPARE(pressed->mapTo(scroll->viewport(), QPoint()).y(), before);
+    }
+
     void theAudienceFollowsTheOptions()
     {
         Page run;
@@ -705,6 +774,61 @@ private Q_SLOTS:
         QTRY_VERIFY(wide.shown("post-composer"));
         QVERIFY(!wide.shown("feed-header"));
         QVERIFY(wide.shown("post-composer")->y() < wide.shown("feed-filters")->y());
+    }
+
+    void theHeaderAndTheFilterLineStackWhenNarrowAndLarge_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+
+    // Under 440 wide with text over 1.25 times its size, "Newest first" goes under the heading
+    // and the audience menu under the scope: arranged again whenever the width crosses 440 and
+    // whenever the text size changes, without a choice in the filters.
+    void theHeaderAndTheFilterLineStackWhenNarrowAndLarge()
+    {
+        QFETCH(QString, language);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        const ScopedTextScale large(1.5, true);
+        Page run({460, 800});
+        run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown("feed-header") && run.shown("feed-filters"));
+        const auto top = [&run](const QString& name) {
+            QWidget* view = run.shown(name);
+            return view ? view->mapTo(run.page, QPoint()).y() : -1;
+        };
+        const auto bottom = [&run, &top](const QString& name) {
+            QWidget* view = run.shown(name);
+            return view ? top(name) + view->height() : -1;
+        };
+        // Each pair one under the other, or both on one line.
+        const auto stacked = [&](bool under) {
+            const bool header = under ? top("feed-newest") >= bottom("feed-title")
+                                      : top("feed-newest") < bottom("feed-title");
+            const bool filters = under ? top("feed-audience") >= bottom("feed-scope")
+                                       : top("feed-audience") < bottom("feed-scope");
+            return header && filters;
+        };
+        QTRY_VERIFY(stacked(false));
+
+        run.window.resize(420, 800);
+        QTRY_VERIFY(stacked(true));
+        run.window.resize(460, 800);
+        QTRY_VERIFY(stacked(false));
+
+        run.window.resize(420, 800);
+        QTRY_VERIFY(stacked(true));
+        {
+            const ScopedTextScale normal(1.0, true);
+            QTRY_VERIFY(stacked(false));
+            const ScopedTextScale double_(2.0, true);
+            QTRY_VERIFY(stacked(true));
+        }
+        QTRY_VERIFY(stacked(true));
     }
 
     void turningTheWheelOnPastTheTopReloads()

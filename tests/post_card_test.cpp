@@ -6,6 +6,7 @@
 
 #include "core/feed_copy.h"
 #include "core/strings.h"
+#include "screens/feed_reaction.h"
 #include "screens/public_profile.h"
 #include "widgets/failure_text.h"
 #include "widgets/post_media.h"
@@ -227,6 +228,145 @@ private Q_SLOTS:
         QTRY_COMPARE(follow->text(), ft("people.followingAction"));
         QTRY_COMPARE(
             QRect(name->mapTo(card, QPoint()), name->size()).topLeft(), nameBefore.topLeft());
+    }
+
+    void heldFailuresOutliveARedraw_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("redraw");
+        QTest::newRow("save panel, en, 1280") << "en" << 1280 << "save panel";
+        QTest::newRow("save panel, ar, 600") << "ar" << 600 << "save panel";
+        QTest::newRow("re-read, bn, 600") << "bn" << 600 << "re-read";
+        QTest::newRow("language, en, 1280") << "en" << 1280 << "language";
+    }
+
+    // A refused follow and a refused reaction keep their reasons and "Try again" while the card
+    // is drawn again: after the Save panel closed, after a re-read of the same post and after a
+    // change of language. The follow still reads "Follow", with its reason across the card.
+    void heldFailuresOutliveARedraw()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(QString, redraw);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Card run;
+        run.window.resize(width, 800);
+        run.controller.chooseLocale(language);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        run.fake.on("POST", "/api/v1/social/follows/u1", FakeReply::json(500, {{"code", "x"}}));
+        run.fake.on("POST", "/api/v1/social/posts/p1/reactions",
+            FakeReply::json(429, {{"code", "rate_limited"}}));
+        const QString post = QStringLiteral(
+            R"({"id":"p1","author":{"user_id":"u1","display_name":"Farhan Hossain",
+            "handle":"farhan.hossain"},"viewer_follow_state":"none","visibility":"global",
+            "reaction_choices":["ameen","dua"],"body":"Salam"})");
+        PostCard::Options options;
+        PostCard* card = run.make(parse(post), options);
+        options.onChanged = nothing;
+
+        run.click("follow-button");
+        QTRY_VERIFY(run.shown("follow-failure"));
+        QVERIFY(settle(card->findChild<FeedReaction*>()->react("dua")).ok());
+        QTRY_VERIFY(run.shown("post-reaction-failure"));
+
+        // Gone once the card is drawn again.
+        QPointer<QWidget> drawn = run.shown("post-meta");
+        if (redraw == u"save panel") {
+            run.click("post-save");
+            QTRY_COMPARE(run.navigator->overlays().size(), 1);
+            run.navigator->closeAll();
+        } else if (redraw == u"re-read") {
+            card->setPost(sharedPost(parse(post)), options);
+        } else {
+            language = QStringLiteral("bn");
+            setInterfaceLanguage(language);
+            run.controller.chooseLocale(language);
+            card->setPost(card->post(), options);
+        }
+        QTRY_VERIFY(!drawn);
+        QTRY_VERIFY(run.shown("follow-failure") && run.shown("post-reaction-failure"));
+        QCOMPARE(run.shown<QLabel>("follow-failure")->text(), ft("common.requestFailed"));
+        QVERIFY(run.shown("follow-retry"));
+        QCOMPARE(run.shown<QPushButton>("follow-button")->text(), ft("people.follow"));
+        QCOMPARE(run.shown<QLabel>("post-reaction-failure")->text(),
+            failureText(card->findChild<FeedReaction*>()->failure()));
+        QVERIFY(!run.shown<QLabel>("post-reaction-failure")->text().isEmpty());
+        // The reasons still read across the card, the follow's under the header.
+        auto* failure = run.shown<QLabel>("follow-failure");
+        QWidget* content = run.shown("post-content");
+        QTRY_COMPARE(failure->width(), content->width());
+        QWidget* meta = run.shown("post-meta");
+        QVERIFY(
+            failure->mapTo(card, QPoint()).y() >= meta->mapTo(card, QPoint(0, meta->height())).y());
+
+        // "Try again" still runs the follow.
+        run.fake.on(
+            "POST", "/api/v1/social/follows/u1", FakeReply::json(200, {{"state", "accepted"}}));
+        run.click("follow-retry");
+        QTRY_COMPARE(run.shown<QPushButton>("follow-button")->text(), ft("people.followingAction"));
+        QVERIFY(!run.shown("follow-failure"));
+    }
+
+    void anAnswerAfterARedrawShows_data()
+    {
+        QTest::addColumn<QString>("redraw");
+        QTest::newRow("save panel") << "save panel";
+        QTest::newRow("re-read") << "re-read";
+    }
+
+    // A follow and a reaction still on their way while the card is drawn again: their answers
+    // show on the card as it is now, and the follow's reload runs.
+    void anAnswerAfterARedrawShows()
+    {
+        QFETCH(QString, redraw);
+        Card run;
+        FakeHold follow;
+        FakeHold reaction;
+        run.fake.on("POST", "/api/v1/social/follows/u1",
+            FakeReply::json(200, {{"state", "accepted"}}).heldBy(follow));
+        run.fake.on("POST", "/api/v1/social/posts/p1/reactions",
+            FakeReply::json(200, {{"kind", "dua"}}).heldBy(reaction));
+        const Json post = parse(
+            R"({"id":"p1","author":{"user_id":"u1","display_name":"Omar"},
+            "viewer_follow_state":"none","visibility":"global","reaction_choices":["ameen","dua"]})");
+        int followReloads = 0;
+        PostCard::Options options;
+        options.onFollowChanged = [&followReloads] {
+            ++followReloads;
+            return nothing();
+        };
+        PostCard* card = run.make(post, options);
+        run.click("follow-button");
+        auto reacting = card->findChild<FeedReaction*>()->react("dua");
+        QTRY_COMPARE(follow.waiting(), 1);
+        QTRY_COMPARE(reaction.waiting(), 1);
+        QCOMPARE(run.shown<QPushButton>("follow-button")->text(), ft("common.saving"));
+
+        QPointer<QWidget> drawn = run.shown("post-meta");
+        if (redraw == u"save panel") {
+            run.click("post-save");
+            QTRY_COMPARE(run.navigator->overlays().size(), 1);
+            run.navigator->closeAll();
+        } else {
+            card->setPost(sharedPost(post), options);
+        }
+        QTRY_VERIFY(!drawn);
+        // While the change runs, the control is as busy as it was.
+        QTRY_COMPARE(run.shown<QPushButton>("follow-button")->text(), ft("common.saving"));
+        QVERIFY(!run.shown<QPushButton>("follow-button")->isEnabled());
+        QVERIFY(!run.shown<QPushButton>("post-reaction-button")->isEnabled());
+
+        follow.release();
+        reaction.release();
+        QVERIFY(settle(std::move(reacting)).ok());
+        QTRY_COMPARE(run.shown<QPushButton>("follow-button")->text(), ft("people.followingAction"));
+        QTRY_COMPARE(followReloads, 1);
+        QVERIFY(run.shown<QPushButton>("follow-button")->isEnabled());
+        QVERIFY(!run.shown("follow-failure"));
+        QTRY_VERIFY(run.shown<QPushButton>("post-reaction-button")->isEnabled());
+        QVERIFY(run.shown<QLabel>("post-reaction-label")->text().contains(reactionText("dua")));
     }
 
     void theBusyLineAFailureAndOpenRepliesTakeTheirPlaces()

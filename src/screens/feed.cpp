@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -441,6 +442,7 @@ QWidget* FeedPage::makeHeader()
     m_headerLine->setContentsMargins(4, 0, 4, 0);
     m_headerLine->setSpacing(10);
     m_title = heading(QString(), std::nullopt, 28, header);
+    m_title->setObjectName(QStringLiteral("feed-title"));
     m_newest = new QLabel(header);
     m_newest->setObjectName(QStringLiteral("feed-newest"));
     m_newest->setForegroundRole(QPalette::PlaceholderText);
@@ -583,7 +585,6 @@ void FeedPage::render()
     if (!m_state)
         return;
     const bool phone = phoneLayout(this);
-    const bool narrow = width() < 440 && textScaleFactor() > 1.25;
     if (m_phone != phone) {
         m_phone = phone;
         // A phone puts the filters above the composer; the desktop the other way round.
@@ -595,13 +596,24 @@ void FeedPage::render()
     m_header->setVisible(phone);
     m_title->setText(::tr(QStringLiteral("Zezud")));
     m_newest->setText(::tr(QStringLiteral("Newest first")));
-    m_headerLine->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     m_prompt->setText(::tr(QStringLiteral("What would you like to share?")));
-    m_filterLine->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    arrangeLines();
 
     renderFilters();
     renderStories();
     renderPosts();
+}
+
+void FeedPage::arrangeLines()
+{
+    const bool stacked = width() < 440 && textScaleFactor() > 1.25;
+    if (m_stacked == stacked)
+        return;
+    m_stacked = stacked;
+    const QBoxLayout::Direction direction
+        = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    m_headerLine->setDirection(direction);
+    m_filterLine->setDirection(direction);
 }
 
 void FeedPage::renderFilters()
@@ -729,6 +741,52 @@ void FeedPage::renderStories()
     }
 }
 
+std::vector<std::pair<std::string, int>> FeedPage::readingPlace(const std::string& pressed) const
+{
+    std::vector<std::pair<std::string, int>> shown;
+    QWidget* viewport = m_scroll->viewport();
+    for (const auto& [id, cardView] : m_cards) {
+        if (!cardView || cardView->isHidden())
+            continue;
+        const int top = cardView->mapTo(viewport, QPoint(0, 0)).y();
+        if (id == pressed || top + cardView->height() > 0)
+            shown.emplace_back(id, top);
+    }
+    std::sort(shown.begin(), shown.end(), [&pressed](const auto& a, const auto& b) {
+        if ((a.first == pressed) != (b.first == pressed))
+            return a.first == pressed;
+        return a.second < b.second;
+    });
+    return shown;
+}
+
+void FeedPage::restorePlace(const std::vector<std::pair<std::string, int>>& place)
+{
+    for (const auto& [id, top] : place) {
+        const auto found = m_cards.find(id);
+        if (found == m_cards.end() || !found->second || found->second->isHidden())
+            continue;
+        // The new list is laid out first, so that the card stands where it will be drawn.
+        if (QWidget* column = m_scroll->widget(); column && column->layout())
+            column->layout()->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        bar->setValue(
+            bar->value() + found->second->mapTo(m_scroll->viewport(), QPoint(0, 0)).y() - top);
+        return;
+    }
+}
+
+QCoro::Task<void> FeedPage::refreshKeepingPlace(std::string pressed)
+{
+    QPointer<FeedPage> self(this);
+    const std::vector<std::pair<std::string, int>> place = readingPlace(pressed);
+    QCoro::Task<void> loading = m_state->refresh();
+    co_await std::move(loading);
+    if (self)
+        self->restorePlace(place);
+}
+
 void FeedPage::renderPosts()
 {
     FeedData& data = m_state->data();
@@ -767,8 +825,8 @@ void FeedPage::renderPosts()
         PostCard::Options own = options;
         own.onChanged = [model, id] { return model ? model->reloadPost(id) : nothing(); };
         // A follow changes which posts the scope lists: the whole feed is read again.
-        own.onFollowChanged = [state = QPointer<FeedPageState>(m_state)] {
-            return state ? state->refresh() : nothing();
+        own.onFollowChanged = [page = QPointer<FeedPage>(this), id] {
+            return page ? page->refreshKeepingPlace(id) : nothing();
         };
         QPointer<PostCard> cardView = m_cards.count(id) ? m_cards[id] : nullptr;
         if (cardView) {
@@ -801,4 +859,6 @@ void FeedPage::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_phone != phoneLayout(this))
         render();
+    else
+        arrangeLines();
 }

@@ -111,16 +111,29 @@ private:
     QWidget* makeFilters();
     QWidget* makeStories();
     QWidget* makeFeedPart();
+    // The header's small text under the heading, and the audience menu under the scope, when
+    // the page is narrow and its text large; beside them otherwise. Only a change of that choice
+    // arranges them again.
+    void arrangeLines();
     void renderFilters();
     void renderCategories();
     void renderStories();
     void renderPosts();
     void openAudienceMenu();
     void chooseCategory(std::optional<std::string> key);
+    // Reloads the feed after a follow changed on the card of `pressed`, keeping the reader's
+    // place: that card, or else the first one on screen that the new list still holds, stays
+    // where it stood.
+    QCoro::Task<void> refreshKeepingPlace(std::string pressed);
+    // The cards on screen or below its top edge, each with its distance from that edge: first
+    // `pressed`, then the others from the top down.
+    std::vector<std::pair<std::string, int>> readingPlace(const std::string& pressed) const;
+    void restorePlace(const std::vector<std::pair<std::string, int>>& place);
 
     AppController& m_controller;
     FeedPageState* m_state;
     std::optional<bool> m_phone;
+    std::optional<bool> m_stacked;
 
     QScrollArea* m_scroll;
     QVBoxLayout* m_column;

@@ -207,6 +207,9 @@ void FeedPoll::build()
         const int chosen = *index;
         connect(box, &QAbstractButton::clicked, this, [this, chosen] { choose(chosen); });
         m_options->layout()->addWidget(box);
+        // Shown at once, as the card shows its redrawn content: a poll laid out without its rows
+        // for a moment would make a list around it lose the reader's place.
+        box->show();
         m_boxes.emplace_back(*index, box);
     }
     render();

@@ -255,7 +255,15 @@ void FeedReaction::placeFailureLine(QBoxLayout* column)
     if (m_failureText) {
         layout()->removeWidget(m_failureText);
         column->addWidget(m_failureText);
+        render();
     }
+}
+
+void FeedReaction::setPost(PostMap post, PostChanged onChanged)
+{
+    m_post = std::move(post);
+    m_onChanged = std::move(onChanged);
+    render();
 }
 
 QCoro::Task<void> FeedReaction::react(std::string kind)
@@ -286,7 +294,8 @@ QCoro::Task<void> FeedReaction::react(std::string kind)
                 throw ApiFailure("invalid_response", 502);
         }
         if (self) {
-            (*post)["my_reaction"] = same ? Json() : Json(kind);
+            // Into the map the card holds now: it may have read the post again meanwhile.
+            (*self->m_post)["my_reaction"] = same ? Json() : Json(kind);
             render();
             if (onChanged) {
                 QCoro::Task<void> reread = onChanged();

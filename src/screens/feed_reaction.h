@@ -57,6 +57,9 @@ public:
     const std::exception_ptr& failure() const { return m_failure; }
     // Re-reads the post map.
     void render();
+    // The card read its post again: this map is drawn (and takes a change still on its way)
+    // from now on.
+    void setPost(PostMap post, PostChanged onChanged);
     // Moves the line that tells why the last change failed from under the button to the end of
     // `column`, whose width the host gives it: beside the button's own width it would wrap a
     // word or two to a line.

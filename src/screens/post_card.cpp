@@ -25,6 +25,7 @@
 #include "widgets/salah_workspace.h"
 #include "widgets/scaled_style.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -182,6 +183,13 @@ void PostCard::build()
     m_builtLanguage = m_controller.languageCode();
     // The old content goes only once the new one is built: the poll moves across.
     QWidget* const previous = m_content;
+    // A view that moves across would hand the keyboard focus on as it leaves the old content, to
+    // the next view in the chain, and a list around the card would scroll there: the card holds
+    // the focus meanwhile and gives it back.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool holding = focused && previous && previous->isAncestorOf(focused);
+    if (holding)
+        setFocus(Qt::OtherFocusReason);
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -249,6 +257,16 @@ void PostCard::build()
     column->addWidget(makeActions(m_content));
     delete previous;
     m_layout->insertWidget(0, m_content);
+    // Shown at once rather than when the layout gets round to it: until then the card would be
+    // laid out without its content, and a list scrolled down to it would lose the reader's place
+    // to the shorter page.
+    m_content->show();
+    if (holding && hasFocus()) {
+        if (focused && focused->isVisibleTo(this) && focused->isEnabled())
+            focused->setFocus(Qt::OtherFocusReason);
+        else
+            clearFocus();
+    }
 
     // Open replies stay as they are: they read the post by its id.
     renderReplies();
@@ -299,13 +317,23 @@ QWidget* PostCard::makeHeader(QWidget* parent)
         && std::find(followStates.begin(), followStates.end(), *followState) != followStates.end();
     if (m_options.interactive && !flagSet(post, "anonymous") && !postByPage(post)
         && !flagSet(post, "viewer_is_author") && userId && knownState) {
-        auto* follow = new FollowControl(m_controller, *userId, *followState,
-            m_options.onFollowChanged ? m_options.onFollowChanged : m_options.onChanged, true,
-            header);
-        nameRow->addWidget(follow);
+        const FollowControl::Refresh refresh
+            = m_options.onFollowChanged ? m_options.onFollowChanged : m_options.onChanged;
+        // The same control in the new header: a follow on its way still lands on the card, and
+        // the reason the last one failed still shows.
+        if (m_follow) {
+            m_follow->setParent(header);
+            m_follow->update(m_controller, *userId, *followState, refresh);
+        } else {
+            m_follow
+                = new FollowControl(m_controller, *userId, *followState, refresh, true, header);
+        }
+        nameRow->addWidget(m_follow);
         // Beside the name its failure would stand in a narrow column and push the name down: it
         // reads across the card, under the whole header.
-        failure = follow->takeFailureLine(header);
+        failure = m_follow->takeFailureLine(header);
+    } else {
+        delete m_follow;
     }
     nameRow->addStretch();
     texts->addLayout(nameRow);
@@ -407,9 +435,17 @@ QWidget* PostCard::makeActions(QWidget* parent)
     column->addLayout(row);
     const QColor muted = currentTheme(this).scheme.onSurfaceVariant;
     if (m_options.interactive) {
-        auto* reaction = new FeedReaction(m_controller, m_post, m_options.onChanged, actions);
-        row->addWidget(reaction);
-        reaction->placeFailureLine(column);
+        // The same control in the new row: a change on its way and the reason the last one
+        // failed stay with it.
+        if (m_reaction) {
+            m_reaction->setParent(actions);
+            m_reaction->show();
+            m_reaction->setPost(m_post, m_options.onChanged);
+        } else {
+            m_reaction = new FeedReaction(m_controller, m_post, m_options.onChanged, actions);
+        }
+        row->addWidget(m_reaction);
+        m_reaction->placeFailureLine(column);
         auto* reply
             = textButton(ft("common.post.replyShort"), QStringLiteral("post-reply"), actions);
         reply->setIcon(glyphIcon(Icons::chat, muted));
@@ -422,6 +458,8 @@ QWidget* PostCard::makeActions(QWidget* parent)
                 replies->focusComposer();
         });
         row->addWidget(reply);
+    } else {
+        delete m_reaction;
     }
     row->addStretch();
     m_shareButton = nullptr;

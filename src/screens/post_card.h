@@ -26,7 +26,9 @@ class QVBoxLayout;
 class MessageSlot;
 class FeedMedia;
 class FeedPoll;
+class FeedReaction;
 class FeedReplies;
+class FollowControl;
 
 // "#" and the tag, kept together in the tag's own direction.
 QString hashTag(const QString& tag);
@@ -116,6 +118,10 @@ private:
     QPointer<FeedPoll> m_poll;
     QPointer<FeedMedia> m_media;
     std::string m_mediaPost;
+    // Kept across redraws of the post, with what runs in them and the reason the last change
+    // failed.
+    QPointer<FollowControl> m_follow;
+    QPointer<FeedReaction> m_reaction;
     QPointer<MessageSlot> m_errorSlot;
     QPointer<QProgressBar> m_progress;
     QPointer<QToolButton> m_menuButton;

@@ -134,9 +134,12 @@ void FollowControl::update(
 {
     m_refresh = std::move(refresh);
     if (&controller == m_controller && userId == m_userId) {
-        if (!m_busy && state != m_given)
+        // While a change runs its answer decides; what the view read meanwhile is left aside,
+        // so the view's next reading after it still counts as a change.
+        if (!m_busy && state != m_given) {
             m_state = state;
-        m_given = std::move(state);
+            m_given = std::move(state);
+        }
         render();
         return;
     }
