@@ -9,6 +9,7 @@
 #include "core/feed_salah_context.h"
 #include "core/prayer_timing.h"
 #include "core/preferences.h"
+#include "core/salah_share.h"
 
 #include "demo_service.h"
 #include "support/app_run.h"
@@ -735,6 +736,38 @@ private Q_SLOTS:
         for (const char* period : {"day", "week", "month", "lifetime"})
             QCOMPARE(count("duha", period), 1LL);
         QCOMPARE(count("witr", "lifetime"), witr);
+    }
+
+    // A day of some prayers kept offers the day as those prayers: "Whole day" shares them, and
+    // "Custom" starts with them and can share any of them.
+    void aDayOfSomePrayersKeptIsOfferedAsTheDay()
+    {
+        const FakeClock afternoon = dhakaAt("14:00");
+        Demo d(quickCheck(&afternoon));
+        const std::string day = textOf(valueAt(d.get("/worship/today"), "date"));
+        QStringList prayed;
+        for (const Json& record : objects(d.get("/worship/salah", {{"start", day}}))) {
+            if (stringAt(record, "state") == "completed")
+                prayed << qstr(textOf(valueAt(record, "prayer")));
+        }
+        prayed.sort();
+        QCOMPARE(prayed, QStringList({"dhuhr", "fajr"}));
+        const Json offers = d.get("/worship/milestones/available", {{"day", day}});
+        const std::optional<Json> whole = selectSalahOffer(offers, day, "day");
+        QVERIFY(whole);
+        QCOMPARE(sharedPrayers(*whole), std::vector<std::string>({"fajr", "dhuhr"}));
+        SalahOfferChoices choices;
+        choices.custom = {"dhuhr"};
+        const std::optional<Json> custom = selectSalahOffer(offers, day, "custom", choices);
+        QVERIFY(custom);
+        QCOMPARE(dumpJson(valueAt(valueAt(*custom, "parameters"), "prayers")),
+            dumpJson(Json::array({"dhuhr"})));
+        // Each kept prayer's place goes with it.
+        QVERIFY(
+            stringAt(valueAt(valueAt(valueAt(*custom, "parameters"), "slots"), "dhuhr"), "place"));
+        // A prayer not kept is no part of the day.
+        choices.custom = {"asr"};
+        QVERIFY(!selectSalahOffer(offers, day, "custom", choices));
     }
 
     void aPostedSalahShareCarriesItsCard()

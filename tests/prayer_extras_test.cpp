@@ -8,6 +8,7 @@
 #include "screens/prayer_extras/prayer_extras.h"
 
 #include "support/prayer_extras_service.h"
+#include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
@@ -433,6 +434,83 @@ private Q_SLOTS:
         QVERIFY2(stuck.isEmpty(), qPrintable(stuck.join(QStringLiteral("; "))));
         QVERIFY2(compared >= 4, qPrintable(QString::number(compared)));
         QVERIFY(run.shown(QStringLiteral("voluntary-name-witr")));
+    }
+
+    // The header's title (or "Add other prayer") and its two arrows share a line when it holds
+    // them, the arrows at the end edge; on a line too narrow at a large text size the arrows go
+    // under the title, and none of the three is cut or pushed out of the window.
+    void theHeaderWrapsWhenNarrow_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("dashboard, en, 1280") << false << "en" << 1280 << false;
+        QTest::newRow("dashboard, en, 420") << false << "en" << 420 << true;
+        QTest::newRow("compact, en, 1280") << true << "en" << 1280 << false;
+        QTest::newRow("compact, en, 300") << true << "en" << 300 << true;
+        QTest::newRow("dashboard, bn, 420") << false << "bn" << 420 << true;
+        QTest::newRow("compact, ar, 300") << true << "ar" << 300 << true;
+    }
+    void theHeaderWrapsWhenNarrow()
+    {
+        QFETCH(bool, compact);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(bool, wrapped);
+        const ScopedLanguage faces(language);
+        const ScopedTextScale text(2.0, true);
+        Extras run;
+        const ThemedApplication themed(&run.window);
+        run.window.resize(width, 800);
+        const bool rightToLeft = language == u"ar";
+        run.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        run.controller.chooseLocale(language);
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.compact = compact;
+        run.open(inputs);
+        QWidget* title = run.shown(compact ? QStringLiteral("prayer-extras-add")
+                                           : QStringLiteral("prayer-extras-heading"));
+        QWidget* previous = run.shown(QStringLiteral("prayer-extras-previous"));
+        QWidget* next = run.shown(QStringLiteral("prayer-extras-next"));
+        QVERIFY(title && previous && next);
+        const auto box = [&run](const QWidget* view) {
+            return QRect(view->mapTo(&run.window, QPoint()), view->size());
+        };
+        QTRY_VERIFY2(
+            run.window.rect().contains(box(next)) && run.window.rect().contains(box(title)),
+            qPrintable(QStringLiteral("next %1+%2, title %3+%4 in %5")
+                           .arg(box(next).x())
+                           .arg(box(next).width())
+                           .arg(box(title).x())
+                           .arg(box(title).width())
+                           .arg(run.window.width())));
+        QVERIFY(run.window.rect().contains(box(previous)));
+        QVERIFY(!box(previous).intersects(box(title)) && !box(next).intersects(box(title)));
+        QCOMPARE(box(previous).top(), box(next).top());
+        // The arrows follow each other in the reading direction.
+        QVERIFY(rightToLeft ? box(next).right() < box(previous).left()
+                            : box(previous).right() < box(next).left());
+        QVERIFY2((box(previous).top() > box(title).bottom()) == wrapped,
+            qPrintable(QStringLiteral("title %1 wide, arrows from %2, window %3")
+                           .arg(box(title).width())
+                           .arg(box(previous).x())
+                           .arg(run.window.width())));
+        if (!wrapped) {
+            // Spread to both ends: the title at the start edge, the arrows at the end edge.
+            QWidget* line = run.shown(QStringLiteral("prayer-extras-header"));
+            QVERIFY(line);
+            const QRect header = box(line);
+            QCOMPARE(rightToLeft ? box(next).left() : box(next).right(),
+                rightToLeft ? header.left() : header.right());
+            QCOMPARE(rightToLeft ? box(title).right() : box(title).left(),
+                rightToLeft ? header.right() : header.left());
+        }
+        // The title shows its whole text.
+        if (auto* add = qobject_cast<QPushButton*>(title))
+            QVERIFY(add->sizeHint().width() <= add->width());
+        else
+            QVERIFY(title->heightForWidth(title->width()) <= title->height());
     }
 
     void theCarouselMovesByOneCard()

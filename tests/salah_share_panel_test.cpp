@@ -14,6 +14,8 @@
 #include "support/contrast.h"
 #include "support/fake_save_port.h"
 #include "support/fake_share_port.h"
+#include "support/scoped_language.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 
@@ -373,6 +375,43 @@ private Q_SLOTS:
             QVERIFY2(run.shown(QStringLiteral("salah-share-not-recorded")), mode);
             QVERIFY(!run.enabled(QStringLiteral("salah-share-post")));
         }
+    }
+
+    // On the phone a day without offers reads "Not recorded" on the Customize side too, and
+    // shows nothing of the card's details or look there.
+    void theCustomizeSideOfADayWithoutOffersShowsNotRecorded_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("en, 1") << "en" << 1.0;
+        QTest::newRow("en, 1.5") << "en" << 1.5;
+        QTest::newRow("bn, 1") << "bn" << 1.0;
+        QTest::newRow("bn, 1.5") << "bn" << 1.5;
+    }
+    void theCustomizeSideOfADayWithoutOffersShowsNotRecorded()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        const ScopedLanguage faces(language);
+        const ScopedTextScale text(scale, true);
+        Panel run(true, QSize(600, 800));
+        run.controller.chooseLocale(language);
+        run.fake.on("GET", "/api/v1/worship/milestones/available",
+            FakeReply::json(200, dayOffers("2026-03-13")));
+        QVERIFY(run.open());
+        QVERIFY(run.shown(QStringLiteral("salah-share-not-recorded")));
+        run.click(QStringLiteral("salah-share-customize-tab"));
+        QVERIFY(run.shown<QPushButton>(QStringLiteral("salah-share-customize-tab"))->isChecked());
+        auto* message = run.shown(QStringLiteral("salah-share-not-recorded"));
+        QVERIFY(message);
+        QVERIFY(!message->findChildren<QLabel*>().isEmpty());
+        bool named = false;
+        for (const QLabel* label : message->findChildren<QLabel*>())
+            named = named || label->text() == ::tr(QStringLiteral("Not recorded"));
+        QVERIFY(named);
+        QVERIFY(!message->findChild<QPushButton*>());
+        QVERIFY(!run.shown(QStringLiteral("salah-share-details")));
+        QVERIFY(!run.shown(QStringLiteral("salah-share-style")));
     }
 
     void voluntaryChipsNameTheirPrayer_data()

@@ -575,7 +575,8 @@ void SalahShare::render()
         }
     }
 
-    if (!selection && previewItems) {
+    // Nothing to share reads the same on either side of the phone's panel.
+    if (!selection) {
         if (!m_notRecorded->message())
             m_notRecorded->set(QStringLiteral("salah-share-not-recorded"), nullptr, {},
                 translated(u"Not recorded"));

@@ -41,6 +41,12 @@ void ChipRow::setCentred(bool centred)
     arrange(width(), true);
 }
 
+void ChipRow::setSpread(bool spread)
+{
+    m_spread = spread;
+    arrange(width(), true);
+}
+
 void ChipRow::add(QWidget* chip)
 {
     chip->setParent(this);
@@ -70,13 +76,20 @@ int ChipRow::arrange(int width, bool place) const
     int y = 0;
     int line = 0;
     QList<std::pair<QWidget*, QRect>> onLine;
-    // A full line goes into place: from the leading edge, or centred in the row.
+    // A full line goes into place: from the leading edge, centred in the row, or spread over it.
     const auto placeLine = [&] {
         if (!place)
             return;
-        const int shift = m_centred ? std::max(0, (width - (x - m_gap)) / 2) : 0;
-        for (const auto& [chip, box] : onLine)
-            chip->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box.translated(shift, y)));
+        const int room = std::max(0, width - (x - m_gap));
+        const int shift = m_centred ? room / 2 : 0;
+        const int between = m_spread && onLine.size() > 1 ? room / int(onLine.size() - 1) : 0;
+        for (int each = 0; each < onLine.size(); ++each) {
+            const auto& [chip, box] = onLine[each];
+            // The last one of a spread line stands at the far end, whatever the division left.
+            const int spread = each > 0 && each == onLine.size() - 1 ? room : each * between;
+            chip->setGeometry(
+                QStyle::visualRect(layoutDirection(), rect(), box.translated(shift + spread, y)));
+        }
     };
     for (QWidget* chip : m_chips) {
         if (chip->isHidden())
@@ -85,7 +98,11 @@ int ChipRow::arrange(int width, bool place) const
         // text short).
         // A chip is never placed smaller than it allows itself to be.
         QSize size = chip->sizeHint().expandedTo(chip->minimumSize());
+        const int natural = size.width();
         size.setWidth(std::min(size.width(), std::max(width, chip->minimumSizeHint().width())));
+        // One that wraps its text takes the lines that it needs at the narrower width.
+        if (size.width() < natural && chip->hasHeightForWidth())
+            size.setHeight(std::max(size.height(), chip->heightForWidth(size.width())));
         if (x > 0 && x + size.width() > width) {
             placeLine();
             onLine.clear();

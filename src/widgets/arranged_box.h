@@ -26,7 +26,7 @@ protected:
 };
 
 // Chips (or any small views) side by side, wrapping onto a new line when the row is full; the
-// first one stands at the leading edge, or each line is centred in the row.
+// first one stands at the leading edge, or each line is centred in the row, or spread over it.
 class ChipRow : public ArrangedBox
 {
     Q_OBJECT
@@ -37,6 +37,9 @@ public:
     // Takes the chip as a child and places it after the others.
     void add(QWidget* chip);
     void setCentred(bool centred);
+    // Each line's chips spread to both ends, the room left shared between them; a chip alone on
+    // its line stands at the leading edge.
+    void setSpread(bool spread);
 
 protected:
     int arrange(int width, bool place) const override;
@@ -45,5 +48,6 @@ protected:
 private:
     int m_gap;
     bool m_centred = false;
+    bool m_spread = false;
     QList<QWidget*> m_chips;
 };

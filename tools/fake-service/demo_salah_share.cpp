@@ -164,6 +164,16 @@ FakeReply DemoSalahShare::offers(const FakeRequest& request) const
             Json{{"milestone_key", "milestone.day_in_congregation"}, {"achieved_on", day},
                 {"parameters",
                     {{"in_congregation", together}, {"at_home", home}, {"slots", byPrayer}}}});
+    } else if (!byPrayer.empty()) {
+        // A day not yet whole is offered as the prayers kept so far.
+        Json kept = Json::array();
+        for (const char* prayer : {"fajr", "dhuhr", "asr", "maghrib", "isha"}) {
+            if (byPrayer.contains(prayer))
+                kept.push_back(prayer);
+        }
+        offers.insert(offers.begin(),
+            Json{{"milestone_key", "milestone.day_prayers_kept"}, {"achieved_on", day},
+                {"parameters", {{"prayers", kept}, {"slots", byPrayer}}}});
     }
     for (const Json& record : m_records) {
         if (textOf(record["prayer_date"]) != day)

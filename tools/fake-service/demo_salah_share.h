@@ -1,7 +1,8 @@
 #pragma once
 // What the Share Salah panel and the other prayers view read and write in the demo: the day's
-// milestone offers (one for each prayer recorded as prayed that day, one for the whole day when all
-// five were, and one for each voluntary prayer recorded that day), the account settings (PATCH
+// milestone offers (one for each prayer recorded as prayed that day, one for the day: the whole day
+// when all five were, else the prayers kept so far; and one for each voluntary prayer recorded
+// that day), the account settings (PATCH
 // changes what later reads return), milestones made (which a post then carries as its worship
 // card), Salah picture uploads, voluntary prayer records and prayer plans (PUT adds or replaces,
 // DELETE removes). Canned content: demo/salah_share.json.

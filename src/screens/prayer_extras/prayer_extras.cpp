@@ -11,6 +11,7 @@
 #include "screens/prayer_extras/extra_prayer_form.h"
 #include "screens/salah/salah_form_parts.h"
 #include "screens/salah_share.h"
+#include "widgets/arranged_box.h"
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
 #include "widgets/list_row.h"
@@ -362,9 +363,11 @@ void PrayerExtras::fill(QVBoxLayout* column)
 
 QWidget* PrayerExtras::header(bool anyVisible)
 {
-    auto* line = new QWidget(m_content);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The title at the start and the arrows at the end; on a line too narrow for both, the
+    // arrows go under the title.
+    auto* line = new ChipRow(m_content);
+    line->setObjectName(QStringLiteral("prayer-extras-header"));
+    line->setSpread(true);
     if (m_inputs.compact) {
         QPushButton* add
             = button(QStringLiteral("prayer-extras-add"), QStringLiteral("text"), line);
@@ -372,16 +375,18 @@ QWidget* PrayerExtras::header(bool anyVisible)
         add->setIcon(glyphIcon(Icons::add, palette().color(QPalette::ButtonText)));
         add->setEnabled(!m_loading && !m_failure);
         connect(add, &QPushButton::clicked, this, [this] { edit(false); });
-        row->addWidget(add);
+        line->add(add);
     } else {
         QLabel* title = heading(translated("Other Salah & Plans"), std::nullopt, 22, line);
         title->setObjectName(QStringLiteral("prayer-extras-heading"));
-        row->addWidget(title);
+        line->add(title);
     }
-    row->addStretch();
+    auto* arrows = new QWidget(line);
+    auto* row = new QHBoxLayout(arrows);
+    row->setContentsMargins(0, 0, 0, 0);
     const auto arrow = [&](char16_t glyph, const char* key, const char* label, int direction) {
         QToolButton* made
-            = iconButton(directed(glyph, layoutDirection()), QString::fromLatin1(key), line);
+            = iconButton(directed(glyph, layoutDirection()), QString::fromLatin1(key), arrows);
         followDirection(made, glyph);
         made->setToolTip(translated(label));
         made->setAccessibleName(translated(label));
@@ -392,6 +397,7 @@ QWidget* PrayerExtras::header(bool anyVisible)
     };
     arrow(Icons::chevronLeft, "prayer-extras-previous", "Previous prayer", -1);
     arrow(Icons::chevronRight, "prayer-extras-next", "Next prayer", 1);
+    line->add(arrows);
     return line;
 }
 
