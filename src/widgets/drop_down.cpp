@@ -8,6 +8,7 @@
 #include <QStylePainter>
 #include <QWheelEvent>
 
+#include "widgets/cut_text.h"
 #include "widgets/icons.h"
 
 #include <algorithm>
@@ -90,8 +91,8 @@ void DropDown::paintEvent(QPaintEvent*)
         const QRect field = style()->subControlRect(
             QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
         const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
-        option.currentText = fontMetrics().elidedText(
-            option.currentText, Qt::ElideRight, std::max(0, field.width() - icon - 2));
+        option.currentText = cutText(option.currentText, fontMetrics(),
+            std::max(0, field.width() - icon - 2), layoutDirection());
         box.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
     QPainter painter(this);
