@@ -63,8 +63,13 @@ std::optional<QSize> DropDown::fitted() const
         return std::nullopt;
     int widest = 0;
     for (int i = 0; i < count(); ++i) {
+        // In the item's faces at the box's own size: the text size may have changed since the
+        // item was given its face, and the box draws the chosen item at its own.
+        QFont measured = font();
         const QVariant face = itemData(i, Qt::FontRole);
-        const QFontMetrics metrics(face.isValid() ? face.value<QFont>() : font());
+        if (face.isValid())
+            measured.setFamilies(face.value<QFont>().families());
+        const QFontMetrics metrics(measured);
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
     }
     QStyleOptionComboBox option;
