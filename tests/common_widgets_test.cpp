@@ -39,6 +39,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
@@ -708,6 +709,62 @@ private Q_SLOTS:
                 text, shown->fontMetrics(), shown->fontMetrics().horizontalAdvance(text) / 2, page);
         }
         QCOMPARE(cutEnd(line, shown->font(), direction), QStringLiteral("at its own end"));
+    }
+
+    // A wrapped text never leaves a closing mark alone on a line of its own, even where the
+    // word before it only just fits the line: the mark goes down with the end of its word, also
+    // after an isolated name and in every script.
+    void aFullStopNeverStandsAloneOnALine_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("English") << "en"
+                                 << "After Isha in the main hall. Tea afterwards."
+                                 << "afterwards";
+        QTest::newRow("an isolated name")
+            << "en"
+            << QStringLiteral("Hosted by ") + isolated(QStringLiteral("Baitulmukarram")) + "."
+            << "Baitulmukarram";
+        QTest::newRow("a closing bracket") << "en"
+                                           << "Bring a mushaf (everyone)"
+                                           << "(everyone";
+        QTest::newRow("Bengali") << "bn"
+                                 << "এশার পর প্রধান হলে। শেষে চা থাকবেনিশ্চয়ই।"
+                                 << "থাকবেনিশ্চয়ই";
+        QTest::newRow("Arabic") << "ar"
+                                << "بعد صلاة العشاء ويُقدَّم الشاي بعدهاااااا."
+                                << "بعدهاااااا";
+    }
+    void aFullStopNeverStandsAloneOnALine()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        QWidget holder;
+        holder.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        QLabel* label = feedLabel(QStringLiteral("text"), &holder);
+        label->setText(text);
+        holder.show();
+        // Just wide enough for the word, not for the word and its mark.
+        const QFontMetrics metrics(label->font());
+        label->setFixedWidth(metrics.horizontalAdvance(word) + 1);
+        label->setFixedHeight(label->heightForWidth(label->width()));
+        QCoreApplication::processEvents();
+        QMap<int, QString> lines;
+        for (const auto& run : paintedRuns(label))
+            lines[qRound(run.at.y())] += run.text;
+        QVERIFY(lines.size() > 1);
+        for (QString line : std::as_const(lines)) {
+            line.removeIf([](QChar c) {
+                return c.isSpace() || c.category() == QChar::Other_Format
+                    || c.category() == QChar::Punctuation_Other
+                    || c.category() == QChar::Punctuation_Close;
+            });
+            QVERIFY2(!line.isEmpty(), qPrintable(QStringList(lines.values()).join(u'|')));
+        }
     }
 
     // A name cut short inside a sentence of ours ends in its own ellipsis, right after the last
