@@ -20,6 +20,7 @@
 #include "support/test_store.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -642,6 +644,45 @@ private Q_SLOTS:
         QVERIFY(title->wordWrap() || title->sizeHint().width() <= title->width());
         const auto* row = run.shown<QPushButton>(QStringLiteral("auth-code-section"));
         QVERIFY(title->geometry().bottom() < row->height());
+    }
+
+    // At double text, also once the page is shown, the language picker shows the whole name of
+    // the chosen language, in each language, wide and narrow: never "الع..." or "...".
+    void theLanguagePickerShowsTheWholeNameAtDoubleText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char* language : {"en", "bn", "ar"}) {
+            QTest::addRow("%s, 1280", language) << QString::fromLatin1(language) << 1280;
+            QTest::addRow("%s, 600", language) << QString::fromLatin1(language) << 600;
+        }
+    }
+    void theLanguagePickerShowsTheWholeNameAtDoubleText()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        Run run;
+        run.window.resize(width, 720);
+        run.choose("auth-language", language);
+        // Chosen while the page is shown, as in the settings of a signed-out window.
+        const ScopedTextScale text(2.0, true);
+        AppRun::turns();
+        auto* picker = run.shown<QComboBox>("auth-language");
+        QVERIFY(picker);
+        // The room the box gives its text holds the whole name, in the face it is drawn in.
+        const auto room = [picker] {
+            QStyleOptionComboBox option;
+            option.initFrom(picker);
+            option.editable = false;
+            option.frame = picker->hasFrame();
+            return picker->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker)
+                .width();
+        };
+        QTRY_VERIFY2(picker->fontMetrics().horizontalAdvance(picker->currentText()) + 2 <= room(),
+            qPrintable(QStringLiteral("%1 in %2 px")
+                           .arg(picker->fontMetrics().horizontalAdvance(picker->currentText()))
+                           .arg(room())));
     }
 
     // At double text the wide page's welcome panel fits a window of 1280 by 720 without a scroll

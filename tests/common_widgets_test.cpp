@@ -7,8 +7,10 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/cut_text.h"
 #include "widgets/drop_down.h"
 #include "widgets/elided.h"
+#include "widgets/elided_choice.h"
 #include "widgets/feed_bits.h"
 #include "widgets/form_controls.h"
 #include "widgets/governed_text.h"
@@ -16,6 +18,7 @@
 #include "widgets/navigator.h"
 #include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
+#include "widgets/two_line_label.h"
 #include "widgets/typed_direction.h"
 
 #include "support/isolates.h"
@@ -32,15 +35,18 @@
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -51,6 +57,71 @@ namespace {
 void flush()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Where the ellipsis of `line`, a text cut short and laid out in `direction`, stands: "at its own
+// end" when it stands past every other mark of the text it ends, on the side that text reads
+// towards (the innermost first-strong isolate around it, or the whole line); else what stands
+// beyond it.
+QString cutEnd(const QString& line, const QFont& font, Qt::LayoutDirection direction)
+{
+    qsizetype ellipsis = line.indexOf(QChar(0x2026));
+    if (ellipsis < 0)
+        ellipsis = line.indexOf(QStringLiteral("..."));
+    if (ellipsis < 0)
+        return QStringLiteral("not cut: ") + line;
+    // The text it ends: from the isolate still open before it, to that isolate's end.
+    qsizetype from = 0;
+    qsizetype to = line.size();
+    QList<qsizetype> open;
+    for (qsizetype index = 0; index < ellipsis; ++index) {
+        if (line[index] == QChar(0x2068))
+            open << index;
+        else if (line[index] == QChar(0x2069) && !open.isEmpty())
+            open.removeLast();
+    }
+    if (!open.isEmpty()) {
+        from = open.last() + 1;
+        int depth = 0;
+        for (qsizetype index = from; index < line.size(); ++index) {
+            if (line[index].unicode() >= 0x2066 && line[index].unicode() <= 0x2068)
+                ++depth;
+            else if (line[index] == QChar(0x2069) && depth-- == 0) {
+                to = index;
+                break;
+            }
+        }
+    }
+    const QString words = line.mid(from, to - from);
+    const bool rightToLeft = words.isRightToLeft();
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    const auto middle = [&layout](qsizetype index) {
+        QRectF drawn;
+        for (const QGlyphRun& run : layout.glyphRuns(int(index), 1))
+            drawn |= run.boundingRect();
+        return drawn.isEmpty() ? std::optional<qreal>() : std::optional(drawn.center().x());
+    };
+    const std::optional<qreal> mark = middle(ellipsis);
+    if (!mark)
+        return QStringLiteral("no ellipsis drawn");
+    QString beyond;
+    for (qsizetype index = from; index < to; ++index) {
+        if (index >= ellipsis && index < ellipsis + (line[ellipsis] == u'.' ? 3 : 1))
+            continue;
+        if (line[index].isSpace() || line[index].category() == QChar::Other_Format)
+            continue;
+        const std::optional<qreal> at = middle(index);
+        if (at && (rightToLeft ? *at < *mark : *at > *mark))
+            beyond += line[index];
+    }
+    return beyond.isEmpty() ? QStringLiteral("at its own end")
+                            : QStringLiteral("before \"%1\" in %2").arg(beyond, line);
 }
 
 // Holds a load open until the test answers it.
@@ -554,6 +625,227 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("%1 at %2").arg(shown).arg(room)));
         }
         QVERIFY(cuts > 10);
+    }
+
+    // Every view that cuts a text short (a button, a poll's or a form's choice, a story's name,
+    // and the chips, drop-downs and rail items that cut as they paint) ends the text in an
+    // ellipsis at the text's own end, on either page: a Latin place in markup on an Arabic page
+    // keeps "…" after its last letter, an Arabic name with a Latin tail keeps it at its left,
+    // and an override the text opened is closed before it.
+    void everyCutViewEndsTheTextInItsOwnEllipsis_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("text");
+        const QString markup = QStringLiteral(
+            "Dhaka <b>hostile</b> R&D <a href=\"file:///etc/passwd\">link</a> <img src=\"");
+        const QString arabic
+            = QStringLiteral("مسجد النور الكبير بالقاهرة <b>hostile</b> R&D <a href=\"file:///\">");
+        const QString bengali = QStringLiteral("বায়তুল মোকাররম জাতীয় মসজিদ, ঢাকা বিভাগ, বাংলাদেশ।");
+        const QString overridden
+            = QStringLiteral("Amina \u202Eoverride and a long txet that runs on and on");
+        // A first word that takes a story name's first line, so that the override opens on the
+        // line that is cut.
+        const QString wordFirst = QStringLiteral("Abdurrahmaan \u202Eoverride and a long txet");
+        for (const char* view : {"button", "choice", "two lines", "painted"}) {
+            for (const Qt::LayoutDirection page : {Qt::RightToLeft, Qt::LeftToRight}) {
+                const char* side = page == Qt::RightToLeft ? "Arabic page" : "English page";
+                QTest::addRow("%s, %s, Latin in markup", view, side) << view << page << markup;
+                QTest::addRow("%s, %s, Arabic with a Latin tail", view, side)
+                    << view << page << arabic;
+                QTest::addRow("%s, %s, Bengali", view, side) << view << page << bengali;
+                QTest::addRow("%s, %s, an override", view, side) << view << page << overridden;
+                QTest::addRow("%s, %s, a long word and an override", view, side)
+                    << view << page << wordFirst;
+            }
+        }
+    }
+
+    void everyCutViewEndsTheTextInItsOwnEllipsis()
+    {
+        QFETCH(QString, view);
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, text);
+        // In the faces of the page's language, as the window gives them (the Arabic face has
+        // no "…").
+        const ScopedLanguage faces(
+            page == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"));
+        const ThemedApplication themed;
+        QWidget holder;
+        holder.setLayoutDirection(page);
+        holder.resize(900, 200);
+        QWidget* shown = nullptr;
+        // The cut line as the view lays it out, in the view's direction.
+        QString line;
+        Qt::LayoutDirection direction = page;
+        if (view == u"button") {
+            auto* button = new ElidedButton(text, &holder);
+            button->setFixedWidth(button->sizeHint().width() / 2);
+            shown = button;
+        } else if (view == u"choice") {
+            auto* choice = new ElidedChoice<QCheckBox>(&holder);
+            choice->setWholeText(text);
+            choice->setFixedWidth(choice->sizeHint().width() / 2);
+            shown = choice;
+        } else if (view == u"two lines") {
+            auto* name = new TwoLineLabel(70, &holder);
+            name->setWholeText(text);
+            shown = name;
+        } else {
+            shown = plainTextLabel(QString(), &holder);
+        }
+        holder.show();
+        QCoreApplication::processEvents();
+        if (auto* button = qobject_cast<QAbstractButton*>(shown)) {
+            line = button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        } else if (auto* name = qobject_cast<TwoLineLabel*>(shown)) {
+            QVERIFY2(name->text().contains(QLatin1Char('\n')), qPrintable(name->text()));
+            // Each line is drawn in its own direction.
+            line = name->text().section(QLatin1Char('\n'), 1);
+            direction = line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        } else {
+            // As a chip, a drop-down or a rail item cuts its text when it paints.
+            line = cutText(
+                text, shown->fontMetrics(), shown->fontMetrics().horizontalAdvance(text) / 2, page);
+        }
+        QCOMPARE(cutEnd(line, shown->font(), direction), QStringLiteral("at its own end"));
+    }
+
+    // A wrapped text never leaves a closing mark alone on a line of its own, even where the
+    // word before it only just fits the line: the mark goes down with the end of its word, also
+    // after an isolated name and in every script.
+    void aFullStopNeverStandsAloneOnALine_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("English") << "en"
+                                 << "After Isha in the main hall. Tea afterwards."
+                                 << "afterwards";
+        QTest::newRow("an isolated name")
+            << "en"
+            << QStringLiteral("Hosted by ") + isolated(QStringLiteral("Baitulmukarram")) + "."
+            << "Baitulmukarram";
+        QTest::newRow("a closing bracket") << "en"
+                                           << "Bring a mushaf (everyone)"
+                                           << "(everyone";
+        QTest::newRow("Bengali") << "bn"
+                                 << "এশার পর প্রধান হলে। শেষে চা থাকবেনিশ্চয়ই।"
+                                 << "থাকবেনিশ্চয়ই";
+        QTest::newRow("Arabic") << "ar"
+                                << "بعد صلاة العشاء ويُقدَّم الشاي بعدهاااااا."
+                                << "بعدهاااااا";
+    }
+    void aFullStopNeverStandsAloneOnALine()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        QWidget holder;
+        holder.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        QLabel* label = feedLabel(QStringLiteral("text"), &holder);
+        label->setText(text);
+        holder.show();
+        // Just wide enough for the word, not for the word and its mark.
+        const QFontMetrics metrics(label->font());
+        label->setFixedWidth(metrics.horizontalAdvance(word) + 1);
+        label->setFixedHeight(label->heightForWidth(label->width()));
+        QCoreApplication::processEvents();
+        QMap<int, QString> lines;
+        for (const auto& run : paintedRuns(label))
+            lines[qRound(run.at.y())] += run.text;
+        QVERIFY(lines.size() > 1);
+        for (QString line : std::as_const(lines)) {
+            line.removeIf([](QChar c) {
+                return c.isSpace() || c.category() == QChar::Other_Format
+                    || c.category() == QChar::Punctuation_Other
+                    || c.category() == QChar::Punctuation_Close;
+            });
+            QVERIFY2(!line.isEmpty(), qPrintable(QStringList(lines.values()).join(u'|')));
+        }
+    }
+
+    // A name cut short inside a sentence of ours ends in its own ellipsis, right after the last
+    // letter kept of it, in the name's direction: a plan's name on an Arabic card, an Arabic
+    // name on an English one.
+    void aNameCutInsideOurSentenceEndsInItsOwnEllipsis_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("name");
+        const QString latin = QStringLiteral(
+            "Evening plan <b>hostile</b> R&D <a href=\"file:///etc/passwd\">link</a>");
+        const QString arabic = QStringLiteral("خطة المساء في المسجد الكبير بالقاهرة الجديدة");
+        QTest::newRow("Latin name, Arabic page")
+            << Qt::RightToLeft << QStringLiteral("مخطط · ١٧ ديسمبر ٢٠٢٦ · ١٩:٣٠ · ") << latin;
+        QTest::newRow("Arabic name, English page")
+            << Qt::LeftToRight << QStringLiteral("Planned · 17 Dec 2026 · 19:30 · ") << arabic;
+        QTest::newRow("Latin name, English page")
+            << Qt::LeftToRight << QStringLiteral("Planned · 17 Dec 2026 · 19:30 · ") << latin;
+    }
+
+    void aNameCutInsideOurSentenceEndsInItsOwnEllipsis()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, sentence);
+        QFETCH(QString, name);
+        const ScopedLanguage faces(
+            page == Qt::RightToLeft ? QStringLiteral("ar") : QStringLiteral("en"));
+        const ThemedApplication themed;
+        QGuiApplication::setLayoutDirection(page);
+        const auto restore
+            = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        QWidget holder;
+        holder.setLayoutDirection(page);
+        holder.resize(900, 100);
+        auto* button = new ElidedButton(sentence + isolated(name), &holder);
+        holder.show();
+        const QFontMetrics metrics = button->fontMetrics();
+        int cuts = 0;
+        // Cut at each place inside the name.
+        for (int room = button->sizeHint().width() - 4;
+             room > button->sizeHint().width() - metrics.horizontalAdvance(name) + 40; room -= 7) {
+            button->setFixedWidth(room);
+            QCoreApplication::processEvents();
+            const QString shown = button->text();
+            qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+            if (ellipsis < 0)
+                ellipsis = shown.indexOf(QStringLiteral("..."));
+            if (ellipsis < 0)
+                continue;
+            ++cuts;
+            // Laid out as the button lays out its label.
+            QTextLayout layout(shown, button->font());
+            QTextOption option;
+            option.setTextDirection(page);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine().setLineWidth(100000);
+            layout.endLayout();
+            const auto place = [&layout](qsizetype index) {
+                QRectF drawn;
+                for (const QGlyphRun& run : layout.glyphRuns(int(index), 1))
+                    drawn |= run.boundingRect();
+                return drawn;
+            };
+            // What is kept of the name: from its isolate up to the ellipsis.
+            QRectF kept;
+            for (qsizetype index = shown.indexOf(QChar(0x2068), sentence.size() - 1) + 1;
+                 index < ellipsis; ++index) {
+                if (!shown[index].isSpace() && shown[index].category() != QChar::Other_Format)
+                    kept |= place(index);
+            }
+            QVERIFY(!kept.isEmpty());
+            const QRectF mark = place(ellipsis);
+            // At the name's own end: past all of it on the side it reads towards, and beside it.
+            const bool rightToLeft = strongDirection(name) == Qt::RightToLeft;
+            const qreal gap = rightToLeft ? kept.left() - mark.right() : mark.left() - kept.right();
+            QVERIFY2(gap > -1 && gap < metrics.horizontalAdvance(QLatin1Char('M')),
+                qPrintable(QStringLiteral("%1 at %2: %3").arg(shown).arg(room).arg(gap)));
+        }
+        QVERIFY(cuts > 5);
     }
 
     void anEmptyButtonStaysEmptyInEitherDirection()

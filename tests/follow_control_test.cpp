@@ -401,6 +401,51 @@ private Q_SLOTS:
         }
     }
 
+    // An entry's date block holds its month and its day each whole on one line at every text
+    // size, also one chosen while the cards are shown: December is never broken inside its
+    // name, nor 17 between its digits.
+    void theDateBlockFitsItsMonthAndDay_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        for (const char* language : {"en", "bn", "ar"}) {
+            for (const double scale : {1.0, 1.5, 2.0})
+                QTest::addRow("%s, %.1f", language, scale)
+                    << QString::fromLatin1(language) << scale;
+        }
+    }
+    void theDateBlockFitsItsMonthAndDay()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        SignedIn run;
+        run.controller.chooseLocale(language);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        run.fake.on("GET", "/api/v1/prayer/calendar/upcoming",
+            FakeReply::json(200,
+                Json::array({{{"date", "2099-12-17"},
+                    {"name_message_key", "calendar.event.mawlid_window"}}})));
+        FeedContextCards* cards = placeInRail(run, 368);
+        QTRY_VERIFY(!cards->loading() && run.shown("upcoming-0"));
+        const ScopedTextScale text(scale, true);
+        QWidget* row = run.shown("upcoming-0");
+        for (const char* key : {"upcoming-month", "upcoming-day"}) {
+            auto* label = row->findChild<QLabel*>(QLatin1String(key));
+            QVERIFY2(label && label->isVisible(), key);
+            QTRY_VERIFY2(label->fontMetrics().horizontalAdvance(label->text())
+                    <= label->contentsRect().width(),
+                qPrintable(QStringLiteral("%1 in %2 px")
+                               .arg(label->text())
+                               .arg(label->contentsRect().width())));
+            QCOMPARE(label->height() < 2 * label->fontMetrics().lineSpacing(), true);
+        }
+        // The block keeps its own 48 pixels where its month and day fit in them.
+        if (scale == 1.0 && language == u"en")
+            QCOMPARE(row->findChild<QLabel*>("upcoming-month")->parentWidget()->width(), 48);
+    }
+
     // Nothing of the side cards is cut in the narrow rail at double text: the Salah-today card's
     // way to the dashboard breaks between its words.
     void noSideCardTextIsCutInTheNarrowRail_data()

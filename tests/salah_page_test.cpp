@@ -698,6 +698,18 @@ private Q_SLOTS:
         else
             QCOMPARE(text, shown);
         QCOMPARE(shownReading(location), QStringLiteral("left to right"));
+        // It stands in the page's direction: a button draws its label in the window's direction
+        // whatever its own, so one turned round would read the place backwards.
+        QCOMPARE(location->layoutDirection(), direction);
+        // On the phone the pin follows the place, on the end side.
+        if (window.width() < 640) {
+            auto* elided = qobject_cast<ElidedButton*>(location);
+            QVERIFY(elided);
+            const int pin = elided->iconRect().center().x();
+            QVERIFY2(direction == Qt::RightToLeft ? pin < location->width() / 2
+                                                  : pin > location->width() / 2,
+                qPrintable(QString::number(pin)));
+        }
     }
 
     // The profile may lack coordinates: both layouts draw, without a way to the Qibla.

@@ -7,9 +7,13 @@
 #include "widgets/failure_text.h"
 #include "widgets/salah_workspace.h"
 
+#include "support/hostile_replies.h"
 #include "support/isolates.h"
+#include "support/scoped_language.h"
 #include "support/settle.h"
+#include "support/shown.h"
 #include "support/signed_in.h"
+#include "support/themed_application.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -121,6 +125,54 @@ private Q_SLOTS:
         QCOMPARE(run.sent("GET", "/api/v1/keep/items/i1").size(), 1);
         QVERIFY(valueAt(*run.post, "viewer_saved") == Json(true));
         QTRY_VERIFY(run.shown("snack-bar"));
+    }
+
+    // A long collection name is cut short with an ellipsis inside the panel: the new
+    // collection's field and the private note stay in the panel, in English and in Arabic.
+    void aLongCollectionNameIsCutInsideThePanel_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+    }
+    void aLongCollectionNameIsCutInsideThePanel()
+    {
+        QFETCH(QString, language);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        Form run;
+        run.controller.chooseLocale(language);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const std::string name = utf8(hostileText(QStringLiteral("Reflections on the Seerah")
+            + QStringLiteral(" and more").repeated(20)));
+        run.fake.on("GET", "/api/v1/keep/collections",
+            FakeReply::json(200,
+                Json::array(
+                    {{{"id", "c1"}, {"key", "k1"}, {"labels", {{"en", name}, {"ar", name}}}}})));
+        SaveForm* form = run.open({{"id", "p1"}});
+        QVERIFY(form);
+        QCheckBox* box = run.box("c1");
+        QVERIFY(box);
+        // Inside every view that holds it, up to the window, from edge to edge: nothing of it
+        // is cut off at the panel's side, as it is laid out once the name came.
+        const auto inside = [form](const char* key) {
+            QWidget* view = firstShown<QWidget>(*form, QLatin1String(key));
+            if (!view)
+                return false;
+            for (QWidget* holder = view->parentWidget(); holder; holder = holder->parentWidget()) {
+                const QRect at(view->mapTo(holder, QPoint()), view->size());
+                if (at.left() < 0 || at.right() >= holder->width())
+                    return false;
+            }
+            return true;
+        };
+        for (const char* key : {"save-form-collection-c1", "save-form-new-collection",
+                 "save-form-note", "save-form-new-caption", "save-form-note-caption"})
+            QTRY_VERIFY2(inside(key), key);
+        const QString shown = withoutFirstStrongIsolates(box->text());
+        QVERIFY2(shown.endsWith(QChar(0x2026)) || shown.endsWith(QStringLiteral("...")),
+            qPrintable(shown));
+        QCOMPARE(box->toolTip().isEmpty(), false);
     }
 
     void theSavedItemIsFoundPageByPage()

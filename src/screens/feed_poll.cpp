@@ -8,6 +8,7 @@
 #include "core/instant.h"
 #include "core/strings.h"
 #include "widgets/common.h"
+#include "widgets/elided_choice.h"
 #include "widgets/feed_bits.h"
 #include "widgets/plain_text.h"
 #include "widgets/scaled_style.h"
@@ -35,15 +36,6 @@ std::optional<int> optionIndex(const Json& option)
     return int(*index);
 }
 
-// The widest of the lines of `text`.
-int widestLine(const QFontMetrics& metrics, const QString& text)
-{
-    int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest;
-}
-
 // A choice that shows a label of several lines.
 class PollChoice
 {
@@ -52,78 +44,11 @@ public:
     virtual void setWholeText(const QString& text) = 0;
 };
 
-// A check box or radio button whose label is cut short, line by line, when the poll is narrower
-// than it; the whole label stays its tooltip and accessible name.
-template <class Box> class ElidedChoice final : public Box, public PollChoice
+template <class Box> class PollOption final : public ElidedChoice<Box>, public PollChoice
 {
 public:
-    explicit ElidedChoice(QWidget* parent)
-        : Box(parent)
-    {
-        this->setSizePolicy(QSizePolicy::Preferred, this->sizePolicy().verticalPolicy());
-    }
-
-    void setWholeText(const QString& text) override
-    {
-        m_whole = text;
-        m_shown = text;
-        this->setText(buttonText(text));
-        this->setToolTip(plainToolTip(text));
-        this->setAccessibleName(text);
-        fit();
-    }
-
-    // As wide as the whole label asks, whatever is shown now.
-    QSize sizeHint() const override
-    {
-        const QSize shown = Box::sizeHint();
-        const QFontMetrics metrics = this->fontMetrics();
-        return {shown.width() - widestLine(metrics, m_shown) + widestLine(metrics, m_whole),
-            shown.height()};
-    }
-
-    // Room for the box, a letter and the ellipsis.
-    QSize minimumSizeHint() const override
-    {
-        const QSize whole = sizeHint();
-        const int least = chrome() + this->fontMetrics().horizontalAdvance(QStringLiteral("M…"));
-        return {std::min(whole.width(), least), whole.height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        Box::resizeEvent(event);
-        fit();
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        Box::changeEvent(event);
-        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
-            fit();
-    }
-
-private:
-    // The width of the box and its padding beside the label.
-    int chrome() const { return sizeHint().width() - widestLine(this->fontMetrics(), m_whole); }
-
-    void fit()
-    {
-        const QFontMetrics metrics = this->fontMetrics();
-        const int room = std::max(0, this->width() - chrome());
-        QStringList lines = m_whole.split(QLatin1Char('\n'));
-        for (QString& line : lines)
-            line = metrics.elidedText(line, Qt::ElideRight, room);
-        const QString shown = lines.join(QLatin1Char('\n'));
-        if (shown != m_shown) {
-            m_shown = shown;
-            this->setText(buttonText(shown));
-        }
-    }
-
-    QString m_whole;
-    QString m_shown;
+    using ElidedChoice<Box>::ElidedChoice;
+    void setWholeText(const QString& text) override { ElidedChoice<Box>::setWholeText(text); }
 };
 
 } // namespace
@@ -193,9 +118,9 @@ void FeedPoll::build()
         // The selection itself decides what is ticked.
         QAbstractButton* box;
         if (flagSet(m_current, "allow_multiple")) {
-            box = new ElidedChoice<QCheckBox>(m_options);
+            box = new PollOption<QCheckBox>(m_options);
         } else {
-            auto* single = new ElidedChoice<QRadioButton>(m_options);
+            auto* single = new PollOption<QRadioButton>(m_options);
             single->setAutoExclusive(false);
             box = single;
         }

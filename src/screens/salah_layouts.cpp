@@ -724,7 +724,7 @@ QWidget* SalahPage::mobile()
     location->setObjectName(QStringLiteral("salah-header-location"));
     location->setProperty("variant", QStringLiteral("text"));
     location->setIcon(glyphIcon(Icons::location, theme.scheme.primary));
-    location->setLayoutDirection(layoutDirection() == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+    location->setIconAtEnd(true);
     setPixelSize(location, 12, 600);
     location->setEnabled(!m_offline);
     connect(location, &QPushButton::clicked, this, [self] {

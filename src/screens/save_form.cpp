@@ -6,6 +6,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/elided_choice.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
@@ -282,8 +283,9 @@ void SaveForm::renderCollections()
             = labelIn(valueAt(collection, "labels"), {language, "en", "bn", "ar"})
                   .value_or(stringAt(collection, "key") ? qstr(*stringAt(collection, "key"))
                                                         : ::tr(QStringLiteral("Collection")));
-        auto* box = new QCheckBox(m_collectionsBox);
-        setOwnText(box, title);
+        // A long name is cut short rather than pushing the fields below out of the panel.
+        auto* box = new ElidedChoice<QCheckBox>(m_collectionsBox);
+        box->setWholeText(title);
         box->setObjectName(QStringLiteral("save-form-collection-") + qstr(id));
         connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
             tick(id, checked);

@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/cut_text.h"
 #include "widgets/failure_text.h"
 #include "widgets/language_menu.h"
 #include "widgets/profile_image.h"
@@ -133,7 +134,7 @@ protected:
                 layoutDirection(), rect(), QRect(12 + 22 + 12, 0, width() - 58, height()));
             painter.drawText(area,
                 int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)) | Qt::AlignVCenter,
-                fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+                cutText(text(), fontMetrics(), area.width(), layoutDirection()));
         }
         if (focusShown()) {
             QPen ring(theme.scheme.primary, 2);

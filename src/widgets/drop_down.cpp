@@ -8,6 +8,7 @@
 #include <QStylePainter>
 #include <QWheelEvent>
 
+#include "widgets/cut_text.h"
 #include "widgets/icons.h"
 
 #include <algorithm>
@@ -62,8 +63,13 @@ std::optional<QSize> DropDown::fitted() const
         return std::nullopt;
     int widest = 0;
     for (int i = 0; i < count(); ++i) {
+        // In the item's faces at the box's own size: the text size may have changed since the
+        // item was given its face, and the box draws the chosen item at its own.
+        QFont measured = font();
         const QVariant face = itemData(i, Qt::FontRole);
-        const QFontMetrics metrics(face.isValid() ? face.value<QFont>() : font());
+        if (face.isValid())
+            measured.setFamilies(face.value<QFont>().families());
+        const QFontMetrics metrics(measured);
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
     }
     QStyleOptionComboBox option;
@@ -90,8 +96,8 @@ void DropDown::paintEvent(QPaintEvent*)
         const QRect field = style()->subControlRect(
             QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
         const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
-        option.currentText = fontMetrics().elidedText(
-            option.currentText, Qt::ElideRight, std::max(0, field.width() - icon - 2));
+        option.currentText = cutText(option.currentText, fontMetrics(),
+            std::max(0, field.width() - icon - 2), layoutDirection());
         box.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
     QPainter painter(this);

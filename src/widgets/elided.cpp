@@ -6,12 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
+#include "widgets/cut_text.h"
 #include "widgets/plain_text.h"
 
 #include <algorithm>
-#include <iterator>
-#include <vector>
 
 namespace {
 
@@ -63,54 +64,41 @@ protected:
     }
 };
 
-// `cut` with every directional embedding, override and isolate it opens and leaves open closed
-// at its end: a service text cut inside a right-to-left override would carry the ellipsis into
-// it, drawn at the override's far side instead of at the end of the text.
-QString closingItsRuns(const QString& cut)
-{
-    constexpr char16_t pdf = 0x202C;
-    constexpr char16_t pdi = 0x2069;
-    std::vector<char16_t> open;
-    for (const QChar c : cut) {
-        const char16_t code = c.unicode();
-        if ((code >= 0x202A && code <= 0x202B) || (code >= 0x202D && code <= 0x202E)) {
-            open.push_back(pdf);
-        } else if (code >= 0x2066 && code <= 0x2068) {
-            open.push_back(pdi);
-        } else if (code == pdf && !open.empty() && open.back() == pdf) {
-            open.pop_back();
-        } else if (code == pdi) {
-            // An isolate's end also ends the embeddings opened inside it.
-            const auto isolate = std::find(open.rbegin(), open.rend(), pdi);
-            if (isolate != open.rend())
-                open.erase(std::prev(isolate.base()), open.end());
-        }
-    }
-    QString closed = cut;
-    for (auto closer = open.rbegin(); closer != open.rend(); ++closer)
-        closed += QChar(*closer);
-    return closed;
-}
-
 // What the view shows of `whole` at its width, `wholeWidth` being the width the whole text asks.
 QString fittedText(const QWidget* view, const QString& whole, int wholeWidth)
 {
     if (view->width() >= wholeWidth)
         return whole;
     const int chrome = wholeWidth - view->fontMetrics().horizontalAdvance(whole);
-    const QString cut = view->fontMetrics().elidedText(
-        whole, Qt::ElideRight, std::max(0, view->width() - chrome));
-    // What is kept of the text, and the ellipsis after it: "…", or three full stops in a face
-    // that lacks it.
-    qsizetype kept = 0;
-    while (kept < cut.size() && kept < whole.size() && cut[kept] == whole[kept])
-        ++kept;
-    if (kept == whole.size())
-        return cut;
-    return closingItsRuns(cut.left(kept)) + cut.mid(kept);
+    return cutText(
+        whole, view->fontMetrics(), std::max(0, view->width() - chrome), view->layoutDirection());
 }
 
 } // namespace
+
+std::pair<QRect, QRect> labelAndIcon(
+    const QPushButton* button, const QStyleOptionButton& option, bool iconFirst)
+{
+    const QRect contents
+        = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const bool hasIcon = !option.icon.isNull();
+    const int iconWidth = hasIcon ? option.iconSize.width() : 0;
+    const int gap = hasIcon && !option.text.isEmpty() ? 4 : 0;
+    const int textWidth = option.fontMetrics.size(Qt::TextShowMnemonic, option.text).width();
+    const int total = std::min(contents.width(), textWidth + gap + iconWidth);
+    const QRect line(
+        contents.x() + (contents.width() - total) / 2, contents.y(), total, contents.height());
+    // Laid out left to right with the start on the left, then turned round for right to left.
+    const int textWidthShown = std::max(0, total - gap - iconWidth);
+    const QRect text(
+        iconFirst ? line.x() + iconWidth + gap : line.x(), line.y(), textWidthShown, line.height());
+    const QRect icon = hasIcon ? QRect(iconFirst ? line.x() : text.right() + 1 + gap,
+                           line.y() + (line.height() - option.iconSize.height()) / 2, iconWidth,
+                           option.iconSize.height())
+                               : QRect();
+    return {QStyle::visualRect(option.direction, line, text),
+        hasIcon ? QStyle::visualRect(option.direction, line, icon) : QRect()};
+}
 
 ElidedButton::ElidedButton(const QString& text, QWidget* parent)
     : QPushButton(parent)
@@ -135,6 +123,43 @@ void ElidedButton::setWholeText(const QString& text)
     cutAgain(this);
 }
 
+void ElidedButton::setIconAtEnd(bool atEnd)
+{
+    m_iconAtEnd = atEnd;
+    update();
+}
+
+QRect ElidedButton::iconRect() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return labelAndIcon(this, option, !m_iconAtEnd).second;
+}
+
+void ElidedButton::paintEvent(QPaintEvent* event)
+{
+    if (!m_iconAtEnd || icon().isNull()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // The frame and the background as any push button has them; the label and the icon are
+    // placed here, the icon after the label. A button is never turned round for that: it draws
+    // its label in the window's direction whatever its own, and would read it backwards.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const auto [textRect, iconRect] = labelAndIcon(this, option, false);
+    const QIcon shownIcon = option.icon;
+    const QString label = option.text;
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.drawItemText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, option.palette,
+        isEnabled(), label, QPalette::ButtonText);
+    shownIcon.paint(
+        &painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+}
+
 QSize ElidedButton::sizeHint() const
 {
     // As wide as the whole label asks, whatever is shown now.
@@ -150,9 +175,9 @@ void ElidedButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
     m_shown = fittedText(this, m_fullText, sizeHint().width());
-    // Cut first and then isolated, so that the ellipsis stands inside the text's own span, at
-    // its end.
-    setText(ownDirectionText(m_shown, layoutDirection()));
+    // Cut short, the label already stands in its own direction with the ellipsis at its end.
+    setText(
+        m_shown == m_fullText ? ownDirectionText(m_shown, layoutDirection()) : buttonText(m_shown));
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)

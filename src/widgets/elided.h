@@ -3,10 +3,20 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
 class QPushButton;
+class QStyleOptionButton;
+
+// The places of a push button's label and icon, side by side in the middle of its contents, the
+// icon first or last in the direction `button` is laid out in; the label takes what is left of a
+// narrow button. The icon's place is empty without an icon.
+std::pair<QRect, QRect> labelAndIcon(
+    const QPushButton* button, const QStyleOptionButton& option, bool iconFirst);
 
 // A push button whose one-line label is cut short with an ellipsis when the button is narrower
 // than it; the whole label stays its tooltip and accessible name. The label shows as it stands
@@ -21,14 +31,21 @@ public:
     const QString& fullText() const { return m_fullText; }
     // Shows `text` instead, as it stands and cut to the button's width.
     void setWholeText(const QString& text);
+    // Draws the icon after the label, at the end edge of the direction the button is laid out
+    // in, rather than before it.
+    void setIconAtEnd(bool atEnd);
+    // Where the icon is drawn, in the button's own coordinates; empty without an icon.
+    QRect iconRect() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_fullText;
+    bool m_iconAtEnd = false;
     // What is shown of it now, before buttonText.
     QString m_shown;
 };

@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/cut_text.h"
+#include "widgets/elided.h"
 #include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 #include "widgets/wrapping_label.h"
@@ -66,25 +68,7 @@ EdgeIconButton::EdgeIconButton(Edge edge, QWidget* parent)
 
 std::pair<QRect, QRect> EdgeIconButton::arranged(const QStyleOptionButton& option) const
 {
-    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    const bool hasIcon = !option.icon.isNull();
-    const int iconWidth = hasIcon ? option.iconSize.width() : 0;
-    const int gap = hasIcon && !option.text.isEmpty() ? 4 : 0;
-    const int textWidth = option.fontMetrics.size(Qt::TextShowMnemonic, option.text).width();
-    const int total = std::min(contents.width(), textWidth + gap + iconWidth);
-    const QRect line(
-        contents.x() + (contents.width() - total) / 2, contents.y(), total, contents.height());
-    // Laid out left to right with the start on the left, then turned round for right to left.
-    const int textWidthShown = std::max(0, total - gap - iconWidth);
-    const bool iconFirst = m_edge == Edge::start;
-    const QRect text(
-        iconFirst ? line.x() + iconWidth + gap : line.x(), line.y(), textWidthShown, line.height());
-    const QRect icon = hasIcon ? QRect(iconFirst ? line.x() : text.right() + 1 + gap,
-                           line.y() + (line.height() - option.iconSize.height()) / 2, iconWidth,
-                           option.iconSize.height())
-                               : QRect();
-    return {QStyle::visualRect(option.direction, line, text),
-        hasIcon ? QStyle::visualRect(option.direction, line, icon) : QRect()};
+    return labelAndIcon(this, option, m_edge == Edge::start);
 }
 
 void EdgeIconButton::setDirectedGlyph(char16_t glyph, const QColor& color, int size)
@@ -125,8 +109,8 @@ void EdgeIconButton::paintEvent(QPaintEvent*)
     initStyleOption(&option);
     const auto [textRect, iconRect] = arranged(option);
     const QIcon icon = option.icon;
-    const QString text = option.fontMetrics.elidedText(
-        option.text, Qt::ElideRight, textRect.width(), Qt::TextShowMnemonic);
+    const QString text = cutText(
+        option.text, option.fontMetrics, textRect.width(), option.direction, Qt::TextShowMnemonic);
     // The frame and the background as any button of its kind has them; the label is ours.
     option.text.clear();
     option.icon = QIcon();

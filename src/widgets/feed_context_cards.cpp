@@ -568,7 +568,11 @@ QWidget* FeedContextCards::upcomingCard()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
         auto* dateColumn = new QWidget(row);
-        dateColumn->setFixedWidth(scaledTextSize(48));
+        // 48 pixels, or as wide as its month and day on one line each where they need more (a
+        // long month, a larger text size): a month is never broken inside, and the title and
+        // detail beside it keep every pixel the block does not need.
+        dateColumn->setMinimumWidth(48);
+        dateColumn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         auto* dateLines = new QVBoxLayout(dateColumn);
         dateLines->setContentsMargins(0, 0, 0, 0);
         dateLines->setSpacing(0);
@@ -576,6 +580,7 @@ QWidget* FeedContextCards::upcomingCard()
             QLabel* month = feedLabel(QStringLiteral("upcoming-month"), dateColumn);
             month->setText(formatDay(date->year(), date->month(), date->day(), lang, QStringLiteral("MMM")));
             setScaledPixelSize(month, 11);
+            month->setWordWrap(false);
             month->setAlignment(Qt::AlignHCenter);
             dateLines->addWidget(month);
             QLabel* day = feedLabel(QStringLiteral("upcoming-day"), dateColumn);
@@ -584,6 +589,7 @@ QWidget* FeedContextCards::upcomingCard()
             big.setWeight(QFont::Bold);
             day->setFont(big);
             setScaledPixelSize(day, 20);
+            day->setWordWrap(false);
             day->setAlignment(Qt::AlignHCenter);
             dateLines->addWidget(day);
         }

@@ -744,8 +744,10 @@ void SalahPrayerCard::buildCompact(const Derived& d)
             : start;
         if (const std::optional<QString> at = stringOf(member(plan, "local_time")))
             label += partSeparator() + withLanguageDigits(*at, m_inputs.locale);
+        // The plan's name is the user's words: isolated, so that it reads its own way after
+        // ours and, cut short, ends in its own ellipsis.
         if (const std::optional<QString> planLabel = stringOf(member(plan, "label")))
-            label += partSeparator() + *planLabel;
+            label += partSeparator() + isolated(*planLabel);
         QPushButton* button = planButton(plan, label, m_inputs.onPlanOpen, this);
         button->setIcon(glyphIcon(glyph(u"event_note_outlined"), m_tone));
         column->addWidget(button, 0, Qt::AlignLeading);

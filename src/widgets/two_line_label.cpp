@@ -1,6 +1,7 @@
 #include "widgets/two_line_label.h"
 
 #include "core/theme.h"
+#include "widgets/cut_text.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -34,12 +35,9 @@ QString twoLines(const QString& text, const QFont& given, int width)
     if (end >= text.size())
         return text;
     const QString rest = text.mid(end).trimmed();
-    // An Arabic letter before the ellipsis keeps its joined form, which can be wider than the
-    // form the cut was measured with: cut shorter until the line fits.
-    const QFontMetrics metrics(font);
-    QString second = metrics.elidedText(rest, Qt::ElideRight, width);
-    for (int room = width - 1; room > 0 && metrics.horizontalAdvance(second) > width; --room)
-        second = metrics.elidedText(rest, Qt::ElideRight, room);
+    // Drawn in its own direction (paintEvent), with the ellipsis at its own end.
+    const QString second = cutText(
+        rest, QFontMetrics(font), width, rest.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     return text.left(end).trimmed() + QChar(u'\n') + second;
 }
 

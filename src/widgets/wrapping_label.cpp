@@ -9,6 +9,51 @@
 
 #include <cmath>
 
+namespace {
+
+// A mark that closes what stands before it and never starts a line: a full stop, a comma, a
+// closing bracket or quote, in any script ("।", "،", "؟" too).
+bool closesThePhrase(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Punctuation_Other:
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_FinalQuote:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether `line` ends inside a word with a closing mark after it: a word longer than the line is
+// broken anywhere, and one that just misses its full stop would leave the stop alone at the
+// start of the next line. The end of an isolate or a direction mark on either side of the line's
+// end counts as part of the word.
+bool strandsPunctuation(const QTextLine& line, const QString& text)
+{
+    const int end = line.textStart() + line.textLength();
+    int next = end;
+    while (next < text.size() && text[next].category() == QChar::Other_Format)
+        ++next;
+    if (end <= line.textStart() || next >= text.size() || !closesThePhrase(text[next]))
+        return false;
+    int before = end - 1;
+    while (before > line.textStart() && text[before].category() == QChar::Other_Format)
+        --before;
+    return !text[before].isSpace();
+}
+
+// Breaks `line` earlier while it would strand a closing mark, so that the mark goes to the next
+// line with at least the end of its word.
+void keepPunctuationWithItsWord(QTextLine& line, const QString& text, int width)
+{
+    for (int columns = line.textLength() - 1; columns > 0 && strandsPunctuation(line, text);
+         --columns)
+        line.setNumColumns(columns, width);
+}
+
+} // namespace
+
 WrappingLabel::WrappingLabel(QWidget* parent)
     : QLabel(parent)
 {
@@ -62,6 +107,7 @@ const WrappingLabel::Laid& WrappingLabel::laidOut(int width) const
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLineWidth(width);
+        keepPunctuationWithItsWord(line, shown, width);
         if (line.lineNumber() > 0)
             y += leading;
         line.setPosition(QPointF(0, y));
