@@ -379,8 +379,11 @@ StartupError::StartupError(AppController& controller, QWidget* parent)
     connect(m_back, &QPushButton::clicked, this, [this] { m_controller.backToSignIn(); });
     layout->addWidget(m_back, 0, Qt::AlignHCenter);
 
+    // Up to its greatest width, in the middle of the page both ways.
+    auto* row = new QHBoxLayout;
+    addCentred(row, column);
     outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
     connect(&controller, &AppController::changed, this, &StartupError::render);
     render();

@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QFontInfo>
+#include <QFrame>
 #include <QGlyphRun>
 #include <QImage>
 #include <QKeySequence>
@@ -1174,16 +1175,88 @@ private Q_SLOTS:
             QRect(views[21]->mapTo(scroll->viewport(), QPoint()), views[21]->size())));
     }
 
-    // Given more room than it needs (a picture box, a page of its own), a message stands centred
-    // in it, at every text size, and still shows its wrapped lines whole.
-    void stateMessageStandsCentredInATallerHolder_data()
+    // In a column that ends in a stretch, alone or in a card, a message is just as tall as its
+    // wrapped lines need at the width it is given, and the card is no taller than what it holds:
+    // the room to spare stays with the column's stretch. A column without a stretch may hand it
+    // room to spare: its contents still keep together at the top.
+    void stateMessageIsAsTallAsItsContents_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("width");
+        for (const char* holder :
+            {"column", "card", "slot in a card", "column without a stretch"}) {
+            QTest::addRow("%s, 1, wide", holder) << QString::fromLatin1(holder) << 1.0 << 600;
+            QTest::addRow("%s, 2, narrow", holder) << QString::fromLatin1(holder) << 2.0 << 260;
+        }
+    }
+    void stateMessageIsAsTallAsItsContents()
+    {
+        QFETCH(QString, holder);
+        QFETCH(double, scale);
+        QFETCH(int, width);
+        ScopedTextScale sized(scale, true);
+        QWidget column;
+        column.resize(width, 900);
+        auto* layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QFrame* card = nullptr;
+        QVBoxLayout* inside = layout;
+        if (holder.contains(u"card")) {
+            card = new QFrame(&column);
+            card->setFrameShape(QFrame::Box);
+            inside = new QVBoxLayout(card);
+            inside->addWidget(new QLabel(QStringLiteral("Stories"), card));
+            layout->addWidget(card);
+        }
+        const auto failure = std::make_exception_ptr(ApiFailure("offline", 0));
+        if (holder.startsWith(u"slot")) {
+            auto* slot = new MessageSlot(card);
+            inside->addWidget(slot);
+            slot->set(QStringLiteral("stories-error"), failure, [] {});
+        } else {
+            inside->addWidget(new StateMessage(
+                failure, [] {}, std::nullopt));
+        }
+        const bool stretch = !holder.endsWith(u"without a stretch");
+        if (stretch)
+            layout->addStretch();
+        column.show();
+        QCoreApplication::processEvents();
+        auto* message = column.findChild<StateMessage*>();
+        auto* icon = message->findChild<QLabel*>(QStringLiteral("state-message-icon-error"));
+        auto* text = message->findChild<QLabel*>(QStringLiteral("state-message-text"));
+        auto* retry = message->findChild<QPushButton*>(QStringLiteral("state-message-retry"));
+        // As wide as its holder gives it.
+        const QMargins margins = inside->contentsMargins();
+        QCOMPARE(message->width(),
+            card ? card->contentsRect().width() - margins.left() - margins.right() : width);
+        // The contents keep together from the inner margin at the top, every line shown.
+        QCOMPARE(icon->y(), 24);
+        QCOMPARE(text->y(), icon->geometry().bottom() + 1 + 12);
+        QCOMPARE(text->height(), text->heightForWidth(text->width()));
+        QCOMPARE(retry->y(), text->geometry().bottom() + 1 + 12);
+        if (!stretch) {
+            QVERIFY(message->height() > message->heightForWidth(message->width()));
+            return;
+        }
+        QCOMPARE(message->height(), message->heightForWidth(message->width()));
+        QCOMPARE(retry->geometry().bottom() + 1 + 24, message->height());
+        if (card)
+            QCOMPARE(card->height(), card->heightForWidth(card->width()));
+    }
+
+    // A holder with room to spare that places a message in its middle (a picture box, a page of
+    // its own) has it stand centred, at every text size, just as tall as its wrapped lines and
+    // as wide as the holder.
+    void stateMessageStandsCentredWhereItsHolderCentresIt_data()
     {
         QTest::addColumn<double>("scale");
         QTest::addColumn<int>("width");
         QTest::newRow("1, wide") << 1.0 << 600;
         QTest::newRow("2, narrow") << 2.0 << 260;
     }
-    void stateMessageStandsCentredInATallerHolder()
+    void stateMessageStandsCentredWhereItsHolderCentresIt()
     {
         QFETCH(double, scale);
         QFETCH(int, width);
@@ -1194,7 +1267,7 @@ private Q_SLOTS:
         layout->setContentsMargins(0, 0, 0, 0);
         auto* message = new StateMessage(
             std::make_exception_ptr(ApiFailure("offline", 0)), [] {}, std::nullopt, &holder);
-        layout->addWidget(message);
+        layout->addWidget(message, 0, Qt::AlignVCenter);
         holder.show();
         QCoreApplication::processEvents();
         auto* icon = holder.findChild<QLabel*>(QStringLiteral("state-message-icon-error"));
@@ -1204,6 +1277,8 @@ private Q_SLOTS:
         const int below = holder.height() - retry->mapTo(&holder, QPoint(0, retry->height())).y();
         QVERIFY2(above > 100 && std::abs(above - below) <= 2,
             qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
+        QCOMPARE(message->width(), width);
+        QCOMPARE(message->height(), message->heightForWidth(width));
         QVERIFY(text->height() >= text->heightForWidth(text->width()));
         QVERIFY(retry->height() >= retry->sizeHint().height());
     }

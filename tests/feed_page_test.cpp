@@ -602,6 +602,34 @@ private Q_SLOTS:
         QCOMPARE(run.cards(), 20);
     }
 
+    // With the service failing, a failed read of the stories says so right under "Your story",
+    // and the card is no taller than what it holds, in a wide window and a narrow one, though
+    // the page has room to spare.
+    void aStoryFailureLeavesNoGapInItsCard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 1400);
+        QTest::newRow("narrow") << QSize(600, 1600);
+    }
+    void aStoryFailureLeavesNoGapInItsCard()
+    {
+        QFETCH(QSize, size);
+        Page run(size, FakeReply::json(500, {{"code", "x"}}));
+        run.fake.on("GET", "/api/v1/social/stories", FakeReply::json(500, {{"code", "x"}}));
+        QVERIFY(settle(run.page->state()->refresh()).ok());
+        QTRY_VERIFY(run.shown("stories-error"));
+        QTRY_VERIFY(run.shown("feed-error"));
+        QWidget* message = run.shown("stories-error");
+        QWidget* card = run.shown("stories");
+        QWidget* row = run.shown("stories-row");
+        QTRY_COMPARE(message->height(), message->heightForWidth(message->width()));
+        const int rowBottom = row->mapTo(card, QPoint(0, row->height())).y();
+        const int messageTop = message->mapTo(card, QPoint()).y();
+        QVERIFY2(messageTop - rowBottom <= 8,
+            qPrintable(QStringLiteral("%1 between").arg(messageTop - rowBottom)));
+        QCOMPARE(card->height(), card->heightForWidth(card->width()));
+    }
+
     void storyNamesStandWholeUnderTheirRings_data()
     {
         QTest::addColumn<QString>("language");

@@ -293,6 +293,22 @@ private Q_SLOTS:
         QVERIFY(!run.retry(page));
     }
 
+    // A failure stands at the top of the column, only as tall as its lines: the page's room to
+    // spare stays below it.
+    void aFailureStandsAtTheTop()
+    {
+        Detail run;
+        run.fake.on("GET", path, FakeReply::json(500, {{"code", "x"}}));
+        PostDetailPage* page = run.open();
+        QTRY_VERIFY(!page->loading());
+        auto* message = page->findChild<QWidget*>("post-detail-message");
+        QVERIFY(message && message->isVisibleTo(&run.window));
+        QTRY_COMPARE(message->height(), message->heightForWidth(message->width()));
+        QWidget* column = message->parentWidget()->parentWidget();
+        QVERIFY2(message->mapTo(column, QPoint()).y() <= 20,
+            qPrintable(QString::number(message->mapTo(column, QPoint()).y())));
+    }
+
     // The wheel turned on past the top of the list reads the post again, even after a 404 that
     // offers no retry.
     void pullingTheListDownReloads()

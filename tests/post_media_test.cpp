@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -320,6 +321,49 @@ private Q_SLOTS:
         auto* picture = page->findChild<NetworkImage*>();
         QCOMPARE(picture->loaded(), status == 200);
         QCOMPARE(bool(run.shown("picture-zoom")), status == 200);
+    }
+
+    // A picture box has room to spare: a message standing in for its picture stands in its
+    // middle, as wide as the box and only as tall as its lines.
+    void aMessageStandsInTheMiddleOfItsBox_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("failed picture") << R"([{"id":1,"available":true,"media_kind":"image",
+            "url":"/api/v1/media/broken.jpg"}])"
+                                        << false << "media-image-unavailable";
+        QTest::newRow("attachment") << R"([{"id":1,"available":true,"media_kind":"image",
+            "url":"relative/x.jpg"}])"
+                                    << false << "media-attachment";
+        QTest::newRow("failed full-screen picture")
+            << QString() << true << "media-image-unavailable";
+    }
+    void aMessageStandsInTheMiddleOfItsBox()
+    {
+        QFETCH(QString, media);
+        QFETCH(bool, fullScreen);
+        QFETCH(QString, name);
+        Media run;
+        run.fake.on("GET", "/api/v1/media/broken.jpg", FakeReply::json(500, {{"code", "x"}}));
+        QWidget* box;
+        if (fullScreen) {
+            auto* page = run.place(new FeedPicturePage(run.controller,
+                QUrl(run.controller.api().origin() + QStringLiteral("/api/v1/media/broken.jpg")),
+                {}));
+            box = page->findChild<NetworkImage*>();
+        } else {
+            box = run.make(media)->findChild<QWidget*>("media-carousel");
+        }
+        QTRY_VERIFY(run.shown(name));
+        QWidget* message = run.shown(name);
+        QTRY_COMPARE(message->height(), message->heightForWidth(message->width()));
+        QCOMPARE(message->width(), box->width());
+        QVERIFY(box->height() > message->height() + 40);
+        const int above = message->mapTo(box, QPoint()).y();
+        const int below = box->height() - above - message->height();
+        QVERIFY2(std::abs(above - below) <= 2,
+            qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
     }
 
     // The words under the carousel are in the small body style: small and muted.

@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <cmath>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -95,6 +97,26 @@ private Q_SLOTS:
         QTRY_VERIFY(run.shown("auth-page"));
         QVERIFY(!run.backend->entries.contains("tq.mobile.session"));
         QVERIFY(!run.app->controller().startupFailure());
+    }
+
+    // The brand, the failure and "Back to sign in" stand together in the middle of the page, the
+    // failure only as tall as its lines.
+    void theStartUpErrorStandsTogetherInTheMiddle()
+    {
+        Run run(false);
+        run.storeSession(std::nullopt);
+        QVERIFY(run.start());
+        QWidget* page = run.shown("startup-error");
+        QVERIFY(page);
+        auto* message = page->findChild<StateMessage*>();
+        QWidget* column = message->parentWidget();
+        QTRY_COMPARE(message->height(), message->heightForWidth(message->width()));
+        QCOMPARE(column->width(), std::min(480, page->width() - 48));
+        QCOMPARE(column->height(), column->heightForWidth(column->width()));
+        const int above = column->y();
+        const int below = page->height() - above - column->height();
+        QVERIFY2(above > 100 && std::abs(above - below) <= 2,
+            qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
     }
 
     void aBrokenStoreIsWorded()

@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -531,6 +532,32 @@ private Q_SLOTS:
         QVERIFY(page.page->loading());
         QTRY_VERIFY(page.loaded());
         QVERIFY(page.run.shown(QStringLiteral("salah-failure")));
+    }
+
+    // A page that never loaded shows its failure across the page's width, in the middle of its
+    // height, only as tall as its lines.
+    void theFailureTakesThePagesWidth_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("phone") << QSize(600, 800);
+    }
+    void theFailureTakesThePagesWidth()
+    {
+        QFETCH(QSize, window);
+        Page page(std::nullopt, std::nullopt, true, false, window);
+        QTRY_VERIFY(page.loaded());
+        QWidget* message = page.run.shown(QStringLiteral("salah-failure"));
+        QVERIFY(message);
+        QWidget* content = message->parentWidget();
+        const QMargins margins = content->layout()->contentsMargins();
+        QTRY_COMPARE(message->width(), content->width() - margins.left() - margins.right());
+        QVERIFY(content->width() > page.page->width() - 80);
+        QCOMPARE(message->height(), message->heightForWidth(message->width()));
+        const int above = message->y();
+        const int below = content->height() - above - message->height();
+        QVERIFY2(std::abs(above - below) <= 2,
+            qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
     }
 
     void backToTodayOnThePhone_data()

@@ -13,6 +13,7 @@
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 
+#include "support/scoped_text_scale.h"
 #include "support/signed_in.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <cmath>
 #include <limits>
 
 using namespace std::chrono_literals;
@@ -469,6 +471,35 @@ private Q_SLOTS:
         run.lifecycle.setState(LifecycleState::resumed);
         QTRY_VERIFY(viewer->post());
         QCOMPARE(run.fake.requests("GET", "/api/v1/social/posts/s0").size(), 2);
+    }
+
+    // The body has room to spare: a story that has ended, or one that failed, says so in its
+    // middle, as tall as its lines and as wide as the body, at every text size.
+    void theMessageStandsInTheMiddleOfTheBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("ended") << 404 << 1.0;
+        QTest::newRow("failed") << 500 << 1.0;
+        QTest::newRow("failed, text size 2") << 500 << 2.0;
+    }
+    void theMessageStandsInTheMiddleOfTheBody()
+    {
+        QFETCH(int, status);
+        QFETCH(double, scale);
+        ScopedTextScale sized(scale, true);
+        Stories run;
+        run.fake.on("GET", "/api/v1/social/posts/s0", FakeReply::json(status, {{"code", "x"}}));
+        StoryViewer* viewer = run.open(1);
+        QTRY_VERIFY(viewer->findChild<QWidget*>("story-message"));
+        auto* message = viewer->findChild<QWidget*>("story-message");
+        auto* body = viewer->findChild<QWidget*>("story-body");
+        QTRY_COMPARE(message->height(), message->heightForWidth(message->width()));
+        QCOMPARE(message->width(), body->width());
+        const int above = message->y();
+        const int below = body->height() - message->geometry().bottom() - 1;
+        QVERIFY2(above > 50 && std::abs(above - below) <= 2,
+            qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
     }
 
     void otherFailuresOfferARetry()

@@ -270,6 +270,9 @@ QScrollArea* sideways(const QString& key, QWidget* content, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Its height is the row's, set for the text size: a scroll area would otherwise reach for
+    // the page's spare room and make its card reach for it too.
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; } "

@@ -384,5 +384,6 @@ void StoryViewer::render()
     auto* state = new StateMessage(m_error, [this] { load(); }, message);
     state->setObjectName(QStringLiteral("story-message"));
     m_shown = state;
-    m_body->addWidget(m_shown);
+    // The body's room to spare goes above and below it.
+    m_body->addWidget(m_shown, 0, Qt::AlignVCenter);
 }

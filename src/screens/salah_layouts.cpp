@@ -366,7 +366,8 @@ void SalahPage::render()
                 self->load();
         });
         message->setObjectName(QStringLiteral("salah-failure"));
-        column->addWidget(message, 0, Qt::AlignCenter);
+        // Across the page's width, in the middle of its height.
+        column->addWidget(message, 0, Qt::AlignVCenter);
     } else if (m_renderedPhone) {
         content = mobile();
     } else {

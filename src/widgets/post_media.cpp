@@ -79,19 +79,30 @@ QWidget* overlaid(QWidget* back, QWidget* front)
     return holder;
 }
 
+// A box that stands `message` in its middle, across its width: what stands in for a picture
+// keeps to the picture's room, the room to spare above and below it.
+QWidget* inTheMiddle(StateMessage* message)
+{
+    auto* box = new QWidget;
+    bare(box)->addWidget(message, 0, Qt::AlignVCenter);
+    return box;
+}
+
+QWidget* imageUnavailable()
+{
+    auto* message = new StateMessage(nullptr, {}, ::tr(QStringLiteral("Image unavailable")));
+    message->setObjectName(QStringLiteral("media-image-unavailable"));
+    return inTheMiddle(message);
+}
+
 // A network picture that fits inside its box, with a progress ring while it loads and a message
 // when it fails.
 QWidget* fittedPicture(AppController& controller, const QUrl& address, const QString& alt,
     std::optional<int> width, bool fallbackMessage)
 {
     NetworkImage::Fallback fallback;
-    if (fallbackMessage) {
-        fallback = [] {
-            auto* message = new StateMessage(nullptr, {}, ::tr(QStringLiteral("Image unavailable")));
-            message->setObjectName(QStringLiteral("media-image-unavailable"));
-            return message;
-        };
-    }
+    if (fallbackMessage)
+        fallback = imageUnavailable;
     auto* picture = new NetworkImage(controller, address, fallback);
     picture->setFitInside(true);
     picture->setDecodeWidth(width);
@@ -301,7 +312,7 @@ QWidget* FeedMedia::item(const Json& media)
     if (!address) {
         auto* message = new StateMessage(nullptr, {}, ft("media.attachmentFallback"));
         message->setObjectName(QStringLiteral("media-attachment"));
-        return message;
+        return inTheMiddle(message);
     }
     const std::string kind = kindOf(media);
     auto* page = new QWidget;
@@ -404,7 +415,8 @@ FeedVideo::FeedVideo(QUrl uri, QString caption, QWidget* parent)
         m_loading = false;
     auto* message = new StateMessage(nullptr, {}, ft("media.videoUnsupported"));
     message->setObjectName(QStringLiteral("video-unsupported"));
-    column->addWidget(message, 1);
+    // The page's room above the caption, with the message in its middle.
+    column->addWidget(message, 1, Qt::AlignVCenter);
     auto* captionLabel = new QLabel(caption);
     captionLabel->setObjectName(QStringLiteral("video-caption"));
     captionLabel->setWordWrap(true);
@@ -488,10 +500,7 @@ FeedPicturePage::FeedPicturePage(
     setObjectName(QStringLiteral("feed-picture-page"));
     auto* body = new QWidget;
     auto* column = bare(body);
-    auto* source = new NetworkImage(
-        controller, address,
-        [] { return new StateMessage(nullptr, {}, ::tr(QStringLiteral("Image unavailable"))); }, {},
-        body);
+    auto* source = new NetworkImage(controller, address, imageUnavailable, {}, body);
     source->setAccessibleName(altText);
     // The ring stands over the empty view until the picture is shown or its message stands in.
     auto* spinner = new ProgressIndicator(36);

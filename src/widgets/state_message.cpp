@@ -23,26 +23,32 @@ StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry
     setObjectName(QStringLiteral("state-message"));
     // Its height follows the lines the text wraps to at the width it is given: a cap at the
     // height of its one-line size would cut them at a large text size or in a narrow column.
-    auto* layout = new QVBoxLayout(this);
+    // It asks for no more: room to spare stays with its holder, which places it (a picture box
+    // or a page of its own stands it in its middle).
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // A holder with no other place for its room to spare may still hand some to the message:
+    // the contents keep together at the top, just as tall as they need, and the rest stays
+    // below them. Placed so, they never ask for more room of themselves.
+    auto* contents = new QWidget(this);
+    outer->addWidget(contents, 0, Qt::AlignTop);
+    auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
-    // Room beyond what it needs goes equally above and below, so that in a holder that gives it
-    // more (a picture box, a page of its own) it stands centred rather than at the top.
-    layout->addStretch();
 
-    auto* icon = iconLabel(m_error ? Icons::cloudOff : Icons::inbox, 36, std::nullopt, this);
+    auto* icon = iconLabel(m_error ? Icons::cloudOff : Icons::inbox, 36, std::nullopt, contents);
     icon->setObjectName(m_error ? QStringLiteral("state-message-icon-error")
                                 : QStringLiteral("state-message-icon-empty"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    m_text = new QLabel(this);
+    m_text = new QLabel(contents);
     m_text->setObjectName(QStringLiteral("state-message-text"));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
     layout->addWidget(m_text);
     if (m_retry) {
         layout->addSpacing(12);
-        m_button = new QPushButton(this);
+        m_button = new QPushButton(contents);
         m_button->setObjectName(QStringLiteral("state-message-retry"));
         m_button->setProperty("variant", QStringLiteral("outlined"));
         connect(m_button, &QPushButton::clicked, this, [this] {
@@ -52,7 +58,6 @@ StateMessage::StateMessage(std::exception_ptr error, std::function<void()> retry
         });
         layout->addWidget(m_button, 0, Qt::AlignHCenter);
     }
-    layout->addStretch();
     render();
 }
 
@@ -83,7 +88,8 @@ StateMessage* MessageSlot::set(const QString& key, std::exception_ptr error,
     clear();
     m_message = new StateMessage(std::move(error), std::move(retry), std::move(message), this);
     m_message->setObjectName(key);
-    m_layout->addWidget(m_message);
+    // At the top and just as tall as its lines, whatever room the slot is given.
+    m_layout->addWidget(m_message, 0, Qt::AlignTop);
     show();
     return m_message;
 }
