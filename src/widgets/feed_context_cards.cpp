@@ -568,7 +568,7 @@ QWidget* FeedContextCards::upcomingCard()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
         auto* dateColumn = new QWidget(row);
-        dateColumn->setFixedWidth(scaledTextSize(48));
+        setScaledFixedWidth(dateColumn, 48);
         auto* dateLines = new QVBoxLayout(dateColumn);
         dateLines->setContentsMargins(0, 0, 0, 0);
         dateLines->setSpacing(0);

@@ -466,10 +466,10 @@ QComboBox* AuthPage::language(QWidget* parent)
     // needs that face alone: with the whole list of faces behind it, sizing the box would look
     // up the system's fallbacks for each face and script before the page could first be drawn.
     for (int i = 0; i < picker->count(); ++i) {
+        // The size is the box's, which follows the text size.
         QFont face;
         face.setFamilies(
             familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")).mid(0, 1));
-        face.setPixelSize(scaledTextSize(12));
         picker->setItemData(i, face, Qt::FontRole);
     }
     QFont font;
