@@ -72,8 +72,12 @@ void flush()
 
 struct Run
 {
-    explicit Run(std::chrono::milliseconds deadline = 5s, bool countriesListed = true)
+    // `language`, when given, is the one the page starts in, as the preferences kept it.
+    explicit Run(std::chrono::milliseconds deadline = 5s, bool countriesListed = true,
+        std::optional<QString> language = std::nullopt)
     {
+        if (language)
+            preferences->setString("tq.locale", language->toStdString());
         fake.on("GET", countriesPath,
             countriesListed ? FakeReply::json(200, countries())
                             : FakeReply::json(500, {{"code", "unavailable"}}));
@@ -683,6 +687,47 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 in %2 px")
                            .arg(picker->fontMetrics().horizontalAdvance(picker->currentText()))
                            .arg(room())));
+    }
+
+    // At double text the sign-in page fits a window of the usual size, 1280 by 720, in every
+    // language, chosen on the page or kept from before: neither the welcome panel nor the form
+    // scrolls where there is room to spare.
+    void theSignInPageFitsAtDoubleText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("en") << QStringLiteral("en") << false;
+        QTest::newRow("bn") << QStringLiteral("bn") << false;
+        QTest::newRow("ar") << QStringLiteral("ar") << false;
+        QTest::newRow("bn, kept") << QStringLiteral("bn") << true;
+        QTest::newRow("ar, kept") << QStringLiteral("ar") << true;
+    }
+    void theSignInPageFitsAtDoubleText()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, kept);
+        const ScopedTextScale text(2.0);
+        Run run(5s, true, kept ? std::optional<QString>(language) : std::nullopt);
+        if (!kept)
+            run.choose("auth-language", language);
+        QTRY_COMPARE(run.controller().languageCode(), language);
+        QTRY_VERIFY(run.shown(QStringLiteral("auth-submit")));
+        AppRun::turns();
+        int areas = 0;
+        for (QScrollArea* area : run.page()->findChildren<QScrollArea*>()) {
+            if (!area->isVisible())
+                continue;
+            ++areas;
+            const QSize whole = area->maximumViewportSize();
+            const int needed = area->widget()->heightForWidth(whole.width());
+            QVERIFY2(!area->verticalScrollBar()->isVisible(),
+                qPrintable(QStringLiteral("%1 px in %2 px").arg(needed).arg(whole.height())));
+        }
+        QCOMPARE(areas, 2);
+        // The room around the form gives way, not the form.
+        const QWidget* form = run.shown(QStringLiteral("auth-form"));
+        QVERIFY(form);
+        QVERIFY(form->height() >= form->heightForWidth(form->width()));
     }
 
     // At double text the wide page's welcome panel fits a window of 1280 by 720 without a scroll

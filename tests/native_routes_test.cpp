@@ -237,8 +237,8 @@ private Q_SLOTS:
         QCOMPARE(text("native-notice-p"), QStringLiteral("An unknown kind"));
         auto* h1 = page.findChild<QLabel*>(QStringLiteral("native-notice-h1"));
         auto* h2 = page.findChild<QLabel*>(QStringLiteral("native-notice-h2"));
-        QVERIFY(h1->text().contains(QStringLiteral("font-size:26px")));
-        QVERIFY(h2->text().contains(QStringLiteral("font-size:21px")));
+        QCOMPARE(h1->font().pixelSize(), 26);
+        QCOMPARE(h2->font().pixelSize(), 21);
         // 12 below the title, 20 above the section heading.
         QCOMPARE(h2->geometry().top() - h1->geometry().bottom() - 1, 32);
         QVERIFY(h1->textInteractionFlags() & Qt::TextSelectableByMouse);

@@ -9,6 +9,7 @@
 #include "screens/public_profile.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/scaled_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -238,11 +239,16 @@ QWidget* NativeNoticePage::makeBlock(const Json& block, QWidget* parent)
     label->setObjectName(QStringLiteral("native-notice-") + qstr(known ? kind : "p"));
     label->setProperty("plainText", shown);
     label->setTextFormat(Qt::RichText);
-    // Lines at 1.6 times the text size, which only the rich-text engine can set.
-    label->setText(QStringLiteral("<div style=\"line-height:160%; font-size:%1px; %2\">%3</div>")
-                       .arg(scaledTextSize(style.size))
-                       .arg(style.bold ? QStringLiteral("font-weight:700;") : QString())
-                       .arg(shown.toHtmlEscaped()));
+    if (style.bold) {
+        QFont bold = label->font();
+        bold.setWeight(QFont::Bold);
+        label->setFont(bold);
+    }
+    // The size is the label's own, so that it follows the text size; lines at 1.6 times it,
+    // which only the rich-text engine can set.
+    setScaledPixelSize(label, style.size);
+    label->setText(
+        QStringLiteral("<div style=\"line-height:160%\">%1</div>").arg(shown.toHtmlEscaped()));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // The notices are English documents: left to right in every language.

@@ -19,6 +19,7 @@
 #include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 
 #include <QHBoxLayout>
@@ -88,13 +89,13 @@ QLabel* plainLabel(const QString& text, const QString& key, QWidget* parent, int
     auto* label = plainTextLabel(text, parent);
     label->setObjectName(key);
     label->setWordWrap(true);
-    if (size || weight != QFont::Normal) {
+    if (weight != QFont::Normal) {
         QFont font = label->font();
-        if (size)
-            font.setPixelSize(scaledTextSize(size));
         font.setWeight(weight);
         label->setFont(font);
     }
+    if (size)
+        setScaledPixelSize(label, size);
     return label;
 }
 

@@ -9,6 +9,7 @@
 #include "core/layout.h"
 #include "core/theme.h"
 #include "widgets/pictures.h"
+#include "widgets/scaled_style.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ QWidget* brand(BrandOptions options, QWidget* parent)
         auto* wordmark = new QLabel(QStringLiteral("Tavrin"), row);
         wordmark->setObjectName(QStringLiteral("brand-wordmark"));
         QFont font(serifFamily());
-        font.setPixelSize(scaledTextSize(options.wordmarkSize));
         font.setWeight(QFont::Bold);
         wordmark->setFont(font);
+        setScaledPixelSize(wordmark, options.wordmarkSize);
         // One line, and it may give up width to its neighbours when the row is short of space.
         wordmark->setWordWrap(false);
         wordmark->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

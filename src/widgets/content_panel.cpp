@@ -3,6 +3,7 @@
 #include "core/layout.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 
 #include <QEvent>
@@ -181,17 +182,23 @@ QLabel* panelText(
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
+    dressPanelText(label, size, weight, tone, selectable);
+    return label;
+}
+
+void dressPanelText(
+    QLabel* label, std::optional<int> size, QFont::Weight weight, PanelTone tone, bool selectable)
+{
     label->setWordWrap(true);
     QFont font = label->font();
-    if (size)
-        font.setPixelSize(scaledTextSize(*size));
     font.setWeight(weight);
     label->setFont(font);
+    if (size)
+        setScaledPixelSize(label, *size);
     if (tone != PanelTone::ink)
         label->setProperty(toneProperty, int(tone));
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    return label;
 }
 
 QLabel* panelLabel(const QString& text)

@@ -65,6 +65,9 @@ private:
 QLabel* panelText(const QString& text, std::optional<int> size = std::nullopt,
     QFont::Weight weight = QFont::Normal, PanelTone tone = PanelTone::ink,
     bool selectable = false);
+// Gives `label` the look of panelText, whatever text it holds.
+void dressPanelText(QLabel* label, std::optional<int> size = std::nullopt,
+    QFont::Weight weight = QFont::Normal, PanelTone tone = PanelTone::ink, bool selectable = false);
 // The small label style: 12 pixels in the muted colour.
 QLabel* panelLabel(const QString& text);
 // Text that reads left to right whatever the interface direction (references, counters).

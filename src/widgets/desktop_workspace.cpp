@@ -13,6 +13,7 @@
 #include "widgets/failure_text.h"
 #include "widgets/language_menu.h"
 #include "widgets/profile_image.h"
+#include "widgets/scaled_style.h"
 #include "widgets/scroll_positions.h"
 #include "widgets/start_margins.h"
 
@@ -78,9 +79,9 @@ public:
         passClicksThrough();
 
         QFont labelFont = font();
-        labelFont.setPixelSize(scaledTextSize(narrow ? 10 : 14));
         labelFont.setWeight(active ? QFont::DemiBold : QFont::Normal);
         setFont(labelFont);
+        setScaledPixelSize(this, narrow ? 10 : 14);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -362,9 +363,9 @@ QWidget* DesktopAppRail::build(const AppRegistry& registry, QWidget* parent)
             auto* heading = new QLabel(label, column);
             heading->setObjectName(QStringLiteral("rail-section-label"));
             QFont bold = heading->font();
-            bold.setPixelSize(scaledTextSize(12));
             bold.setWeight(QFont::Bold);
             heading->setFont(bold);
+            setScaledPixelSize(heading, 12);
             heading->setContentsMargins(12, 4, 12, 4);
             items->addWidget(heading);
         }
@@ -418,9 +419,9 @@ DesktopSidePanel::DesktopSidePanel(
     auto* titleLabel = plainTextLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("desktop-panel-title"));
     QFont titleFont = titleLabel->font();
-    titleFont.setPixelSize(scaledTextSize(18));
     titleFont.setWeight(QFont::DemiBold);
     titleLabel->setFont(titleFont);
+    setScaledPixelSize(titleLabel, 18);
     titleRow->addWidget(titleLabel, 1);
     QToolButton* closeButton
         = iconButton(Icons::close, QStringLiteral("desktop-panel-close"), this);

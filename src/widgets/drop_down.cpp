@@ -23,6 +23,28 @@ DropDown::DropDown(std::optional<QColor> arrow, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void DropDown::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    // An item's face of its own is drawn in the list as it stands, whatever the box's size: it
+    // takes the box's size again, as a change of the text size brings the box a new one.
+    const QFont boxFont = font();
+    for (int i = 0; i < count(); ++i) {
+        const QVariant face = itemData(i, Qt::FontRole);
+        if (!face.isValid())
+            continue;
+        QFont sized = face.value<QFont>();
+        if (boxFont.pixelSize() > 0)
+            sized.setPixelSize(boxFont.pixelSize());
+        else
+            sized.setPointSizeF(boxFont.pointSizeF());
+        if (!(sized == face.value<QFont>()))
+            setItemData(i, sized, Qt::FontRole);
+    }
+}
+
 void DropDown::wheelEvent(QWheelEvent* event)
 {
     // Scrolling a form past a drop-down moves the form and never the choice (an audience or a

@@ -2,6 +2,7 @@
 
 #include "core/layout.h"
 #include "widgets/common.h"
+#include "widgets/scaled_style.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,14 +12,13 @@ QLabel* plainLine(const QString& text, QWidget* parent, bool bold, int pixelSize
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    if (bold || pixelSize) {
+    if (bold) {
         QFont font = label->font();
-        if (bold)
-            font.setWeight(QFont::Bold);
-        if (pixelSize)
-            font.setPixelSize(scaledTextSize(pixelSize));
+        font.setWeight(QFont::Bold);
         label->setFont(font);
     }
+    if (pixelSize)
+        setScaledPixelSize(label, pixelSize);
     return label;
 }
 

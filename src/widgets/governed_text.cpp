@@ -1,6 +1,9 @@
 #include "widgets/governed_text.h"
 
-#include "core/layout.h"
+#include "widgets/scaled_style.h"
+
+#include <QEvent>
+#include <QFontInfo>
 
 namespace {
 
@@ -26,17 +29,52 @@ constexpr double lineHeight = 1.85;
 
 } // namespace
 
+SpacedText::SpacedText(double lineHeight, bool keepSpaces, QWidget* parent)
+    : QLabel(parent)
+    , m_lineHeight(lineHeight)
+    , m_keepSpaces(keepSpaces)
+{
+    setTextFormat(Qt::RichText);
+}
+
+void SpacedText::setWords(const QString& words, Qt::LayoutDirection direction)
+{
+    m_words = words;
+    m_direction = direction;
+    setProperty("plainText", words);
+    compose();
+}
+
+void SpacedText::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange && QFontInfo(font()).pixelSize() != m_setFor)
+        compose();
+}
+
+void SpacedText::compose()
+{
+    m_setFor = QFontInfo(font()).pixelSize();
+    QString html = m_words.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "
+                           "margin:0%3\">%4</p>")
+                .arg(m_direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+                .arg(m_setFor * m_lineHeight, 0, 'f', 1)
+                .arg(m_keepSpaces ? QStringLiteral("; white-space:pre-wrap") : QString())
+                .arg(html));
+}
+
 Quotation::Quotation(const QString& passage, const QString& language,
     std::optional<Qt::Alignment> align, bool lead, QWidget* parent)
-    : QLabel(parent)
+    : SpacedText(lineHeight, false, parent)
     , m_passage(passage)
     , m_language(language)
 {
     setObjectName(QStringLiteral("quotation"));
     const Setting setting = settingFor(language);
-    QFont font(QString::fromLatin1(setting.family));
-    font.setPixelSize(scaledTextSize(lead ? setting.leadSize : setting.size));
-    setFont(font);
+    setFont(QFont(QString::fromLatin1(setting.family)));
+    setScaledPixelSize(this, lead ? setting.leadSize : setting.size);
     // The passage's own direction, not the interface's: an Arabic verse reads right to left in
     // an English interface too.
     const Qt::LayoutDirection direction = setting.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
@@ -48,15 +86,7 @@ Quotation::Quotation(const QString& passage, const QString& language,
     setWordWrap(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    // Rich text only for the line height; the passage itself is escaped, never markup. The height
-    // is a fixed multiple of the type size: a proportional one would multiply the face's own line
-    // spacing, which for the Arabic face is already twice its size.
-    setTextFormat(Qt::RichText);
-    QString html = passage.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "
-                           "margin:0\">%3</p>")
-                .arg(setting.rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
-                .arg(font.pixelSize() * lineHeight, 0, 'f', 1)
-                .arg(html));
+    // The height is a fixed multiple of the type size: a proportional one would multiply the
+    // face's own line spacing, which for the Arabic face is already twice its size.
+    setWords(passage, direction);
 }

@@ -6,9 +6,38 @@
 
 #include <optional>
 
+// Written words whose lines stand a fixed multiple of the type size apart, whatever the face's
+// own line spacing, also after the type size has changed (the user's text size): the rich-text
+// engine takes a fixed line height only in pixels, so the words are set again at each change of
+// the font. The words are escaped, never markup; they stay readable as the "plainText" property.
+class SpacedText : public QLabel
+{
+    Q_OBJECT
+
+public:
+    // `lineHeight` is the multiple of the type size; `keepSpaces` keeps runs of spaces as written.
+    explicit SpacedText(double lineHeight, bool keepSpaces = false, QWidget* parent = nullptr);
+
+    // Sets `words` in `direction`, whatever the view's own.
+    void setWords(const QString& words, Qt::LayoutDirection direction);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void compose();
+
+    double m_lineHeight;
+    bool m_keepSpaces;
+    QString m_words;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    // The type size the words were last set for.
+    int m_setFor = 0;
+};
+
 // A passage quoted in its own language: Arabic right to left in the Arabic face, Bengali and the
 // rest left to right, with generous line spacing. Selectable, with the standard selection menu.
-class Quotation : public QLabel
+class Quotation : public SpacedText
 {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include "widgets/common.h"
 #include "widgets/content_panel.h"
 #include "widgets/dua_citation.h"
+#include "widgets/governed_text.h"
 #include "widgets/salah_share_card.h"
 #include "widgets/scripture_citation.h"
 
@@ -112,24 +113,16 @@ QLabel* writtenBodyText(const QString& body, std::optional<int> size, const QStr
 {
     // Lines of written words stand this many times the type size apart.
     constexpr double bodyLineHeight = 1.6;
-    QLabel* label = panelText(QString(), size, QFont::Normal, PanelTone::ink, true);
+    auto* label = new SpacedText(bodyLineHeight, true);
+    dressPanelText(label, size, QFont::Normal, PanelTone::ink, true);
     label->setObjectName(key);
     // Written words read in their own direction, whatever the interface language.
     const bool rightToLeft = body.isRightToLeft();
-    label->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    // Rich text only for the line height: the words themselves are escaped, never markup. The
-    // height is a fixed multiple of the type size, whatever the face's own line spacing. The
-    // words as written stay readable as the label's "plainText".
-    label->setProperty("plainText", body);
-    QString html = body.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    label->setTextFormat(Qt::RichText);
-    label->setText(
-        QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; "
-                       "-qt-line-height-type:fixed; margin:0; white-space:pre-wrap\">%3</p>")
-            .arg(rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
-            .arg(QFontInfo(label->font()).pixelSize() * bodyLineHeight, 0, 'f', 1)
-            .arg(html));
+    const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+    label->setLayoutDirection(direction);
+    // Rich text only for the line height: the words as written stay readable as the label's
+    // "plainText".
+    label->setWords(body, direction);
     // Its own start edge, whatever the page's: rich text would otherwise follow the page.
     label->setAlignment(
         (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);

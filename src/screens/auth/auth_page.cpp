@@ -191,11 +191,11 @@ private:
     QList<QLayoutItem*> m_items;
 };
 
-// The art panel's column. In the wide layout its gaps above the greeting and below the tagline
-// are the panel's to spread its content with: at a large text size they give way before the
-// panel needs a scroll bar over what would be only empty room. The panel's scroll area asks this
-// height for its width.
-class ArtColumn : public QVBoxLayout
+// A column of the wide layout whose gaps are only room around its content: the art panel's above
+// the greeting and below the tagline, the form's margin above and below it. At a large text size
+// they give way before the column needs a scroll bar over what would be only empty room; the
+// column's scroll area asks this height for its width.
+class YieldingColumn : public QVBoxLayout
 {
 public:
     using QVBoxLayout::QVBoxLayout;
@@ -226,7 +226,7 @@ public:
         , m_picture(sharedPicture(QStringLiteral(":/assets/images/arch.jpg")))
     {
         setObjectName(QStringLiteral("auth-art"));
-        m_layout = new ArtColumn(this);
+        m_layout = new YieldingColumn(this);
         m_layout->setContentsMargins(28, 28, 28, 28);
         m_layout->setSpacing(0);
         m_top = new QHBoxLayout;
@@ -310,7 +310,7 @@ protected:
 private:
     // Shared with the splash when it has decoded it already: one decode, one copy of the pixels.
     std::shared_ptr<const QImage> m_picture;
-    ArtColumn* m_layout;
+    YieldingColumn* m_layout;
     QHBoxLayout* m_top;
     QSpacerItem* m_lead;
     QSpacerItem* m_closing;
@@ -408,15 +408,22 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
     artSlotLayout->setContentsMargins(0, 0, 0, 0);
     halves->addWidget(scrollArea(m_wideArtSlot), 1);
     m_wideFormHolder = new QWidget;
-    auto* holderLayout = new QVBoxLayout(m_wideFormHolder);
-    holderLayout->setContentsMargins(32, 32, 32, 32);
+    auto* holderLayout = new YieldingColumn(m_wideFormHolder);
+    // The margin above and below the form: the lines of Arabic stand taller than those of the
+    // other scripts, and at double text size the form alone takes nearly the whole height.
+    holderLayout->setContentsMargins(32, 0, 32, 0);
+    auto* above = new QSpacerItem(0, 32, QSizePolicy::Minimum, QSizePolicy::Maximum);
+    auto* below = new QSpacerItem(0, 32, QSizePolicy::Minimum, QSizePolicy::Maximum);
+    holderLayout->addSpacerItem(above);
     holderLayout->addStretch(1);
     // The form takes the width up to its limit; what is left is shared either side of it.
-    auto* centred = new QHBoxLayout;
-    centred->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    centred->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    holderLayout->addLayout(centred);
+    m_formRow = new QHBoxLayout;
+    m_formRow->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_formRow->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    holderLayout->addLayout(m_formRow);
     holderLayout->addStretch(1);
+    holderLayout->addSpacerItem(below);
+    holderLayout->setYielding({above, below});
     halves->addWidget(scrollArea(m_wideFormHolder), 1);
     m_arrangements->addWidget(m_wideArrangement);
 
@@ -466,10 +473,10 @@ QComboBox* AuthPage::language(QWidget* parent)
     // needs that face alone: with the whole list of faces behind it, sizing the box would look
     // up the system's fallbacks for each face and script before the page could first be drawn.
     for (int i = 0; i < picker->count(); ++i) {
+        // The size is the box's, which follows the text size.
         QFont face;
         face.setFamilies(
             familiesForText(picker->itemText(i), QStringLiteral("Noto Sans")).mid(0, 1));
-        face.setPixelSize(scaledTextSize(12));
         picker->setItemData(i, face, Qt::FontRole);
     }
     QFont font;
@@ -942,15 +949,14 @@ void AuthPage::applyLayout()
 
     m_wide = wide;
     m_laidOut = true;
-    auto* centred = static_cast<QHBoxLayout*>(m_wideFormHolder->layout()->itemAt(1)->layout());
     for (QLayout* from : {m_wideArtSlot->layout(), m_narrowArtSlot->layout()})
         from->removeWidget(m_art);
-    centred->removeWidget(m_form);
+    m_formRow->removeWidget(m_form);
     m_card->content()->removeWidget(m_form);
     m_form->setMaximumWidth(wide ? 440 : QWIDGETSIZE_MAX);
     if (wide) {
         m_wideArtSlot->layout()->addWidget(m_art);
-        centred->insertWidget(1, m_form, 1);
+        m_formRow->insertWidget(1, m_form, 1);
         m_arrangements->setCurrentWidget(m_wideArrangement);
     } else {
         m_narrowArtSlot->layout()->addWidget(m_art);

@@ -19,6 +19,7 @@ class AppController;
 class AuthField;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -102,6 +103,8 @@ private:
     QWidget* m_wideArrangement = nullptr;
     QWidget* m_wideArtSlot = nullptr;
     QWidget* m_wideFormHolder = nullptr;
+    // The wide layout's row that centres the form.
+    QHBoxLayout* m_formRow = nullptr;
     QWidget* m_narrowArrangement = nullptr;
     QWidget* m_narrowArtSlot = nullptr;
     FormCard* m_card = nullptr;

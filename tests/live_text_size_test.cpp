@@ -1,0 +1,283 @@
+// A change of the user's text size while the window is shown leaves every view as a start at
+// that size would have made it: the feed with its posts, the side column, the app rail, the
+// headers and the profile page, in each language and at both widths, and a citation's lines.
+
+#include "core/strings.h"
+#include "core/text_scale.h"
+#include "screens/shell.h"
+#include "widgets/scripture_citation.h"
+
+#include "demo_service.h"
+#include "support/app_run.h"
+#include "support/scoped_text_scale.h"
+#include "support/settle.h"
+#include "support/shown.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// What a text view is known by in both windows: its name, or that of the nearest named view
+// around it, and the text it shows without markup.
+QString keyOf(const QWidget* view, const QString& text)
+{
+    QString name;
+    for (const QWidget* named = view; named && name.isEmpty(); named = named->parentWidget())
+        name = named->objectName();
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    QString plain = text;
+    plain.remove(markup);
+    return name + QLatin1Char('|') + plain.simplified();
+}
+
+// The type size and the height of every shown text view below `root` (labels, buttons,
+// drop-downs, and the rows of a drop-down's list), by key; views of one key in order of size.
+using Measures = QMap<QString, QList<QPair<int, int>>>;
+
+Measures measure(const QWidget& root)
+{
+    Measures found;
+    const auto note = [&found](const QString& key, int pixels, int height) {
+        found[key].append({pixels, height});
+    };
+    for (QWidget* view : root.findChildren<QWidget*>()) {
+        if (!view->isVisible())
+            continue;
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(view)) {
+            const QVariant plain = label->property("plainText");
+            text = plain.isValid() ? plain.toString() : label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(view)) {
+            text = button->text();
+        } else if (auto* box = qobject_cast<QComboBox*>(view)) {
+            text = box->currentText();
+            for (int row = 0; row < box->count(); ++row) {
+                note(keyOf(box, box->itemText(row)) + QStringLiteral(" (row)"), 0,
+                    box->view()->sizeHintForRow(row));
+            }
+        }
+        if (text.trimmed().isEmpty())
+            continue;
+        note(keyOf(view, text), QFontInfo(view->font()).pixelSize(), view->height());
+    }
+    for (auto& sizes : found)
+        std::sort(sizes.begin(), sizes.end());
+    return found;
+}
+
+// Where `shown` and `fresh` differ, for the views both have.
+QStringList differences(const Measures& shown, const Measures& fresh)
+{
+    QStringList found;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        const auto other = fresh.constFind(it.key());
+        if (other == fresh.cend() || *other == *it)
+            continue;
+        const auto list = [](const QList<QPair<int, int>>& sizes) {
+            QStringList parts;
+            for (const auto& [pixels, height] : sizes)
+                parts << QStringLiteral("%1px/%2").arg(pixels).arg(height);
+            return parts.join(QLatin1Char(' '));
+        };
+        found << QStringLiteral("%1: %2, fresh %3").arg(it.key(), list(*it), list(*other));
+    }
+    return found;
+}
+
+// Lets what a change set off settle: views made anew, polished again, laid out.
+void settleViews(const QWidget& window)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(nothingLoading(window), 30000);
+    for (int turn = 0; turn < 6; ++turn) {
+        AppRun::flush();
+        QTest::qWait(20);
+    }
+}
+
+// The application signed in against the demo service, in `language` at `width`, with the
+// feed and the profile page built.
+struct Window
+{
+    Window(const QString& language, int width)
+        : run(true, ApiOptions().deadline, {width, 800})
+        , demo(run.fake)
+    {
+        run.preferences->setString("tq.locale", utf8(language));
+        ok = run.start()
+            && settle(run.app->controller().login(
+                          QStringLiteral("amina@example.org"), QStringLiteral("pw"), QString()))
+                   .ok();
+    }
+
+    HomeShell* shell() const { return run.shown<HomeShell>(QStringLiteral("home-shell")); }
+
+    // The profile page, then the feed: both built and loaded.
+    bool visit()
+    {
+        if (!ok || !shell())
+            return false;
+        shell()->select(4);
+        settleViews(run.window);
+        shell()->select(2);
+        if (!QTest::qWaitFor(
+                [this] {
+                    return !visibleNames(run.window, QStringLiteral("post-card-")).isEmpty();
+                },
+                30000))
+            return false;
+        settleViews(run.window);
+        return true;
+    }
+
+    // What the feed and then the profile page show.
+    std::pair<Measures, Measures> look()
+    {
+        shell()->select(2);
+        settleViews(run.window);
+        Measures feed = measure(run.window);
+        shell()->select(4);
+        settleViews(run.window);
+        Measures profile = measure(run.window);
+        shell()->select(2);
+        settleViews(run.window);
+        return {feed, profile};
+    }
+
+    AppRun run;
+    DemoService demo;
+    bool ok = false;
+};
+
+Json passage()
+{
+    return parseJson(
+        std::string_view(R"({"surah_name_transliterated":"Al-Ikhlas","reference":"112:1-2",
+        "surah_number":112,"ayah_start":1,"text_available":true,"arabic_included":true,
+        "ayahs":[{"ayah":1,"arabic":"قل هو الله أحد","translations":[
+            {"translation_key":"K1","text":"Say: He is Allah, the One!","locale":"en",
+             "title":"The Meaning","translator":"Pickthall"}]},
+         {"ayah":2,"arabic":"الله الصمد","translations":[
+            {"translation_key":"K1","text":"Allah, the eternally Besought of all!","locale":"en",
+             "title":"The Meaning","translator":"Pickthall"}]}]})"))
+        .value_or(Json::object());
+}
+
+} // namespace
+
+class LiveTextSizeTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Started at `start`, its pages built, then changed to double and on to `scale` while shown,
+    // the window measures as a window started at `scale`.
+    void aChangedTextSizeLooksAsAStartAtIt_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("english, wide, there and back") << "en" << 1280 << 1.0 << 1.0;
+        QTest::newRow("english, narrow, to double") << "en" << 600 << 1.0 << 2.0;
+        QTest::newRow("bengali, wide, to one and a half") << "bn" << 1280 << 1.0 << 1.5;
+        QTest::newRow("bengali, narrow, double to normal") << "bn" << 600 << 2.0 << 1.0;
+        QTest::newRow("arabic, wide, to double") << "ar" << 1280 << 1.0 << 2.0;
+        QTest::newRow("arabic, wide, double to normal") << "ar" << 1280 << 2.0 << 1.0;
+        QTest::newRow("arabic, narrow, double to normal") << "ar" << 600 << 2.0 << 1.0;
+        QTest::newRow("arabic, narrow, to one and a half") << "ar" << 600 << 1.0 << 1.5;
+    }
+    void aChangedTextSizeLooksAsAStartAtIt()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(double, start);
+        QFETCH(double, scale);
+
+        std::pair<Measures, Measures> fresh;
+        if (scale != start) {
+            const ScopedTextScale started(scale);
+            Window window(language, width);
+            QVERIFY(window.visit());
+            fresh = window.look();
+        }
+
+        const ScopedTextScale started(start);
+        Window window(language, width);
+        QVERIFY(window.visit());
+        if (scale == start)
+            fresh = window.look();
+        TextScale::instance().setFactor(2.0);
+        settleViews(window.run.window);
+        TextScale::instance().setFactor(scale);
+        const auto [feed, profile] = window.look();
+
+        QVERIFY(fresh.first.size() > 40);
+        QVERIFY(fresh.second.size() > 20);
+        const QStringList feedDiffers = differences(feed, fresh.first);
+        const QStringList profileDiffers = differences(profile, fresh.second);
+        for (const QString& line : feedDiffers + profileDiffers)
+            qWarning().noquote() << line;
+        QVERIFY2(feedDiffers.isEmpty(), "the feed differs from a fresh start");
+        QVERIFY2(profileDiffers.isEmpty(), "the profile page differs from a fresh start");
+    }
+
+    // A citation's passages and small lines, shown through a change, measure as one made at the
+    // new size.
+    void aCitationFollowsAChangedTextSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("english, double") << "en" << 2.0;
+        QTest::newRow("arabic, double") << "ar" << 2.0;
+        QTest::newRow("bengali, one and a half") << "bn" << 1.5;
+    }
+    void aCitationFollowsAChangedTextSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        AppRun run;
+        run.preferences->setString("tq.locale", utf8(language));
+        QVERIFY(run.signIn());
+        const auto place = [&run] {
+            auto* citation = new QuranPostCitation(passage(), Json::object(), run.root());
+            citation->show();
+            return citation;
+        };
+        // Laid out as a column of the feed lays it out: at its width, as high as it asks.
+        const auto fit = [](QWidget* citation) {
+            citation->resize(420, citation->heightForWidth(420));
+            AppRun::turns();
+        };
+        QuranPostCitation* shown = place();
+        settleViews(run.window);
+        {
+            const ScopedTextScale twice(2.0);
+            settleViews(run.window);
+            TextScale::instance().setFactor(scale);
+            settleViews(run.window);
+            QuranPostCitation* made = place();
+            settleViews(run.window);
+            fit(made);
+            fit(shown);
+            const Measures fresh = measure(*made);
+            QVERIFY(fresh.size() >= 5);
+            const QStringList differ = differences(measure(*shown), fresh);
+            for (const QString& line : differ)
+                qWarning().noquote() << line;
+            QVERIFY2(differ.isEmpty(), "the citation differs from one made at the new size");
+        }
+    }
+};
+
+QTEST_MAIN(LiveTextSizeTest)
+#include "live_text_size_test.moc"
