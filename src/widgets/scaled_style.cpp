@@ -13,7 +13,6 @@ namespace {
 // give it again at the new one.
 constexpr char normalSheet[] = "normalStyleSheet";
 constexpr char normalPixelSize[] = "normalPixelSize";
-constexpr char normalFixedWidth[] = "normalFixedWidth";
 constexpr char followsTextScale[] = "followsTextScale";
 constexpr char appliedScale[] = "appliedTextScale";
 
@@ -46,9 +45,6 @@ void applyScale(QWidget* widget)
     const QVariant size = widget->property(normalPixelSize);
     if (size.isValid())
         applyPixelSize(widget, size.toDouble());
-    const QVariant width = widget->property(normalFixedWidth);
-    if (width.isValid())
-        widget->setFixedWidth(scaledTextSize(width.toInt()));
 }
 
 void follow(QWidget* widget)
@@ -90,13 +86,6 @@ void setScaledPixelSize(QWidget* widget, double size)
 {
     widget->setProperty(normalPixelSize, size);
     applyPixelSize(widget, size);
-    follow(widget);
-}
-
-void setScaledFixedWidth(QWidget* widget, int width)
-{
-    widget->setProperty(normalFixedWidth, width);
-    widget->setFixedWidth(scaledTextSize(width));
     follow(widget);
 }
 

@@ -19,10 +19,6 @@ void setScaledStyleSheet(QWidget* widget, const QString& sheet);
 // each change of it; the rest of its font stays as it is.
 void setScaledPixelSize(QWidget* widget, double size);
 
-// Gives `widget` the fixed width `width` (a measure of text at normal text size) at the user's
-// text scale, and again at each change of it.
-void setScaledFixedWidth(QWidget* widget, int width);
-
 // Gives every view below `root` that took its sizes through here those of the current text
 // scale, now: for a window that lays its views out again at a change, which must come after their
 // new sizes. Each view is otherwise given them when the change is announced, in turn.
