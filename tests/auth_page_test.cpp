@@ -73,8 +73,8 @@ void flush()
 struct Run
 {
     // `language`, when given, is the one the page starts in, as the preferences kept it.
-    explicit Run(std::chrono::milliseconds deadline = 5s, bool countriesListed = true,
-        std::optional<QString> language = std::nullopt)
+    explicit Run(std::chrono::milliseconds deadline = ApiOptions().deadline,
+        bool countriesListed = true, std::optional<QString> language = std::nullopt)
     {
         if (language)
             preferences->setString("tq.locale", language->toStdString());
@@ -93,10 +93,12 @@ struct Run
         settle(app->start());
         flush();
         // The page asks for the country list as it opens.
-        const bool asked = QTest::qWaitFor([this, countriesListed] {
-            return countriesListed ? page() && page()->countries().size() == 2
-                                   : fake.requests("GET", countriesPath).size() == 1;
-        });
+        const bool asked = QTest::qWaitFor(
+            [this, countriesListed] {
+                return countriesListed ? page() && page()->countries().size() == 2
+                                       : fake.requests("GET", countriesPath).size() == 1;
+            },
+            testWait);
         if (!asked)
             qWarning("the sign-in page has not asked for the country list");
         fake.clearRequests();
@@ -150,10 +152,12 @@ struct Run
     // Waits until no submit is running on the page.
     bool idle() const
     {
-        return QTest::qWaitFor([this] {
-            const QPushButton* submit = shown<QPushButton>(QStringLiteral("auth-submit"));
-            return !submit || submit->isEnabled();
-        });
+        return QTest::qWaitFor(
+            [this] {
+                const QPushButton* submit = shown<QPushButton>(QStringLiteral("auth-submit"));
+                return !submit || submit->isEnabled();
+            },
+            testWait);
     }
 
     // Whether a call made through the app's client after everything it has sent so far was
@@ -260,20 +264,21 @@ private Q_SLOTS:
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("codeOpens");
-        // Only the unanswered request needs a short deadline; a reply must not meet it on a
-        // loaded machine.
+        // Only the unanswered request has a short deadline (none: the application's own), set
+        // once the page has what it asked for as it opened: a reply must not meet it on a loaded
+        // machine.
         QTest::addColumn<int>("deadlineMs");
         QTest::newRow("invalid_credentials")
             << FakeReply::json(401, {{"code", "invalid_credentials"}})
-            << "Those sign-in details are not correct." << false << 5000;
+            << "Those sign-in details are not correct." << false << 0;
         QTest::newRow("two_factor_required")
             << FakeReply::json(401, {{"code", "two_factor_required"}})
-            << "Enter your authenticator or recovery code." << true << 5000;
+            << "Enter your authenticator or recovery code." << true << 0;
         QTest::newRow("two_factor_invalid")
             << FakeReply::json(422, {{"code", "two_factor_invalid"}})
-            << "Enter your authenticator or recovery code." << true << 5000;
+            << "Enter your authenticator or recovery code." << true << 0;
         QTest::newRow("429") << FakeReply::json(429, {{"code", "slow_down"}})
-                             << "Please wait a moment before trying again." << false << 5000;
+                             << "Please wait a moment before trying again." << false << 0;
         QTest::newRow("offline") << FakeReply::silence()
                                  << "You are offline. Check your connection and try again."
                                  << false << 400;
@@ -284,7 +289,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, codeOpens);
         QFETCH(int, deadlineMs);
-        Run run{std::chrono::milliseconds(deadlineMs)};
+        Run run;
+        if (deadlineMs > 0)
+            run.controller().api().setDeadline(std::chrono::milliseconds(deadlineMs));
         run.fake.on("POST", loginPath, reply);
         run.type("auth-identifier", "amina@example.org");
         run.type("auth-password", "secret");
@@ -707,7 +714,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(bool, kept);
         const ScopedTextScale text(2.0);
-        Run run(5s, true, kept ? std::optional<QString>(language) : std::nullopt);
+        Run run(
+            ApiOptions().deadline, true, kept ? std::optional<QString>(language) : std::nullopt);
         if (!kept)
             run.choose("auth-language", language);
         QTRY_COMPARE(run.controller().languageCode(), language);

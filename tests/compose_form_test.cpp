@@ -37,7 +37,7 @@ struct Panel
     bool loaded()
     {
         const auto done = [this] { return form() && !form()->state().loading(); };
-        return QTest::qWaitFor(done, 5000);
+        return QTest::qWaitFor(done, testWait);
     }
 
     void chooseKind(const std::string& kind)

@@ -632,7 +632,10 @@ private Q_SLOTS:
         c.service->posts["p9"] = post;
         c.service->answerOnce("PATCH", "/api/v1/social/posts/p9", FakeReply::silence());
         c.state->body = "New words";
+        // Left without an answer past a short deadline, which the next save no longer has.
+        c.run.api->setDeadline(std::chrono::milliseconds(400));
         QVERIFY(settle(c.state->save()).ok());
+        c.run.api->setDeadline(ApiOptions().deadline);
         QVERIFY(c.state->error());
         QVERIFY(!c.state->savedEdit());
         QVERIFY(!c.state->locked());

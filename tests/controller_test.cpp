@@ -31,7 +31,8 @@ Json tokens(const std::string& access, const std::string& refresh)
 struct Harness
 {
     // `reachable` false aims the client at a closed port of the loopback address.
-    explicit Harness(bool reachable = true, std::chrono::milliseconds deadline = 5s)
+    explicit Harness(
+        bool reachable = true, std::chrono::milliseconds deadline = ApiOptions().deadline)
     {
         ApiOptions options = fake.apiOptions();
         if (!reachable)
@@ -254,11 +255,11 @@ private Q_SLOTS:
 
     void anOfflineFailureEndsWithTheSession()
     {
-        // Start offline with the cached account (no answer within the fixture's deadline, long
-        // enough for the later call on a loaded machine), then the service ends the session.
+        // Start offline with the cached account (the connection drops at every try: no deadline
+        // that a slow machine could reach first), then the service ends the session.
         Harness h;
         h.storeSession(Json{{"id", 42}});
-        h.fake.once("GET", mePath, FakeReply::silence());
+        h.fake.on("GET", mePath, FakeReply::hangUp());
         QVERIFY(settle(h.controller->initialize()).ok());
         QCOMPARE(h.controller->startupFailure()->code(), "offline");
         QVERIFY(h.controller->account());

@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+// Also built apart from the other tests (cmake/threaded.cmake), without their first include.
+#include "support/waits.h"
+
 // moc cannot parse some of the C++20 library headers that these draw in.
 #ifndef Q_MOC_RUN
 #include "core/protection/dns_filter.h"
@@ -378,9 +381,9 @@ private Q_SLOTS:
         Socket sender;
 
         client.sendTo(filter->port(), clientQuery("allowed.example", 1));
-        QTRY_COMPARE_WITH_TIMEOUT(slow.received().size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(slow.received().size(), 1, testWait);
         const std::uint16_t abandoned = slow.lastSourcePort();
-        QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), 1, testWait);
         // The first socket is closed once its wait ends: nothing sent to it reaches the client.
         sender.sendTo(abandoned, answerWith(clientQuery("allowed.example", 1), "6666"));
         const auto reply = client.receive(replyDeadline);
@@ -399,7 +402,7 @@ private Q_SLOTS:
 
         client.sendTo(filter->port(), clientQuery("allowed.example", 1));
         // The second is asked once the first is given up, and then given up in turn.
-        QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.received().size(), 1, testWait);
         QCOMPARE(first.received().size(), 1);
         QVERIFY(!client.receive(testTimeout * 3));
     }
@@ -524,7 +527,7 @@ private Q_SLOTS:
 
         const QByteArray query = clientQuery("www.search.test", 1);
         client.sendTo(filter->port(), query);
-        QTRY_COMPARE_WITH_TIMEOUT(upstream.received().size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(upstream.received().size(), 1, testWait);
         const QByteArray sent = upstream.received().first();
         const std::uint16_t id = std::uint16_t(uchar(sent[0]) << 8 | uchar(sent[1]));
         const std::uint16_t port = upstream.lastSourcePort();
@@ -581,7 +584,7 @@ private Q_SLOTS:
         Socket client;
 
         client.sendTo(filter->port(), query);
-        QTRY_COMPARE_WITH_TIMEOUT(upstream.received().size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(upstream.received().size(), 1, testWait);
         const std::uint16_t port = upstream.lastSourcePort();
         upstream.sendTo(port, bad);
         const QByteArray good = answerWith(query, "good");
@@ -766,7 +769,7 @@ private Q_SLOTS:
         auto filter = startedFilter({silent.upstream()});
         Socket client;
         client.sendTo(filter->port(), clientQuery("allowed.example", 1));
-        QTRY_COMPARE_WITH_TIMEOUT(silent.received().size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(silent.received().size(), 1, testWait);
         filter->stop();
         QVERIFY(!filter->running());
         QCOMPARE(filter->port(), 0);

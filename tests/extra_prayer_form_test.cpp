@@ -70,7 +70,7 @@ public:
         // A saved form closes: the guard sees it go.
         const QPointer<ExtraPrayerForm> form
             = shown<ExtraPrayerForm>(QStringLiteral("extra-prayer-form"));
-        if (!QTest::qWaitFor([&form] { return !form || !form->saving(); }, 10000))
+        if (!QTest::qWaitFor([&form] { return !form || !form->saving(); }, testWait))
             qWarning("the extra prayer form is still saving");
         const auto sent = fake.requests("PUT", path);
         return sent.isEmpty() ? Json() : sent.back().json();

@@ -73,7 +73,7 @@ struct Page : SignedIn
 
     bool settled() const
     {
-        return QTest::qWaitFor([this] { return !data().loading() && !data().more(); }, 10000);
+        return QTest::qWaitFor([this] { return !data().loading() && !data().more(); }, testWait);
     }
 
     int cards() const

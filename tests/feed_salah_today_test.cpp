@@ -6,14 +6,22 @@
 
 #include "core/app_lifecycle.h"
 #include "core/feed.h"
+#include "core/feed_copy.h"
 #include "core/feed_salah_context.h"
+#include "core/number_format.h"
 
+#include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/text_scale_walk.h"
+#include "support/themed_application.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -25,6 +33,12 @@ const QString plansPath = QStringLiteral("/api/v1/worship/prayer-plans");
 
 struct Card : SignedIn
 {
+    Card() = default;
+    // In a window of `size`.
+    explicit Card(QSize size)
+        : SignedIn(Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}}, size)
+    { }
+
     // The card over a day whose summary is `today`.
     FeedSalahTodayCard* make(const Json& today)
     {
@@ -93,6 +107,62 @@ private Q_SLOTS:
         QCOMPARE(bool(button), friday);
         if (button)
             QCOMPARE(button->text(), QStringLiteral("Jumu'ah\nBaitul Mukarram · 1:15\u202FPM"));
+    }
+
+    // Friday's button in the side column's 272 pixels, at every text size: the mosque's name and
+    // the time break between their words rather than losing both ends, under "Jumu'ah".
+    void theJumuahButtonShowsTheMosqueAndTimeWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        for (const char* language : {"en", "bn", "ar"}) {
+            for (const double scale : {1.0, 1.5, 2.0})
+                QTest::addRow("%s, %g", language, scale) << QString::fromLatin1(language) << scale;
+        }
+    }
+    void theJumuahButtonShowsTheMosqueAndTimeWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        const ScopedLanguage shownIn(language);
+        const ScopedTextScale text(scale);
+        Card run({272, 1600});
+        const ThemedApplication themed(&run.window);
+        Json friday = day("2026-12-18", {{"dhuhr", "12:05"}});
+        const QString mosque = QStringLiteral("Baitul Mukarram National Mosque");
+        friday["mosque"]["name"] = utf8(mosque);
+        FeedSalahTodayCard* card = run.make(friday);
+        QPushButton* button = nullptr;
+        QTRY_VERIFY((button = run.shown<QPushButton>("feed-salah-today-jumuah")));
+        QCOMPARE(run.window.width(), 272);
+        const QString time = clock("13:15");
+        QTRY_VERIFY2(cutTexts(card).filter(time).isEmpty(),
+            qPrintable(cutTexts(card).join(QLatin1Char('\n'))));
+        // Broken only where a space was, with "Jumu'ah" alone on its line.
+        const QString heading = ft("calendar.marker.jummah");
+        QVERIFY2(
+            button->text().startsWith(heading + QLatin1Char('\n')), qPrintable(button->text()));
+        QCOMPARE(button->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
+            heading + QLatin1Char(' ') + mosque + partSeparator() + time);
+        // 12 pixels of inner space all round, within its one-pixel outline (around a label
+        // taller than the least height of buttons).
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QSize inside(100, 60);
+        QCOMPARE(button->style()->sizeFromContents(QStyle::CT_PushButton, &option, inside, button)
+                - inside,
+            QSize(26, 26));
+        // Corners of radius 10: the outline crosses the diagonal from a corner 3 pixels in (a
+        // radius of 20 would put it 6 pixels in); the crossing is where the diagonal is darkest.
+        const QImage drawn = card->grab().toImage();
+        const QPoint corner = button->mapTo(card, QPoint(0, 0));
+        int crossing = 0;
+        for (int step = 1; step < 10; ++step) {
+            if (qGray(drawn.pixel(corner + QPoint(step, step)))
+                < qGray(drawn.pixel(corner + QPoint(crossing, crossing))))
+                crossing = step;
+        }
+        QVERIFY2(crossing >= 2 && crossing <= 4, qPrintable(QString::number(crossing)));
     }
 
     // Every text of the card is of size 13, its lines 1.5 times that apart.

@@ -239,7 +239,15 @@ private Q_SLOTS:
         QVERIFY(view);
         const QHeaderView* header = static_cast<QTreeView*>(view)->header();
         QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 3);
-        QTest::qWait(50);
+        // The columns are fitted to the rows a turn of the event loop after the rows come.
+        const auto fitted = [&] {
+            for (int column = 1; column < 4; ++column) {
+                if (header->sectionSize(column) < view->sizeHintForColumn(column))
+                    return false;
+            }
+            return true;
+        };
+        QTest::qWaitFor(fitted, testWait);
         for (int column = 1; column < 4; ++column) {
             QVERIFY2(header->sectionSize(column) >= view->sizeHintForColumn(column),
                 qPrintable(QStringLiteral("column %1: %2 < %3")

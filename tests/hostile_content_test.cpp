@@ -217,12 +217,16 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
             leaks << where + QStringLiteral(": ") + leak;
         // Laid out for what is shown now: a page that has just taken its data lays itself out
         // over a few turns of the event loop, more of them on a loaded machine.
+        // Once one view has been found too wide the test fails anyway: the others are given
+        // less time, so that the whole list is reported within the test's limit.
         AppRun::turns();
-        QStringList wider = widerThanShown(run.window);
-        for (int turn = 0; turn < 40 && !wider.isEmpty(); ++turn) {
-            QTest::qWait(25);
-            wider = widerThanShown(run.window);
-        }
+        QStringList wider;
+        QTest::qWaitFor(
+            [&] {
+                wider = widerThanShown(run.window);
+                return wider.isEmpty();
+            },
+            overflows.isEmpty() ? testWait : 1000);
         for (const QString& wide : std::as_const(wider))
             overflows << where + QStringLiteral(": ") + wide;
         visited << where;

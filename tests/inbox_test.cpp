@@ -81,7 +81,7 @@ struct Inbox : SignedIn
     {
         auto* page = new ConversationPage(controller, thread);
         pages.push_back(navigator->push(page));
-        if (!QTest::qWaitFor([page] { return !page->loading(); }, 10000))
+        if (!QTest::qWaitFor([page] { return !page->loading(); }, testWait))
             return nullptr;
         QCoreApplication::processEvents();
         return page;

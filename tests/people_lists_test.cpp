@@ -75,7 +75,7 @@ struct Lists : SignedIn
     FollowListPage* open(bool following)
     {
         auto* page = place(new FollowListPage(controller, following));
-        if (!QTest::qWaitFor([page] { return !page->loading(); }, 10000))
+        if (!QTest::qWaitFor([page] { return !page->loading(); }, testWait))
             qWarning("the follow list is still loading");
         QCoreApplication::processEvents();
         return page;

@@ -65,7 +65,7 @@ struct Person : SignedIn
         } else {
             place(page);
         }
-        if (!QTest::qWaitFor([page] { return !page->loading(); }, 10000))
+        if (!QTest::qWaitFor([page] { return !page->loading(); }, testWait))
             qWarning("the profile is still loading");
         QCoreApplication::processEvents();
         return page;

@@ -30,24 +30,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<bool>("loaded");
+        // Short only where the reply is meant to outlast it: a reply that comes whole must not
+        // meet it on a loaded machine.
+        QTest::addColumn<int>("deadlineMs");
         const QByteArray picture = encoded(solid(64, 48), "JPEG");
+        const int full = int(ApiOptions().deadline.count());
         // clang-format off
-        QTest::newRow("in time") << FakeReply::raw(200, picture) << true;
+        QTest::newRow("in time") << FakeReply::raw(200, picture) << true << full;
         QTest::newRow("trickling past the deadline")
-            << FakeReply::raw(200, picture).trickling(100ms) << false;
+            << FakeReply::raw(200, picture).trickling(100ms) << false << 600;
         QTest::newRow("past the photo limit")
-            << FakeReply::raw(200, paddedPng(PhotoLimits::bytes + 1)) << false;
+            << FakeReply::raw(200, paddedPng(PhotoLimits::bytes + 1)) << false << full;
         // clang-format on
     }
     void downloadsAreBounded()
     {
         QFETCH(FakeReply, reply);
         QFETCH(bool, loaded);
+        QFETCH(int, deadlineMs);
         FakeService fake;
         SecureSessionStore store{std::make_shared<TestStore>()};
         MemoryPreferences preferences;
         ApiOptions options = fake.apiOptions();
-        options.deadline = 600ms;
+        options.deadline = std::chrono::milliseconds(deadlineMs);
         Api api(store, options);
         AppController controller(api, preferences);
         fake.on("GET", "/pictures/p", reply);
@@ -59,7 +64,7 @@ private Q_SLOTS:
         });
         QSignalSpy settled(&image, &NetworkImage::settled);
         // The trickling picture would take minutes to arrive whole.
-        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 20000);
+        QTRY_COMPARE(settled.count(), 1);
         QCOMPARE(image.loaded(), loaded);
         QCOMPARE(image.findChild<QLabel*>("picture-fallback") != nullptr, !loaded);
     }

@@ -85,10 +85,11 @@ private Q_SLOTS:
     void createWithoutAnswerRefusesEveryLaterRun()
     {
         Publishing p;
-        // No answer within the call's deadline (the fixture's, long enough for any other call of
-        // a test on a loaded machine).
+        // No answer within a short deadline, for the post alone.
         p.run.fake.once("POST", "/api/v1/social/posts", FakeReply::silence());
+        p.run.api->setDeadline(std::chrono::milliseconds(400));
         const auto first = p.publish(textPost());
+        p.run.api->setDeadline(ApiOptions().deadline);
         QCOMPARE(first.failureCode(), "offline");
         QVERIFY(p.draft->postUncertain());
         QVERIFY(!p.draft->busy());

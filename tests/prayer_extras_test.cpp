@@ -55,7 +55,7 @@ public:
             co_return;
         };
         PrayerExtras* view = place(new PrayerExtras(controller, inputs));
-        if (!QTest::qWaitFor([view] { return !view->loading(); }, 10000))
+        if (!QTest::qWaitFor([view] { return !view->loading(); }, testWait))
             qWarning("the prayer extras are still loading");
         QCoreApplication::processEvents();
         return view;

@@ -54,8 +54,8 @@ struct Completion
 {
     explicit Completion(
         std::vector<std::string> missing = {"date_of_birth", "gender_self_declared", "country"},
-        Json countryList = countries(),
-        std::chrono::milliseconds deadline = std::chrono::seconds(5), QSize size = {1280, 720})
+        Json countryList = countries(), std::chrono::milliseconds deadline = ApiOptions().deadline,
+        QSize size = {1280, 720})
         : run(true, deadline, size)
         , account({{"id", 42}, {"display_name", "Amina Rahman"},
               {"onboarding", {{"complete", false}, {"missing", Json(missing)}}}})
@@ -69,10 +69,12 @@ struct Completion
     {
         if (!run.start())
             return false;
-        return QTest::qWaitFor([this] {
-            return run.shown("completion-form") || run.shown("completion-recovery")
-                || run.shown("home-shell");
-        });
+        return QTest::qWaitFor(
+            [this] {
+                return run.shown("completion-form") || run.shown("completion-recovery")
+                    || run.shown("home-shell");
+            },
+            testWait);
     }
     QPushButton* button(const QString& name) const { return run.shown<QPushButton>(name); }
     void chooseCountry(const QString& code)
@@ -187,7 +189,7 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         const int count = 249;
-        Completion c({"country"}, manyCountries(count), std::chrono::seconds(5), size);
+        Completion c({"country"}, manyCountries(count), ApiOptions().deadline, size);
         QVERIFY(c.start());
         QTRY_VERIFY(c.button("completion-country") && c.button("completion-country")->isEnabled());
         c.run.click("completion-country");
@@ -305,10 +307,16 @@ private Q_SLOTS:
 
     void anUncertainResultIsNeverSentAgain()
     {
-        Completion c({"gender_self_declared"}, countries(), std::chrono::milliseconds(400));
+        Completion c({"gender_self_declared"});
         c.run.fake.once("POST", completePath, FakeReply::silence());
         QVERIFY(c.start());
         c.run.click("completion-gender-female");
+        // The send reads the account first, in the full deadline; the send itself is then left
+        // without an answer past a short one, however long that read took.
+        c.run.fake.once("GET", "/api/v1/account/me", [&c](const FakeRequest&) {
+            c.run.app->controller().api().setDeadline(std::chrono::milliseconds(400));
+            return FakeReply::json(200, c.account);
+        });
         c.run.click("completion-submit");
         QTRY_VERIFY(c.run.shown("completion-recovery"));
         QCOMPARE(c.run.text("completion-recovery-heading"),
@@ -316,6 +324,7 @@ private Q_SLOTS:
         QVERIFY(!c.run.shown("completion-submit"));
         // An "offline" failure is not one the recovery view shows.
         QVERIFY(!c.run.shown("completion-recovery-failure"));
+        c.run.app->controller().api().setDeadline(ApiOptions().deadline);
         c.run.click("completion-recovery-action");
         QTRY_VERIFY(c.run.shown("auth-page"));
         QCOMPARE(c.sends(), 1);

@@ -33,8 +33,7 @@ struct Flow
 {
     explicit Flow(
         std::vector<std::string> missing = {"date_of_birth", "gender_self_declared", "country"})
-        : run(std::chrono::seconds(5))
-        , account(incomplete(Json(missing)))
+        : account(incomplete(Json(missing)))
         , service(run.fake, [this]() -> Json& { return account; })
     {
         run.fake.on("POST", "/api/v1/auth/refresh",
@@ -232,6 +231,12 @@ private Q_SLOTS:
     {
         Flow f({"country"});
         f.run.fake.once("POST", completePath, FakeReply::silence());
+        // The send reads the account first, in the full deadline; the send itself is then left
+        // without an answer past a short one, however long that read took.
+        f.run.fake.once("GET", "/api/v1/account/me", [&f](const FakeRequest&) {
+            f.run.api->setDeadline(std::chrono::milliseconds(400));
+            return FakeReply::json(200, f.account);
+        });
         QCOMPARE(f.submit({{"country", "bd"}}).failureCode(), QStringLiteral("offline"));
         QCOMPARE(f.flow->stage(), Stage::uncertain);
         const auto submit = f.submit({{"country", "bd"}});

@@ -106,7 +106,7 @@ bool anotherPictureLoaded(Harness& h)
         = {{"user_id", 8}, {"display_name", "Bilal"}, {"avatar_url", "/avatars/other.png"}};
     std::unique_ptr<QWidget> other(userAvatar(*h.controller, author));
     other->show();
-    return QTest::qWaitFor([&] { return pictureLoaded(other.get()); });
+    return QTest::qWaitFor([&] { return pictureLoaded(other.get()); }, testWait);
 }
 
 } // namespace

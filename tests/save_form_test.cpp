@@ -46,7 +46,7 @@ struct Form : SignedIn
         post = sharedPost(target);
         closed.emplace(salahPanel(navigator, new SaveForm(kind, controller, post)));
         SaveForm* form = shown<SaveForm>("save-form");
-        if (form && !QTest::qWaitFor([form] { return !form->loading(); }, 10000))
+        if (form && !QTest::qWaitFor([form] { return !form->loading(); }, testWait))
             qWarning("the save form is still loading");
         // Views added to a shown layout show themselves on the next turn.
         QCoreApplication::processEvents();

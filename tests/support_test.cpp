@@ -44,7 +44,7 @@ private Q_SLOTS:
             request.setSslConfiguration(fake.clientTls());
             QNetworkReply* reply = network.get(request);
             const std::unique_ptr<QNetworkReply> owned(reply);
-            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, testWait))
                 return std::make_pair(-1, QByteArray());
             return std::make_pair(
                 reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),

@@ -4,6 +4,7 @@
 #include "linux/linux_text_scale.h"
 
 #include "support/scoped_text_scale.h"
+#include "support/waits.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

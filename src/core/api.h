@@ -94,6 +94,8 @@ public:
     const QSslConfiguration& tls() const { return m_tls; }
     // The deadline of one whole call, which other transfers from the service keep too.
     std::chrono::milliseconds deadline() const { return m_deadline; }
+    // The deadline of the calls sent from now on; a call already on its way keeps its own.
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
     // The token reply of the last sign-in or renewal; none while signed out.
     const std::optional<Json>& session() const { return m_session; }
     // Goes up whenever the session is replaced or ends; a renewal keeps it.

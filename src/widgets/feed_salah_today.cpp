@@ -236,17 +236,32 @@ void FeedSalahTodayCard::render()
         }
         if (friday) {
             column->addSpacing(10);
-            auto* jumuah = new QPushButton(card);
+            const Json mosque = object(valueAt(*today, "mosque"));
+            const Json& time = valueAt(mosque, "jumuah_prayer_time");
+            // In the side column at a large text size the mosque's name and the time break
+            // between their words under "Jumu'ah" rather than losing both ends; the separator
+            // stays at the end of the name's line.
+            QStringList words;
+            if (time.is_null()) {
+                words = ft("prayer.fridayMosqueHelp").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            } else {
+                words = qstr(stringAt(mosque, "name").value_or(""))
+                            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                const QString separator = partSeparator().trimmed();
+                if (words.isEmpty())
+                    words << separator;
+                else
+                    words.last() += QLatin1Char(' ') + separator;
+                words << clock(time);
+            }
+            auto* jumuah = new PartsButton(words, QStringLiteral(" "), card);
+            jumuah->setHeading(ft("calendar.marker.jummah"));
             SalahViews::setPixelSize(jumuah, textSize);
             jumuah->setObjectName(QStringLiteral("feed-salah-today-jumuah"));
             jumuah->setProperty("variant", QStringLiteral("outlined"));
-            jumuah->setMinimumSize(44, 44);
-            const Json mosque = object(valueAt(*today, "mosque"));
-            const Json& time = valueAt(mosque, "jumuah_prayer_time");
-            const QString detail = time.is_null()
-                ? ft("prayer.fridayMosqueHelp")
-                : qstr(stringAt(mosque, "name").value_or("")) + partSeparator() + clock(time);
-            jumuah->setText(buttonText(ft("calendar.marker.jummah") + QLatin1Char('\n') + detail));
+            jumuah->setStyleSheet(QStringLiteral("border-radius: 10px; padding: 12px;"));
+            jumuah->setMinimumWidth(44);
+            jumuah->setLeastHeight(44);
             connect(jumuah, &QPushButton::clicked, this, [this] {
                 if (m_mosque)
                     m_mosque();

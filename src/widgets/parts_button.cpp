@@ -33,6 +33,16 @@ PartsButton* PartsButton::sentence(const QString& text, QWidget* parent)
         text.split(QLatin1Char(' '), Qt::SkipEmptyParts), QStringLiteral(" "), parent);
 }
 
+void PartsButton::setHeading(const QString& heading)
+{
+    m_heading = heading;
+    setAccessibleName(m_heading.isEmpty()
+            ? m_parts.join(m_separator)
+            : m_heading + QLatin1Char('\n') + m_parts.join(m_separator));
+    refit();
+    updateGeometry();
+}
+
 void PartsButton::setLeastHeight(int height)
 {
     m_leastHeight = height;
@@ -41,17 +51,15 @@ void PartsButton::setLeastHeight(int height)
 
 QSize PartsButton::sizeHint() const
 {
-    const QString whole = m_parts.join(m_separator);
-    return {padding() + widest(whole), heightForWidth(hintFor(whole).width())};
+    return {padding() + widest(whole()), heightForWidth(hintFor(whole()).width())};
 }
 
 QSize PartsButton::minimumSizeHint() const
 {
-    int widestPart = 0;
+    int widestPart = metrics().horizontalAdvance(m_heading);
     for (const QString& part : m_parts)
         widestPart = std::max(widestPart, metrics().horizontalAdvance(part));
-    return {padding() + widestPart,
-        std::max(hintFor(m_parts.join(m_separator)).height(), m_leastHeight)};
+    return {padding() + widestPart, std::max(hintFor(whole()).height(), m_leastHeight)};
 }
 
 int PartsButton::heightForWidth(int width) const
@@ -104,8 +112,8 @@ QSize PartsButton::hintFor(const QString& label) const
         width += option.iconSize.width() + 4;
         height = option.iconSize.height();
     }
-    const QSize words = metrics().size(Qt::TextShowMnemonic,
-        label.isEmpty() ? QStringLiteral("XXXX") : label);
+    const QSize words
+        = metrics().size(Qt::TextShowMnemonic, label.isEmpty() ? QStringLiteral("XXXX") : label);
     width += words.width();
     height = std::max(height, words.height());
     return style()->sizeFromContents(QStyle::CT_PushButton, &option, {width, height}, this);
@@ -121,19 +129,26 @@ int PartsButton::widest(const QString& text) const
 
 QFontMetrics PartsButton::metrics() const
 {
-    return QFontMetrics(fontCovering(font(), m_parts.join(m_separator)));
+    return QFontMetrics(fontCovering(font(), whole()));
 }
 
 int PartsButton::padding() const
 {
-    const QString whole = m_parts.join(m_separator);
-    return hintFor(whole).width() - widest(whole);
+    return hintFor(whole()).width() - widest(whole());
+}
+
+QString PartsButton::whole() const
+{
+    const QString parts = m_parts.join(m_separator);
+    return m_heading.isEmpty() ? parts : m_heading + QLatin1Char('\n') + parts;
 }
 
 QString PartsButton::arranged(int width) const
 {
     const int room = width - padding();
     QStringList lines;
+    if (!m_heading.isEmpty())
+        lines << m_heading;
     QString line;
     for (const QString& part : m_parts) {
         const QString longer = line.isEmpty() ? part : line + m_separator + part;

@@ -20,6 +20,9 @@ public:
     // A button whose sentence breaks between its words.
     static PartsButton* sentence(const QString& text, QWidget* parent = nullptr);
 
+    // A first line that stands alone over the parts, however wide the button.
+    void setHeading(const QString& heading);
+
     // At least `height` tall however few its lines (a touch target).
     void setLeastHeight(int height);
 
@@ -42,11 +45,14 @@ private:
     QFontMetrics metrics() const;
     // What the style adds around the label.
     int padding() const;
-    // The label broken into the lines that fit `width`.
+    // The label broken into the lines that fit `width`, under the heading.
     QString arranged(int width) const;
+    // The label on as few lines as it takes: the heading's, then the parts' one.
+    QString whole() const;
 
     static constexpr int verticalPadding = 10;
     int m_leastHeight = 0;
+    QString m_heading;
     QStringList m_parts;
     QString m_separator;
 };

@@ -27,8 +27,11 @@
 class AppRun
 {
 public:
+    // The application's own call deadline unless told otherwise: a test that passes meets no
+    // deadline, however slow the machine. One about a call left unanswered makes it short for
+    // that call alone (Api::setDeadline), once what comes before it is answered.
     explicit AppRun(bool reachable = true,
-        std::chrono::milliseconds deadline = std::chrono::seconds(5), QSize size = {1280, 720});
+        std::chrono::milliseconds deadline = ApiOptions().deadline, QSize size = {1280, 720});
 
     // A stored token pair and, when given, a cached account.
     void storeSession(std::optional<Json> account);

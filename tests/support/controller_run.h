@@ -22,7 +22,8 @@ class ControllerRun
 {
 public:
     // Start-up has run (nobody signed in, the controller no longer starting).
-    explicit ControllerRun(std::chrono::milliseconds deadline = std::chrono::seconds(5));
+    // With the application's own call deadline unless told otherwise (see AppRun).
+    explicit ControllerRun(std::chrono::milliseconds deadline = ApiOptions().deadline);
 
     // Signs in through the service as `account`; every sign-in starts a new session epoch.
     void signIn(Json account = Json{{"id", 42}, {"display_name", "Amina Rahman"}});

@@ -218,6 +218,10 @@ FakeService::FakeService(QObject* parent, quint16 port)
     tls.setPrivateKey(identity.key);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server->setSslConfiguration(tls);
+    // The server drops a client whose handshake has not finished in five seconds by default: on a
+    // busy machine the test's own thread, which serves both ends, can be away that long, and the
+    // client then takes the call as never sent. No test here is about a slow handshake.
+    m_server->setHandshakeTimeout(int(std::chrono::milliseconds(std::chrono::minutes(2)).count()));
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeService::accept);
     if (!m_server->listen(QHostAddress::LocalHost, port))
         qFatal("fake service: cannot listen on 127.0.0.1");
