@@ -152,17 +152,22 @@ private Q_SLOTS:
         QCOMPARE(button->style()->sizeFromContents(QStyle::CT_PushButton, &option, inside, button)
                 - inside,
             QSize(26, 26));
-        // Corners of radius 10: the outline crosses the diagonal from a corner 3 pixels in (a
-        // radius of 20 would put it 6 pixels in); the crossing is where the diagonal is darkest.
+        // Corners of radius 10, as the "Salah Dashboard" button's under it: the outline crosses
+        // the diagonal from a corner 3 pixels in (a radius of 20 would put it 6 pixels in); the
+        // crossing is where the diagonal is darkest.
         const QImage drawn = card->grab().toImage();
-        const QPoint corner = button->mapTo(card, QPoint(0, 0));
-        int crossing = 0;
-        for (int step = 1; step < 10; ++step) {
-            if (qGray(drawn.pixel(corner + QPoint(step, step)))
-                < qGray(drawn.pixel(corner + QPoint(crossing, crossing))))
-                crossing = step;
+        for (QWidget* outlined : {static_cast<QWidget*>(button), run.shown("context-open-salah")}) {
+            QVERIFY(outlined);
+            const QPoint corner = outlined->mapTo(card, QPoint(0, 0));
+            int crossing = 0;
+            for (int step = 1; step < 10; ++step) {
+                if (qGray(drawn.pixel(corner + QPoint(step, step)))
+                    < qGray(drawn.pixel(corner + QPoint(crossing, crossing))))
+                    crossing = step;
+            }
+            QVERIFY2(crossing >= 2 && crossing <= 4,
+                qPrintable(outlined->objectName() + QLatin1Char(' ') + QString::number(crossing)));
         }
-        QVERIFY2(crossing >= 2 && crossing <= 4, qPrintable(QString::number(crossing)));
     }
 
     // Every text of the card is of size 13, its lines 1.5 times that apart.

@@ -276,6 +276,7 @@ void FeedSalahTodayCard::render()
     SalahViews::setPixelSize(open, textSize);
     open->setObjectName(QStringLiteral("context-open-salah"));
     open->setProperty("variant", QStringLiteral("outlined"));
+    open->setStyleSheet(QStringLiteral("border-radius: 10px;"));
     open->setMinimumWidth(44);
     open->setLeastHeight(44);
     followDirection(open, Icons::arrowForward, scheme.primary);
