@@ -43,6 +43,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 Q_DECLARE_METATYPE(Json)
 
@@ -123,6 +124,26 @@ SalahProgressCards* todaysCards(bool phone, const QString& language, QWidget* ho
     inputs.progress = Json{{"Today",
         {{"start", "2026-03-05"}, {"end", "2026-03-05"}, {"completed", 3}, {"applicable", 5},
             {"percent", 60}}}};
+    return new SalahProgressCards(inputs, holder);
+}
+
+// The progress cards late in a long-kept year: counts of four and five digits.
+SalahProgressCards* busyYearCards(bool phone, const QString& language, QWidget* holder)
+{
+    SalahProgressCards::Inputs inputs;
+    inputs.phone = phone;
+    inputs.language = language;
+    inputs.today = QDate(2026, 12, 15);
+    inputs.day = QDate(2026, 12, 15);
+    const auto period = [](const char* start, int completed, int applicable) {
+        return Json{{"start", start}, {"end", "2026-12-15"}, {"completed", completed},
+            {"applicable", applicable}, {"percent", 100.0 * completed / applicable}};
+    };
+    inputs.progress = Json{{"Today", period("2026-12-15", 4, 5)},
+        {"This Week", period("2026-12-13", 13, 15)}, {"This Month", period("2026-12-01", 68, 75)},
+        {"This Year", period("2026-01-01", 1528, 1736)}};
+    inputs.counts = Json{
+        {"lifetime_completed", 12874}, {"lifetime_progress", period("2019-09-02", 12874, 13320)}};
     return new SalahProgressCards(inputs, holder);
 }
 
@@ -1024,6 +1045,68 @@ private Q_SLOTS:
             const qreal scale = drawn.devicePixelRatio();
             QCOMPARE(drawn.pixelColor(int(24 * scale), int(46 * scale)).rgb(),
                 currentTheme(ring).scheme.surface.rgb());
+        }
+    }
+
+    // The views as wide as the Salah page's in a window of that width (beside the menu on the
+    // desktop, the phone strip at 600), at the user's text sizes.
+    void countsShowEveryDigit_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("scale");
+        const std::tuple<const char*, bool, int> windows[]
+            = {{"1280", false, 928}, {"1200", false, 848}, {"600", true, 560}};
+        for (const char* language : {"en", "bn", "ar"})
+            for (const auto& [window, phone, width] : windows)
+                for (const double scale : {1.0, 1.25, 1.5, 2.0})
+                    QTest::addRow("%s, %s, text size %g", language, window, scale)
+                        << QString::fromLatin1(language) << phone << width << scale;
+    }
+
+    // Each card's count is drawn whole inside its label, and the label inside its card: a count
+    // too wide for its column breaks after " / " rather than lose a digit.
+    void countsShowEveryDigit()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, phone);
+        QFETCH(int, width);
+        QFETCH(double, scale);
+        const ScopedLanguage scopedLanguage(language);
+        const ScopedTextScale scopedScale(scale, true);
+        QWidget holder;
+        holder.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* cards = busyYearCards(phone, language, &holder);
+        cards->resize(width, cards->heightForWidth(width));
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        for (const QString& period : SalahProgressCards::periods()) {
+            auto* card = cards->findChild<QWidget*>(QStringLiteral("salah-period-") + period);
+            QVERIFY(card);
+            auto* count = card->findChild<QLabel*>(QStringLiteral("salah-period-count"));
+            QVERIFY(count);
+            QCOMPARE(count->text(), cards->countFor(period));
+            const auto drawn = [count] {
+                const int flags
+                    = int(count->alignment()) | (count->wordWrap() ? int(Qt::TextWordWrap) : 0);
+                return QFontMetrics(count->font())
+                    .boundingRect(count->contentsRect(), flags, count->text());
+            };
+            const auto whole = [&] {
+                const QRect area = count->contentsRect();
+                const QRect placed(count->mapTo(card, QPoint(0, 0)), count->size());
+                return drawn().width() <= area.width() && drawn().height() <= area.height()
+                    && card->rect().contains(placed);
+            };
+            QTRY_VERIFY2(whole(),
+                qPrintable(QStringLiteral("%1: \"%2\" needs %3×%4 in %5×%6 at %7 px")
+                               .arg(period, count->text())
+                               .arg(drawn().width())
+                               .arg(drawn().height())
+                               .arg(count->contentsRect().width())
+                               .arg(count->contentsRect().height())
+                               .arg(count->font().pixelSize())));
         }
     }
 

@@ -52,8 +52,10 @@ QString stringOf(const Json& value)
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
-// A one-line figure that shrinks its type, down to a floor, when the column is narrower than it
-// (five cards in a row leave "1,384 / 1,825" little room beside the ring).
+// A count that shrinks its type, down to a floor, when its column is narrower than it (five cards
+// in a row leave "1,384 / 1,825" little room beside the ring). Where it is still too wide at the
+// floor it breaks after its " / ", so that each number stands whole on a line: a number is never
+// cut. Sizes are reckoned in the font the count is drawn with, at the user's text size.
 class FittedFigure : public QLabel
 {
 public:
@@ -67,23 +69,88 @@ public:
         setPixelSize(this, pixelSize, 700);
     }
 
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        const QMargins margins = contentsMargins();
+        const int inner = width - margins.left() - margins.right();
+        const Fit fit = fitFor(inner);
+        const QRect lines = QFontMetrics(fontAt(fit.size))
+                                .boundingRect(QRect(0, 0, std::max(inner, 1), 100000),
+                                    fit.broken ? int(Qt::TextWordWrap) : 0, text());
+        return lines.height() + margins.top() + margins.bottom();
+    }
+
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).height()}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
-        QFont full = font();
-        full.setPixelSize(m_pixelSize);
-        const int needed = QFontMetrics(full).horizontalAdvance(text());
-        const int size = needed > width() && width() > 0
-            ? std::max(minimumPixelSize, m_pixelSize * width() / needed)
-            : m_pixelSize;
-        if (font().pixelSize() != size)
-            setPixelSize(this, size);
+        refit();
+    }
+
+    // A new text size or new faces (another language) change what fits.
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            refit();
     }
 
 private:
+    struct Fit
+    {
+        int size;
+        bool broken;
+    };
+
+    QFont fontAt(int size) const
+    {
+        QFont sized = font();
+        sized.setPixelSize(size);
+        return sized;
+    }
+
+    Fit fitFor(int width) const
+    {
+        const int full = scaledTextSize(m_pixelSize);
+        if (width <= 0)
+            return {full, false};
+        const QString whole = text();
+        const auto fits = [&](int size, const QStringList& lines) {
+            const QFontMetrics metrics(fontAt(size));
+            return std::all_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+                return metrics.size(Qt::TextSingleLine, line).width() <= width;
+            });
+        };
+        const int floor = std::min(full, scaledTextSize(minimumPixelSize));
+        for (int size = full; size >= floor; --size) {
+            if (fits(size, {whole}))
+                return {size, false};
+        }
+        // Two lines, "done /" over "of", at the largest size at which both fit; a lone number
+        // shrinks on below the floor rather than lose a digit.
+        const qsizetype slash = whole.indexOf(QLatin1String(" / "));
+        const QStringList lines = slash < 0
+            ? QStringList{whole}
+            : QStringList{whole.left(slash + 2), whole.mid(slash + 3)};
+        int size = full;
+        while (size > 1 && !fits(size, lines))
+            --size;
+        return {size, lines.size() > 1};
+    }
+
+    void refit()
+    {
+        const Fit fit = fitFor(contentsRect().width());
+        if (font().pixelSize() != fit.size)
+            setFont(fontAt(fit.size));
+        if (wordWrap() != fit.broken)
+            setWordWrap(fit.broken);
+    }
+
     static constexpr int minimumPixelSize = 11;
     int m_pixelSize;
 };
