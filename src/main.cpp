@@ -599,11 +599,13 @@ void TavrinApp::applyLanguage()
     m_language = code;
     setInterfaceLanguage(code);
     QLocale::setDefault(QLocale(code));
+    // The faces first: the locale and direction changes below make views build their texts anew
+    // at once, and what they build takes the faces in effect then and keeps them.
+    if (m_themed)
+        applyFont();
     // Widgets made before this keep the locale they were made with; the window was made first.
     setLocale(QLocale(code));
     setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
-    if (m_themed)
-        applyFont();
 
     // The toolkit's own texts (context menus, dialogs) in the same language, where Qt has them.
     if (m_qtTranslator) {

@@ -17,6 +17,7 @@
 
 #include "support/account_service.h"
 #include "support/app_run.h"
+#include "support/salah_service.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 
@@ -804,6 +805,87 @@ private Q_SLOTS:
         run.resize(editedAt);
         QTRY_VERIFY(run.shown(wide ? "profile-narrow" : "profile-wide"));
         QVERIFY(!run.shown(wide ? "profile-wide" : "profile-narrow"));
+    }
+
+    void aLanguageRoundTripLeavesTheEnglishFaces_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("salah");
+        QTest::newRow("ar, Salah") << "ar" << true;
+        QTest::newRow("bn, Salah") << "bn" << true;
+        QTest::newRow("ar, feed") << "ar" << false;
+        QTest::newRow("bn, feed") << "bn" << false;
+    }
+    // Back in English after another language, the open Salah page or feed stands as it did in
+    // English before: no view keeps the other language's faces, whose lines stand further apart.
+    void aLanguageRoundTripLeavesTheEnglishFaces()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, salah);
+        AppRun run;
+        run.fake.on("GET", "/api/v1/policy/bootstrap",
+            FakeReply::json(
+                200, {{"capabilities", {{"social.global_feed", {{"enabled", true}}}}}}));
+        Json posts = Json::array();
+        for (int i = 0; i < 3; ++i)
+            posts.push_back({{"id", "p" + std::to_string(i)},
+                {"body", "A line of the post " + std::to_string(i)}});
+        run.fake.on("GET", "/api/v1/social/feed", FakeReply::json(200, posts));
+        SalahServiceDay service;
+        service.serve(run.fake);
+        QVERIFY(run.signIn());
+        AppRun::turns();
+        auto* shell = run.shown<HomeShell>(QStringLiteral("home-shell"));
+        QVERIFY(shell);
+        QPointer<QWidget> shown = shell->tabView(2);
+        QTRY_VERIFY(shown && shown->findChild<QLabel*>(QStringLiteral("post-body")));
+        if (salah) {
+            shell->openSalah(QDate(2026, 3, 14));
+            shown = shell->salahPage();
+            QTRY_VERIFY(shown && !shell->salahPage()->loading());
+        }
+        AppRun::turns();
+
+        // Each shown text with its first face, the distance between its lines and its height,
+        // and the Salah page's top card.
+        const auto measure = [&] {
+            QMap<QString, QString> measured;
+            if (!shown)
+                return measured;
+            for (const QLabel* label : shown->findChildren<QLabel*>()) {
+                if (label->isVisible())
+                    measured[label->objectName() + u'|' + label->text()]
+                        = QStringLiteral("%1, %2 apart, %3 high")
+                              .arg(label->font().families().value(0))
+                              .arg(label->fontMetrics().lineSpacing())
+                              .arg(label->height());
+            }
+            if (const auto* card = shown->findChild<QWidget*>(QStringLiteral("salah-day-card")))
+                measured[QStringLiteral("salah-day-card")]
+                    = QStringLiteral("%1 high").arg(card->height());
+            return measured;
+        };
+        const QMap<QString, QString> english = measure();
+        QVERIFY(english.size() > 10);
+        QCOMPARE(english.contains(QStringLiteral("salah-day-card")), salah);
+
+        run.app->controller().chooseLocale(language);
+        AppRun::turns();
+        run.app->controller().chooseLocale(QStringLiteral("en"));
+        AppRun::turns();
+        const auto changed = [&] {
+            QStringList found;
+            const QMap<QString, QString> now = measure();
+            for (auto it = now.begin(); it != now.end(); ++it) {
+                if (english.value(it.key()) != it.value())
+                    found << it.key() + QStringLiteral(": ") + english.value(it.key())
+                            + QStringLiteral(" -> ") + it.value();
+            }
+            if (now.size() != english.size())
+                found << QStringLiteral("%1 texts, %2 before").arg(now.size()).arg(english.size());
+            return found;
+        };
+        QTRY_VERIFY2(changed().isEmpty(), qPrintable(changed().join(u'\n')));
     }
 
     void switchingLayoutsKeepsTheTabsAndTheSearchText()
