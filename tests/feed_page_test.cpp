@@ -19,7 +19,9 @@
 #include "support/themed_application.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -879,6 +881,53 @@ private Q_SLOTS:
         QCOMPARE(run.page->state()->refreshes(), 0);
         turn(120);
         QCOMPARE(run.page->state()->refreshes(), 1);
+    }
+
+    void theComposerPromptStandsWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("width");
+        QTest::newRow("en, 2, 460") << QStringLiteral("en") << 2.0 << 460;
+        QTest::newRow("bn, 2, 460") << QStringLiteral("bn") << 2.0 << 460;
+        QTest::newRow("ar, 2, 460") << QStringLiteral("ar") << 2.0 << 460;
+        QTest::newRow("bn, 1.5, 600") << QStringLiteral("bn") << 1.5 << 600;
+        QTest::newRow("ar, 2, 1280") << QStringLiteral("ar") << 2.0 << 1280;
+        QTest::newRow("en, 1, 460") << QStringLiteral("en") << 1.0 << 460;
+    }
+
+    // The prompt wraps at a large text size in a narrow window: its card grows with its lines, so
+    // none of them is cut off at the card's foot.
+    void theComposerPromptStandsWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(int, width);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        const ScopedTextScale text(scale, true);
+        Page run({width, 800});
+        run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown("post-composer-prompt"));
+        QWidget* card = run.shown("post-composer");
+        auto* prompt = run.shown<QLabel>("post-composer-prompt");
+        QCOMPARE(prompt->text(), ::tr(QStringLiteral("What would you like to share?")));
+        // At the window's text size, which the scale has grown.
+        QCOMPARE(
+            QFontInfo(prompt->font()).pixelSize(), QFontInfo(QApplication::font()).pixelSize());
+        const auto whole = [card, prompt] {
+            const QRect shown(prompt->mapTo(card, QPoint()), prompt->size());
+            return prompt->width() > 0
+                && prompt->height() >= prompt->heightForWidth(prompt->width())
+                && card->contentsRect().contains(shown);
+        };
+        QTRY_VERIFY2(whole(),
+            qPrintable(QStringLiteral("%1 high for %2 at %3 wide, in a card %4 high")
+                           .arg(prompt->height())
+                           .arg(prompt->heightForWidth(prompt->width()))
+                           .arg(prompt->width())
+                           .arg(card->height())));
     }
 
     void theComposerCardOpensTheComposer()

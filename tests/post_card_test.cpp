@@ -11,10 +11,14 @@
 #include "widgets/failure_text.h"
 #include "widgets/post_media.h"
 
+#include "support/scoped_language.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 #include "support/test_pictures.h"
+#include "support/themed_application.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,6 +26,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -550,6 +557,50 @@ private Q_SLOTS:
                     .hasMatch());
         PostCard* undated = run.make(parse(R"({"published_at":"yesterday"})"));
         QCOMPARE(run.text(undated, "post-meta"), QStringLiteral("Community"));
+    }
+
+    void theHeaderTextsTakeTheirSizes_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("en, 1") << QStringLiteral("en") << 1.0 << false;
+        QTest::newRow("en, 2") << QStringLiteral("en") << 2.0 << false;
+        QTest::newRow("bn, 2") << QStringLiteral("bn") << 2.0 << false;
+        QTest::newRow("ar, 1") << QStringLiteral("ar") << 1.0 << false;
+        QTest::newRow("en, changed to 2") << QStringLiteral("en") << 2.0 << true;
+    }
+
+    // The bold name is body text, as large as the headline under it and heavier; the meta line
+    // is small text. All of them grow with the text size, under the window's style sheet.
+    void theHeaderTextsTakeTheirSizes()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(bool, live);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        std::optional<ScopedTextScale> text;
+        if (!live)
+            text.emplace(scale, true);
+        Card run;
+        PostCard* card = run.make(parse(
+            R"({"id":"p1","author":{"user_id":"u1","display_name":"Yusuf Adam","headline":"Imam",
+                "mind_title":"Learning Arabic"},"viewer_follow_state":"none",
+                "published_at":"2026-12-14T12:00:00Z","visibility":"global"})"));
+        if (live)
+            text.emplace(scale, true);
+        const auto font = [card](const QString& name) {
+            auto* label = card->findChild<QLabel*>(name);
+            return label ? QFontInfo(label->font()) : QFontInfo(QFont());
+        };
+        const auto pixels = [scale](int size) { return int(std::lround(size * scale)); };
+        QTRY_COMPARE(font("post-name-text").pixelSize(), pixels(14));
+        QVERIFY(font("post-name-text").bold());
+        QTRY_COMPARE(font("profile-titles-headline").pixelSize(), pixels(14));
+        QCOMPARE(font("profile-titles-headline").weight(), int(QFont::Medium));
+        QTRY_COMPARE(font("profile-titles-mind_title").pixelSize(), pixels(13));
+        QTRY_COMPARE(font("post-meta").pixelSize(), pixels(12));
     }
 
     void theTitlesUnderTheNameTakeTheirHeight_data()

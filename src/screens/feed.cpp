@@ -178,6 +178,11 @@ public:
         : SurfaceButton(parent)
     {
         setObjectName(QStringLiteral("post-composer"));
+        // The prompt wraps at a large text size in a narrow window: the card is as tall as its
+        // lines at the width it is given, which a button's fixed height would cut at the foot.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(12);

@@ -300,9 +300,10 @@ QWidget* PostCard::makeHeader(QWidget* parent)
     // A long name is cut short rather than the follow button beside it.
     auto* nameLabel = new ElidedLabel(name);
     nameLabel->setObjectName(QStringLiteral("post-name-text"));
-    QFont bold = nameLabel->font();
-    bold.setWeight(QFont::Bold);
-    nameLabel->setFont(bold);
+    // Bold body text, the size of the headline under it: at the desktop's own text size, often
+    // 12 pixels, the name would read smaller than the headline. Given by a sheet, which the
+    // window's sheet leaves as it is when the card is placed.
+    setScaledStyleSheet(nameLabel, QStringLiteral("font-size: 14px; font-weight: 700;"));
     auto* nameLink = new PersonLink(QStringLiteral("post-name"), nameLabel, link, header);
     nameLink->setText(buttonText(name));
     nameLink->setSizePolicy(QSizePolicy::Preferred, nameLink->sizePolicy().verticalPolicy());
