@@ -1,5 +1,7 @@
 #include "widgets/cut_text.h"
 
+#include "widgets/typed_direction.h"
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -19,42 +21,6 @@ bool opensIsolate(char16_t code)
 bool opensEmbedding(char16_t code)
 {
     return (code >= 0x202A && code <= 0x202B) || (code >= 0x202D && code <= 0x202E);
-}
-
-// The direction of the first strong letter of `text` outside any isolate, as a first-strong
-// isolate around it would take it; none without one.
-std::optional<Qt::LayoutDirection> ownDirection(const QString& text)
-{
-    int depth = 0;
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        const char16_t unit = text[index].unicode();
-        if (opensIsolate(unit)) {
-            ++depth;
-            continue;
-        }
-        if (unit == pdi) {
-            depth = std::max(0, depth - 1);
-            continue;
-        }
-        if (depth > 0)
-            continue;
-        char32_t code = unit;
-        if (text[index].isHighSurrogate() && index + 1 < text.size()
-            && text[index + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text[index], text[index + 1]);
-            ++index;
-        }
-        switch (QChar::direction(code)) {
-        case QChar::DirL:
-            return Qt::LeftToRight;
-        case QChar::DirR:
-        case QChar::DirAL:
-            return Qt::RightToLeft;
-        default:
-            break;
-        }
-    }
-    return std::nullopt;
 }
 
 // `kept` with `ellipsis` after it and every embedding, override and isolate `kept` opened and
@@ -101,7 +67,7 @@ QString cutText(const QString& text, const QFontMetrics& metrics, int width,
 {
     if (advance(metrics, text, flags) <= width)
         return text;
-    const std::optional<Qt::LayoutDirection> own = ownDirection(text);
+    const std::optional<Qt::LayoutDirection> own = strongDirection(text);
     QString shown;
     // A letter before the ellipsis may take a wider form than the one it was measured in (an
     // Arabic letter keeps its joined form): cut shorter until the whole fits.

@@ -6,12 +6,26 @@
 #include <QTextOption>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 
 std::optional<Qt::LayoutDirection> strongDirection(const QString& text)
 {
+    // What an isolate holds does not set the direction of the text around it, as the bidi
+    // algorithm reads a paragraph's.
+    int isolates = 0;
     for (qsizetype index = 0; index < text.size(); ++index) {
         char32_t code = text[index].unicode();
+        if (code >= 0x2066 && code <= 0x2068) {
+            ++isolates;
+            continue;
+        }
+        if (code == 0x2069) {
+            isolates = std::max(0, isolates - 1);
+            continue;
+        }
+        if (isolates > 0)
+            continue;
         if (text[index].isHighSurrogate() && index + 1 < text.size()
             && text[index + 1].isLowSurrogate()) {
             code = QChar::surrogateToUcs4(text[index], text[index + 1]);

@@ -8,8 +8,8 @@
 
 class QPlainTextEdit;
 
-// The direction of the first strong letter of `text`; none when it has none (empty, digits,
-// signs, marks).
+// The direction of the first strong letter of `text` outside any isolate; none when it has none
+// (empty, digits, signs, marks).
 std::optional<Qt::LayoutDirection> strongDirection(const QString& text);
 
 // Lays `field`'s text out in the direction of its first strong letter and against that side,
