@@ -4,8 +4,10 @@
 #include "widgets/common.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <optional>
@@ -96,6 +98,24 @@ void themedStyleSheet(QWidget* view, std::function<QString(const AppTheme&)> she
         if (made != view->styleSheet())
             view->setStyleSheet(made);
     });
+}
+
+QString sheetShape(QString sheet)
+{
+    static const QRegularExpression colours(QStringLiteral(
+        R"(#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\b|rgba?\([^)]*\)|check-(?:light|dark)\.png)"));
+    return sheet.replace(colours, QString());
+}
+
+StyleChangesHeld::StyleChangesHeld(bool held)
+{
+    if (held)
+        qApp->installEventFilter(this);
+}
+
+bool StyleChangesHeld::eventFilter(QObject* watched, QEvent* event)
+{
+    return event->type() == QEvent::StyleChange && watched->isWidgetType();
 }
 
 namespace {
