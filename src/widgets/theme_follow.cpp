@@ -95,8 +95,17 @@ void themedStyleSheet(QWidget* view, std::function<QString(const AppTheme&)> she
 {
     followTheme(view, [view, sheet = std::move(sheet)](const AppTheme& theme) {
         const QString made = sheet(theme);
-        if (made != view->styleSheet())
+        const QString old = view->styleSheet();
+        if (made == old)
+            return;
+        // Another palette's colours in the same rules: nothing to lay out again.
+        const bool coloursOnly = !old.isEmpty() && sheetShape(old) == sheetShape(made);
+        {
+            const StyleChangesHeld held(coloursOnly);
             view->setStyleSheet(made);
+        }
+        if (coloursOnly)
+            view->update();
     });
 }
 
