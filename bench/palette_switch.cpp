@@ -51,8 +51,8 @@ bool waitFor(const std::function<bool()>& done, int limit = 30000)
     return true;
 }
 
-// Counts what reaches the widgets of the window: paints, and the style and palette changes that
-// tell how many times each widget was restyled.
+// Counts what reaches the widgets of the window: paints, and the style and palette changes each
+// widget is told of.
 class EventCount : public QObject
 {
 public:
@@ -233,7 +233,7 @@ int main(int argc, char** argv)
                 result.whole = lastPaint;
             }
             std::printf("-> %-5s call %6.1f ms, screen whole at %6.1f ms, %2d frames, %d "
-                        "half-switched, %.1f restyles and %.1f palette changes a widget (%d "
+                        "half-switched, %.1f style and %.1f palette changes a widget (%d "
                         "widgets)\n",
                 key, result.call, result.whole, result.frames, result.mixedFrames,
                 result.stylesPerWidget, result.palettesPerWidget, widgets);
