@@ -23,8 +23,10 @@
 #include "widgets/placement.h"
 #include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
+#include "widgets/theme_follow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QToolTip>
 #include <QFile>
 #include <QIcon>
@@ -82,24 +84,91 @@ Json loadThemeTokens(const AssetReader& assets)
     return object(*decoded);
 }
 
-QPalette blend(const QPalette& from, const QPalette& to, double t)
+// The window as it was before a change of palette, fading into the window in the new palette
+// over the 200 ms that follow the change. Both are pictures taken once, so each frame of the fade
+// is one whole window mixed with the other: the views below are restyled and drawn once, and no
+// frame shows a part of the window in the new palette beside a part still in the old one.
+// Covering the window, it spares the views below every paint while it fades; the pointer goes
+// through it to them. Its time runs from the change, as an animation's does: the time the change
+// itself took is not added to it, and a change that took the whole of it shows the new palette
+// at once.
+class PaletteFade : public QWidget
 {
-    QPalette mixed = to;
-    for (int group = 0; group < QPalette::NColorGroups; ++group) {
-        for (int role = 0; role < QPalette::NColorRoles; ++role) {
-            const auto g = QPalette::ColorGroup(group);
-            const auto r = QPalette::ColorRole(role);
-            const QColor a = from.color(g, r);
-            const QColor b = to.color(g, r);
-            mixed.setColor(g, r,
-                QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                    float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                    float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                    float(a.alphaF() + (b.alphaF() - a.alphaF()) * t)));
-        }
+public:
+    static constexpr int duration = 200;
+
+    PaletteFade(QPixmap from, QWidget* covered, QWidget* parent)
+        : QWidget(parent)
+        , m_from(std::move(from))
+        , m_covered(covered)
+    {
+        m_clock.start();
+        setObjectName(QStringLiteral("palette-fade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+        m_ticks.setInterval(16);
+        connect(&m_ticks, &QTimer::timeout, this, [this] {
+            if (m_clock.elapsed() >= duration)
+                end();
+            else
+                update();
+        });
+        show();
+        raise();
+        // The new palette is taken at the next turn, when every listener of the change has
+        // drawn its part in it; until then this shows the window as it was.
+        QTimer::singleShot(0, this, &PaletteFade::begin);
     }
-    return mixed;
-}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A resized window shows its views as they are now.
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            end();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_from);
+        if (m_to.isNull())
+            return;
+        painter.setOpacity(std::clamp(m_clock.elapsed() / double(duration), 0.0, 1.0));
+        painter.drawPixmap(0, 0, m_to);
+    }
+
+private:
+    void begin()
+    {
+        if (m_clock.elapsed() >= duration) {
+            end();
+            return;
+        }
+        // Views laid out again by the change are placed before they are taken.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_to = m_covered->grab();
+        m_ticks.start();
+        update();
+    }
+
+    void end()
+    {
+        m_ticks.stop();
+        hide();
+        deleteLater();
+    }
+
+    QPixmap m_from;
+    QPixmap m_to;
+    QWidget* m_covered;
+    QTimer m_ticks;
+    QElapsedTimer m_clock;
+};
 
 // A white ring that turns while the application loads.
 class ProgressRing : public QWidget
@@ -403,7 +472,6 @@ TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* paren
     , m_controller(controller)
     , m_themeTokens(std::move(themeTokens))
     , m_screenFrame(new QWidget)
-    , m_themeFade(new QTimer(this))
 {
     setObjectName(QStringLiteral("tavrin-app"));
     setAutoFillBackground(true);
@@ -422,22 +490,6 @@ TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scope);
-
-    // Palette changes fade in over 200 ms.
-    m_themeFade->setInterval(16);
-    connect(m_themeFade, &QTimer::timeout, this, [this] {
-        const double t = std::min(1.0, m_themeFadeClock.elapsed() / 200.0);
-        setThemePalette(blend(m_fromPalette, m_toPalette, t));
-        if (t >= 1.0) {
-            m_themeFade->stop();
-            // Widgets polished by the style sheet keep the palette they were polished with;
-            // polishing them again hands them the new one.
-            const QString sheet = styleSheet();
-            setStyleSheet(QString());
-            setStyleSheet(sheet);
-            setThemePalette(m_toPalette);
-        }
-    });
 
     connect(&controller, &AppController::changed, this, &TavrinApp::rebuild);
     connect(&TextScale::instance(), &TextScale::changed, this, &TavrinApp::followTextScale);
@@ -635,18 +687,36 @@ void TavrinApp::applyTheme()
 
     const bool paletteChanged = key != m_themeKey;
     if (!m_themed || paletteChanged) {
-        m_theme = palette.theme();
-        m_toPalette = m_theme.palette();
-        applyFont();
-        setStyleSheet(scaledStyleSheet(m_theme.styleSheet()));
-        if (m_themed) {
-            // The first theme is there from the first frame; later ones fade in.
-            m_fromPalette = this->palette();
-            m_themeFadeClock.start();
-            m_themeFade->start();
-        } else {
-            setThemePalette(m_toPalette);
+        // The first theme is there from the first frame; later ones fade in over 200 ms from
+        // the window as it is now.
+        if (m_themed && isVisible()) {
+            const QPixmap shown = grab();
+            delete m_fade;
+            m_fade = new PaletteFade(shown, m_scope, this);
         }
+        const AppTheme theme = palette.theme();
+        const QString sheet = scaledStyleSheet(theme.styleSheet());
+        applyFont();
+        // The palette before the style sheet: widgets that the sheet polishes keep the palette
+        // they had then, so each is polished once, in the new colours. Views that follow the
+        // theme are told once both are in place (below), and so restyle themselves once.
+        setThemePalette(theme.palette());
+        const bool coloursOnly = m_themed && sheetShape(styleSheet()) == sheetShape(sheet);
+        {
+            const StyleChangesHeld held(coloursOnly);
+            setStyleSheet(sheet);
+        }
+        // Polishing put back the palette the root itself had before it was last polished.
+        setPalette(theme.palette());
+        if (coloursOnly) {
+            // What the held style changes would have drawn again: the window, and the menus and
+            // dialogs open in windows of their own.
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                if (shown->isVisible())
+                    shown->update();
+            }
+        }
+        m_theme = theme;
         m_themeKey = key;
     }
 
@@ -657,13 +727,16 @@ void TavrinApp::applyTheme()
             m_mobileTheme = palette.mobileTheme();
             m_screenFrame->setPalette(m_mobileTheme.palette());
             m_screenFrame->setStyleSheet(scaledStyleSheet(m_mobileTheme.styleSheet()));
-        } else {
+        } else if (!m_screenFrame->styleSheet().isEmpty()) {
+            // Only when the phone theme was on: even an empty sheet set again polishes every
+            // widget of the screens once more.
             m_screenFrame->setPalette(QPalette());
             m_screenFrame->setStyleSheet(QString());
         }
         // Widgets under a style sheet keep the application's palette, so the frame's new one
-        // reaches no screen by itself; screens that draw with theme colours are told.
-        for (QWidget* widget : m_screenFrame->findChildren<QWidget*>()) {
+        // reaches no screen by itself; views that draw with theme colours are told, those of
+        // the screens and any other below the root.
+        for (QWidget* widget : findChildren<QWidget*>()) {
             QEvent changed(QEvent::PaletteChange);
             QCoreApplication::sendEvent(widget, &changed);
         }

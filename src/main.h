@@ -6,8 +6,8 @@
 // Here too the root view: it turns the account controller's state into the one screen that is
 // shown, themes it, puts the prayer-lock host over it and offers the route handler below it.
 
-#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -209,9 +209,7 @@ private:
     bool m_themed = false;
     QString m_themeKey;
     QString m_language;
-    QTimer* m_themeFade;
-    QElapsedTimer m_themeFadeClock;
-    QPalette m_fromPalette;
-    QPalette m_toPalette;
+    // The window fading into a new palette, while it does.
+    QPointer<QWidget> m_fade;
     std::unique_ptr<QTranslator> m_qtTranslator;
 };

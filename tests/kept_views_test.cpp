@@ -1,7 +1,7 @@
 // Views the home shell keeps alive while the user works elsewhere follow what changes: an open
 // side panel takes a new language and palette at once, the palette chips show the chosen palette,
 // the header takes the palette's surface, and the Salah view follows a switch while it shows and
-// goes when it is left.
+// goes when it is left. A change of palette reaches the window whole, never half switched.
 
 #include "screens/shell.h"
 
@@ -16,9 +16,12 @@
 
 #include "support/app_run.h"
 #include "support/salah_service.h"
+#include "support/screen_frames.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -133,6 +136,46 @@ private Q_SLOTS:
             == currentTheme(header()).palette().color(QPalette::Base));
         QCOMPARE(run.shell()->openPanel(), std::optional<QString>(panel));
         run.controller().choosePalette(QStringLiteral("green"));
+    }
+
+    // From the moment the palette is chosen until the change is over, the window would draw
+    // itself in the old palette, in the new one or in an even mix of the two: never a part of it
+    // (a card, a button, the header) in the new palette on a page still in the old one.
+    void aPaletteChangeNeverShowsTheWindowHalfSwitched_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        // clang-format off
+        QTest::newRow("green to dark") << "green" << "dark";
+        QTest::newRow("dark to peach") << "dark" << "peach";
+        // clang-format on
+    }
+    void aPaletteChangeNeverShowsTheWindowHalfSwitched()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        Shell run;
+        run.controller().choosePalette(from);
+        run.click("header-account");
+        QVERIFY(run.shown("palette-chip-" + to));
+        const auto over = [&run] {
+            const auto* fade = run.window.findChild<QWidget*>(QStringLiteral("palette-fade"));
+            return QApplication::palette() == run.root()->theme().palette()
+                && !(fade && fade->isVisible());
+        };
+        QTRY_VERIFY(over());
+        AppRun::turns();
+        const QImage before = run.window.grab().toImage();
+
+        run.click("palette-chip-" + to);
+        // What the window would draw at this moment and at every turn until the change is over.
+        QList<QImage> frames{run.window.grab().toImage()};
+        QTRY_VERIFY((frames << run.window.grab().toImage(), over()));
+        AppRun::turns();
+        const QImage after = run.window.grab().toImage();
+        QVERIFY(after != before);
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            QVERIFY2(!halfSwitched(frames[i], before, after), qPrintable(QString::number(i)));
     }
 
     void theChipsShowTheChosenPalette()

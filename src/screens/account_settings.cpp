@@ -11,6 +11,7 @@
 #include "widgets/list_row.h"
 #include "widgets/navigator.h"
 #include "widgets/profile_image.h"
+#include "widgets/theme_follow.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -67,14 +68,17 @@ QWidget* DesktopAccountPanel::build(const AppRegistry& registry, QWidget* parent
     rows->setSpacing(0);
     rows->addWidget(makeUserRow(column));
 
-    const QColor muted = currentTheme(this).scheme.onSurfaceVariant;
     const QString language = m_controller.languageCode();
     for (const Json& group : registry.account()) {
         rows->addWidget(divider(column));
         for (const Json& item : group) {
             const QString href = qstr(stringAt(item, "href").value_or(""));
-            auto* glyph = new WebAppGlyph(qstr(stringAt(item, "path").value_or("")), muted);
+            auto* glyph = new WebAppGlyph(qstr(stringAt(item, "path").value_or("")),
+                currentTheme(this).scheme.onSurfaceVariant);
             glyph->setFixedSize(20, 20);
+            followTheme(glyph, [glyph](const AppTheme& theme) {
+                glyph->setGlyph(glyph->path(), theme.scheme.onSurfaceVariant);
+            });
             auto* row = new ListRow(QStringLiteral("account-link-") + href, glyph,
                 appLabel(item, language), std::nullopt, rowChevron(column), column);
             connect(row, &QAbstractButton::clicked, this, [this, href] { m_open(href); });

@@ -6,6 +6,7 @@
 #include "widgets/desktop_workspace.h"
 #include "widgets/scaled_style.h"
 #include "widgets/start_margins.h"
+#include "widgets/theme_follow.h"
 #include "widgets/title_row.h"
 
 #include <QAbstractButton>
@@ -52,9 +53,15 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(4, 8, 4, 8);
         column->setSpacing(6);
-        const QColor color = registryColor(valueAt(app, "color"), palette().color(QPalette::Text));
-        auto* glyph = new WebAppGlyph(qstr(stringAt(app, "path").value_or("")), color, this);
+        const QColor own = registryColor(valueAt(app, "color"), QColor());
+        auto* glyph = new WebAppGlyph(qstr(stringAt(app, "path").value_or("")),
+            own.isValid() ? own : palette().color(QPalette::Text), this);
         glyph->setFixedSize(32, 32);
+        if (!own.isValid()) {
+            // Without a colour of its own, the app's glyph is drawn in the text's.
+            followTheme(glyph,
+                [glyph](const AppTheme& theme) { glyph->setGlyph(glyph->path(), theme.ink); });
+        }
         column->addWidget(glyph, 0, Qt::AlignHCenter);
         m_label = new QLabel(label, this);
         m_label->setObjectName(QStringLiteral("app-tile-label"));
@@ -175,8 +182,10 @@ AppsPage::AppsPage(bool showHeading, Open open, const AssetReader& assets, QWidg
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("apps-search"));
     m_search->setInputMethodHints(Qt::ImhNoPredictiveText);
-    m_search->addAction(glyphIcon(Icons::search, palette().color(QPalette::PlaceholderText), 20),
-        QLineEdit::LeadingPosition);
+    QAction* searchGlyph = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followTheme(m_search, [searchGlyph](const AppTheme& theme) {
+        searchGlyph->setIcon(glyphIcon(Icons::search, theme.scheme.onSurfaceVariant, 20));
+    });
     m_clear = iconButton(Icons::close, QStringLiteral("apps-search-clear"), m_search, 18);
     m_clear->setFixedSize(28, 28);
     m_clear->setCursor(Qt::ArrowCursor);

@@ -34,7 +34,6 @@
 #include <QCoroTimer>
 
 #include <climits>
-#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -593,11 +592,6 @@ void HomeShell::render()
 {
     const int width = this->width() > 0 ? this->width() : window()->width();
     const bool phone = phoneLayout(QSize(width, window()->height()));
-    const bool restyle = std::exchange(m_restyle, false);
-    if (restyle)
-        m_phone.reset();
-    if (m_chromePalette.isEmpty())
-        m_chromePalette = m_controller.paletteKey();
     buildChrome(phone);
     if (m_navigationBar) {
         // Taller as the text grows: 56 at normal size, 80 at double.
@@ -678,7 +672,7 @@ void HomeShell::render()
         if (languageChanged)
             m_rail->render();
     }
-    renderSidePanel(languageChanged || restyle);
+    renderSidePanel(languageChanged);
 }
 
 void HomeShell::renderPhoneChrome()
@@ -789,25 +783,6 @@ void HomeShell::fitPhoneBrand()
         return;
     const QWidget* slot = m_phoneWordmark->parentWidget()->parentWidget();
     m_phoneWordmark->setVisible(slot->width() >= 180 * textScaleFactor());
-}
-
-void HomeShell::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange || m_chromePalette == m_controller.paletteKey())
-        return;
-    // The window fades into a new palette; the chrome and the open panel draw their icons and
-    // surfaces with the colours of the moment, so they are made again once the fade has reached
-    // the chosen palette.
-    const QColor shown = palette().color(QPalette::Window);
-    const QColor chosen = currentTheme(this).palette().color(QPalette::Window);
-    const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
-    if (!near(shown.red(), chosen.red()) || !near(shown.green(), chosen.green())
-        || !near(shown.blue(), chosen.blue()))
-        return;
-    m_chromePalette = m_controller.paletteKey();
-    m_restyle = true;
-    render();
 }
 
 void HomeShell::resizeEvent(QResizeEvent* event)

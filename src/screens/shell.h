@@ -92,7 +92,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildTab(int tab);
@@ -121,9 +120,6 @@ private:
 
     std::optional<bool> m_phone;
     QString m_language;
-    // The palette the header, the rail and the open panel were drawn in.
-    QString m_chromePalette;
-    bool m_restyle = false;
     QWidget* m_headerSlot;
     DesktopHeader* m_desktopHeader = nullptr;
     QWidget* m_phoneHeader = nullptr;

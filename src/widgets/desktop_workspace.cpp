@@ -518,8 +518,7 @@ DesktopHeader::DesktopHeader(AppController& controller, Actions actions, QWidget
     m_search->setClearButtonEnabled(false);
     m_search->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     m_search->setStyleSheet(QStringLiteral("QLineEdit#header-search { padding: 6px 8px; }"));
-    m_search->addAction(glyphIcon(Icons::search, palette().color(QPalette::PlaceholderText), 20),
-        QLineEdit::LeadingPosition);
+    m_searchGlyph = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_searchSubmit
         = m_search->addAction(glyphIcon(Icons::arrowForward, palette().color(QPalette::Text), 20),
             QLineEdit::TrailingPosition);
@@ -596,6 +595,8 @@ void DesktopHeader::render(bool salahShown, const std::optional<QString>& openPa
     setPalette(surface);
 
     m_back->setVisible(salahShown);
+    m_searchGlyph->setIcon(
+        glyphIcon(Icons::search, palette().color(QPalette::PlaceholderText), 20));
     m_searchSubmit->setIcon(glyphIcon(
         directed(Icons::arrowForward, layoutDirection()), palette().color(QPalette::Text), 20));
     m_searchSlot->setVisible(windowWidth >= searchFieldFrom);

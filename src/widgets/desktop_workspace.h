@@ -197,6 +197,7 @@ private:
     QWidget* m_wordmark = nullptr;
     QWidget* m_searchSlot;
     QLineEdit* m_search;
+    QAction* m_searchGlyph;
     QAction* m_searchSubmit;
     QPushButton* m_chip;
     std::optional<QDate> m_chipDay;

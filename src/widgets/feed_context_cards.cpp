@@ -168,7 +168,10 @@ bool FeedContextCards::stillCurrent(int generation) const
 void FeedContextCards::accountChanged()
 {
     if (m_session.current()) {
-        render();
+        // The cards show the service's answers in the interface language: any other change (a
+        // palette) finds them as they are, and they are drawn again in its colours.
+        if (m_controller.languageCode() != m_renderedLanguage)
+            render();
         return;
     }
     ++m_generation;
@@ -365,6 +368,7 @@ QWidget* FeedContextCards::card(
 
 void FeedContextCards::render()
 {
+    m_renderedLanguage = m_controller.languageCode();
     // Focus inside the cards is let go of first: hiding the focus widget hands the focus on,
     // and the scrolling list around the column would scroll to wherever it lands. A follow
     // control is kept, and gets it back at the end.

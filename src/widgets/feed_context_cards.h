@@ -68,6 +68,8 @@ private:
     std::map<std::string, Json> m_results;
     std::map<std::string, std::exception_ptr> m_failures;
     int m_generation = 0;
+    // The language the cards were last made in.
+    QString m_renderedLanguage;
     bool m_loading = true;
     QVBoxLayout* m_column;
     FeedSalahTodayCard* m_salah;

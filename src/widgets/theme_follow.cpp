@@ -4,8 +4,10 @@
 #include "widgets/common.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <optional>
@@ -93,9 +95,36 @@ void themedStyleSheet(QWidget* view, std::function<QString(const AppTheme&)> she
 {
     followTheme(view, [view, sheet = std::move(sheet)](const AppTheme& theme) {
         const QString made = sheet(theme);
-        if (made != view->styleSheet())
+        const QString old = view->styleSheet();
+        if (made == old)
+            return;
+        // Another palette's colours in the same rules: nothing to lay out again.
+        const bool coloursOnly = !old.isEmpty() && sheetShape(old) == sheetShape(made);
+        {
+            const StyleChangesHeld held(coloursOnly);
             view->setStyleSheet(made);
+        }
+        if (coloursOnly)
+            view->update();
     });
+}
+
+QString sheetShape(QString sheet)
+{
+    static const QRegularExpression colours(QStringLiteral(
+        R"(#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\b|rgba?\([^)]*\)|check-(?:light|dark)\.png)"));
+    return sheet.replace(colours, QString());
+}
+
+StyleChangesHeld::StyleChangesHeld(bool held)
+{
+    if (held)
+        qApp->installEventFilter(this);
+}
+
+bool StyleChangesHeld::eventFilter(QObject* watched, QEvent* event)
+{
+    return event->type() == QEvent::StyleChange && watched->isWidgetType();
 }
 
 namespace {
