@@ -858,10 +858,11 @@ private Q_SLOTS:
             for (const QLabel* label : shown->findChildren<QLabel*>()) {
                 if (label->isVisible())
                     measured[label->objectName() + u'|' + label->text()]
-                        = QStringLiteral("%1, %2 apart, %3 high")
+                        = QStringLiteral("%1, %2 apart, %3 high, aligned %4")
                               .arg(label->font().families().value(0))
                               .arg(label->fontMetrics().lineSpacing())
-                              .arg(label->height());
+                              .arg(label->height())
+                              .arg(int(label->alignment()), 0, 16);
             }
             if (const auto* card = shown->findChild<QWidget*>(QStringLiteral("salah-day-card")))
                 measured[QStringLiteral("salah-day-card")]
