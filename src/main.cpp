@@ -55,6 +55,23 @@ namespace {
 const QString themeTokensAsset = QStringLiteral("assets/data/web-theme-tokens.json");
 const QColor splashGreen(0x07, 0x2E, 0x27);
 
+// Posted to the root view to hand the interface's faces to the views it holds, once it has gone
+// through the event loop as many times as it waits.
+class FacesChanged : public QEvent
+{
+public:
+    explicit FacesChanged(int waits)
+        : QEvent(type())
+        , waits(waits)
+    { }
+    static Type type()
+    {
+        static const auto registered = Type(registerEventType());
+        return registered;
+    }
+    const int waits;
+};
+
 // A build aimed at a local stand-in of the service names the stand-in's certificate file; its
 // certificates are trusted beside the system's. Release builds name none.
 QSslConfiguration serviceTls()
@@ -648,13 +665,24 @@ void TavrinApp::applyLanguage()
     const QString code = m_controller.languageCode();
     if (code == m_language)
         return;
+    const bool leavingBengali = m_language == QLatin1String("bn");
     m_language = code;
     setInterfaceLanguage(code);
     QLocale::setDefault(QLocale(code));
     // The faces first: the locale and direction changes below make views build their texts anew
     // at once, and what they build takes the faces in effect then and keeps them.
-    if (m_themed)
+    if (m_themed) {
         applyFont();
+        // Views kept from before take the faces only when told. Shaped in faces not led by
+        // Bengali, Bengali text makes the toolkit complain, while every other text shapes in
+        // Bengali faces: so Bengali faces reach the views before their texts turn Bengali, and
+        // other faces only once the views hold their new texts and have dropped their old
+        // parts, after every other piece of work this change posts.
+        if (leavingBengali)
+            QCoreApplication::postEvent(this, new FacesChanged(1), Qt::LowEventPriority);
+        else
+            spreadFaces();
+    }
     // Widgets made before this keep the locale they were made with; the window was made first.
     setLocale(QLocale(code));
     setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
@@ -676,6 +704,35 @@ void TavrinApp::applyLanguage()
     // take it from its own translation, when it has one; set here, it always follows the
     // interface language.
     QGuiApplication::setLayoutDirection(layoutDirection());
+}
+
+void TavrinApp::spreadFaces()
+{
+    // The application's font reaches the windows only, and a view polished by the style sheet
+    // passes no change of font on to what it holds: each view is told on its own, as the
+    // toolkit tells them all when fonts are set per class. A view with faces of its own keeps
+    // them.
+    const QList<QWidget*> views = findChildren<QWidget*>();
+    for (QWidget* view : views) {
+        QEvent changed(QEvent::ApplicationFontChange);
+        QCoreApplication::sendEvent(view, &changed);
+    }
+}
+
+bool TavrinApp::event(QEvent* event)
+{
+    if (event->type() == FacesChanged::type()) {
+        // Old parts that views let go when they took their new texts are deleted in the pass of
+        // the event loop after the one that took them: told before then, those still holding
+        // Bengali would shape it anew in the new faces.
+        const int waits = static_cast<FacesChanged*>(event)->waits;
+        if (waits > 0)
+            QCoreApplication::postEvent(this, new FacesChanged(waits - 1), Qt::LowEventPriority);
+        else
+            spreadFaces();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TavrinApp::applyTheme()

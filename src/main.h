@@ -183,6 +183,7 @@ public:
     void rebuild();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -193,6 +194,7 @@ private:
     void followTextScale();
     void setThemePalette(const QPalette& palette);
     void applyLanguage();
+    void spreadFaces();
     void wrapInLockHost();
 
     AppController& m_controller;

@@ -498,6 +498,42 @@ private Q_SLOTS:
             translate(QStringLiteral("This field is required"), code));
     }
 
+    void aLanguageChosenOnThePageMeasuresAsAtAStartInIt_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("bn") << "bn";
+        QTest::newRow("ar") << "ar";
+    }
+    // The fields take the new language's faces and stand as tall as on a page that started in
+    // that language.
+    void aLanguageChosenOnThePageMeasuresAsAtAStartInIt()
+    {
+        QFETCH(QString, code);
+        const QStringList fields{
+            QStringLiteral("auth-identifier"), QStringLiteral("auth-password")};
+        const auto heights = [&](const Run& run) {
+            QStringList found;
+            for (const QString& name : fields) {
+                const QLineEdit* field = run.edit(name);
+                found << (field ? QStringLiteral("%1 %2 high").arg(name).arg(field->height())
+                                : name + QStringLiteral(" not shown"));
+            }
+            return found;
+        };
+        QStringList fresh;
+        {
+            Run started(ApiOptions().deadline, true, code);
+            QTRY_VERIFY(started.page());
+            fresh = heights(started);
+        }
+        Run run;
+        const QStringList english = heights(run);
+        run.choose("auth-language", code);
+        QTRY_COMPARE(heights(run), fresh);
+        // The faces of the language are taller than the English ones.
+        QVERIFY(fresh != english);
+    }
+
     void theChosenSegmentTakesTheThemesPrimary_data()
     {
         QTest::addColumn<int>("width");

@@ -6,6 +6,7 @@
 
 #include "core/controller.h"
 #include "core/prayer_alarms.h"
+#include "core/theme.h"
 #include "screens/feed.h"
 #include "screens/salah.h"
 #include "screens/search.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -822,6 +824,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(bool, salah);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("OpenType support missing")));
         AppRun run;
         run.fake.on("GET", "/api/v1/policy/bootstrap",
             FakeReply::json(
@@ -855,10 +858,11 @@ private Q_SLOTS:
             for (const QLabel* label : shown->findChildren<QLabel*>()) {
                 if (label->isVisible())
                     measured[label->objectName() + u'|' + label->text()]
-                        = QStringLiteral("%1, %2 apart, %3 high")
+                        = QStringLiteral("%1, %2 apart, %3 high, aligned %4")
                               .arg(label->font().families().value(0))
                               .arg(label->fontMetrics().lineSpacing())
-                              .arg(label->height());
+                              .arg(label->height())
+                              .arg(int(label->alignment()), 0, 16);
             }
             if (const auto* card = shown->findChild<QWidget*>(QStringLiteral("salah-day-card")))
                 measured[QStringLiteral("salah-day-card")]
@@ -886,6 +890,81 @@ private Q_SLOTS:
             return found;
         };
         QTRY_VERIFY2(changed().isEmpty(), qPrintable(changed().join(u'\n')));
+    }
+
+    void aLanguageSwitchGivesEveryViewTheNewFaces_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("en to bn") << "en"
+                                  << "bn";
+        QTest::newRow("en to ar") << "en"
+                                  << "ar";
+        QTest::newRow("bn to en") << "bn"
+                                  << "en";
+        QTest::newRow("bn to ar") << "bn"
+                                  << "ar";
+        QTest::newRow("ar to en") << "ar"
+                                  << "en";
+        QTest::newRow("ar to bn") << "ar"
+                                  << "bn";
+    }
+    // After a change of language the shown views that were not built anew (the header with its
+    // search field, the feed) draw in the new language's faces, as at a start in that language,
+    // and nothing is shaped in faces that cannot shape it on the way.
+    void aLanguageSwitchGivesEveryViewTheNewFaces()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("OpenType support missing")));
+        // Each shown view by the names of its holders, with the face it draws in first.
+        const auto faces = [](const QWidget& window) {
+            QMap<QString, QString> found;
+            for (const QWidget* view : window.findChildren<QWidget*>()) {
+                if (!view->isVisible())
+                    continue;
+                QStringList path;
+                for (const QWidget* at = view; at && at != &window; at = at->parentWidget())
+                    path.prepend(at->objectName());
+                found.insert(path.join(u'/') + u'|' + view->metaObject()->className(),
+                    view->font().families().value(0));
+            }
+            return found;
+        };
+        // Started in `from` and switched to `to`, or started in `to`.
+        const auto shownIn = [&](bool switched) {
+            AppRun run;
+            run.preferences->setString("tq.locale", (switched ? from : to).toStdString());
+            if (!run.signIn())
+                return QMap<QString, QString>();
+            AppRun::turns();
+            if (switched) {
+                run.app->controller().chooseLocale(to);
+                AppRun::turns();
+            }
+            QLineEdit* search = run.shown<QLineEdit>(QStringLiteral("header-search"));
+            if (!search)
+                return QMap<QString, QString>();
+            // The placeholder is drawn, laid out in the field's font.
+            search->grab();
+            return faces(run.window);
+        };
+        const QMap<QString, QString> fresh = shownIn(false);
+        QVERIFY(fresh.size() > 20);
+        const QString lead = familiesForLanguage(to, QStringLiteral("Noto Sans")).constFirst();
+        QCOMPARE(fresh.value(QStringLiteral("tavrin-app/app-route-scope/prayer-lock-host/"
+                                            "screen-frame/navigator/home-shell//desktop-header//"
+                                            "header-search|QLineEdit")),
+            lead);
+        const QMap<QString, QString> switched = shownIn(true);
+        QStringList differing;
+        for (auto it = fresh.begin(); it != fresh.end(); ++it) {
+            if (switched.contains(it.key()) && switched.value(it.key()) != it.value())
+                differing << it.key() + QStringLiteral(": ") + switched.value(it.key())
+                        + QStringLiteral(", fresh ") + it.value();
+        }
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.join(u'\n')));
+        QVERIFY(switched.size() > 20);
     }
 
     void switchingLayoutsKeepsTheTabsAndTheSearchText()

@@ -60,6 +60,8 @@ private Q_SLOTS:
         QCOMPARE(wrapped->alignment(), Qt::AlignHCenter);
         QCOMPARE(centred->alignment(), Qt::AlignCenter);
         QCOMPARE(trailing->alignment(), Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        // Its own direction does not change, its column's start edge does.
+        QCOMPARE(title->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft | Qt::AlignAbsolute);
     }
 
     void absoluteAlignmentsOfTheOwnerAreKept()

@@ -96,6 +96,17 @@ bool StartAlignedLabels::eventFilter(QObject* watched, QEvent* event)
             }
             alignField(field);
         }
+        // A label given its own direction hears of no change of its column's, and stands at the
+        // column's start edge all the same.
+        auto* column = qobject_cast<QWidget*>(watched);
+        if (type == QEvent::LayoutDirectionChange && column) {
+            const QList<QLabel*> own = column->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+            for (QLabel* held : own) {
+                if (held->testAttribute(Qt::WA_SetLayoutDirection)
+                    && held->testAttribute(Qt::WA_WState_Polished))
+                    alignAtStart(held);
+            }
+        }
     }
     return false;
 }
