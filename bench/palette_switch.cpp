@@ -28,28 +28,19 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int limit = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// How long the set-up waits for the window to sign in and load, at the most.
+constexpr int wait = 30000;
 
 // Counts what reaches the widgets of the window: paints, and the style and palette changes each
 // widget is told of.
@@ -128,7 +119,7 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { });
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     int rounds = 3;
@@ -152,7 +143,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const QWidget& window = run.window;
-    if (!waitFor([&] { return !visibleNames(window, QStringLiteral("post-card-")).isEmpty(); })) {
+    if (!QTest::qWaitFor(
+            [&] { return !visibleNames(window, QStringLiteral("post-card-")).isEmpty(); }, wait)) {
         std::fprintf(stderr, "palette_switch: the feed never showed a post\n");
         return 1;
     }
@@ -162,25 +154,28 @@ int main(int argc, char** argv)
         return 1;
     }
     account->click();
-    if (!waitFor([&] { return run.shown(QStringLiteral("palette-chip-peach")) != nullptr; })) {
+    if (!QTest::qWaitFor(
+            [&] { return run.shown(QStringLiteral("palette-chip-peach")) != nullptr; }, wait)) {
         std::fprintf(stderr, "palette_switch: the account panel showed no palettes\n");
         return 1;
     }
     // Pictures and side cards loaded, and a second of quiet for what they started.
-    waitFor([&] { return nothingLoading(window); });
+    (void)QTest::qWaitFor([&] { return nothingLoading(window); }, wait);
     EventCount count;
     application.installEventFilter(&count);
     const auto quiet = [&](int milliseconds) {
         QElapsedTimer since;
         since.start();
         int paints = count.paints;
-        waitFor([&] {
-            if (count.paints != paints) {
-                paints = count.paints;
-                since.restart();
-            }
-            return since.elapsed() >= milliseconds;
-        });
+        (void)QTest::qWaitFor(
+            [&] {
+                if (count.paints != paints) {
+                    paints = count.paints;
+                    since.restart();
+                }
+                return since.elapsed() >= milliseconds;
+            },
+            wait);
     };
     quiet(1000);
 

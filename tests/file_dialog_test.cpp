@@ -247,7 +247,7 @@ private Q_SLOTS:
             }
             return true;
         };
-        QTest::qWaitFor(fitted, testWait);
+        (void)QTest::qWaitFor(fitted, testWait);
         for (int column = 1; column < 4; ++column) {
             QVERIFY2(header->sectionSize(column) >= view->sizeHintForColumn(column),
                 qPrintable(QStringLiteral("column %1: %2 < %3")

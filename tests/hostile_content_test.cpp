@@ -221,7 +221,7 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
         // less time, so that the whole list is reported within the test's limit.
         AppRun::turns();
         QStringList wider;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 wider = widerThanShown(run.window);
                 return wider.isEmpty();

@@ -97,7 +97,7 @@ QStringList differences(const Measures& shown, const Measures& fresh)
 // Lets what a change set off settle: views made anew, polished again, laid out.
 void settleViews(const QWidget& window)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(nothingLoading(window), 30000);
+    QTRY_VERIFY(nothingLoading(window));
     for (int turn = 0; turn < 6; ++turn) {
         AppRun::flush();
         QTest::qWait(20);
@@ -133,7 +133,7 @@ struct Window
                 [this] {
                     return !visibleNames(run.window, QStringLiteral("post-card-")).isEmpty();
                 },
-                30000))
+                testWait))
             return false;
         settleViews(run.window);
         return true;

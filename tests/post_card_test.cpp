@@ -55,6 +55,16 @@ struct Card : SignedIn
         return place(new PostCard(controller, sharedPost(post), options));
     }
 
+    // The window at `width` in `language` (its interface texts set by the caller), where a
+    // follow of "u1" is refused.
+    void refusingFollowsIn(const QString& language, int width)
+    {
+        window.resize(width, 800);
+        controller.chooseLocale(language);
+        window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        fake.on("POST", "/api/v1/social/follows/u1", FakeReply::json(500, {{"code", "x"}}));
+    }
+
     QString text(PostCard* card, const QString& name) const
     {
         auto* label = card->findChild<QLabel*>(name);
@@ -183,10 +193,7 @@ private Q_SLOTS:
         setInterfaceLanguage(language);
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
         Card run;
-        run.window.resize(width, 800);
-        run.controller.chooseLocale(language);
-        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        run.fake.on("POST", "/api/v1/social/follows/u1", FakeReply::json(500, {{"code", "x"}}));
+        run.refusingFollowsIn(language, width);
         PostCard::Options options;
         options.onChanged = nothing;
         // The card at its own height, as in the feed's list.
@@ -259,10 +266,7 @@ private Q_SLOTS:
         setInterfaceLanguage(language);
         const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
         Card run;
-        run.window.resize(width, 800);
-        run.controller.chooseLocale(language);
-        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        run.fake.on("POST", "/api/v1/social/follows/u1", FakeReply::json(500, {{"code", "x"}}));
+        run.refusingFollowsIn(language, width);
         run.fake.on("POST", "/api/v1/social/posts/p1/reactions",
             FakeReply::json(429, {{"code", "rate_limited"}}));
         const QString post = QStringLiteral(

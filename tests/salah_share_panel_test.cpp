@@ -73,7 +73,7 @@ public:
         closed.emplace(salahPanel(
             navigator, new SalahShare(controller, day, prayer, false, &share, &save)));
         SalahShare* panel = shown<SalahShare>(QStringLiteral("salah-share"));
-        if (panel && !QTest::qWaitFor([panel] { return !panel->loading(); }, 10000))
+        if (panel && !QTest::qWaitFor([panel] { return !panel->loading(); }, testWait))
             qWarning("the share panel is still loading");
         QCoreApplication::processEvents();
         return panel;

@@ -7,7 +7,7 @@ target_link_libraries(translation_coverage_test PRIVATE fake_service_demo)
 # everyPageReadsInTheInterfaceLanguage_data() or a function added to the test is named here too;
 # a name here that the test lacks fails.
 add_test(NAME translation_coverage_test COMMAND translation_coverage_test
-    theRecordNotesOnlyMissesWhileOn theScanFlagsOnlyStrayLatinText
+    theRecordNotesOnlyMissesWhileOn theScanFlagsOnlyStrayLatinText theScanFlagsOnlyOurOwnLatinDigits
     profileCompletionReadsInTheInterfaceLanguage)
 set_tests_properties(translation_coverage_test PROPERTIES
     ENVIRONMENT "${TAVRIN_TEST_ENV}" TIMEOUT 300)
