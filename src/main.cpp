@@ -56,20 +56,20 @@ const QString themeTokensAsset = QStringLiteral("assets/data/web-theme-tokens.js
 const QColor splashGreen(0x07, 0x2E, 0x27);
 
 // Posted to the root view to hand the interface's faces to the views it holds, once it has gone
-// through the event loop as many times as it waits.
+// through the event loop (`again`: twice).
 class FacesChanged : public QEvent
 {
 public:
-    explicit FacesChanged(int waits)
+    explicit FacesChanged(bool again)
         : QEvent(type())
-        , waits(waits)
+        , again(again)
     { }
     static Type type()
     {
         static const auto registered = Type(registerEventType());
         return registered;
     }
-    const int waits;
+    const bool again;
 };
 
 // A build aimed at a local stand-in of the service names the stand-in's certificate file; its
@@ -642,6 +642,8 @@ void TavrinApp::followTextScale()
         // them again hands them the new size, and the sheets' own sizes are made at the new one.
         setStyleSheet(QString());
         setStyleSheet(scaledStyleSheet(m_theme.styleSheet()));
+        // Polishing put back the palette the root itself had before it was first polished.
+        setPalette(m_theme.palette());
         if (m_phoneThemed)
             m_screenFrame->setStyleSheet(scaledStyleSheet(m_mobileTheme.styleSheet()));
     }
@@ -677,9 +679,9 @@ void TavrinApp::applyLanguage()
         // Bengali, Bengali text makes the toolkit complain, while every other text shapes in
         // Bengali faces: so Bengali faces reach the views before their texts turn Bengali, and
         // other faces only once the views hold their new texts and have dropped their old
-        // parts, after every other piece of work this change posts.
+        // parts, after everything else this change posts.
         if (leavingBengali)
-            QCoreApplication::postEvent(this, new FacesChanged(1), Qt::LowEventPriority);
+            QCoreApplication::postEvent(this, new FacesChanged(true), Qt::LowEventPriority);
         else
             spreadFaces();
     }
@@ -725,9 +727,8 @@ bool TavrinApp::event(QEvent* event)
         // Old parts that views let go when they took their new texts are deleted in the pass of
         // the event loop after the one that took them: told before then, those still holding
         // Bengali would shape it anew in the new faces.
-        const int waits = static_cast<FacesChanged*>(event)->waits;
-        if (waits > 0)
-            QCoreApplication::postEvent(this, new FacesChanged(waits - 1), Qt::LowEventPriority);
+        if (static_cast<FacesChanged*>(event)->again)
+            QCoreApplication::postEvent(this, new FacesChanged(false), Qt::LowEventPriority);
         else
             spreadFaces();
         return true;
@@ -758,11 +759,7 @@ void TavrinApp::applyTheme()
         // they had then, so each is polished once, in the new colours. Views that follow the
         // theme are told once both are in place (below), and so restyle themselves once.
         setThemePalette(theme.palette());
-        const bool coloursOnly = m_themed && sheetShape(styleSheet()) == sheetShape(sheet);
-        {
-            const StyleChangesHeld held(coloursOnly);
-            setStyleSheet(sheet);
-        }
+        const bool coloursOnly = restyle(this, sheet);
         // Polishing put back the palette the root itself had before it was last polished.
         setPalette(theme.palette());
         if (coloursOnly) {

@@ -188,6 +188,8 @@ void PostCard::build()
     // the focus meanwhile and gives it back.
     QPointer<QWidget> focused = QApplication::focusWidget();
     const bool holding = focused && previous && previous->isAncestorOf(focused);
+    // A control made anew (Reply, Save, the menu) is found again by its name.
+    const QString focusedName = holding ? focused->objectName() : QString();
     if (holding)
         setFocus(Qt::OtherFocusReason);
     m_content = new QWidget(this);
@@ -262,10 +264,12 @@ void PostCard::build()
     // to the shorter page.
     m_content->show();
     if (holding && hasFocus()) {
+        if (!focused && !focusedName.isEmpty())
+            focused = m_content->findChild<QWidget*>(focusedName);
+        // With nothing to hand it back to, the card keeps the focus, so that the keyboard goes
+        // on from here.
         if (focused && focused->isVisibleTo(this) && focused->isEnabled())
             focused->setFocus(Qt::OtherFocusReason);
-        else
-            clearFocus();
     }
 
     // Open replies stay as they are: they read the post by its id.

@@ -38,12 +38,14 @@ ChipRow::ChipRow(QWidget* parent, int gap)
 void ChipRow::setCentred(bool centred)
 {
     m_centred = centred;
+    m_spread = m_spread && !centred;
     arrange(width(), true);
 }
 
 void ChipRow::setSpread(bool spread)
 {
     m_spread = spread;
+    m_centred = m_centred && !spread;
     arrange(width(), true);
 }
 

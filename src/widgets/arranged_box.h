@@ -36,6 +36,7 @@ public:
 
     // Takes the chip as a child and places it after the others.
     void add(QWidget* chip);
+    // Each line's chips stand in its middle; this and spreading exclude each other.
     void setCentred(bool centred);
     // Each line's chips spread to both ends, the room left shared between them; a chip alone on
     // its line stands at the leading edge.

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "core/layout.h"
 #include "core/theme.h"
 #include "widgets/pictures.h"
 #include "widgets/scaled_style.h"

@@ -1,6 +1,5 @@
 #include "widgets/content_panel.h"
 
-#include "core/layout.h"
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/scaled_style.h"

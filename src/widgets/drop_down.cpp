@@ -40,7 +40,7 @@ void DropDown::changeEvent(QEvent* event)
             sized.setPixelSize(boxFont.pixelSize());
         else
             sized.setPointSizeF(boxFont.pointSizeF());
-        if (!(sized == face.value<QFont>()))
+        if (sized != face.value<QFont>())
             setItemData(i, sized, Qt::FontRole);
     }
 }

@@ -15,7 +15,6 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
-#include <algorithm>
 
 QLabel* feedLabel(const QString& key, QWidget* parent, bool small)
 {

@@ -1,6 +1,5 @@
 #include "widgets/form_views.h"
 
-#include "core/layout.h"
 #include "widgets/common.h"
 #include "widgets/scaled_style.h"
 

@@ -24,7 +24,7 @@ PartsButton::PartsButton(QStringList parts, QString separator, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     // Read out as one line, however it is broken on screen.
-    setAccessibleName(m_parts.join(m_separator));
+    setAccessibleName(whole());
 }
 
 PartsButton* PartsButton::sentence(const QString& text, QWidget* parent)
@@ -36,9 +36,7 @@ PartsButton* PartsButton::sentence(const QString& text, QWidget* parent)
 void PartsButton::setHeading(const QString& heading)
 {
     m_heading = heading;
-    setAccessibleName(m_heading.isEmpty()
-            ? m_parts.join(m_separator)
-            : m_heading + QLatin1Char('\n') + m_parts.join(m_separator));
+    setAccessibleName(whole());
     refit();
     updateGeometry();
 }

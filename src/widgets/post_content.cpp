@@ -12,7 +12,6 @@
 #include "widgets/salah_share_card.h"
 #include "widgets/scripture_citation.h"
 
-#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>

@@ -84,6 +84,36 @@ private:
     std::optional<AppTheme> m_applied;
 };
 
+// `sheet` without its colours. Two sheets of one shape differ in colours alone: the one put in
+// place of the other changes no size, margin or font of any widget.
+QString sheetShape(QString sheet)
+{
+    static const QRegularExpression colours(QStringLiteral(
+        R"(#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\b|rgba?\([^)]*\)|check-(?:light|dark)\.png)"));
+    return sheet.replace(colours, QString());
+}
+
+// While it lives (when `held`), widgets are not told that their style changed. Each widget that
+// a style sheet polishes again is told so, and lays itself out anew, text and all, as if its sizes
+// could have changed; a scroll area measures its whole content then and there. Held while a sheet
+// is put in place of one of the same shape, the widgets take the new colours when polished and
+// lay out nothing again; they are then to be drawn again.
+class StyleChangesHeld : public QObject
+{
+public:
+    explicit StyleChangesHeld(bool held)
+    {
+        if (held)
+            qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::StyleChange && watched->isWidgetType();
+    }
+};
+
 } // namespace
 
 void followTheme(QWidget* view, std::function<void(const AppTheme&)> apply)
@@ -95,36 +125,23 @@ void themedStyleSheet(QWidget* view, std::function<QString(const AppTheme&)> she
 {
     followTheme(view, [view, sheet = std::move(sheet)](const AppTheme& theme) {
         const QString made = sheet(theme);
-        const QString old = view->styleSheet();
-        if (made == old)
-            return;
-        // Another palette's colours in the same rules: nothing to lay out again.
-        const bool coloursOnly = !old.isEmpty() && sheetShape(old) == sheetShape(made);
-        {
-            const StyleChangesHeld held(coloursOnly);
-            view->setStyleSheet(made);
-        }
-        if (coloursOnly)
-            view->update();
+        if (made != view->styleSheet())
+            restyle(view, made);
     });
 }
 
-QString sheetShape(QString sheet)
+bool restyle(QWidget* view, const QString& sheet)
 {
-    static const QRegularExpression colours(QStringLiteral(
-        R"(#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\b|rgba?\([^)]*\)|check-(?:light|dark)\.png)"));
-    return sheet.replace(colours, QString());
-}
-
-StyleChangesHeld::StyleChangesHeld(bool held)
-{
-    if (held)
-        qApp->installEventFilter(this);
-}
-
-bool StyleChangesHeld::eventFilter(QObject* watched, QEvent* event)
-{
-    return event->type() == QEvent::StyleChange && watched->isWidgetType();
+    const QString old = view->styleSheet();
+    // Another palette's colours in the same rules: nothing to lay out again.
+    const bool coloursOnly = !old.isEmpty() && sheetShape(old) == sheetShape(sheet);
+    {
+        const StyleChangesHeld held(coloursOnly);
+        view->setStyleSheet(sheet);
+    }
+    if (coloursOnly)
+        view->update();
+    return coloursOnly;
 }
 
 namespace {

@@ -25,23 +25,10 @@ void followTheme(QWidget* view, std::function<void(const AppTheme&)> apply);
 // `view`'s style sheet made from the theme, kept in step with it.
 void themedStyleSheet(QWidget* view, std::function<QString(const AppTheme&)> sheet);
 
-// `sheet` without its colours. Two sheets of one shape differ in colours alone: the one put in
-// place of the other changes no size, margin or font of any widget.
-QString sheetShape(QString sheet);
-
-// While it lives (when `held`), widgets are not told that their style changed. Each widget that
-// a style sheet polishes again is told so, and lays itself out anew, text and all, as if its sizes
-// could have changed; a scroll area measures its whole content then and there. Held while a sheet
-// is put in place of one of the same shape, the widgets take the new colours when polished and
-// lay out nothing again; they are then to be drawn again.
-class StyleChangesHeld : public QObject
-{
-public:
-    explicit StyleChangesHeld(bool held);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
+// Gives `view` the style sheet `sheet`. When it differs from the one in place in colours alone,
+// its widgets are polished in the new colours without being told that their style changed (so
+// nothing is laid out again) and drawn again; returns whether it did so.
+bool restyle(QWidget* view, const QString& sheet);
 
 // A colour of the theme's scheme, such as &ColorScheme::primary.
 using SchemeColour = QColor ColorScheme::*;
