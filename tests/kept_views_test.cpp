@@ -21,10 +21,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -63,6 +67,58 @@ bool readsBengali(const QWidget* view)
     }
     return false;
 }
+
+// The colour most pixels inside `area` of `frame` have, its corners and border aside: a chip's
+// fill.
+QRgb fillOf(const QImage& frame, const QRect& area)
+{
+    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    const QRect inner = area.adjusted(4, 4, -4, -4) & image.rect();
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            ++counts[image.pixel(x, y) & 0xFFFFFF];
+    }
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > best) {
+            best = it.value();
+            most = it.key();
+        }
+    }
+    return most;
+}
+
+// The most chips of a row found checked at once when one of them was painted.
+class PaintedChecks : public QObject
+{
+public:
+    explicit PaintedChecks(const QList<QAbstractButton*>& chips)
+        : m_chips(chips.begin(), chips.end())
+    {
+        for (QAbstractButton* chip : chips)
+            chip->installEventFilter(this);
+    }
+
+    int paints = 0;
+    int mostChecked = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            const auto checked = std::count_if(m_chips.begin(), m_chips.end(),
+                [](const QPointer<QAbstractButton>& chip) { return chip && chip->isChecked(); });
+            mostChecked = std::max(mostChecked, int(checked));
+        }
+        return false;
+    }
+
+private:
+    QList<QPointer<QAbstractButton>> m_chips;
+};
 
 const char* const panels[][3] = {
     {"Apps", "header-apps", "Apps"},
@@ -195,6 +251,49 @@ private Q_SLOTS:
         AppRun::turns();
         QVERIFY(checked("green"));
         QVERIFY(!checked("dark"));
+    }
+
+    // A click on a palette chip selects it alone: whenever a chip is painted, and in every frame
+    // of the window until the new palette is in, the chip of the old palette is drawn as a chip
+    // that was never chosen, and the clicked one is not.
+    void theClickedChipIsTheOnlyOneLit()
+    {
+        Shell run;
+        run.click("header-account");
+        QVERIFY(run.shown("palette-chip-dark"));
+        const auto over = [&run] {
+            const auto* fade = run.window.findChild<QWidget*>(QStringLiteral("palette-fade"));
+            return QApplication::palette() == run.root()->theme().palette()
+                && !(fade && fade->isVisible());
+        };
+        QTRY_VERIFY(over());
+        AppRun::turns();
+        const QStringList keys{"green", "peach", "dark"};
+        QList<QAbstractButton*> chips;
+        for (const QString& key : keys)
+            chips << run.shown<QAbstractButton>("palette-chip-" + key);
+        QCOMPARE(chips.size(), 3);
+        PaintedChecks painted(chips);
+        const auto area = [&run](QWidget* chip) {
+            return QRect(chip->mapTo(&run.window, QPoint()), chip->size());
+        };
+        const QRect oldChip = area(chips[0]);
+        const QRect untouched = area(chips[1]);
+        const QRect clicked = area(chips[2]);
+
+        run.click("palette-chip-dark");
+        QList<QImage> frames{run.window.grab().toImage()};
+        QTRY_VERIFY((frames << run.window.grab().toImage(), over()));
+        AppRun::turns();
+        frames << run.window.grab().toImage();
+        QVERIFY(painted.paints > 0);
+        QCOMPARE(painted.mostChecked, 1);
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const QRgb plain = fillOf(frames[i], untouched);
+            QVERIFY2(fillOf(frames[i], oldChip) == plain, qPrintable(QString::number(i)));
+            QVERIFY2(fillOf(frames[i], clicked) != plain, qPrintable(QString::number(i)));
+        }
+        run.controller().choosePalette(QStringLiteral("green"));
     }
 
     // The feed's tag chip takes a new palette in place: its close glyph is drawn in the new

@@ -33,6 +33,18 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+// A palette chip: a click leaves its checked state to the choice it makes. Toggled by the click
+// itself, it would be drawn selected beside the chip still selected, and stay so while the
+// window takes the new palette.
+class PaletteChip : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void nextCheckState() override { }
+};
+
 } // namespace
 
 QString personPath(const QString& handle)
@@ -144,7 +156,7 @@ ChipRow* paletteChips(AppController& controller, QWidget* parent, int gap)
     auto* chips = new ChipRow(parent, gap);
     for (const PaletteChoice& choice : paletteChoices) {
         const QString key = QString::fromLatin1(choice.key);
-        auto* chip = new QPushButton(::tr(QString::fromLatin1(choice.label)), chips);
+        auto* chip = new PaletteChip(::tr(QString::fromLatin1(choice.label)), chips);
         chip->setObjectName(QStringLiteral("palette-chip-") + key);
         chip->setProperty("variant", QStringLiteral("chip"));
         chip->setCheckable(true);
@@ -152,9 +164,13 @@ ChipRow* paletteChips(AppController& controller, QWidget* parent, int gap)
         // The chips stay open while the palette changes, so they follow the chosen one.
         QObject::connect(&controller, &AppController::changed, chip,
             [&controller, key, chip] { chip->setChecked(controller.paletteKey() == key); });
-        QObject::connect(chip, &QPushButton::clicked, chips, [&controller, key, chip] {
-            // A click toggles the chip; only the choice below decides which one is checked.
-            chip->setChecked(controller.paletteKey() == key);
+        QObject::connect(chip, &QPushButton::clicked, chips, [&controller, key, chip, chips] {
+            // The chosen chip alone is selected at once, before the window takes its colours.
+            for (auto* other : chips->findChildren<QAbstractButton*>()) {
+                if (other->objectName().startsWith(QLatin1String("palette-chip-")))
+                    other->setChecked(other == chip);
+            }
+            chips->repaint();
             try {
                 controller.choosePalette(key);
             } catch (const PlatformFailure&) {
