@@ -108,11 +108,13 @@ Json loadThemeTokens(const AssetReader& assets)
 // Covering the window, it spares the views below every paint while it fades; the pointer goes
 // through it to them. Its time runs from the change, as an animation's does: the time the change
 // itself took is not added to it, and a change that took the whole of it shows the new palette
-// at once.
+// at once. Its last frame falls on the end of that time and shows the new window whole: what the
+// views below draw once it has gone is the same picture.
 class PaletteFade : public QWidget
 {
 public:
     static constexpr int duration = 200;
+    static constexpr qint64 frame = 16;
 
     PaletteFade(QPixmap from, QWidget* covered, QWidget* parent)
         : QWidget(parent)
@@ -126,13 +128,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setGeometry(parent->rect());
         parent->installEventFilter(this);
-        m_ticks.setInterval(16);
-        connect(&m_ticks, &QTimer::timeout, this, [this] {
-            if (m_clock.elapsed() >= duration)
-                end();
-            else
-                update();
-        });
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        connect(&m_ticks, &QTimer::timeout, this, &PaletteFade::tick);
         show();
         raise();
         // The new palette is taken at the next turn, when every listener of the change has
@@ -169,8 +166,21 @@ private:
         // Views laid out again by the change are placed before they are taken.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         m_to = m_covered->grab();
-        m_ticks.start();
         update();
+        tick();
+    }
+
+    void tick()
+    {
+        const qint64 left = duration - m_clock.elapsed();
+        if (left <= 0) {
+            // The whole new window now, not a frame later, when the views below are drawn.
+            repaint();
+            end();
+            return;
+        }
+        update();
+        m_ticks.start(int(std::min<qint64>(frame, left)));
     }
 
     void end()

@@ -296,6 +296,55 @@ private Q_SLOTS:
         run.controller().choosePalette(QStringLiteral("green"));
     }
 
+    // "My Salah today" in the feed's side column takes a new palette where it stands: from the
+    // change until the window has faded into the palette, its title is the one shown before, at
+    // the same place, and its glyphs end in the new primary colour.
+    void theSalahTodayCardStaysInPlaceThroughAPaletteChange()
+    {
+        Shell run;
+        QLabel* title = nullptr;
+        QTRY_VERIFY((title = run.shown<QLabel>("feed-salah-today-title")));
+        QTRY_VERIFY(!run.shown("feed-salah-today-loading"));
+        AppRun::turns();
+        title = run.shown<QLabel>("feed-salah-today-title");
+        const QPoint place = title->mapTo(&run.window, QPoint());
+        QWidget* card = run.shown("feed-salah-today-title")->parentWidget();
+        const auto inColour = [card](const QColor& colour) {
+            int count = 0;
+            for (const QLabel* label : card->findChildren<QLabel*>()) {
+                count += label->isVisible()
+                    && label->palette().color(label->foregroundRole()).rgb() == colour.rgb();
+            }
+            return count;
+        };
+        const QColor before = currentTheme(card).scheme.primary;
+        const int glyphs = inColour(before);
+        QVERIFY(glyphs > 0);
+        const auto over = [&run] {
+            const auto* fade = run.window.findChild<QWidget*>(QStringLiteral("palette-fade"));
+            return QApplication::palette() == run.root()->theme().palette()
+                && !(fade && fade->isVisible());
+        };
+
+        run.controller().choosePalette(QStringLiteral("dark"));
+        QList<QPoint> places;
+        const auto look = [&] {
+            auto* shown = run.shown<QLabel>("feed-salah-today-title");
+            places << (shown == title ? shown->mapTo(&run.window, QPoint()) : QPoint(-1, -1));
+        };
+        look();
+        QTRY_VERIFY((look(), over()));
+        AppRun::turns();
+        look();
+        for (qsizetype i = 0; i < places.size(); ++i)
+            QVERIFY2(places[i] == place, qPrintable(QString::number(i)));
+        const QColor after = currentTheme(card).scheme.primary;
+        QVERIFY(after.rgb() != before.rgb());
+        QCOMPARE(inColour(before), 0);
+        QCOMPARE(inColour(after), glyphs);
+        run.controller().choosePalette(QStringLiteral("green"));
+    }
+
     // The feed's tag chip takes a new palette in place: its close glyph is drawn in the new
     // primary colour without the feed being drawn again.
     void theFeedsTagChipTakesANewPalette()

@@ -15,6 +15,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/parts_button.h"
 #include "widgets/salah_view_bits.h"
+#include "widgets/theme_follow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,7 +103,12 @@ FeedSalahTodayCard::FeedSalahTodayCard(AppController& controller, OpenSalah open
         if (state == LifecycleState::resumed && !m_context->loading())
             m_controller.reloadWorship();
     });
-    connect(&m_controller, &AppController::changed, this, &FeedSalahTodayCard::render);
+    // The card shows the day in the interface language; its colours follow the theme in place,
+    // so a change of palette leaves it standing where it is.
+    connect(&m_controller, &AppController::changed, this, [this] {
+        if (m_controller.languageCode() != m_renderedLanguage)
+            render();
+    });
     connect(&TextScale::instance(), &TextScale::changed, this, &FeedSalahTodayCard::render);
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("feed-salah-today-refresh"));
@@ -140,7 +146,7 @@ void FeedSalahTodayCard::render()
         m_content->deleteLater();
     }
     const QString language = m_controller.languageCode();
-    const auto& scheme = currentTheme(this).scheme;
+    m_renderedLanguage = language;
     auto* card = new QFrame(this);
     m_content = card;
     card->setProperty("variant", QStringLiteral("card"));
@@ -153,7 +159,8 @@ void FeedSalahTodayCard::render()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(iconLabel(Icons::mosque, 22, scheme.primary, card), 0, Qt::AlignTop);
+    header->addWidget(
+        themedIconLabel(Icons::mosque, 22, &ColorScheme::primary, card), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     QLabel* title = line(ft("worship.dashboard.mySalahToday"), card,
         QStringLiteral("feed-salah-today-title"));
@@ -172,7 +179,7 @@ void FeedSalahTodayCard::render()
     column->addSpacing(10);
     auto* privacy = new QHBoxLayout;
     privacy->setSpacing(6);
-    privacy->addWidget(iconLabel(Icons::lock, 14, scheme.onSurfaceVariant, card));
+    privacy->addWidget(themedIconLabel(Icons::lock, 14, &ColorScheme::onSurfaceVariant, card));
     privacy->addWidget(line(ft("worship.dashboard.privateOnly"), card), 1);
     column->addLayout(privacy);
     if (m_context->loading()) {
@@ -204,11 +211,14 @@ void FeedSalahTodayCard::render()
             column->addSpacing(14);
             auto* box = new QFrame(card);
             box->setObjectName(QStringLiteral("feed-salah-today-next"));
-            const QColor fill
-                = scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
-            box->setStyleSheet(QStringLiteral("QFrame#feed-salah-today-next { background: %1; "
-                                              "border-radius: 12px; }")
-                    .arg(fill.name(QColor::HexArgb)));
+            themedStyleSheet(box, [](const AppTheme& theme) {
+                const ColorScheme& scheme = theme.scheme;
+                const QColor fill
+                    = scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary;
+                return QStringLiteral("QFrame#feed-salah-today-next { background: %1; "
+                                      "border-radius: 12px; }")
+                    .arg(fill.name(QColor::HexArgb));
+            });
             auto* inside = new QVBoxLayout(box);
             inside->setContentsMargins(12, 12, 12, 12);
             QLabel* text = htmlLine(ft("prayer.nextPrayer").toHtmlEscaped() + QStringLiteral(" <b>")
@@ -279,7 +289,9 @@ void FeedSalahTodayCard::render()
     open->setStyleSheet(QStringLiteral("border-radius: 10px;"));
     open->setMinimumWidth(44);
     open->setLeastHeight(44);
-    followDirection(open, Icons::arrowForward, scheme.primary);
+    followTheme(open, [open](const AppTheme& theme) {
+        followDirection(open, Icons::arrowForward, theme.scheme.primary);
+    });
     connect(open, &QPushButton::clicked, this, [this, day] {
         if (m_openSalah)
             m_openSalah(day, std::nullopt);
@@ -295,7 +307,6 @@ QWidget* FeedSalahTodayCard::prayerRow(
     auto* row = new LinkRow(parent);
     row->setObjectName(QStringLiteral("context-prayer-") + prayer);
     row->setMinimumHeight(44);
-    const QColor primary = currentTheme(this).scheme.primary;
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     QLabel* name = line(ft("prayer.names." + key), row, QStringLiteral("context-prayer-name"));
@@ -314,7 +325,7 @@ QWidget* FeedSalahTodayCard::prayerRow(
     const std::optional<std::string> recorded
         = stringAt(valueAt(valueAt(today, "recorded_today"), key), "state");
     if (recorded == "completed" || recorded == "qada_completed")
-        state->addWidget(iconLabel(0xE86C, 14, primary, row));
+        state->addWidget(themedIconLabel(0xE86C, 14, &ColorScheme::primary, row));
     QLabel* stateText = line(ft(salahContextState(today, m_context->plans(), key)), row,
         QStringLiteral("context-prayer-state"));
     stateText->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);

@@ -49,5 +49,7 @@ private:
     FeedSalahContext* m_context;
     QTimer* m_timer;
     QWidget* m_content = nullptr;
+    // The language the card was last made in.
+    QString m_renderedLanguage;
     QVBoxLayout* m_layout;
 };
