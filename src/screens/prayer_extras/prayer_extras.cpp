@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -198,7 +199,15 @@ PrayerExtras::PrayerExtras(AppController& controller, PrayerExtrasInputs inputs,
     setObjectName(QStringLiteral("prayer-extras"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_controller, &AppController::changed, this, &PrayerExtras::render);
+    // The cards read in the interface language and draw in the style sheet's colours: another
+    // palette finds them as they are.
+    connect(&m_controller, &AppController::changed, this,
+        [this, language = std::make_shared<QString>(m_controller.languageCode())] {
+            if (m_controller.languageCode() == *language)
+                return;
+            *language = m_controller.languageCode();
+            render();
+        });
     // The cards take their width from their text, at the text's size.
     connect(&TextScale::instance(), &TextScale::changed, this, &PrayerExtras::render);
     if (m_inputs.kinds) {
