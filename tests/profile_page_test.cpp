@@ -11,11 +11,14 @@
 #include "support/settle.h"
 #include "support/signed_in.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -26,6 +29,26 @@ QString show(const Json& value)
 }
 
 const QString mePath = QStringLiteral("/api/v1/account/me");
+
+// `count` characters of a plain text, as set somewhere with another limit; no space at its
+// end, which a save would trim.
+std::string longText(const char* start, int count)
+{
+    std::string text = start;
+    while (int(text.size()) < count)
+        text += " and more";
+    text.resize(count);
+    if (text.back() == ' ')
+        text.back() = 's';
+    return text;
+}
+
+// Whether the whole of `widget` stands inside the visible part of the scroll area.
+bool inView(QScrollArea* area, QWidget* widget)
+{
+    const QRect place(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+    return area->viewport()->rect().contains(place);
+}
 
 Json amina()
 {
@@ -57,9 +80,20 @@ struct Page
     }
     QString error(const QString& field) const
     {
-        auto* label = run.window.findChild<QLabel*>(
+        // The wide page's editor stays, out of sight, under a narrow window's panel.
+        auto* label = run.shown<QLabel>(
             QStringLiteral("profile-field-") + field + QStringLiteral("-error"));
-        return label && label->isVisible() ? label->text() : QString();
+        return label ? label->text() : QString();
+    }
+    QLineEdit* edit(const QString& field) const
+    {
+        return run.shown<QLineEdit>(QStringLiteral("profile-field-") + field);
+    }
+    // Keys go to the focused field only in the active window.
+    bool activate()
+    {
+        run.window.activateWindow();
+        return QTest::qWaitForWindowActive(&run.window);
     }
     // Opens the panel form as the narrow page's "Edit profile" does.
     void openPanel()
@@ -505,6 +539,165 @@ private Q_SLOTS:
         QCOMPARE(show(sent["location_label"]), show("Dhaka"));
         for (const char* hidden : {"display_name", "handle", "timezone"})
             QCOMPARE(p.error(QLatin1String(hidden)), QString());
+    }
+
+    // What is typed in the wide page's card and not saved outlives a narrow window: the card
+    // shows it again when the window widens, and a save then sends it.
+    void typingOnTheWidePageOutlivesANarrowWindow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("English") << "en" << QStringLiteral("Hafiz in training");
+        QTest::newRow("Arabic") << "ar" << QStringLiteral("حافظ تحت التدريب");
+    }
+    void typingOnTheWidePageOutlivesANarrowWindow()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, typed);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        Page p;
+        QVERIFY(p.activate());
+        QLineEdit* headline = p.edit("headline");
+        QVERIFY(headline);
+        headline->setFocus();
+        headline->selectAll();
+        // As typed: Arabic letters do not pass through simulated key presses.
+        headline->insert(typed);
+        p.type("location_label", "Sylhet");
+        p.run.window.resize(600, 800);
+        QTRY_VERIFY(p.run.shown("profile-narrow"));
+        QVERIFY(!p.edit("headline"));
+        p.run.window.resize(1280, 800);
+        QTRY_VERIFY(p.run.shown("profile-wide"));
+        QVERIFY(p.edit("headline"));
+        QCOMPARE(p.edit("headline")->text(), typed);
+        QCOMPARE(p.edit("location_label")->text(), QStringLiteral("Sylhet"));
+        QCOMPARE(p.run.fake.requests("PATCH", mePath).size(), 0);
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        const Json sent = p.run.fake.requests("PATCH", mePath)[0].json();
+        QCOMPARE(show(sent["headline"]), show(utf8(typed)));
+        QCOMPARE(show(sent["location_label"]), show("Sylhet"));
+    }
+
+    // Values stored longer than the editor's limits (set elsewhere) are shown whole and go back
+    // whole when another field is saved, from the card and from the panel alike.
+    void aSaveSendsLongStoredValuesWhole_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("inline") << false;
+        QTest::newRow("panel") << true;
+    }
+    void aSaveSendsLongStoredValuesWhole()
+    {
+        QFETCH(bool, panel);
+        Json start = amina();
+        start["display_name"] = longText("Amina Rahman", 130);
+        start["headline"] = longText("Learning every day", 170);
+        start["education"] = longText("BSc, University of Dhaka", 170);
+        start["occupation"] = longText("Teacher", 161);
+        start["handle"] = "amina." + std::string(46, 'r');
+        start["timezone"] = "Asia/Dhaka";
+        Page p(start);
+        if (panel)
+            p.openPanel();
+        for (const char* key : {"headline", "education", "occupation"})
+            QCOMPARE(p.edit(QLatin1String(key))->text(), qstr(start[key].get<std::string>()));
+        QCOMPARE(p.text("profile-field-education-counter"), QStringLiteral("170/160"));
+        p.type("location_label", "Dhaka");
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        const Json sent = p.run.fake.requests("PATCH", mePath)[0].json();
+        for (const char* key :
+            {"display_name", "handle", "headline", "education", "occupation", "timezone"})
+            QCOMPARE(show(sent[key]), show(start[key]));
+        QCOMPARE(show(sent["location_label"]), show("Dhaka"));
+        QTRY_COMPARE(show(p.account["location_label"]), show("Dhaka"));
+        QCOMPARE(show(p.account["display_name"]), show(start["display_name"]));
+    }
+
+    // A stored value over the limit takes no more characters; once edited it must fit before it
+    // can be saved, and the message says how much fits.
+    void anEditedLongValueMustFit_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("education inline") << false << "education" << 160;
+        QTest::newRow("name in the panel") << true << "display_name" << 120;
+    }
+    void anEditedLongValueMustFit()
+    {
+        QFETCH(bool, panel);
+        QFETCH(QString, field);
+        QFETCH(int, limit);
+        Json start = amina();
+        const QString stored = qstr(longText("Dhaka College", limit + 10));
+        start[utf8(field)] = utf8(stored);
+        Page p(start);
+        if (panel)
+            p.openPanel();
+        QVERIFY(p.activate());
+        QLineEdit* edit = p.edit(field);
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->setCursorPosition(5);
+        QTest::keyClicks(edit, QStringLiteral("xy"));
+        QCOMPARE(edit->text(), stored);
+        QCOMPARE(edit->cursorPosition(), 5);
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), stored.chopped(1));
+        p.run.click("profile-save");
+        QCOMPARE(p.error(field), QStringLiteral("Use up to %1 characters.").arg(limit));
+        QCOMPARE(p.run.fake.requests("PATCH", mePath).size(), 0);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("Dhaka College"));
+        p.run.click("profile-save");
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        QCOMPARE(show(p.run.fake.requests("PATCH", mePath)[0].json()[utf8(field)]),
+            show("Dhaka College"));
+    }
+
+    // With the card's titles scrolled away above the button, a refused save brings the first
+    // failing field into view with the focus in it.
+    void aRefusedSaveShowsTheFirstFailingField()
+    {
+        Page p(amina(), {1280, 480});
+        QVERIFY(p.activate());
+        p.type("headline", "<b>Teacher</b>");
+        p.type("mind_title", "a\tb");
+        auto* area = p.page->findChild<QScrollArea*>();
+        QVERIFY(area);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QTRY_VERIFY(inView(area, p.run.shown("profile-save")));
+        QVERIFY(!inView(area, p.edit("headline")));
+        p.run.click("profile-save");
+        QCOMPARE(
+            p.error("headline"), QStringLiteral("Use one plain-text line, up to 160 characters."));
+        QTRY_VERIFY(inView(area, p.run.shown("profile-field-headline-error")));
+        QVERIFY(inView(area, p.edit("headline")));
+        QTRY_VERIFY(p.edit("headline")->hasFocus());
+        QCOMPARE(p.run.fake.requests("PATCH", mePath).size(), 0);
+    }
+
+    // A change of the account while the user types in the card (a save from elsewhere) leaves
+    // the keys going to the same field.
+    void theFocusStaysInTheCardWhenTheAccountChanges()
+    {
+        Page p;
+        QVERIFY(p.activate());
+        QLineEdit* headline = p.edit("headline");
+        QVERIFY(headline);
+        headline->setFocus();
+        headline->end(false);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(", God willing"));
+        QVERIFY(settle(p.run.controller.updateProfile({{"occupation", "Imam"}})).ok());
+        QTRY_COMPARE(p.edit("occupation")->text(), QStringLiteral("Imam"));
+        QCOMPARE(QApplication::focusWidget(), headline);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" and more"));
+        QCOMPARE(headline->text(), QStringLiteral("Learning every day, God willing and more"));
     }
 
     void privateOffersOnlyTheStrictestSection()

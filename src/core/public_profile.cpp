@@ -49,14 +49,17 @@ Json publicProfileProjection(const Json& person)
     return projected;
 }
 
-bool validProfileTitle(const QString& text)
+bool plainProfileTitle(const QString& text)
 {
-    qsizetype codePoints = 0;
     for (const char32_t c : text.toUcs4()) {
-        ++codePoints;
         if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == U'<'
             || c == U'>')
             return false;
     }
-    return codePoints <= 160;
+    return true;
+}
+
+bool validProfileTitle(const QString& text)
+{
+    return plainProfileTitle(text) && text.toUcs4().size() <= 160;
 }

@@ -221,6 +221,18 @@ ProfilePage::ProfilePage(
     auto* holder = new QWidget;
     m_list = new QVBoxLayout(holder);
     m_list->setContentsMargins(24, 24, 24, 24);
+    // The rebuilt part of the page above the inline editor's card, which is made once: the
+    // editor is never taken out of the window, so a change of the account or of the width keeps
+    // what the user typed in it and the keyboard focus.
+    auto* body = new QWidget(holder);
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    QVBoxLayout* inner = nullptr;
+    m_editorCard = card(QStringLiteral("profile-editor-card"), 20, inner);
+    inner->addWidget(new ProfileForm(m_controller, true));
+    m_body->addWidget(m_editorCard);
+    m_list->addWidget(body);
     m_list->addStretch();
     scroll->setWidget(holder);
     connect(&controller, &AppController::changed, this, &ProfilePage::render);
@@ -280,9 +292,6 @@ void ProfilePage::render()
         column->addSpacing(16);
     }
 
-    // The inline editor keeps what the user typed across renders; it is made once.
-    if (m_inlineForm)
-        m_inlineForm->setParent(nullptr);
     if (m_wide) {
         column->addWidget(heading(::tr(QStringLiteral("Profile"))));
         column->addSpacing(16);
@@ -292,15 +301,7 @@ void ProfilePage::render()
         // posts: the same row as the narrow page's.
         column->addWidget(listButtons(account));
         column->addSpacing(16);
-        QVBoxLayout* inner = nullptr;
-        column->addWidget(card(QStringLiteral("profile-editor-card"), 20, inner));
-        if (!m_inlineForm)
-            m_inlineForm = new ProfileForm(m_controller, true);
-        inner->addWidget(m_inlineForm);
-        m_inlineForm->show();
     } else {
-        delete m_inlineForm;
-        m_inlineForm = nullptr;
         column->addWidget(headerCard(account));
         column->addSpacing(16);
         column->addWidget(aboutCard(account));
@@ -325,8 +326,10 @@ void ProfilePage::render()
         m_content->deleteLater();
     }
     m_content = content;
-    m_list->insertWidget(0, content);
+    m_body->insertWidget(0, content);
     content->show();
+    // Kept out of sight on a narrow window, with what the user typed, until the window widens.
+    m_editorCard->setVisible(m_wide);
 }
 
 QWidget* ProfilePage::headerCard(const Json& account)

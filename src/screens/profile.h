@@ -75,8 +75,9 @@ private:
     Picker m_picker;
     bool m_wide = true;
     QVBoxLayout* m_list;
+    QVBoxLayout* m_body;
     QWidget* m_content = nullptr;
-    ProfileForm* m_inlineForm = nullptr;
+    QWidget* m_editorCard;
     // The window whose resizes the page follows.
     QPointer<QWidget> m_window;
 };

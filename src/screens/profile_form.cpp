@@ -21,8 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -31,6 +33,8 @@
 namespace profile_form_detail {
 
 // A labelled field that takes no more than its limit of characters and counts them below.
+// A value from the account that is already longer is shown whole (it may have been set where
+// the limit is another): while it is over, an edit may shorten it but not lengthen it.
 class LimitedField : public LabelledField
 {
 public:
@@ -43,18 +47,39 @@ public:
         m_counter->setAlignment(Qt::AlignTrailing);
         layout()->addWidget(m_counter);
         connect(edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
-            const QString kept = ProfileForm::limited(text, m_limit);
-            if (kept != text) {
-                const QSignalBlocker quiet(edit());
-                edit()->setText(kept);
-            }
+            keepWithinLimit(text);
             count();
         });
         followLanguage(m_counter, [this] { count(); });
         count();
     }
 
+    // Shows `text` as it is, however long.
+    void fill(const QString& text)
+    {
+        m_kept = text;
+        edit()->setText(text);
+    }
+
 private:
+    void keepWithinLimit(const QString& text)
+    {
+        const int before = ProfileForm::characters(m_kept);
+        QString kept = ProfileForm::limited(text, m_limit);
+        if (before > m_limit) {
+            // Cutting the end off would drop what the user may not even see: the edit that
+            // lengthens an overlong value is refused instead.
+            kept = ProfileForm::characters(text) <= before ? text : m_kept;
+        }
+        if (kept != text) {
+            const int cursor = edit()->cursorPosition() - int(text.size() - kept.size());
+            const QSignalBlocker quiet(edit());
+            edit()->setText(kept);
+            edit()->setCursorPosition(std::max(0, cursor));
+        }
+        m_kept = kept;
+    }
+
     void count()
     {
         m_counter->setText(
@@ -62,6 +87,8 @@ private:
     }
 
     int m_limit;
+    // The text as last accepted.
+    QString m_kept;
     QLabel* m_counter;
 };
 
@@ -99,26 +126,34 @@ QString fieldLabel(const FieldSpec& spec)
     return spec.catalogue ? ft(spec.label) : ::tr(QString::fromLatin1(spec.label));
 }
 
-// The first failing check of one field, in the order title, required, handle, time zone.
-std::optional<QString> check(const std::string& key, const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if ((key == "headline" || key == "mind_title") && !validProfileTitle(text))
-        return ::tr(QStringLiteral("Use one plain-text line, up to 160 characters."));
-    if (key == "display_name" && trimmed.isEmpty())
-        return ::tr(QStringLiteral("This field is required"));
-    static const QRegularExpression handle(QStringLiteral("^[a-z0-9._-]{3,48}$"));
-    if (key == "handle" && !trimmed.isEmpty() && !handle.match(trimmed).hasMatch())
-        return ::tr(QStringLiteral("Use 3–48 lowercase letters, numbers, dots or underscores"));
-    if (key == "timezone" && !trimmed.isEmpty() && !ZoneDb::contains(utf8(trimmed)))
-        return ::tr(QStringLiteral("Choose a valid timezone"));
-    return std::nullopt;
-}
-
 const FieldSpec& specOf(const std::string& key)
 {
     return *std::find_if(std::begin(fieldTable), std::end(fieldTable),
         [&key](const FieldSpec& spec) { return key == spec.key; });
+}
+
+// The first failing check of one field, in the order title, required, handle, time zone, length.
+// A value the user has not touched goes back as the account holds it, so its length is not held
+// against it: a value stored longer elsewhere must not stop the save of another field.
+std::optional<QString> check(const std::string& key, const QString& text, bool touched)
+{
+    const QString trimmed = text.trimmed();
+    if ((key == "headline" || key == "mind_title")
+        && !(touched ? validProfileTitle(text) : plainProfileTitle(text)))
+        return ::tr(QStringLiteral("Use one plain-text line, up to 160 characters."));
+    if (key == "display_name" && trimmed.isEmpty())
+        return ::tr(QStringLiteral("This field is required"));
+    static const QRegularExpression handle(QStringLiteral("^[a-z0-9._-]{3,48}$"));
+    static const QRegularExpression longHandle(QStringLiteral("^[a-z0-9._-]{3,}$"));
+    if (key == "handle" && !trimmed.isEmpty()
+        && !(touched ? handle : longHandle).match(trimmed).hasMatch())
+        return ::tr(QStringLiteral("Use 3–48 lowercase letters, numbers, dots or underscores"));
+    if (key == "timezone" && !trimmed.isEmpty() && !ZoneDb::contains(utf8(trimmed)))
+        return ::tr(QStringLiteral("Choose a valid timezone"));
+    const int limit = specOf(key).limit;
+    if (touched && ProfileForm::characters(text) > limit)
+        return trCount(QStringLiteral("Use up to {count} characters."), limit);
+    return std::nullopt;
 }
 
 bool shownInline(const std::string& key)
@@ -126,13 +161,12 @@ bool shownInline(const std::string& key)
     return specOf(key).inlineShown;
 }
 
-// What a field's editor holds of the account's value: the value up to the field's limit, or
-// nothing.
+// The account's value as the editor shows it: whole, so that a save sends back what the user
+// did not touch exactly as it is stored.
 QString accountText(const Json& account, const std::string& key)
 {
     const Json& value = valueAt(account, key);
-    return value.is_null() ? QString()
-                           : ProfileForm::limited(qstr(textOf(value)), specOf(key).limit);
+    return value.is_null() ? QString() : qstr(textOf(value));
 }
 
 bool knownVisibility(const Json& value)
@@ -212,7 +246,7 @@ ProfileForm::ProfileForm(AppController& controller, bool inlineForm, QWidget* pa
         auto* field = new LimitedField(
             QStringLiteral("profile-field-") + QString::fromLatin1(spec.key), spec.limit, body);
         m_filled.fields[spec.key] = accountText(account, spec.key);
-        field->edit()->setText(m_filled.fields[spec.key]);
+        field->fill(m_filled.fields[spec.key]);
         m_fields.emplace_back(spec.key, field);
         if (m_inline && !spec.inlineShown) {
             // Still sent with their values, so saving inline never clears them.
@@ -301,7 +335,7 @@ void ProfileForm::followAccount()
         const QString text = accountText(account, key);
         QString& filled = m_filled.fields[key];
         if (field->edit()->text() == filled && text != filled)
-            field->edit()->setText(text);
+            field->fill(text);
         filled = text;
     }
     const std::string visibility = visibilityOf(account);
@@ -396,17 +430,35 @@ void ProfileForm::renderSections()
 
 bool ProfileForm::validate()
 {
-    bool valid = true;
+    LimitedField* first = nullptr;
     for (const auto& [key, field] : m_fields) {
         // A field the editor does not show cannot be mended in it: only what it shows is
         // checked, and the rest goes back as it came.
         if (m_inline && !shownInline(key))
             continue;
-        const std::optional<QString> problem = check(key, field->text());
+        const bool touched = field->text() != m_filled.fields[key];
+        const std::optional<QString> problem = check(key, field->text(), touched);
         field->setError(problem);
-        valid = valid && !problem;
+        if (problem && !first)
+            first = field;
     }
-    return valid;
+    if (first)
+        bringIntoView(first);
+    return !first;
+}
+
+void ProfileForm::bringIntoView(LimitedField* field)
+{
+    // The save button can stand far below a failing field: without this, a press would seem to
+    // do nothing. Focus given this way moves no scroll area, so once the message under the field
+    // is laid out, every area holding the field brings it in.
+    field->edit()->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, field, [field] {
+        for (QWidget* above = field->parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget())
+                area->ensureWidgetVisible(field, 0, 16);
+        }
+    });
 }
 
 Json ProfileForm::body() const

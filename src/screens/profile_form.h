@@ -50,7 +50,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Checks every field; the first that fails is brought into view and given the focus.
     bool validate();
+    void bringIntoView(profile_form_detail::LimitedField* field);
     void followAccount();
     Json body() const;
     void renderSections();
