@@ -9,6 +9,7 @@
 #include "support/scoped_language.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/themed_application.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -170,7 +171,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("shorter");
         QTest::newRow("en") << QStringLiteral("en") << false;
-        QTest::newRow("en, shorter") << QStringLiteral("en") << true;
+        QTest::newRow("ar") << QStringLiteral("ar") << false;
         QTest::newRow("ar, shorter") << QStringLiteral("ar") << true;
     }
     void aPlanSavedAtTheBottomKeepsTheReadersPlace()
@@ -178,6 +179,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(bool, shorter);
         const ScopedLanguage scoped(language);
+        // The application's own look: its scroll bars and sizes, as the reader sees the page.
+        const ThemedApplication themed;
         SalahServiceDay day;
         Page page(day.profile, {1280, 800});
         page.service.plans = demoPrayerPlans();
@@ -220,9 +223,10 @@ private Q_SLOTS:
         const auto kept = [&bar, place] {
             return bar()->value() > 0 && bar()->value() == std::min(place, bar()->maximum());
         };
-        QTRY_VERIFY(kept());
+        // The page laid out anew ends higher than the place when the plan reads shorter.
         if (shorter)
-            QVERIFY(bar()->maximum() < place);
+            QTRY_VERIFY(bar()->maximum() < place);
+        QTRY_VERIFY(kept());
         // And it stays there once everything that follows the reload has run.
         QCoreApplication::processEvents();
         QVERIFY(kept());

@@ -61,11 +61,30 @@ void SalahPage::restorePlace(const ReadingPlace& place)
         layout->activate();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollBar* bar = area->verticalScrollBar();
-    if (QWidget* view = place.view.isEmpty() ? nullptr : shownView(*area, place.view)) {
-        bar->setValue(bar->value() + view->mapTo(area->viewport(), QPoint()).y() - place.top);
+    QPointer<QWidget> view = place.view.isEmpty() ? nullptr : shownView(*area, place.view);
+    if (!view) {
+        bar->setValue(std::min(place.scrolled, bar->maximum()));
         return;
     }
-    bar->setValue(std::min(place.scrolled, bar->maximum()));
+    QPointer<QWidget> viewport = area->viewport();
+    const int top = place.top;
+    const auto align = [bar, view, viewport, top] {
+        bar->setValue(bar->value() + view->mapTo(viewport, QPoint()).y() - top);
+    };
+    align();
+    // Views above it may still grow as their texts find their lines: the view is kept in its
+    // place until the reader scrolls.
+    auto placed = std::make_shared<int>(bar->value());
+    auto following = std::make_shared<QMetaObject::Connection>();
+    *following = connect(bar, &QScrollBar::rangeChanged, bar, [bar, view, viewport, placed,
+                                                                following, align] {
+        if (!view || !viewport || bar->value() != *placed) {
+            disconnect(*following);
+            return;
+        }
+        align();
+        *placed = bar->value();
+    });
 }
 
 QCoro::Task<void> SalahPage::loadKeepingPlace()
