@@ -7,6 +7,7 @@
 #include "support/prayer_profile_service.h"
 #include "support/salah_service.h"
 #include "support/scoped_language.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 #include "support/themed_application.h"
@@ -170,15 +171,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("shorter");
-        QTest::newRow("en") << QStringLiteral("en") << false;
-        QTest::newRow("ar") << QStringLiteral("ar") << false;
-        QTest::newRow("ar, shorter") << QStringLiteral("ar") << true;
+        QTest::addColumn<double>("textScale");
+        QTest::newRow("en") << QStringLiteral("en") << false << 1.0;
+        QTest::newRow("ar") << QStringLiteral("ar") << false << 1.0;
+        QTest::newRow("ar, shorter") << QStringLiteral("ar") << true << 1.0;
+        QTest::newRow("ar, text 1.5") << QStringLiteral("ar") << false << 1.5;
+        QTest::newRow("ar, text 1.5, shorter") << QStringLiteral("ar") << true << 1.5;
     }
     void aPlanSavedAtTheBottomKeepsTheReadersPlace()
     {
         QFETCH(QString, language);
         QFETCH(bool, shorter);
+        QFETCH(double, textScale);
         const ScopedLanguage scoped(language);
+        const ScopedTextScale scale(textScale, true);
         // The application's own look: its scroll bars and sizes, as the reader sees the page.
         const ThemedApplication themed;
         SalahServiceDay day;
