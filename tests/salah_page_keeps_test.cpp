@@ -68,8 +68,7 @@ int shownLead(SignedIn& run, const char* prayer)
     if (!run.shown(QStringLiteral("lead-") + key + QStringLiteral("-0")))
         run.click(QStringLiteral("prayer-alarm-expand-") + key);
     for (const int minutes : {0, 5, 10, 15, 20}) {
-        auto* chip = run.shown<QPushButton>(
-            QStringLiteral("lead-%1-%2").arg(key).arg(minutes));
+        auto* chip = run.shown<QPushButton>(QStringLiteral("lead-%1-%2").arg(key).arg(minutes));
         if (chip && chip->isChecked())
             return minutes;
     }
@@ -89,7 +88,8 @@ bool saveAndClose(Page& page)
     const int before
         = int(page.run.fake.requests("PATCH", SalahServiceDay::path("/prayer/profile")).size());
     page.run.click(QStringLiteral("save-preferences"));
-    const auto savedNote = [&page] { return page.run.shown(QStringLiteral("prayer-alarms-saved")); };
+    const auto savedNote
+        = [&page] { return page.run.shown(QStringLiteral("prayer-alarms-saved")); };
     if (!QTest::qWaitFor(savedNote, testWait))
         return false;
     if (page.run.fake.requests("PATCH", SalahServiceDay::path("/prayer/profile")).size()
@@ -132,8 +132,7 @@ private Q_SLOTS:
             = {{"fajr", 10}, {"dhuhr", 0}, {"asr", 0}, {"maghrib", 5}, {"isha", 5}};
         Page page(profile, {1280, 800});
         page.run.controller.chooseLocale(language);
-        page.run.window.setLayoutDirection(
-            language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        page.run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
         QTRY_VERIFY(page.loaded());
         const int loads = page.page->refreshCount();
 
@@ -153,7 +152,8 @@ private Q_SLOTS:
         page.run.click(QStringLiteral("lead-dhuhr-15"));
         QVERIFY(saveAndClose(page));
         const Json sent = page.lastPatch()["reminder_lead_minutes"];
-        QCOMPARE(sent, Json({{"fajr", 0}, {"dhuhr", 15}, {"asr", 5}, {"maghrib", 20}, {"isha", 20}}));
+        QCOMPARE(
+            sent, Json({{"fajr", 0}, {"dhuhr", 15}, {"asr", 5}, {"maghrib", 20}, {"isha", 20}}));
         QCOMPARE(page.lastPatch()["adhan_enabled"], Json(true));
         // The panel caused no reload.
         QCOMPARE(page.page->refreshCount(), loads);
@@ -194,8 +194,7 @@ private Q_SLOTS:
         page.run.fake.on("PUT", SalahServiceDay::path("/worship/prayer-plans"),
             FakeReply::json(200, {{"ok", true}}));
         page.run.controller.chooseLocale(language);
-        page.run.window.setLayoutDirection(
-            language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        page.run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
         page.run.window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&page.run.window));
         QVERIFY(settle(page.page->load()).ok());

@@ -76,15 +76,15 @@ void SalahPage::restorePlace(const ReadingPlace& place)
     // place until the reader scrolls.
     auto placed = std::make_shared<int>(bar->value());
     auto following = std::make_shared<QMetaObject::Connection>();
-    *following = connect(bar, &QScrollBar::rangeChanged, bar, [bar, view, viewport, placed,
-                                                                following, align] {
-        if (!view || !viewport || bar->value() != *placed) {
-            disconnect(*following);
-            return;
-        }
-        align();
-        *placed = bar->value();
-    });
+    *following = connect(
+        bar, &QScrollBar::rangeChanged, bar, [bar, view, viewport, placed, following, align] {
+            if (!view || !viewport || bar->value() != *placed) {
+                disconnect(*following);
+                return;
+            }
+            align();
+            *placed = bar->value();
+        });
 }
 
 QCoro::Task<void> SalahPage::loadKeepingPlace()
