@@ -199,6 +199,36 @@ private Q_SLOTS:
         QCOMPARE(run.shown<QLabel>("save-form-shelf-title")->text(), QStringLiteral("Reflections"));
     }
 
+    // Offline or refused, nothing is known of the categories: the failure shows alone, and "none
+    // made yet" only once a read answered with none.
+    void theCategoriesAreToldOfOnlyOnceRead_data()
+    {
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("offline") << true;
+        QTest::newRow("refused") << false;
+    }
+    void theCategoriesAreToldOfOnlyOnceRead()
+    {
+        QFETCH(bool, offline);
+        Form run;
+        if (offline)
+            run.fake.goAway();
+        else
+            run.fake.once("GET", "/api/v1/keep/collections",
+                FakeReply::json(503, {{"code", "service_unavailable"}}));
+        run.fake.on("GET", "/api/v1/keep/collections", FakeReply::json(200, Json::array()));
+        SaveForm* form = run.open({{"id", "p1"}});
+        QVERIFY(form && form->error());
+        QVERIFY(run.shown("save-form-error"));
+        QVERIFY(!run.shown("save-form-empty"));
+        if (offline)
+            return;
+        run.shown("save-form-error")->findChild<QPushButton*>("state-message-retry")->click();
+        QTRY_VERIFY(!form->loading() && !form->error());
+        QCOMPARE(run.shown<QLabel>("save-form-empty")->text(),
+            QStringLiteral("You have not made any categories yet."));
+    }
+
     void pagingMustMoveOn_data()
     {
         QTest::addColumn<QString>("next");

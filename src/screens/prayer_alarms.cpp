@@ -847,6 +847,11 @@ QCoro::Task<void> PrayerAlarmsPanel::save()
         }
         m_saved = true;
         m_failure = nullptr;
+        Json preferences = Json::object();
+        for (const char* key :
+            {"adhan_enabled", "alarm_sounds", "reminder_lead_minutes", "silent_prayers"})
+            preferences[key] = reply.contains(key) ? reply[key] : body[key];
+        Q_EMIT saved(preferences);
         PrayerAlarms& alarms = controller->alarms();
         if (m_enabled && alarms.supported() && !alarms.permission().notificationsAllowed) {
             QCoro::Task<void> asking = alarms.requestPermissions();

@@ -28,7 +28,7 @@ class PrayerAlarmsPanel : public SalahFormFrame
     Q_OBJECT
 
 public:
-    // `profile` is the prayer profile that the Salah page loaded; the panel never reads it again.
+    // `profile` is the prayer profile that the Salah page holds; the panel never reads it again.
     PrayerAlarmsPanel(AppController& controller, const Json& profile, QWidget* parent = nullptr);
     ~PrayerAlarmsPanel() override;
 
@@ -41,6 +41,12 @@ public:
     QCoro::Task<void> save();
 
     void render();
+
+Q_SIGNALS:
+    // A save was confirmed for the account and session it began in: "adhan_enabled",
+    // "alarm_sounds", "reminder_lead_minutes" and "silent_prayers" as the service now keeps them,
+    // so that a holder of the profile can start the next panel from them.
+    void saved(const Json& preferences);
 
 private:
     using Operation = std::function<QCoro::Task<void>()>;

@@ -165,8 +165,20 @@ private:
     QString look() const;
     // The profile's zone name; empty without one.
     QString zoneName() const;
-    // Runs load() while the page lives.
+    // Runs loadKeepingPlace() while the page lives.
     std::function<QCoro::Task<void>()> reloader();
+    // The reload after a change made from the page (salah_place.cpp): the view that stood highest
+    // in sight stands where it stood, or else the page keeps its scroll as far as its new end
+    // allows.
+    QCoro::Task<void> loadKeepingPlace();
+    struct ReadingPlace
+    {
+        QString view;
+        int top = 0;
+        int scrolled = 0;
+    };
+    ReadingPlace readingPlace() const;
+    void restorePlace(const ReadingPlace& place);
     // The shown day's Hijri date and the zone; none without a day or a profile.
     QLabel* hijriLine() const;
     // The progress cards, with the activity failure under them.

@@ -244,7 +244,7 @@ std::function<QCoro::Task<void>()> SalahPage::reloader()
     return [self]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        QCoro::Task<void> loaded = self->load();
+        QCoro::Task<void> loaded = self->loadKeepingPlace();
         co_await std::move(loaded);
     };
 }
@@ -872,7 +872,7 @@ QCoro::Task<void> SalahPage::plan(QString prayer, Json existing)
     QCoro::Task<Json> opened = openPrayerPlanForm(this, m_controller, std::move(inputs));
     const Json result = co_await std::move(opened);
     if (result == Json(true) && self) {
-        QCoro::Task<void> loaded = self->load();
+        QCoro::Task<void> loaded = self->loadKeepingPlace();
         co_await std::move(loaded);
     }
 }
@@ -935,8 +935,17 @@ QCoro::Task<void> SalahPage::qibla()
 
 QCoro::Task<void> SalahPage::reminders()
 {
+    QPointer<SalahPage> self(this);
+    // The panel causes no reload, so the page takes what it saved into its profile: the next
+    // panel starts from it, rather than from the first reading, and does not send that back.
+    const auto taken = [self](const Json& preferences) {
+        if (!self || !self->sameSession() || !self->m_profile)
+            return;
+        for (const auto& [key, value] : preferences.items())
+            (*self->m_profile)[key] = value;
+    };
     QCoro::Task<void> opened
-        = openPrayerAlarms(this, m_controller, m_profile.value_or(Json::object()));
+        = openPrayerAlarms(this, m_controller, m_profile.value_or(Json::object()), taken);
     co_await std::move(opened);
 }
 

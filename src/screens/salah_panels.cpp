@@ -94,9 +94,13 @@ QCoro::Task<void> openQibla(QWidget* context, AppController& controller, Json pr
     co_await std::move(pushed);
 }
 
-QCoro::Task<void> openPrayerAlarms(QWidget* context, AppController& controller, Json profile)
+QCoro::Task<void> openPrayerAlarms(QWidget* context, AppController& controller, Json profile,
+    std::function<void(const Json&)> onSaved)
 {
-    QCoro::Task<Json> opened = salahPanel(context, new PrayerAlarmsPanel(controller, profile));
+    auto* panel = new PrayerAlarmsPanel(controller, profile);
+    if (onSaved)
+        QObject::connect(panel, &PrayerAlarmsPanel::saved, panel, std::move(onSaved));
+    QCoro::Task<Json> opened = salahPanel(context, panel);
     co_await std::move(opened);
 }
 

@@ -67,8 +67,9 @@ QCoro::Task<Json> openSalahHistory(
 // The Qibla page, pushed as a full page.
 QCoro::Task<void> openQibla(QWidget* context, AppController& controller, Json profile);
 
-// The prayer reminders panel.
-QCoro::Task<void> openPrayerAlarms(QWidget* context, AppController& controller, Json profile);
+// The prayer reminders panel; `onSaved` gets the preferences of each confirmed save.
+QCoro::Task<void> openPrayerAlarms(QWidget* context, AppController& controller, Json profile,
+    std::function<void(const Json&)> onSaved = {});
 
 // The Share Salah panel for a day, and a prayer when opened from its card.
 QCoro::Task<void> openSalahShare(QWidget* context, AppController& controller, QString day,

@@ -234,8 +234,9 @@ void SaveForm::render()
         m_collectionsMessage->clear();
     }
     m_empty->setText(ft("keep.categoriesEmpty"));
-    m_empty->setVisible(
-        !m_loading && !m_collectionsLoading && !m_collectionsError && m_collections.empty());
+    // Until a read answers, nothing is known of the categories, least of all that there are none.
+    m_empty->setVisible(m_collectionsRead && !m_loading && !m_collectionsLoading
+        && !m_collectionsError && m_collections.empty());
     const bool boxesEnabled = !m_saving && !m_loading && !m_collectionsLoading && !frozen;
     for (const auto& [id, box] : m_boxes) {
         box->setChecked(ticked(id));
@@ -386,6 +387,7 @@ QCoro::Task<void> SaveForm::load()
             co_return;
 
         m_collections = collections;
+        m_collectionsRead = true;
         for (const Json& collection : collections)
             m_known[textOf(valueAt(collection, "id"))] = collection;
         m_item = record;
@@ -426,6 +428,7 @@ QCoro::Task<void> SaveForm::chooseCollections(bool other)
     m_collectionsLoading = true;
     m_collectionsError = nullptr;
     m_collections = Json::array();
+    m_collectionsRead = false;
     renderCollections();
     QPointer<SaveForm> self(this);
     const auto current = [&] { return self && m_collectionsGeneration == generation; };
@@ -443,6 +446,7 @@ QCoro::Task<void> SaveForm::chooseCollections(bool other)
                 m_known[id] = collection;
             }
             m_collections = collections;
+            m_collectionsRead = true;
         }
     } catch (...) {
         if (current())

@@ -86,6 +86,8 @@ private:
     bool m_loading = true;
     std::exception_ptr m_error;
     Json m_collections = Json::array();
+    // `m_collections` is a list that a read answered, rather than nothing read yet.
+    bool m_collectionsRead = false;
     std::map<std::string, Json> m_known;
     std::vector<std::string> m_selected;
     bool m_other = false;
