@@ -924,6 +924,56 @@ private Q_SLOTS:
             delete chip;
     }
 
+    // Chips of 100, 120, 90 | 150, 60 | 300 pixels in a row of 400 with gaps of 8 take three
+    // lines. Each chip's left edge from the row's left, written for left to right; a row that
+    // reads right to left is its mirror.
+    void eachModePlacesEveryChip_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<QList<int>>("lefts");
+        // From the leading edge, each chip its gap after the one before.
+        const QList<int> plain{0, 108, 236, 0, 158, 0};
+        // Each line in the middle of the row: its room left shared out on both sides.
+        const QList<int> centred{37, 145, 273, 91, 249, 50};
+        // The first chip at the leading edge, the last at the far end, the room shared between
+        // them; a chip alone on its line stays at the leading edge.
+        const QList<int> spread{0, 145, 310, 0, 340, 0};
+        for (const bool rightToLeft : {false, true}) {
+            const char* direction = rightToLeft ? "right to left" : "left to right";
+            QTest::addRow("plain, %s", direction) << "plain" << rightToLeft << plain;
+            QTest::addRow("centred, %s", direction) << "centred" << rightToLeft << centred;
+            QTest::addRow("spread, %s", direction) << "spread" << rightToLeft << spread;
+        }
+    }
+    void eachModePlacesEveryChip()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, rightToLeft);
+        QFETCH(QList<int>, lefts);
+        QWidget holder;
+        holder.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* row = new ChipRow(&holder);
+        row->setGeometry(0, 0, 400, 200);
+        row->setCentred(mode == u"centred");
+        row->setSpread(mode == u"spread");
+        const QList<int> widths{100, 120, 90, 150, 60, 300};
+        const QList<int> tops{0, 0, 0, 38, 38, 76};
+        // Views that ask for just their fixed size (a push button asks for a least width).
+        QList<QWidget*> chips;
+        for (const int width : widths) {
+            chips.append(new QWidget);
+            chips.back()->setFixedSize(width, 30);
+            row->add(chips.back());
+        }
+        holder.show();
+        for (int each = 0; each < chips.size(); ++each) {
+            const int left = rightToLeft ? 400 - lefts[each] - widths[each] : lefts[each];
+            QCOMPARE(chips[each]->geometry(), QRect(left, tops[each], widths[each], 30));
+        }
+        QCOMPARE(row->heightForWidth(400), 106);
+    }
+
     // A chip wider than its row is given the row where it can cut its label short; one that
     // cannot keeps its own width.
     void aChipWiderThanItsRowTakesTheRowWhereItCanShrink()

@@ -196,6 +196,56 @@ private Q_SLOTS:
             QString::fromUtf16(u"\U0001F932  Ameen"));
     }
 
+    // A post read first without a kind the control knows draws nothing; read again with some,
+    // it shows the control, which kept the failure and the change that runs meanwhile.
+    void aReReadWithKindsShowsTheControlAgain()
+    {
+        SignedIn run;
+        const Json bare{{"id", "p1"}};
+        const Json offering{{"id", "p1"}, {"reaction_choices", {"ameen", "dua"}}};
+        auto* reaction = run.place(new FeedReaction(run.controller, sharedPost(bare), {}));
+        const auto button = [reaction] {
+            return reaction->findChild<QPushButton*>("post-reaction-button");
+        };
+        QCOMPARE(reaction->size(), QSize(0, 0));
+
+        run.fake.once("POST", post1 + "/reactions",
+            FakeReply::json(422, {{"code", "invalid_reaction_kind"}}));
+        QVERIFY(settle(reaction->react("dua")).ok());
+        QVERIFY(reaction->failure());
+        reaction->setPost(sharedPost(offering), {});
+        QVERIFY(button()->isVisible());
+        QVERIFY(button()->isEnabled());
+        QCOMPARE(reaction->findChild<QLabel*>("post-reaction-label")->text(),
+            QString::fromUtf16(u"\U0001F932  Ameen"));
+        QTRY_VERIFY(reaction->width() >= button()->sizeHint().width());
+        QVERIFY(reaction->height() >= 48);
+        auto* failure = run.shown<QLabel>("post-reaction-failure");
+        QVERIFY(failure);
+        QCOMPARE(failure->text(), failureText(reaction->failure()));
+
+        // Read without kinds again while a change runs, then with them: still busy.
+        reaction->setPost(sharedPost(bare), {});
+        QVERIFY(!button()->isVisible());
+        FakeHold answer;
+        run.fake.on("POST", post1 + "/reactions",
+            FakeReply::json(200, {{"kind", "dua"}}).heldBy(answer));
+        auto reacting = reaction->react("dua");
+        QTRY_COMPARE(answer.waiting(), 1);
+        PostMap reread = sharedPost(offering);
+        reaction->setPost(reread, {});
+        QVERIFY(reaction->busy());
+        QVERIFY(button()->isVisible());
+        QVERIFY(!button()->isEnabled());
+        answer.release();
+        QVERIFY(settle(std::move(reacting)).ok());
+        QVERIFY(!reaction->busy());
+        QVERIFY(!reaction->failure());
+        QVERIFY(button()->isEnabled());
+        QVERIFY(valueAt(*reread, "my_reaction") == Json("dua"));
+        QVERIFY(button()->property("reacted").toBool());
+    }
+
     void theReactionMenuOpensOverTheButtonLowInTheWindow_data()
     {
         QTest::addColumn<int>("buttonTop");

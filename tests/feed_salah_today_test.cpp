@@ -9,6 +9,7 @@
 #include "core/feed_copy.h"
 #include "core/feed_salah_context.h"
 #include "core/number_format.h"
+#include "core/strings.h"
 
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
@@ -106,7 +107,8 @@ private Q_SLOTS:
         auto* button = run.shown<QPushButton>("feed-salah-today-jumuah");
         QCOMPARE(bool(button), friday);
         if (button)
-            QCOMPARE(button->text(), QStringLiteral("Jumu'ah\nBaitul Mukarram · 1:15\u202FPM"));
+            QCOMPARE(button->text(),
+                QStringLiteral("Jumu'ah\n\u2068Baitul Mukarram\u2069 · 1:15\u202FPM"));
     }
 
     // Friday's button in the side column's 272 pixels, at every text size: the mosque's name and
@@ -143,7 +145,7 @@ private Q_SLOTS:
         QVERIFY2(
             button->text().startsWith(heading + QLatin1Char('\n')), qPrintable(button->text()));
         QCOMPARE(button->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
-            heading + QLatin1Char(' ') + mosque + partSeparator() + time);
+            heading + QLatin1Char(' ') + isolated(mosque) + partSeparator() + time);
         // 12 pixels of inner space all round, within its one-pixel outline (around a label
         // taller than the least height of buttons).
         QStyleOptionButton option;
@@ -168,6 +170,28 @@ private Q_SLOTS:
             QVERIFY2(crossing >= 2 && crossing <= 4,
                 qPrintable(outlined->objectName() + QLatin1Char(' ') + QString::number(crossing)));
         }
+    }
+
+    // The mosque's name is the service's: whatever marks it holds (here an override to right
+    // to left that it never closes) stay inside it, before the separator and the time.
+    void theMosqueNameKeepsItsMarksToItself_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("open override") << QStringLiteral("\u202EBaitul Mukarram");
+        QTest::newRow("open embedding, one word") << QStringLiteral("\u202BBaitul");
+        QTest::newRow("right-to-left name") << QString::fromUtf8("مسجد النور");
+    }
+    void theMosqueNameKeepsItsMarksToItself()
+    {
+        QFETCH(QString, name);
+        Card run;
+        Json friday = day("2026-12-18", {{"dhuhr", "12:05"}});
+        friday["mosque"]["name"] = utf8(name);
+        run.make(friday);
+        QPushButton* button = nullptr;
+        QTRY_VERIFY((button = run.shown<QPushButton>("feed-salah-today-jumuah")));
+        QCOMPARE(button->text().replace(QLatin1Char('\n'), QLatin1Char(' ')),
+            QStringLiteral("Jumu'ah ") + isolated(name) + partSeparator() + clock("13:15"));
     }
 
     // Every text of the card is of size 13, its lines 1.5 times that apart.

@@ -186,6 +186,44 @@ private Q_SLOTS:
         QCOMPARE(control->state(), std::string("none"));
     }
 
+    // What the view reads while a follow runs is kept as its last reading: when the follow is
+    // undone elsewhere later and the view reads "none" again, the button offers the follow, and
+    // a press sends no DELETE for a follow that no longer stands.
+    void aReadingWhileAFollowRunsCountsForTheNext()
+    {
+        SignedIn run;
+        FakeHold answer;
+        const QString path = QStringLiteral("/api/v1/social/follows/7");
+        run.fake.on("POST", path, FakeReply::json(200, {{"state", "accepted"}}).heldBy(answer));
+        run.fake.on("DELETE", path, FakeReply::json(200, Json::object()));
+        int refreshed = 0;
+        const FollowControl::Refresh refresh = [&]() -> QCoro::Task<void> {
+            ++refreshed;
+            co_return;
+        };
+        auto* control = run.place(new FollowControl(run.controller, "7", "none", refresh, true));
+        auto* button = control->findChild<QPushButton*>("follow-button");
+        button->click();
+        QVERIFY(control->busy());
+        QTRY_COMPARE(answer.waiting(), 1);
+        // The feed's refresh reads the follow in force before the answer comes.
+        control->update(run.controller, "7", "accepted", refresh);
+        QCOMPARE(button->text(), ft("common.saving"));
+        answer.release();
+        QTRY_VERIFY(!control->busy());
+        QCOMPARE(refreshed, 1);
+        QCOMPARE(button->text(), ft("people.followingAction"));
+        // Undone elsewhere; the next refresh reads it.
+        control->update(run.controller, "7", "none", refresh);
+        QCOMPARE(control->state(), std::string("none"));
+        QCOMPARE(button->text(), ft("people.follow"));
+        button->click();
+        QTRY_VERIFY(!control->busy());
+        QVERIFY(run.fake.requests("DELETE", path).isEmpty());
+        QCOMPARE(run.fake.requests("POST", path).size(), 2);
+        QCOMPARE(control->state(), std::string("accepted"));
+    }
+
     void titlesSkipBlankLines()
     {
         ProfileTitles titles({{"headline", "   "}, {"mind_title", "Seeking knowledge"}});

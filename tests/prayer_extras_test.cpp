@@ -15,7 +15,9 @@
 #include "support/text_scale_walk.h"
 #include "support/themed_application.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -121,6 +123,38 @@ private Q_SLOTS:
         QCOMPARE(run.shown<QPushButton>(QStringLiteral("voluntary-planned-tahajjud-0"))->text(),
             QStringLiteral("Planned · 2026-03-01"));
         QCOMPARE(run.text(QStringLiteral("voluntary-name-witr")), QStringLiteral("Witr"));
+    }
+
+    // Under each name, in small text: what the schools say of it, or that it is voluntary.
+    void theStandingIsSmallText_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("disputed") << "witr"
+                                  << "The schools differ on whether it is required";
+        QTest::newRow("voluntary") << "tahajjud"
+                                   << "Voluntary";
+    }
+    void theStandingIsSmallText()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        // On a desktop whose normal text is 14 pixels.
+        const QFont normal = QApplication::font();
+        const auto restore = qScopeGuard([normal] { QApplication::setFont(normal); });
+        QFont larger = normal;
+        larger.setPixelSize(14);
+        QApplication::setFont(larger);
+        Extras run;
+        run.open(Extras::given());
+        auto* standing = run.shown<QLabel>(QStringLiteral("voluntary-standing-") + key);
+        QVERIFY(standing);
+        QCOMPARE(standing->text(), text);
+        QCOMPARE(QFontInfo(standing->font()).pixelSize(), 12);
+        // Smaller than the card's body text, as the count beside it is drawn.
+        auto* count = run.shown<QLabel>(QStringLiteral("voluntary-count-") + key + "-day");
+        QVERIFY(count);
+        QCOMPARE(QFontInfo(count->font()).pixelSize(), 14);
     }
 
     void withoutCountsEveryPeriodIsADash()

@@ -4,8 +4,11 @@
 #include "core/zone_db.h"
 #include "widgets/salah_share_card.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -205,6 +208,79 @@ private Q_SLOTS:
             QStringList{QString::fromUtf8("3 Rak‘ahs")});
         QCOMPARE(texts(card, QStringLiteral("salah-share-card-fact")),
             (QStringList{QStringLiteral("Dua"), QString(), QString::fromUtf8("Nafl · 2 Rak‘ahs")}));
+    }
+
+    // The panel's texts other than its heading stand 1.6 times their size apart: a line of the
+    // day at 13 takes 20.8 pixels, a prayer's line at 19 takes 30.4, and so on for each line
+    // more.
+    void panelLinesStandAtOnePointSix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::newRow("day") << "salah-share-card-day" << 13;
+        QTest::newRow("fact") << "salah-share-card-fact" << 13;
+        QTest::newRow("milestone line") << "salah-share-card-line" << 13;
+        QTest::newRow("prayer") << "salah-share-card-prayer-fajr" << 19;
+        QTest::newRow("brand") << "salah-share-card-brand" << 13;
+    }
+    void panelLinesStandAtOnePointSix()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        const Json selection{{"milestone_key", "milestone.prayer_at_mosque"},
+            {"parameters", {{"prayer", "fajr"}, {"place", "home"}, {"recorded", dhakaFajr}}},
+            {"achieved_on", "2026-03-14"}};
+        SalahShareCard card(selection, {});
+        card.resize(400, card.heightForWidth(400));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QLabel* label = card.findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(QFontInfo(label->font()).pixelSize(), size);
+        QCOMPARE(label->heightForWidth(2000), int(std::ceil(size * 1.6)));
+        // Broken onto lines, down to its longest word: each line as high again.
+        const int height = label->heightForWidth(label->minimumSizeHint().width());
+        const int lines = qRound(height / (size * 1.6));
+        QVERIFY(lines >= 1);
+        QCOMPARE(height, int(std::ceil(lines * size * 1.6)));
+        if (label->text().contains(QLatin1Char(' ')))
+            QVERIFY2(lines >= 2, qPrintable(label->text()));
+    }
+
+    // The facts wrap with 8 pixels between items and 6 between rows.
+    void factsAreEightApartAndTheirRowsSix()
+    {
+        const Json selection{{"milestone_key", "milestone.prayer_kept"},
+            {"parameters",
+                {{"prayer", "fajr"}, {"place", "home"},
+                    {"recorded",
+                        {{"prayed_at", "2026-03-13T23:12:00Z"}, {"timezone", "Asia/Dhaka"},
+                            {"timing", "on_time"}, {"activities", {"quran_before", "dhikr"}},
+                            {"nafl_rakat", 2}}}}},
+            {"achieved_on", "2026-03-14"}};
+        SalahShareCard card(selection, {});
+        card.resize(360, card.heightForWidth(360));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QWidget* row = card.findChild<QWidget*>(QStringLiteral("salah-share-card-facts"));
+        QVERIFY(row);
+        const QList<QLabel*> facts = row->findChildren<QLabel*>(QStringLiteral("salah-share-card-fact"));
+        QCOMPARE(facts.size(), 6);
+        int rows = 1;
+        int lineBottom = facts[0]->geometry().bottom();
+        for (int each = 1; each < facts.size(); ++each) {
+            const QRect before = facts[each - 1]->geometry();
+            const QRect now = facts[each]->geometry();
+            if (now.top() == before.top()) {
+                QCOMPARE(now.left() - before.right() - 1, 8);
+            } else {
+                ++rows;
+                QCOMPARE(now.left(), 0);
+                QCOMPARE(now.top() - lineBottom - 1, 6);
+            }
+            lineBottom = std::max(lineBottom, now.bottom());
+        }
+        QVERIFY2(rows >= 2, qPrintable(QString::number(rows)));
     }
 
     void captionPlacement_data()

@@ -194,6 +194,10 @@ void FeedReaction::render()
         shownKind = *mine;
     else if (std::find(kinds.begin(), kinds.end(), "ameen") != kinds.end())
         shownKind = "ameen";
+    // A post first read without a kind this control knows may bring some when read again.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_button->show();
     showWithEmoji(m_label, labelOf(shownKind));
     m_chevron->setVisible(!m_busy);
     if (m_busy && !m_spinner) {

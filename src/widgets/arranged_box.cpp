@@ -33,7 +33,15 @@ bool ArrangedBox::event(QEvent* event)
 ChipRow::ChipRow(QWidget* parent, int gap)
     : ArrangedBox(parent)
     , m_gap(gap)
+    , m_lineGap(gap)
 { }
+
+void ChipRow::setLineGap(int gap)
+{
+    m_lineGap = gap;
+    arrange(width(), true);
+    updateGeometry();
+}
 
 void ChipRow::setCentred(bool centred)
 {
@@ -84,11 +92,14 @@ int ChipRow::arrange(int width, bool place) const
             return;
         const int room = std::max(0, width - (x - m_gap));
         const int shift = m_centred ? room / 2 : 0;
-        const int between = m_spread && onLine.size() > 1 ? room / int(onLine.size() - 1) : 0;
+        const bool spreading = m_spread && onLine.size() > 1;
+        const int between = spreading ? room / int(onLine.size() - 1) : 0;
         for (int each = 0; each < onLine.size(); ++each) {
             const auto& [chip, box] = onLine[each];
-            // The last one of a spread line stands at the far end, whatever the division left.
-            const int spread = each > 0 && each == onLine.size() - 1 ? room : each * between;
+            // The last one of a spread line stands at the far end, whatever the division left;
+            // in any other line every chip keeps its gap to the one before.
+            const bool last = each == onLine.size() - 1;
+            const int spread = spreading && last ? room : each * between;
             chip->setGeometry(
                 QStyle::visualRect(layoutDirection(), rect(), box.translated(shift + spread, y)));
         }
@@ -109,7 +120,7 @@ int ChipRow::arrange(int width, bool place) const
             placeLine();
             onLine.clear();
             x = 0;
-            y += line + m_gap;
+            y += line + m_lineGap;
             line = 0;
         }
         // Placed once its line is full, when the line's shift is known.

@@ -34,6 +34,8 @@ class ChipRow : public ArrangedBox
 public:
     explicit ChipRow(QWidget* parent = nullptr, int gap = 8);
 
+    // The room between one line of chips and the next; the gap between chips unless set.
+    void setLineGap(int gap);
     // Takes the chip as a child and places it after the others.
     void add(QWidget* chip);
     // Each line's chips stand in its middle; this and spreading exclude each other.
@@ -48,6 +50,7 @@ protected:
 
 private:
     int m_gap;
+    int m_lineGap;
     bool m_centred = false;
     bool m_spread = false;
     QList<QWidget*> m_chips;

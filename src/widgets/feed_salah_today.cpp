@@ -258,10 +258,14 @@ void FeedSalahTodayCard::render()
                 words = qstr(stringAt(mosque, "name").value_or(""))
                             .split(QLatin1Char(' '), Qt::SkipEmptyParts);
                 const QString separator = partSeparator().trimmed();
-                if (words.isEmpty())
+                if (words.isEmpty()) {
                     words << separator;
-                else
-                    words.last() += QLatin1Char(' ') + separator;
+                } else {
+                    // The name is the service's: one isolate around all its words keeps a mark
+                    // or an override in it from turning the separator and the time around.
+                    words.first().prepend(QChar(0x2068));
+                    words.last() += QChar(0x2069) + QLatin1Char(' ') + separator;
+                }
                 words << clock(time);
             }
             auto* jumuah = new PartsButton(words, QStringLiteral(" "), card);

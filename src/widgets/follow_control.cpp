@@ -134,10 +134,12 @@ void FollowControl::update(
 {
     m_refresh = std::move(refresh);
     if (&controller == m_controller && userId == m_userId) {
-        // While a change runs its answer decides; what the view read meanwhile is left aside,
-        // so the view's next reading after it still counts as a change.
-        if (!m_busy && state != m_given) {
-            m_state = state;
+        // Every reading that differs from the view's last one is taken note of; while a change
+        // runs only what is shown waits for its answer. A reading dropped here would make the
+        // next one, back to the old value, look like no change at all.
+        if (state != m_given) {
+            if (!m_busy)
+                m_state = state;
             m_given = std::move(state);
         }
         render();

@@ -10,6 +10,7 @@
 #include "core/zone_db.h"
 #include "widgets/common.h"
 #include "widgets/salah_dashboard.h"
+#include "widgets/spaced_plain_label.h"
 #include "widgets/theme_follow.h"
 
 #include <QHBoxLayout>
@@ -183,6 +184,25 @@ QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent)
     return label;
 }
 
+// The face and size of the panel's text.
+QFont panelFont(QFont font)
+{
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
+        QStringLiteral("Noto Sans Arabic")});
+    font.setPixelSize(13);
+    return font;
+}
+
+// Every text in the panel but its heading: lines 1.6 times the type size apart. Given its face
+// itself: under the style sheet of the panel a label does not take the panel's.
+QLabel* panelLine(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new SpacedPlainLabel(text, 1.6, parent);
+    label->setObjectName(name);
+    label->setFont(panelFont(parent->font()));
+    return label;
+}
+
 } // namespace
 
 bool salahShareDarkSkin(const QString& skin)
@@ -288,9 +308,11 @@ const QImage& SalahShareCard::art() const
     return m_art;
 }
 
-QWidget* SalahShareCard::caption(QWidget* parent) const
+QWidget* SalahShareCard::caption(QWidget* parent, bool inPanel) const
 {
-    QLabel* label = plainLabel(m_look.caption, QStringLiteral("salah-share-card-caption"), parent);
+    const QString name = QStringLiteral("salah-share-card-caption");
+    QLabel* label = inPanel ? panelLine(m_look.caption, name, parent)
+                            : plainLabel(m_look.caption, name, parent);
     if (m_look.captionAlign == QLatin1String("center"))
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     else if (m_look.captionAlign == QLatin1String("right"))
@@ -326,10 +348,7 @@ QWidget* SalahShareCard::buildPanel()
     panel->setStyleSheet(QStringLiteral("QLabel { color: %1; } #salah-share-card-brand { color: %2; }")
                              .arg(ink.name(QColor::HexArgb), faded.name(QColor::HexArgb)));
 
-    QFont body = font();
-    body.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Bengali"),
-        QStringLiteral("Noto Sans Arabic")});
-    body.setPixelSize(13);
+    const QFont body = panelFont(font());
     panel->setFont(body);
     QFont prayerFont = body;
     prayerFont.setPixelSize(19);
@@ -339,7 +358,7 @@ QWidget* SalahShareCard::buildPanel()
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(4);
     const auto line = [&](const QString& text, const QString& name) {
-        QLabel* label = plainLabel(text, name, panel);
+        QLabel* label = panelLine(text, name, panel);
         column->addWidget(label);
         return label;
     };
@@ -347,7 +366,10 @@ QWidget* SalahShareCard::buildPanel()
     QFont serif(QStringLiteral("Noto Serif"));
     serif.setPixelSize(28);
     serif.setBold(true);
-    line(translated(u"Salah"), QStringLiteral("salah-share-card-title"))->setFont(serif);
+    QLabel* title
+        = plainLabel(translated(u"Salah"), QStringLiteral("salah-share-card-title"), panel);
+    title->setFont(serif);
+    column->addWidget(title);
     line(dayLabel(valueAt(m_selection, "achieved_on"), m_look.locale),
         QStringLiteral("salah-share-card-day"));
     column->addSpacing(18);
@@ -399,7 +421,7 @@ QWidget* SalahShareCard::buildPanel()
     }
 
     if (!m_look.caption.isEmpty() && m_look.captionPlacement == QLatin1String("inside"))
-        column->addWidget(caption(panel));
+        column->addWidget(caption(panel, true));
 
     column->addSpacing(10);
     QLabel* brandLine = line(QStringLiteral("Tavrin"), QStringLiteral("salah-share-card-brand"));
@@ -412,9 +434,10 @@ QWidget* SalahShareCard::buildPanel()
 QWidget* SalahShareCard::buildFacts(const Json& source, QWidget* parent) const
 {
     auto* row = new ChipRow(parent, 8);
+    row->setLineGap(6);
     row->setObjectName(QStringLiteral("salah-share-card-facts"));
     const auto item = [&](const QString& text) {
-        row->add(plainLabel(text, QStringLiteral("salah-share-card-fact"), row));
+        row->add(panelLine(text, QStringLiteral("salah-share-card-fact"), row));
     };
     const Json recorded = object(valueAt(source, "recorded"));
     if (!valueAt(source, "place").is_null())

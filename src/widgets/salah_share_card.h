@@ -63,7 +63,8 @@ private:
     QWidget* buildArtArea();
     QWidget* buildPanel();
     QWidget* buildFacts(const Json& source, QWidget* parent) const;
-    QWidget* caption(QWidget* parent) const;
+    // The personal message; set as the panel's text when it stands in the panel.
+    QWidget* caption(QWidget* parent, bool inPanel = false) const;
 
     Json m_selection;
     SalahShareLook m_look;

@@ -499,7 +499,9 @@ QWidget* PrayerExtras::card(const Json& kind)
             ? translated("The schools differ on whether it is required")
             : translated("Voluntary"),
         frame);
+    standing->setObjectName(QStringLiteral("voluntary-standing-") + key);
     standing->setForegroundRole(QPalette::PlaceholderText);
+    setScaledPixelSize(standing, 12);
     column->addWidget(standing);
 
     auto* counts = new QHBoxLayout;
