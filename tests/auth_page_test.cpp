@@ -774,6 +774,56 @@ private Q_SLOTS:
         QVERIFY(form->height() >= form->heightForWidth(form->width()));
     }
 
+    // The room above and below the wide form gives way only as far as that spares a scroll bar.
+    // In a window too short for the form itself, sign-up's second step scrolls with its margin
+    // of 32 whole at both ends: the mode switch clear of the top, the Help row of the bottom.
+    void theFormKeepsItsMarginWhenItScrolls_data()
+    {
+        QTest::addColumn<int>("shortBy"); // of the form's height with both its margins
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("the margins spare a scroll bar") << 24 << false;
+        QTest::newRow("the form scrolls anyway") << 200 << true;
+    }
+    void theFormKeepsItsMarginWhenItScrolls()
+    {
+        QFETCH(int, shortBy);
+        QFETCH(bool, scrolls);
+        Run run;
+        run.window.resize(1280, 2000);
+        run.signUpStepOne();
+        QVERIFY(run.page()->stepTwo());
+        AppRun::turns();
+        QWidget* form = run.shown(QStringLiteral("auth-form"));
+        QVERIFY(form);
+        QScrollArea* area = nullptr;
+        for (QWidget* view = form; view && !area; view = view->parentWidget())
+            area = qobject_cast<QScrollArea*>(view);
+        QVERIFY(area);
+        const int needed = form->height() + 2 * 32;
+        const int around = run.window.height() - area->maximumViewportSize().height();
+        run.window.resize(1280, needed - shortBy + around);
+        AppRun::turns();
+        QTRY_COMPARE(area->maximumViewportSize().height(), needed - shortBy);
+        QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
+
+        const QWidget* column = area->widget();
+        const QWidget* modes = run.shown(QStringLiteral("auth-mode"));
+        const QWidget* help = run.shown(QStringLiteral("auth-help"));
+        QVERIFY(modes && help);
+        const int above = form->mapTo(column, QPoint(0, 0)).y();
+        const int below = column->height() - form->mapTo(column, QPoint(0, form->height())).y();
+        const QString gaps = QStringLiteral("%1 above, %2 below").arg(above).arg(below);
+        QVERIFY2(form->height() + 2 * 32 == needed, qPrintable(QString::number(form->height())));
+        if (scrolls) {
+            QVERIFY2(above == 32 && below == 32, qPrintable(gaps));
+            QVERIFY(modes->mapTo(column, QPoint(0, 0)).y() >= 32);
+            QVERIFY(column->height() - help->mapTo(column, QPoint(0, help->height())).y() >= 32);
+        } else {
+            QVERIFY2(
+                above >= 0 && below >= 0 && above + below == 2 * 32 - shortBy, qPrintable(gaps));
+        }
+    }
+
     // At double text the wide page's welcome panel fits a window of 1280 by 720 without a scroll
     // bar: the room around the greeting gives way first, and every text stays whole.
     void theWelcomePanelFitsAtDoubleText()

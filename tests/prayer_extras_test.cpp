@@ -7,6 +7,8 @@
 #include "screens/prayer_extras/extra_prayer_form.h"
 #include "screens/prayer_extras/prayer_extras.h"
 
+#include "support/app_run.h"
+#include "support/painted_order.h"
 #include "support/prayer_extras_service.h"
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
@@ -212,12 +214,89 @@ private Q_SLOTS:
         // Dhuhr is no voluntary kind: named as the obligatory prayer.
         QCOMPARE(run.text(QStringLiteral("prayer-plan-9-title")), QStringLiteral("Dhuhr"));
         auto* dhuhr = run.shown<QLabel>(QStringLiteral("prayer-plan-9-subtitle"));
-        QCOMPARE(dhuhr->text(),
-            QStringLiteral("Mar 14, 2026 · Before sleep\n4 rak’ah · Masjid · Once\n"
-                           "<b>With the family</b>"));
-        QCOMPARE(dhuhr->textFormat(), Qt::PlainText);
+        QCOMPARE(
+            dhuhr->text(), QStringLiteral("Mar 14, 2026 · Before sleep\n4 rak’ah · Masjid · Once"));
+        // The plan's name on a line of its own, as written.
+        auto* name = run.shown<QLabel>(QStringLiteral("prayer-plan-9-label"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("<b>With the family</b>"));
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+        QVERIFY(!run.shown(QStringLiteral("prayer-plan-p3-label")));
         QCOMPARE(run.text(QStringLiteral("prayer-plan-p3-subtitle")),
             QStringLiteral("Jan 2, 2026 · No time selected\n— rak’ah · Home · Daily"));
+    }
+
+    // A plan's name is the user's words: on an Arabic page a Latin name reads its own way, its
+    // full stop at its end, and one too long for the row ends in its own ellipsis; the same once
+    // the page turns back to English. Wide and narrow, at both text sizes.
+    void aPlanNameReadsItsOwnWay_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        const QString hostile = QStringLiteral(
+            "Evening plan <b>hostile</b> R&D <a href=\"file:///etc/passwd\">link</a> with the "
+            "family at the old mosque by the river, every night of the month until the end.");
+        for (const int width : {1280, 600}) {
+            for (const double scale : {1.0, 2.0}) {
+                QTest::addRow("full stop, %d, %g", width, scale)
+                    << width << scale << QStringLiteral("Isha at the mosque.") << false;
+                QTest::addRow("long and hostile, %d, %g", width, scale)
+                    << width << scale << hostile.repeated(2) << true;
+            }
+        }
+    }
+    void aPlanNameReadsItsOwnWay()
+    {
+        QFETCH(int, width);
+        QFETCH(double, scale);
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        const ScopedLanguage faces(QStringLiteral("ar"));
+        const ScopedTextScale text(scale, true);
+        Extras run;
+        const ThemedApplication themed(&run.window);
+        run.window.resize(width, 800);
+        run.window.setLayoutDirection(Qt::RightToLeft);
+        run.controller.chooseLocale(QStringLiteral("ar"));
+        const auto english
+            = qScopeGuard([&run] { run.controller.chooseLocale(QStringLiteral("en")); });
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.plans = Json::array({{{"id", "p5"}, {"prayer_key", "isha"},
+            {"start_date", "2026-03-14"}, {"recurrence", "daily"}, {"label", utf8(name)}}});
+        inputs.section = PrayerExtrasSection::plans;
+        run.open(inputs);
+        for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+            run.window.setLayoutDirection(direction);
+            AppRun::turns();
+            auto* line = run.shown<QLabel>(QStringLiteral("prayer-plan-p5-label"));
+            QVERIFY(line);
+            QVERIFY(!run.shown<QLabel>(QStringLiteral("prayer-plan-p5-subtitle"))
+                         ->text()
+                         .contains(name.left(12)));
+            QString shown = line->text();
+            shown.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+            QCOMPARE(shown != name, cut);
+            if (cut) {
+                QVERIFY2(shown.endsWith(QChar(0x2026)) || shown.endsWith(QStringLiteral("...")),
+                    qPrintable(shown));
+                QVERIFY(name.startsWith(shown.left(shown.size() - 3)));
+            }
+            QCOMPARE(paintedReading(line, line->text()), QStringLiteral("left to right"));
+            // It stands at the leading edge, in line with the row's other lines.
+            const auto runs = paintedRuns(line);
+            QVERIFY(!runs.empty());
+            const qreal left = runs.front().at.x();
+            const qreal right = runs.back().at.x() + runs.back().width;
+            if (direction == Qt::RightToLeft)
+                QVERIFY2(
+                    right > line->contentsRect().right() - 4, qPrintable(QString::number(right)));
+            else
+                QVERIFY2(left < line->contentsRect().left() + 4, qPrintable(QString::number(left)));
+            QCOMPARE(line->textFormat(), Qt::PlainText);
+            QVERIFY(line->width() <= line->parentWidget()->width());
+        }
     }
 
     void planTitlesWithoutTheirKind_data()

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+
 using profile_completion_detail::CountryPicker;
 
 namespace {
@@ -287,6 +289,89 @@ private Q_SLOTS:
         QTRY_VERIFY(c.run.shown("home-shell"));
         QCOMPARE(show(c.run.fake.requests("POST", completePath).value(0).json()),
             show(Json({{"date_of_birth", "2000-01-05"}})));
+    }
+
+    // The countries are shown and found as the service names them, in every interface language:
+    // the button and the rows read "display_name", and a search looks in it and in the code only.
+    void countriesReadAsTheServiceNamesThem_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("otherName"); // what the language itself calls Bangladesh
+        QTest::newRow("bn") << QStringLiteral("bn") << QStringLiteral("বাংলাদেশ");
+        QTest::newRow("ar") << QStringLiteral("ar") << QStringLiteral("بنغلاديش");
+    }
+    void countriesReadAsTheServiceNamesThem()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, otherName);
+        Completion c({"country"});
+        c.run.preferences->setString("tq.locale", language.toStdString());
+        QVERIFY(c.start());
+        QCOMPARE(c.run.app->controller().languageCode(), language);
+        QTRY_VERIFY(c.button("completion-country") && c.button("completion-country")->isEnabled());
+        c.run.click("completion-country");
+        QTRY_VERIFY(c.run.shown("country-picker"));
+        QCOMPARE(c.button("country-BD")->text(), QStringLiteral("Bangladesh\nBD"));
+        QCOMPARE(c.button("country-GB")->text(), QStringLiteral("United Kingdom\nGB"));
+        auto* search = c.run.shown<QLineEdit>("country-picker-search");
+        search->setText(otherName);
+        QTRY_VERIFY(c.run.shown("country-picker-empty"));
+        search->setText(QStringLiteral("BANGLA"));
+        QTRY_VERIFY(c.run.shown("country-BD"));
+        QVERIFY(!c.run.shown("country-GB"));
+        search->setText(QStringLiteral("gb"));
+        QTRY_VERIFY(c.run.shown("country-GB"));
+        QVERIFY(!c.run.shown("country-BD"));
+        search->clear();
+        QTRY_VERIFY(c.run.shown("country-BD"));
+        c.run.click("country-BD");
+        QTRY_VERIFY(!c.run.shown("country-picker"));
+        QTRY_COMPARE(c.button("completion-country")->text(), QStringLiteral("Bangladesh"));
+    }
+
+    // The notice's column takes its whole width, up to 448, whatever its heading asks, and its
+    // button is as wide as the column: after a session that ended and for a minor, wide and
+    // narrow.
+    void theNoticeTakesItsColumnsWidth_data()
+    {
+        QTest::addColumn<bool>("minor");
+        QTest::addColumn<int>("width");
+        for (const int width : {1280, 420}) {
+            QTest::addRow("session ended, %d", width) << false << width;
+            QTest::addRow("minor, %d", width) << true << width;
+        }
+    }
+    void theNoticeTakesItsColumnsWidth()
+    {
+        QFETCH(bool, minor);
+        QFETCH(int, width);
+        Completion c({"gender_self_declared"}, countries(), ApiOptions().deadline, {width, 720});
+        QVERIFY(c.start());
+        if (minor) {
+            c.run.fake.once("POST", completePath,
+                FakeReply::json(403, {{"code", "minor_self_registration_blocked"}}));
+            c.run.click("completion-gender-female");
+            c.run.click("completion-submit");
+        } else {
+            c.run.fake.on(
+                "GET", "/api/v1/prayer/profile", FakeReply::json(401, {{"code", "token_invalid"}}));
+            QVERIFY(!settle(c.run.app->controller().get("/prayer/profile")).ok());
+        }
+        QTRY_VERIFY(c.run.shown("profile-completion-notice"));
+        AppRun::turns();
+        QCOMPARE(c.run.text("profile-notice-heading"),
+            minor ? QStringLiteral("This account cannot finish self-registration.")
+                  : QStringLiteral("Your session ended."));
+        const QWidget* notice = c.run.shown("profile-completion-notice");
+        const int column = std::min(448, notice->width() - 2 * 24);
+        const QPushButton* button = c.button("profile-notice-sign-in-again");
+        QVERIFY(button);
+        QCOMPARE(button->width(), column);
+        QCOMPARE(c.run.shown("profile-notice-heading")->width(), column);
+        // In the middle of the page.
+        const int left = button->mapTo(notice, QPoint(0, 0)).x();
+        QVERIFY2(
+            qAbs(left - (notice->width() - column) / 2) <= 1, qPrintable(QString::number(left)));
     }
 
     void aMinorIsSignedOutWithTheNotice()

@@ -687,6 +687,44 @@ private Q_SLOTS:
         QCOMPARE(glyphs(), QList<int>({right, right}));
     }
 
+    // The reflection's page dots stand in the order the page reads, the shown one first: on the
+    // right in Arabic and back on the left once English is chosen again while the page is shown.
+    // The page is drawn anew in the new language before the window takes its new direction, as
+    // the application does.
+    void theReflectionDotsTurnWithTheLanguage()
+    {
+        Page page(std::nullopt, std::nullopt, false);
+        Json second = page.service.guidance["items"][0];
+        second["reference"] = "Al-Baqarah 2:45";
+        page.service.guidance["items"].push_back(second);
+        page.service.serve(page.run.fake);
+        QTRY_VERIFY(page.loaded());
+        const auto order = [&page] {
+            const QWidget* first = page.run.shown(QStringLiteral("salah-guidance-item-1"));
+            const QWidget* next = page.run.shown(QStringLiteral("salah-guidance-item-2"));
+            if (!first || !next)
+                return QStringLiteral("<no dots>");
+            if (!first->property("current").toBool())
+                return QStringLiteral("<another item shown>");
+            const int gap = next->mapTo(&page.run.window, QPoint(0, 0)).x()
+                - first->mapTo(&page.run.window, QPoint(0, 0)).x();
+            return gap > 0 ? QStringLiteral("first on the left")
+                           : QStringLiteral("first on the right");
+        };
+        const auto choose = [&page](const QString& language, Qt::LayoutDirection direction) {
+            page.run.controller.chooseLocale(language);
+            page.run.window.setLayoutDirection(direction);
+            QGuiApplication::setLayoutDirection(direction);
+        };
+        const auto english
+            = qScopeGuard([&choose] { choose(QStringLiteral("en"), Qt::LeftToRight); });
+        QTRY_COMPARE(order(), QStringLiteral("first on the left"));
+        choose(QStringLiteral("ar"), Qt::RightToLeft);
+        QTRY_COMPARE(order(), QStringLiteral("first on the right"));
+        choose(QStringLiteral("en"), Qt::LeftToRight);
+        QTRY_COMPARE(order(), QStringLiteral("first on the left"));
+    }
+
     // The place alone on the location button reads in its own direction, on an Arabic page too:
     // its closing marks stay at its end, and cut short, so does its ellipsis.
     void theLocationButtonReadsThePlaceItsOwnWay_data()

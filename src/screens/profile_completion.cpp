@@ -31,9 +31,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -41,32 +38,19 @@ using profile_completion_detail::CountryPicker;
 
 namespace {
 
-// A listed country's name for the reader: in Bengali and Arabic the region's name as ICU writes it
-// in that language, since the service names countries in English; in English, and for a code ICU
-// has no name for, the service's "display_name".
+// A listed country's name as the service gives it: the list names each country once, for every
+// interface language, and the reader finds it by that name or by its code.
 QString countryName(const Json& country)
 {
-    const QString listed = qstr(textOf(valueAt(country, "display_name")));
-    const QString language = interfaceLanguage();
-    if (language != QLatin1String("bn") && language != QLatin1String("ar"))
-        return listed;
-    const QByteArray code = qstr(textOf(valueAt(country, "code"))).toLatin1();
-    const icu::Locale region("", code.constData());
-    if (region.isBogus())
-        return listed;
-    icu::UnicodeString name;
-    region.getDisplayCountry(icu::Locale(language.toLatin1().constData()), name);
-    const QString named(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
-    if (named.isEmpty() || named == QString::fromLatin1(code))
-        return listed;
-    return named;
+    return qstr(textOf(valueAt(country, "display_name")));
 }
 
 constexpr int columnWidth = 448;
 
 const std::vector<std::string> detailOrder = {"date_of_birth", "gender_self_declared", "country"};
 
-// A column at most 448 wide, centred, with margins of 24.
+// A column up to 448 wide, in the middle of the page both ways, with margins of 24. It takes
+// that width whatever its texts ask, so that its full-width button is as wide as the column.
 QVBoxLayout* centredColumn(QWidget* page)
 {
     auto* outer = new QVBoxLayout(page);
@@ -76,8 +60,10 @@ QVBoxLayout* centredColumn(QWidget* page)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
+    auto* row = new QHBoxLayout;
+    addCentred(row, column);
     outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
     return layout;
 }
@@ -752,10 +738,9 @@ Json CountryPicker::matching(const Json& countries, const QString& query)
 {
     Json listed = Json::array();
     for (const Json& country : countries) {
-        const QString words = (countryName(country) + QLatin1Char(' ')
-            + qstr(textOf(valueAt(country, "display_name"))) + QLatin1Char(' ')
-            + qstr(textOf(valueAt(country, "code"))))
-                                  .toLower();
+        const QString words
+            = (countryName(country) + QLatin1Char(' ') + qstr(textOf(valueAt(country, "code"))))
+                  .toLower();
         if (words.contains(query))
             listed.push_back(country);
     }

@@ -114,8 +114,7 @@ class CountryPicker : public QWidget
 public:
     CountryPicker(Json countries, std::optional<QString> chosen, QWidget* parent = nullptr);
 
-    // The countries whose shown name, "display_name" and "code", lower-cased, hold the query: a
-    // reader finds a country in the interface language or in the service's English.
+    // The countries whose "display_name", a space and "code", lower-cased, hold the query.
     static Json matching(const Json& countries, const QString& query);
     void render();
 

@@ -1,6 +1,7 @@
 #include "widgets/list_row.h"
 
 #include "widgets/elided.h"
+#include "widgets/follow_language.h"
 #include "widgets/wrapping_label.h"
 
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
     if (leading)
         row->addWidget(leading, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
+    m_texts = texts;
     texts->setSpacing(2);
     // A name is one line, cut short when the row is narrower than it; a sentence under it wraps,
     // since a cut sentence no longer says what it means.
@@ -49,6 +51,19 @@ ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
         if (!trailingTakesClicks)
             passClicksThrough();
     }
+}
+
+void ListRow::addNameLine(const QString& name, const QString& part)
+{
+    auto* line = new ElidedLabel(name, this);
+    line->setObjectName(objectName() + QLatin1Char('-') + part);
+    line->setForegroundRole(QPalette::PlaceholderText);
+    // Read its own way, it still stands at the row's leading edge, in line with the lines above.
+    followLayoutDirection(line, [line] {
+        line->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute
+            | (line->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    });
+    m_texts->addWidget(line);
 }
 
 QSize ListRow::sizeHint() const

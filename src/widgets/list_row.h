@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QVBoxLayout;
 
 class ListRow : public SurfaceButton
 {
@@ -25,11 +26,18 @@ public:
         std::optional<QString> subtitle, QWidget* trailing, QWidget* parent = nullptr,
         bool trailingTakesClicks = false, SubtitleKind subtitleKind = SubtitleKind::text);
 
+    // A further line under the second, in its colour: a name or title of the service's or of a
+    // person, cut short on one line in its own direction, named `key` + "-" + `part`.
+    void addNameLine(const QString& name, const QString& part);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* m_texts;
 };
 
 // A chevron that points the way the reading goes, for a row that leads on.

@@ -671,6 +671,12 @@ SalahGuidance::SalahGuidance(Json items, bool hidden, int index, std::function<v
             });
             chooser->add(dot);
         }
+        // The dots stand in the order the page reads, also once the page turns the other way
+        // while they are shown: a turn moves none of them by itself.
+        followLayoutDirection(chooser, [chooser] {
+            QEvent placeAgain(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(chooser, &placeAgain);
+        });
         column->addWidget(chooser);
     }
 }

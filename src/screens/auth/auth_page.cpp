@@ -1,6 +1,7 @@
 #include "screens/auth/auth_page.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QStyleOptionComboBox>
 #include <QCheckBox>
@@ -202,17 +203,47 @@ public:
 
     // The gaps that give way; none in the narrow layout, where the panel's height is its content's.
     void setYielding(std::vector<const QSpacerItem*> gaps) { m_yielding = std::move(gaps); }
+    // The gaps give way only as far as the column then fits its scroll area: a column that
+    // scrolls anyway keeps them whole, so that its content never runs to the very edge.
+    void setWholeWhenScrolling(bool whole) { m_wholeWhenScrolling = whole; }
 
     int heightForWidth(int width) const override
     {
-        int room = 0;
-        for (const QSpacerItem* gap : m_yielding)
-            room += gap->sizeHint().height();
-        return QVBoxLayout::heightForWidth(width) - room;
+        const int whole = QVBoxLayout::heightForWidth(width);
+        const int least = whole - gaps();
+        if (!m_wholeWhenScrolling)
+            return least;
+        const int room = shownHeight();
+        return least > room ? whole : std::min(whole, room);
+    }
+    QSize minimumSize() const override
+    {
+        QSize least = QVBoxLayout::minimumSize();
+        if (m_wholeWhenScrolling && least.height() > shownHeight())
+            least.rheight() += gaps();
+        return least;
     }
 
 private:
+    int gaps() const
+    {
+        int height = 0;
+        for (const QSpacerItem* gap : m_yielding)
+            height += gap->sizeHint().height();
+        return height;
+    }
+    // The height that the scroll area holding the column shows of it without a scroll bar.
+    int shownHeight() const
+    {
+        for (const QWidget* view = parentWidget(); view; view = view->parentWidget()) {
+            if (const auto* area = qobject_cast<const QAbstractScrollArea*>(view))
+                return area->maximumViewportSize().height();
+        }
+        return 0;
+    }
+
     std::vector<const QSpacerItem*> m_yielding;
+    bool m_wholeWhenScrolling = false;
 };
 
 } // namespace
@@ -424,6 +455,7 @@ AuthPage::AuthPage(AppController& controller, QWidget* parent)
     holderLayout->addStretch(1);
     holderLayout->addSpacerItem(below);
     holderLayout->setYielding({above, below});
+    holderLayout->setWholeWhenScrolling(true);
     halves->addWidget(scrollArea(m_wideFormHolder), 1);
     m_arrangements->addWidget(m_wideArrangement);
 

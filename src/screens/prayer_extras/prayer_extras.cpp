@@ -690,9 +690,6 @@ QWidget* PrayerExtras::planTile(const Json& plan)
         + ::tr(salahPlace(context.is_null() ? QStringLiteral("home") : qstr(textOf(context))))
         + partSeparator()
         + (valueAt(plan, "recurrence") == Json("daily") ? translated("Daily") : translated("Once"));
-    const Json& label = valueAt(plan, "label");
-    if (!label.is_null() && !textOf(label).empty())
-        subtitle += QLatin1Char('\n') + qstr(textOf(label));
 
     const QString key = QStringLiteral("prayer-plan-") + qstr(textOf(valueAt(plan, "id")));
     QToolButton* more = iconButton(Icons::moreVert, key + QStringLiteral("-menu"));
@@ -711,6 +708,11 @@ QWidget* PrayerExtras::planTile(const Json& plan)
 
     QLabel* icon = iconLabel(prayerGlyph(qstr(prayerKey)), 24, prayerTone(qstr(prayerKey), this));
     auto* row = new ListRow(key, icon, voluntaryName(kind), subtitle, more, nullptr, true);
+    // The plan's own name, the user's words: on a line of its own in its own direction, cut short
+    // at its own end, so that a Latin name keeps its full stop after it on an Arabic page.
+    const Json& label = valueAt(plan, "label");
+    if (!label.is_null() && !textOf(label).empty())
+        row->addNameLine(qstr(textOf(label)), QStringLiteral("label"));
     connect(row, &ListRow::clicked, this, [this, plan] { edit(true, plan); });
     return inCard(row, m_content);
 }
