@@ -18,6 +18,7 @@
 
 #include "support/account_service.h"
 #include "support/app_run.h"
+#include "support/painted_order.h"
 #include "support/salah_service.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
@@ -186,8 +187,8 @@ private Q_SLOTS:
         Shell run;
         // The payload a reminder of this account's route carries back when the user opens it.
         const PrayerAlarmRoute route{*run.controller().alarms().routeId(), "maghrib", false,
-            std::chrono::year_month_day(std::chrono::year(2026), std::chrono::March,
-                std::chrono::day(1))};
+            std::chrono::year_month_day(
+                std::chrono::year(2026), std::chrono::March, std::chrono::day(1))};
         run.controller().alarms().notificationOpened(route.payload());
         QTRY_VERIFY(run.shell()->salahShown());
         QCOMPARE(run.shell()->salahPage()->day(), std::optional<QDate>(QDate(2026, 3, 1)));
@@ -215,8 +216,8 @@ private Q_SLOTS:
         route.epoch = run.controller().api().sessionEpoch() + epochDelta;
         route.accountId = account.toStdString();
         route.route = {"r1", "fajr", false,
-            std::chrono::year_month_day(std::chrono::year(2026), std::chrono::March,
-                std::chrono::day(1))};
+            std::chrono::year_month_day(
+                std::chrono::year(2026), std::chrono::March, std::chrono::day(1))};
         QVERIFY(settle(shell->serve(0, route)).ok());
         AppRun::turns();
         QVERIFY(page);
@@ -540,6 +541,98 @@ private Q_SLOTS:
         QCOMPARE(run.preferences->boolean("tq.rail.mini"), std::optional<bool>(false));
     }
 
+    // The narrow rail's labels break between words and stay inside their tiles at every text
+    // size; a word only is cut, at its own end, and only when it is wider than the tile.
+    void theNarrowRailKeepsItsLabelsInTheirTiles_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        for (const char* language : {"en", "bn", "ar"}) {
+            for (const double scale : {1.0, 1.5, 2.0})
+                QTest::addRow("%s, %.1f", language, scale)
+                    << QString::fromLatin1(language) << scale;
+        }
+    }
+    void theNarrowRailKeepsItsLabelsInTheirTiles()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        const ScopedTextScale sized(scale);
+        AppRun run(true, 5s, {700, 720});
+        run.preferences->setString("tq.locale", language.toStdString());
+        QVERIFY(run.signIn());
+        QTRY_VERIFY(run.shown("rail-item-/deen/calendar"));
+        run.click("header-rail-toggle");
+        QTRY_COMPARE(run.shown("desktop-app-rail")->width(), 80);
+        AppRun::turns();
+        int items = 0;
+        int cut = 0;
+        for (QWidget* item : run.window.findChildren<QWidget*>()) {
+            if (!item->isVisible() || !item->objectName().startsWith(QStringLiteral("rail-item-")))
+                continue;
+            ++items;
+            const QString label = item->accessibleName();
+            const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QFontMetrics metrics(item->font());
+            // Each line in reading order, without the marks that set its direction.
+            QMap<int, QString> lines;
+            QMap<int, bool> rightToLeft;
+            const auto runs = paintedRuns(item);
+            for (const auto& run : runs)
+                rightToLeft[qRound(run.at.y())] = run.rightToLeft;
+            for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
+                if (rightToLeft.value(qRound(it->at.y())))
+                    lines[qRound(it->at.y())] += it->text;
+            }
+            for (const auto& run : runs) {
+                const QString where = QStringLiteral("%1 \"%2\" at %3 + %4 in %5 by %6")
+                                          .arg(item->objectName(), run.text)
+                                          .arg(run.at.x())
+                                          .arg(run.width)
+                                          .arg(item->width())
+                                          .arg(item->height());
+                QVERIFY2(
+                    run.at.x() >= 0 && run.at.x() + run.width <= item->width(), qPrintable(where));
+                QVERIFY2(run.at.y() > 0 && run.at.y() < item->height(), qPrintable(where));
+                if (!rightToLeft.value(qRound(run.at.y())))
+                    lines[qRound(run.at.y())] += run.text;
+            }
+            for (QString& line : lines) {
+                line.removeIf([](QChar c) {
+                    const char16_t code = c.unicode();
+                    return (code >= 0x2066 && code <= 0x2069) || code == 0x200E || code == 0x200F
+                        || (code >= 0x202A && code <= 0x202E);
+                });
+            }
+            QVERIFY2(!lines.isEmpty(), qPrintable(item->objectName()));
+            // Whole words in their order, but for a word alone on its line cut at its end.
+            QStringList shown;
+            for (const QString& line : std::as_const(lines)) {
+                // Three full stops in a face without the ellipsis.
+                const int ellipsis = line.endsWith(QChar(0x2026)) ? 1
+                    : line.endsWith(QStringLiteral("..."))        ? 3
+                                                                  : 0;
+                if (ellipsis == 0) {
+                    shown += line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    continue;
+                }
+                ++cut;
+                const QString start = line.chopped(ellipsis);
+                const QString word = words.value(int(shown.size()));
+                QVERIFY2(
+                    !start.isEmpty() && word.startsWith(start), qPrintable(label + " " + line));
+                QVERIFY2(metrics.horizontalAdvance(word) > item->width() - 8,
+                    qPrintable(word + " is cut, though it fits"));
+                shown << word;
+            }
+            QCOMPARE(shown, words);
+        }
+        QCOMPARE(items, 13);
+        // At normal size every label stands whole.
+        if (scale == 1.0)
+            QCOMPARE(cut, 0);
+    }
+
     void theRailHighlightsTheActivePath()
     {
         Shell run;
@@ -726,15 +819,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<double>("scale");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("asr") << "asr" << "15:45" << 1280 << 1.0 << "Asr 3:45\u202FPM";
-        QTest::newRow("text a little larger")
-            << "asr" << "15:45" << 1280 << 1.49 << "Asr 3:45\u202FPM";
-        QTest::newRow("text one and a half") << "asr" << "15:45" << 1280 << 1.5 << "";
-        QTest::newRow("text double") << "asr" << "15:45" << 1920 << 2.0 << "";
-        QTest::newRow("too narrow") << "asr" << "15:45" << 1279 << 1.0 << "";
-        QTest::newRow("hour 24") << "isha" << "24:05" << 1280 << 1.0 << "";
-        QTest::newRow("one-digit hour") << "fajr" << "5:05" << 1280 << 1.0 << "";
-        QTest::newRow("not a prayer") << "sunrise" << "06:10" << 1280 << 1.0 << "";
+        QTest::newRow("asr") << "asr"
+                             << "15:45" << 1280 << 1.0 << "Asr 3:45\u202FPM";
+        QTest::newRow("text a little larger") << "asr"
+                                              << "15:45" << 1280 << 1.49 << "Asr 3:45\u202FPM";
+        QTest::newRow("text one and a half") << "asr"
+                                             << "15:45" << 1280 << 1.5 << "";
+        QTest::newRow("text double") << "asr"
+                                     << "15:45" << 1920 << 2.0 << "";
+        QTest::newRow("too narrow") << "asr"
+                                    << "15:45" << 1279 << 1.0 << "";
+        QTest::newRow("hour 24") << "isha"
+                                 << "24:05" << 1280 << 1.0 << "";
+        QTest::newRow("one-digit hour") << "fajr"
+                                        << "5:05" << 1280 << 1.0 << "";
+        QTest::newRow("not a prayer") << "sunrise"
+                                      << "06:10" << 1280 << 1.0 << "";
     }
     void theNextPrayerChip()
     {
@@ -748,7 +848,8 @@ private Q_SLOTS:
         run.fake.on("GET", "/api/v1/worship/today",
             FakeReply::json(200,
                 {{"date", "2026-12-14"}, {"recorded_today", Json::object()},
-                    {"next_prayer", {{"prayer", prayer.toStdString()}, {"time", time.toStdString()}}}}));
+                    {"next_prayer",
+                        {{"prayer", prayer.toStdString()}, {"time", time.toStdString()}}}}));
         run.fake.on("GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
         QVERIFY(run.signIn());
         AppRun::turns();
