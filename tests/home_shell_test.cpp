@@ -187,8 +187,8 @@ private Q_SLOTS:
         Shell run;
         // The payload a reminder of this account's route carries back when the user opens it.
         const PrayerAlarmRoute route{*run.controller().alarms().routeId(), "maghrib", false,
-            std::chrono::year_month_day(
-                std::chrono::year(2026), std::chrono::March, std::chrono::day(1))};
+            std::chrono::year_month_day(std::chrono::year(2026), std::chrono::March,
+                std::chrono::day(1))};
         run.controller().alarms().notificationOpened(route.payload());
         QTRY_VERIFY(run.shell()->salahShown());
         QCOMPARE(run.shell()->salahPage()->day(), std::optional<QDate>(QDate(2026, 3, 1)));
@@ -216,8 +216,8 @@ private Q_SLOTS:
         route.epoch = run.controller().api().sessionEpoch() + epochDelta;
         route.accountId = account.toStdString();
         route.route = {"r1", "fajr", false,
-            std::chrono::year_month_day(
-                std::chrono::year(2026), std::chrono::March, std::chrono::day(1))};
+            std::chrono::year_month_day(std::chrono::year(2026), std::chrono::March,
+                std::chrono::day(1))};
         QVERIFY(settle(shell->serve(0, route)).ok());
         AppRun::turns();
         QVERIFY(page);
@@ -819,22 +819,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<double>("scale");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("asr") << "asr"
-                             << "15:45" << 1280 << 1.0 << "Asr 3:45\u202FPM";
-        QTest::newRow("text a little larger") << "asr"
-                                              << "15:45" << 1280 << 1.49 << "Asr 3:45\u202FPM";
-        QTest::newRow("text one and a half") << "asr"
-                                             << "15:45" << 1280 << 1.5 << "";
-        QTest::newRow("text double") << "asr"
-                                     << "15:45" << 1920 << 2.0 << "";
-        QTest::newRow("too narrow") << "asr"
-                                    << "15:45" << 1279 << 1.0 << "";
-        QTest::newRow("hour 24") << "isha"
-                                 << "24:05" << 1280 << 1.0 << "";
-        QTest::newRow("one-digit hour") << "fajr"
-                                        << "5:05" << 1280 << 1.0 << "";
-        QTest::newRow("not a prayer") << "sunrise"
-                                      << "06:10" << 1280 << 1.0 << "";
+        QTest::newRow("asr") << "asr" << "15:45" << 1280 << 1.0 << "Asr 3:45\u202FPM";
+        QTest::newRow("text a little larger")
+            << "asr" << "15:45" << 1280 << 1.49 << "Asr 3:45\u202FPM";
+        QTest::newRow("text one and a half") << "asr" << "15:45" << 1280 << 1.5 << "";
+        QTest::newRow("text double") << "asr" << "15:45" << 1920 << 2.0 << "";
+        QTest::newRow("too narrow") << "asr" << "15:45" << 1279 << 1.0 << "";
+        QTest::newRow("hour 24") << "isha" << "24:05" << 1280 << 1.0 << "";
+        QTest::newRow("one-digit hour") << "fajr" << "5:05" << 1280 << 1.0 << "";
+        QTest::newRow("not a prayer") << "sunrise" << "06:10" << 1280 << 1.0 << "";
     }
     void theNextPrayerChip()
     {
@@ -848,8 +841,7 @@ private Q_SLOTS:
         run.fake.on("GET", "/api/v1/worship/today",
             FakeReply::json(200,
                 {{"date", "2026-12-14"}, {"recorded_today", Json::object()},
-                    {"next_prayer",
-                        {{"prayer", prayer.toStdString()}, {"time", time.toStdString()}}}}));
+                    {"next_prayer", {{"prayer", prayer.toStdString()}, {"time", time.toStdString()}}}}));
         run.fake.on("GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
         QVERIFY(run.signIn());
         AppRun::turns();
