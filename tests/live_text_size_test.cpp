@@ -22,7 +22,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTest>
-#include <QApplication>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -71,8 +71,6 @@ Measures measure(const QWidget& root)
         if (text.trimmed().isEmpty())
             continue;
         note(keyOf(view, text), QFontInfo(view->font()).pixelSize(), view->height());
-        if (view->objectName().endsWith("-title") && view->objectName().startsWith("notification-n2"))
-            qWarning() << "DEBUG" << view->font().key() << view->font().resolveMask() << view->fontMetrics().lineSpacing() << QFontInfo(view->font()).family() << QFontMetrics(view->font()).boundingRect(QRect(0,0,300,500), Qt::TextWordWrap, text).height() << qApp->font().key();
     }
     for (auto& sizes : found)
         std::sort(sizes.begin(), sizes.end());
@@ -261,6 +259,63 @@ private Q_SLOTS:
         }
         QVERIFY2(differing.isEmpty(),
             qPrintable(differing.join(QStringLiteral(", ")) + " differ from a fresh start"));
+    }
+
+    // A line that mixes scripts (a Bengali or Arabic name in an English sentence, a Latin name
+    // in a Bengali one), shown through a change, stands as tall as one made at the new size.
+    void aMixedScriptLineFollowsAChangedTextSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("english, to double") << "en" << 1.0 << 2.0;
+        QTest::newRow("english, double to normal") << "en" << 2.0 << 1.0;
+        QTest::newRow("bengali, to one and a half") << "bn" << 1.0 << 1.5;
+        QTest::newRow("arabic, double to normal") << "ar" << 2.0 << 1.0;
+    }
+    void aMixedScriptLineFollowsAChangedTextSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, start);
+        QFETCH(double, scale);
+        const ScopedTextScale started(start);
+        AppRun run;
+        run.preferences->setString("tq.locale", utf8(language));
+        QVERIFY(run.signIn());
+        const QStringList lines = {QStringLiteral("নুসরাত জাহান replied to your post"),
+            QStringLiteral("مسجد النور updated its jamaat times"),
+            QStringLiteral("Amina Rahman আপনার পোস্টে উত্তর দিয়েছেন"),
+            QStringLiteral("Amina Rahman ردّت على منشورك")};
+        const auto place = [&run, &lines](const QString& name) {
+            auto* column = new QWidget(run.root());
+            column->setObjectName(name);
+            auto* layout = new QVBoxLayout(column);
+            for (const QString& line : lines) {
+                auto* label = new QLabel(line, column);
+                label->setWordWrap(true);
+                layout->addWidget(label);
+            }
+            column->setFixedWidth(180);
+            column->show();
+            return column;
+        };
+        QWidget* shown = place(QStringLiteral("mixed"));
+        settleViews(run.window);
+        TextScale::instance().setFactor(2.0);
+        settleViews(run.window);
+        TextScale::instance().setFactor(scale);
+        settleViews(run.window);
+        QWidget* made = place(QStringLiteral("mixed"));
+        settleViews(run.window);
+        for (QWidget* column : {shown, made})
+            column->resize(180, column->sizeHint().height());
+        AppRun::turns();
+        const Measures fresh = measure(*made);
+        QCOMPARE(fresh.size(), lines.size());
+        const QStringList differ = differences(measure(*shown), fresh);
+        for (const QString& line : differ)
+            qWarning().noquote() << line;
+        QVERIFY2(differ.isEmpty(), "mixed lines differ from lines made at the new size");
     }
 
     // A citation's passages and small lines, shown through a change, measure as one made at the
