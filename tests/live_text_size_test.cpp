@@ -157,9 +157,10 @@ struct Window
         const std::pair<const char*, const char*> panels[] = {{"header-notifications",
                                                                  "Notifications"},
             {"header-messages", "Messages"}, {"header-account", "Profile"}};
+        // The side panels belong to the desktop layout, whose rail shows.
+        if (!run.shown(QStringLiteral("desktop-app-rail")))
+            return pages;
         for (const auto& [button, name] : panels) {
-            if (!run.shown(QString::fromLatin1(button)))
-                continue;
             run.click(QString::fromLatin1(button));
             const QString key = QStringLiteral("desktop-panel-") + QString::fromLatin1(name);
             if (!QTest::qWaitFor([this, &key] { return run.shown(key); }, testWait))
@@ -244,8 +245,9 @@ private Q_SLOTS:
 
         QVERIFY(fresh.value(QStringLiteral("feed")).size() > 40);
         QVERIFY(fresh.value(QStringLiteral("profile page")).size() > 20);
-        // The side panels are the desktop's; each holds a list with its texts.
-        const bool desktop = width >= 768;
+        // The rows' wide windows are desktop-sized, with the side panels; each panel holds a
+        // list with its texts. Their narrow ones are phone-sized.
+        const bool desktop = width >= 1024;
         QCOMPARE(fresh.size(), desktop ? 5 : 2);
         QCOMPARE(shown.keys(), fresh.keys());
         QStringList differing;
