@@ -154,9 +154,9 @@ struct Window
         pages[QStringLiteral("profile page")] = measure(run.window);
         shell()->select(2);
         settleViews(run.window);
-        const std::pair<const char*, const char*> panels[] = {{"header-notifications",
-                                                                 "Notifications"},
-            {"header-messages", "Messages"}, {"header-account", "Profile"}};
+        const std::pair<const char*, const char*> panels[]
+            = {{"header-notifications", "Notifications"}, {"header-messages", "Messages"},
+                {"header-account", "Profile"}};
         // The side panels belong to the desktop layout, whose rail shows.
         if (!run.shown(QStringLiteral("desktop-app-rail")))
             return pages;
@@ -166,8 +166,7 @@ struct Window
             if (!QTest::qWaitFor([this, &key] { return run.shown(key); }, testWait))
                 return {};
             settleViews(run.window);
-            pages[QString::fromLatin1(name) + QStringLiteral(" panel")]
-                = measure(*run.shown(key));
+            pages[QString::fromLatin1(name) + QStringLiteral(" panel")] = measure(*run.shown(key));
             run.click(QString::fromLatin1(button));
             settleViews(run.window);
         }
