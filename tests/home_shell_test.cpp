@@ -18,6 +18,7 @@
 
 #include "support/account_service.h"
 #include "support/app_run.h"
+#include "support/painted_order.h"
 #include "support/salah_service.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
@@ -538,6 +539,98 @@ private Q_SLOTS:
         AppRun::turns();
         QVERIFY(!toggled.narrowRail());
         QCOMPARE(run.preferences->boolean("tq.rail.mini"), std::optional<bool>(false));
+    }
+
+    // The narrow rail's labels break between words and stay inside their tiles at every text
+    // size; a word only is cut, at its own end, and only when it is wider than the tile.
+    void theNarrowRailKeepsItsLabelsInTheirTiles_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        for (const char* language : {"en", "bn", "ar"}) {
+            for (const double scale : {1.0, 1.5, 2.0})
+                QTest::addRow("%s, %.1f", language, scale)
+                    << QString::fromLatin1(language) << scale;
+        }
+    }
+    void theNarrowRailKeepsItsLabelsInTheirTiles()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        const ScopedTextScale sized(scale);
+        AppRun run(true, 5s, {700, 720});
+        run.preferences->setString("tq.locale", language.toStdString());
+        QVERIFY(run.signIn());
+        QTRY_VERIFY(run.shown("rail-item-/deen/calendar"));
+        run.click("header-rail-toggle");
+        QTRY_COMPARE(run.shown("desktop-app-rail")->width(), 80);
+        AppRun::turns();
+        int items = 0;
+        int cut = 0;
+        for (QWidget* item : run.window.findChildren<QWidget*>()) {
+            if (!item->isVisible() || !item->objectName().startsWith(QStringLiteral("rail-item-")))
+                continue;
+            ++items;
+            const QString label = item->accessibleName();
+            const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QFontMetrics metrics(item->font());
+            // Each line in reading order, without the marks that set its direction.
+            QMap<int, QString> lines;
+            QMap<int, bool> rightToLeft;
+            const auto runs = paintedRuns(item);
+            for (const auto& run : runs)
+                rightToLeft[qRound(run.at.y())] = run.rightToLeft;
+            for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
+                if (rightToLeft.value(qRound(it->at.y())))
+                    lines[qRound(it->at.y())] += it->text;
+            }
+            for (const auto& run : runs) {
+                const QString where = QStringLiteral("%1 \"%2\" at %3 + %4 in %5 by %6")
+                                          .arg(item->objectName(), run.text)
+                                          .arg(run.at.x())
+                                          .arg(run.width)
+                                          .arg(item->width())
+                                          .arg(item->height());
+                QVERIFY2(
+                    run.at.x() >= 0 && run.at.x() + run.width <= item->width(), qPrintable(where));
+                QVERIFY2(run.at.y() > 0 && run.at.y() < item->height(), qPrintable(where));
+                if (!rightToLeft.value(qRound(run.at.y())))
+                    lines[qRound(run.at.y())] += run.text;
+            }
+            for (QString& line : lines) {
+                line.removeIf([](QChar c) {
+                    const char16_t code = c.unicode();
+                    return (code >= 0x2066 && code <= 0x2069) || code == 0x200E || code == 0x200F
+                        || (code >= 0x202A && code <= 0x202E);
+                });
+            }
+            QVERIFY2(!lines.isEmpty(), qPrintable(item->objectName()));
+            // Whole words in their order, but for a word alone on its line cut at its end.
+            QStringList shown;
+            for (const QString& line : std::as_const(lines)) {
+                // Three full stops in a face without the ellipsis.
+                const int ellipsis = line.endsWith(QChar(0x2026)) ? 1
+                    : line.endsWith(QStringLiteral("..."))        ? 3
+                                                                  : 0;
+                if (ellipsis == 0) {
+                    shown += line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    continue;
+                }
+                ++cut;
+                const QString start = line.chopped(ellipsis);
+                const QString word = words.value(int(shown.size()));
+                QVERIFY2(
+                    !start.isEmpty() && word.startsWith(start), qPrintable(label + " " + line));
+                QVERIFY2(metrics.horizontalAdvance(word) > item->width() - 8,
+                    qPrintable(word + " is cut, though it fits"));
+                shown << word;
+            }
+            QCOMPARE(shown, words);
+        }
+        QCOMPARE(items, 13);
+        // At normal size every label stands whole.
+        if (scale == 1.0)
+            QCOMPARE(cut, 0);
     }
 
     void theRailHighlightsTheActivePath()

@@ -1,6 +1,7 @@
 // A change of the user's text size while the window is shown leaves every view as a start at
 // that size would have made it: the feed with its posts, the side column, the app rail, the
-// headers and the profile page, in each language and at both widths, and a citation's lines.
+// headers, the profile page and the side panels, in each language and at both widths, lines
+// that mix scripts, and a citation's lines.
 
 #include "core/strings.h"
 #include "core/text_scale.h"
@@ -21,6 +22,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -139,18 +141,36 @@ struct Window
         return true;
     }
 
-    // What the feed and then the profile page show.
-    std::pair<Measures, Measures> look()
+    // What the feed and then the profile page show, and on a desktop layout each side panel
+    // over the feed: the notifications, the messages and the account.
+    QMap<QString, Measures> look()
     {
+        QMap<QString, Measures> pages;
         shell()->select(2);
         settleViews(run.window);
-        Measures feed = measure(run.window);
+        pages[QStringLiteral("feed")] = measure(run.window);
         shell()->select(4);
         settleViews(run.window);
-        Measures profile = measure(run.window);
+        pages[QStringLiteral("profile page")] = measure(run.window);
         shell()->select(2);
         settleViews(run.window);
-        return {feed, profile};
+        const std::pair<const char*, const char*> panels[]
+            = {{"header-notifications", "Notifications"}, {"header-messages", "Messages"},
+                {"header-account", "Profile"}};
+        // The side panels belong to the desktop layout, whose rail shows.
+        if (!run.shown(QStringLiteral("desktop-app-rail")))
+            return pages;
+        for (const auto& [button, name] : panels) {
+            run.click(QString::fromLatin1(button));
+            const QString key = QStringLiteral("desktop-panel-") + QString::fromLatin1(name);
+            if (!QTest::qWaitFor([this, &key] { return run.shown(key); }, testWait))
+                return {};
+            settleViews(run.window);
+            pages[QString::fromLatin1(name) + QStringLiteral(" panel")] = measure(*run.shown(key));
+            run.click(QString::fromLatin1(button));
+            settleViews(run.window);
+        }
+        return pages;
     }
 
     AppRun run;
@@ -189,6 +209,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("scale");
         QTest::newRow("english, wide, there and back") << "en" << 1280 << 1.0 << 1.0;
         QTest::newRow("english, narrow, to double") << "en" << 600 << 1.0 << 2.0;
+        QTest::newRow("english, wide, double to normal") << "en" << 1280 << 2.0 << 1.0;
         QTest::newRow("bengali, wide, to one and a half") << "bn" << 1280 << 1.0 << 1.5;
         QTest::newRow("bengali, narrow, double to normal") << "bn" << 600 << 2.0 << 1.0;
         QTest::newRow("arabic, wide, to double") << "ar" << 1280 << 1.0 << 2.0;
@@ -203,7 +224,7 @@ private Q_SLOTS:
         QFETCH(double, start);
         QFETCH(double, scale);
 
-        std::pair<Measures, Measures> fresh;
+        QMap<QString, Measures> fresh;
         if (scale != start) {
             const ScopedTextScale started(scale);
             Window window(language, width);
@@ -219,16 +240,83 @@ private Q_SLOTS:
         TextScale::instance().setFactor(2.0);
         settleViews(window.run.window);
         TextScale::instance().setFactor(scale);
-        const auto [feed, profile] = window.look();
+        const QMap<QString, Measures> shown = window.look();
 
-        QVERIFY(fresh.first.size() > 40);
-        QVERIFY(fresh.second.size() > 20);
-        const QStringList feedDiffers = differences(feed, fresh.first);
-        const QStringList profileDiffers = differences(profile, fresh.second);
-        for (const QString& line : feedDiffers + profileDiffers)
+        QVERIFY(fresh.value(QStringLiteral("feed")).size() > 40);
+        QVERIFY(fresh.value(QStringLiteral("profile page")).size() > 20);
+        // The rows' wide windows are desktop-sized, with the side panels; each panel holds a
+        // list with its texts. Their narrow ones are phone-sized.
+        const bool desktop = width >= 1024;
+        QCOMPARE(fresh.size(), desktop ? 5 : 2);
+        QCOMPARE(shown.keys(), fresh.keys());
+        QStringList differing;
+        for (auto page = fresh.cbegin(); page != fresh.cend(); ++page) {
+            QVERIFY2(page->size() > 3, qPrintable(page.key()));
+            const QStringList differ = differences(shown.value(page.key()), *page);
+            for (const QString& line : differ)
+                qWarning().noquote() << page.key() << line;
+            if (!differ.isEmpty())
+                differing << page.key();
+        }
+        QVERIFY2(differing.isEmpty(),
+            qPrintable(differing.join(QStringLiteral(", ")) + " differ from a fresh start"));
+    }
+
+    // A line that mixes scripts (a Bengali or Arabic name in an English sentence, a Latin name
+    // in a Bengali one), shown through a change, stands as tall as one made at the new size.
+    void aMixedScriptLineFollowsAChangedTextSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("english, to double") << "en" << 1.0 << 2.0;
+        QTest::newRow("english, double to normal") << "en" << 2.0 << 1.0;
+        QTest::newRow("bengali, to one and a half") << "bn" << 1.0 << 1.5;
+        QTest::newRow("arabic, double to normal") << "ar" << 2.0 << 1.0;
+    }
+    void aMixedScriptLineFollowsAChangedTextSize()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, start);
+        QFETCH(double, scale);
+        const ScopedTextScale started(start);
+        AppRun run;
+        run.preferences->setString("tq.locale", utf8(language));
+        QVERIFY(run.signIn());
+        const QStringList lines = {QStringLiteral("নুসরাত জাহান replied to your post"),
+            QStringLiteral("مسجد النور updated its jamaat times"),
+            QStringLiteral("Amina Rahman আপনার পোস্টে উত্তর দিয়েছেন"),
+            QStringLiteral("Amina Rahman ردّت على منشورك")};
+        const auto place = [&run, &lines](const QString& name) {
+            auto* column = new QWidget(run.root());
+            column->setObjectName(name);
+            auto* layout = new QVBoxLayout(column);
+            for (const QString& line : lines) {
+                auto* label = new QLabel(line, column);
+                label->setWordWrap(true);
+                layout->addWidget(label);
+            }
+            column->setFixedWidth(180);
+            column->show();
+            return column;
+        };
+        QWidget* shown = place(QStringLiteral("mixed"));
+        settleViews(run.window);
+        TextScale::instance().setFactor(2.0);
+        settleViews(run.window);
+        TextScale::instance().setFactor(scale);
+        settleViews(run.window);
+        QWidget* made = place(QStringLiteral("mixed"));
+        settleViews(run.window);
+        for (QWidget* column : {shown, made})
+            column->resize(180, column->sizeHint().height());
+        AppRun::turns();
+        const Measures fresh = measure(*made);
+        QCOMPARE(fresh.size(), lines.size());
+        const QStringList differ = differences(measure(*shown), fresh);
+        for (const QString& line : differ)
             qWarning().noquote() << line;
-        QVERIFY2(feedDiffers.isEmpty(), "the feed differs from a fresh start");
-        QVERIFY2(profileDiffers.isEmpty(), "the profile page differs from a fresh start");
+        QVERIFY2(differ.isEmpty(), "mixed lines differ from lines made at the new size");
     }
 
     // A citation's passages and small lines, shown through a change, measure as one made at the

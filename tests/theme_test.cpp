@@ -4,7 +4,14 @@
 #include "core/layout.h"
 #include "core/theme.h"
 
+#include "support/contrast.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -12,6 +19,33 @@ namespace {
 Json tokensWith(const Json& green)
 {
     return {{"themes", {{"green", green}}}};
+}
+
+// Where `box` draws its indicator, in its own coordinates.
+QRect indicatorOf(QAbstractButton* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const bool radio = qobject_cast<QRadioButton*>(box);
+    return box->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, box);
+}
+
+// The colour in `area` of `image` that stands out most from `against`, and by how much.
+std::pair<QColor, double> mostDistinct(
+    const QImage& image, const QRect& area, const QColor& against)
+{
+    std::pair<QColor, double> found{against, 1.0};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            const double ratio = contrastRatio(colour, against);
+            if (ratio > found.second)
+                found = {colour, ratio};
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -99,6 +133,76 @@ private Q_SLOTS:
         QCOMPARE(phone.navigationBar->background, QColor(250, 250, 250));
         QCOMPARE(phone.navigationBar->indicator, QColor(0xDC, 0xEF, 0xE6));
         QVERIFY(phone.styleSheet().contains(QStringLiteral("#072e27")));
+    }
+
+    // A check box's and a radio button's ring, and the mark of a chosen one, stand out from the
+    // surface they lie on by at least 3:1 in every palette, as drawn under the theme's sheet.
+    void choiceMarksReadInEveryPalette_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("phone");
+        for (const PaletteChoice& choice : paletteChoices)
+            QTest::newRow(choice.key) << QString::fromLatin1(choice.key) << false;
+        QTest::newRow("green, phone") << QStringLiteral("green") << true;
+    }
+    void choiceMarksReadInEveryPalette()
+    {
+        QFETCH(QString, palette);
+        QFETCH(bool, phone);
+        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
+        QVERIFY(text);
+        const AppPalette colours = AppPalette::from(object(*parseJson(*text)), palette);
+        const AppTheme theme = phone ? colours.mobileTheme() : colours.theme();
+        const QColor surface = theme.scheme.surface;
+
+        QWidget card;
+        card.setPalette(theme.palette());
+        card.setStyleSheet(theme.styleSheet());
+        card.setAutoFillBackground(true);
+        QPalette filled = card.palette();
+        filled.setColor(QPalette::Window, surface);
+        card.setPalette(filled);
+        auto* column = new QVBoxLayout(&card);
+        QList<QAbstractButton*> boxes;
+        for (const bool checked : {false, true}) {
+            QAbstractButton* check = new QCheckBox(QStringLiteral("Fajr"), &card);
+            QAbstractButton* radio = new QRadioButton(QStringLiteral("Dhuhr"), &card);
+            for (QAbstractButton* box : {check, radio}) {
+                box->setAutoExclusive(false);
+                box->setChecked(checked);
+                column->addWidget(box);
+                boxes << box;
+            }
+        }
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+
+        for (QAbstractButton* box : std::as_const(boxes)) {
+            const QImage image = box->grab().toImage();
+            const QRect indicator = indicatorOf(box);
+            const QString what = QStringLiteral("%1 %2 on %3")
+                                     .arg(box->metaObject()->className(),
+                                         box->isChecked() ? "checked" : "clear", surface.name());
+            // The ring, or the box filled when chosen.
+            const auto [ring, ringRatio] = mostDistinct(image, indicator, surface);
+            QVERIFY2(ringRatio >= 3.0,
+                qPrintable(QStringLiteral("%1: ring %2 at %3:1")
+                               .arg(what, ring.name())
+                               .arg(ringRatio, 0, 'f', 2)));
+            if (!box->isChecked())
+                continue;
+            // The mark, against what lies around it in the middle of the indicator: the surface
+            // inside a ring, or the fill of a filled box.
+            const QRect middle(indicator.center() - QPoint(2, 2), QSize(5, 5));
+            const QRect inner = indicator.adjusted(3, 3, -3, -3);
+            const QColor around
+                = qobject_cast<QRadioButton*>(box) ? surface : image.pixelColor(inner.topLeft());
+            const auto [mark, markRatio] = mostDistinct(image, middle, around);
+            QVERIFY2(markRatio >= 3.0,
+                qPrintable(QStringLiteral("%1: mark %2 on %3 at %4:1")
+                               .arg(what, mark.name(), around.name())
+                               .arg(markRatio, 0, 'f', 2)));
+        }
     }
 
     void phoneLayout_data()

@@ -358,6 +358,26 @@ QCheckBox::indicator:checked:disabled { background: %5; border-color: transparen
                          ? QStringLiteral(":/assets/images/check-light.png")
                          : QStringLiteral(":/assets/images/check-dark.png"),
                      cssColour(disabledText));
+    // Radio buttons likewise: the platform's ring takes the window colour too, and its dot a
+    // grey that fades into a dark card. The ring and the dot in the colours that read on the
+    // surface, with the surface between them; clear around the ring, on whatever it lies on.
+    sheet += QStringLiteral(R"(
+QRadioButton::indicator {
+    width: 18px; height: 18px; border: 2px solid %1; border-radius: 11px; background: transparent;
+}
+QRadioButton::indicator:checked {
+    border-color: %2;
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+        stop: 0 %2, stop: 0.5 %2, stop: 0.56 %3, stop: 1 %3);
+}
+QRadioButton::indicator:disabled { border-color: %4; }
+QRadioButton::indicator:checked:disabled {
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+        stop: 0 %4, stop: 0.5 %4, stop: 0.56 %3, stop: 1 %3);
+}
+)")
+                 .arg(css(scheme.outline), css(scheme.primary), css(scheme.surface),
+                     cssColour(disabledText));
     if (navigationBar) {
         sheet += QStringLiteral(R"(
 QWidget[variant="navigation-bar"] { background: %1; border: none; }

@@ -16,6 +16,7 @@
 #include "widgets/scaled_style.h"
 #include "widgets/scroll_positions.h"
 #include "widgets/start_margins.h"
+#include "widgets/word_lines.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -82,19 +83,27 @@ public:
         labelFont.setWeight(active ? QFont::DemiBold : QFont::Normal);
         setFont(labelFont);
         setScaledPixelSize(this, narrow ? 10 : 14);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(narrow);
+        setSizePolicy(policy);
     }
 
     QSize sizeHint() const override
     {
-        if (m_narrow) {
-            const int lines = fontMetrics()
-                                  .boundingRect(QRect(0, 0, narrowRail - 16, 100),
-                                      Qt::AlignHCenter | Qt::TextWordWrap, text())
-                                  .height();
-            return QSize(narrowRail - 16, std::max(64, 10 + 22 + 4 + lines + 10));
-        }
+        if (m_narrow)
+            return QSize(narrowTile, heightForWidth(narrowTile));
         return QSize(wideRail - 24, 44);
+    }
+
+    // A narrow tile is as tall as its label's lines at its width: a scroll bar beside the rail
+    // narrows the tiles, and their labels may take more lines then.
+    bool hasHeightForWidth() const override { return m_narrow; }
+    int heightForWidth(int width) const override
+    {
+        if (!m_narrow)
+            return sizeHint().height();
+        const int lines = int(tileLines(width).size()) * tileLineStep();
+        return std::max(64, 10 + 22 + 4 + lines + 10);
     }
 
 protected:
@@ -128,8 +137,14 @@ protected:
             m_active ? theme.scheme.onPrimaryContainer : palette().color(QPalette::Text));
         painter.setFont(font());
         if (m_narrow) {
-            const QRect area(4, 10 + 22 + 4, width() - 8, height() - 10 - 22 - 4);
-            painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+            painter.setFont(wordLinesFont(font(), text()));
+            const int step = tileLineStep();
+            int top = 10 + 22 + 4;
+            for (const QString& line : tileLines(width())) {
+                painter.drawText(QRect(tileInset, top, width() - 2 * tileInset, step),
+                    Qt::AlignHCenter | Qt::AlignTop, line);
+                top += step;
+            }
         } else {
             const QRect area = QStyle::visualRect(
                 layoutDirection(), rect(), QRect(12 + 22 + 12, 0, width() - 58, height()));
@@ -157,7 +172,19 @@ protected:
     }
 
 private:
+    static constexpr int narrowTile = narrowRail - 16;
+    static constexpr int tileInset = 4;
+
     bool focusShown() const { return m_keyboardFocus && hasFocus(); }
+
+    // The label's lines in a tile `tileWidth` wide: broken between words, and a word too wide
+    // for the tile cut at its own end rather than clipped at both sides of the tile.
+    QStringList tileLines(int tileWidth) const
+    {
+        return wordLines(text(), font(), tileWidth - 2 * tileInset, layoutDirection());
+    }
+
+    int tileLineStep() const { return QFontMetrics(wordLinesFont(font(), text())).lineSpacing(); }
 
     bool m_narrow;
     bool m_active;
