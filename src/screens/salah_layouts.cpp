@@ -445,11 +445,19 @@ QWidget* SalahPage::dayControls(bool phone)
         title->setObjectName(QStringLiteral("salah-day-label"));
         date = button(calendarDateText(ymd(shown), "yMMMd", language()),
             QStringLiteral("salah-day-date"), "outlined");
-        layout->addWidget(title);
-        layout->addStretch();
-        layout->addWidget(previous);
-        layout->addWidget(date);
-        layout->addWidget(next);
+        // The day's name and its controls share a line while they fit, the controls at its end;
+        // else the controls go onto the next line.
+        auto* controls = new QWidget;
+        auto* controlRow = new QHBoxLayout(controls);
+        controlRow->setContentsMargins(0, 0, 0, 0);
+        controlRow->addWidget(previous);
+        controlRow->addWidget(date);
+        controlRow->addWidget(next);
+        auto* wrapping = new ChipRow(nullptr, 8);
+        wrapping->setSpread(true);
+        wrapping->add(title);
+        wrapping->add(controls);
+        layout->addWidget(wrapping);
     }
     connect(date, &QPushButton::clicked, this, [self] {
         if (self)
@@ -612,7 +620,11 @@ QWidget* SalahPage::desktop()
     auto* texts = new QWidget;
     auto* textColumn = new QVBoxLayout(texts);
     textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->addWidget(heading(tt("Salah Dashboard"), std::nullopt, 30));
+    QLabel* title = heading(tt("Salah Dashboard"), std::nullopt, 30);
+    // At a large text size beside the rail, a word of the heading wider than the header breaks
+    // inside itself rather than widen the page.
+    title->setMinimumWidth(1);
+    textColumn->addWidget(title);
     auto* motto = plainLabel(tt("Plan · Pray · Track"));
     setPixelSize(motto, 14, 600);
     textColumn->addWidget(motto);
