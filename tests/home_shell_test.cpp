@@ -751,10 +751,11 @@ private Q_SLOTS:
         const QRect window = run.window.rect();
         QWidget* page = shell->salahPage();
         const QRect pageBox(page->mapTo(&run.window, QPoint(0, 0)), page->size());
-        QVERIFY2(window.contains(pageBox), qPrintable(QStringLiteral("%1 + %2 of %3")
-                                                   .arg(pageBox.x())
-                                                   .arg(pageBox.width())
-                                                   .arg(window.width())));
+        QVERIFY2(window.contains(pageBox),
+            qPrintable(QStringLiteral("%1 + %2 of %3")
+                           .arg(pageBox.x())
+                           .arg(pageBox.width())
+                           .arg(window.width())));
         auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("salah-dashboard-scroll"));
         QVERIFY(scroll);
         QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),

@@ -346,8 +346,8 @@ private Q_SLOTS:
                 ::tr(QStringLiteral("Nafl")) + QLatin1Char('\n')
                     + ::tr(QStringLiteral("Not prayed")));
         } else {
-            QCOMPARE(
-                bench.find<QLineEdit>("prayer-record-nafl-field")->text(), formatInteger(0, language));
+            QCOMPARE(bench.find<QLineEdit>("prayer-record-nafl-field")->text(),
+                formatInteger(0, language));
         }
         bench.click("prayer-record-save");
         COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));

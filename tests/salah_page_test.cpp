@@ -1294,8 +1294,8 @@ private Q_SLOTS:
         holder.show();
         QVERIFY(QTest::qWaitForWindowExposed(&holder));
         QList<QWidget*> counts;
-        for (const char* name : {"prayer-sunnah-summary-dhuhr", "prayer-fard-dhuhr",
-                 "prayer-nafl-summary-dhuhr"}) {
+        for (const char* name :
+            {"prayer-sunnah-summary-dhuhr", "prayer-fard-dhuhr", "prayer-nafl-summary-dhuhr"}) {
             auto* count = card->findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(count && count->isVisible(), name);
             counts.append(count);

@@ -419,11 +419,10 @@ void PrayerRecordForm::build()
     m_rakah->edit()->setText(withLanguageDigits(
         textForm(valueAt(m_inputs.existing.value_or(Json()), "rakat")), language()));
     m_nafl = new LabelledField(QStringLiteral("prayer-record-nafl-field"), counts);
-    m_nafl->edit()->setText(
-        withLanguageDigits(valueAt(m_details, "nafl_rakat").is_null()
-                ? QStringLiteral("0")
-                : textForm(valueAt(m_details, "nafl_rakat")),
-            language()));
+    m_nafl->edit()->setText(withLanguageDigits(valueAt(m_details, "nafl_rakat").is_null()
+            ? QStringLiteral("0")
+            : textForm(valueAt(m_details, "nafl_rakat")),
+        language()));
     m_countsLayout->addWidget(m_rakah, 1);
     m_countsLayout->addWidget(m_nafl, 1);
     performed->addWidget(counts);
