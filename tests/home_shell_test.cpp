@@ -28,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -790,6 +792,75 @@ private Q_SLOTS:
         const ScopedTextScale text(2.0);
         QCOMPARE(view->label->font().pixelSize(), 20);
         QCOMPARE(view->arrangedAt, 20);
+    }
+
+    // The Salah dashboard's header puts its texts beside the guidance only while it is wide
+    // enough, at every width, not only the first; the page's inset goes by the window's width.
+    void theSalahHeaderFollowsTheWidth()
+    {
+        Shell run;
+        SalahServiceDay service;
+        service.serve(run.fake);
+        run.controller().chooseLocale(QStringLiteral("bn"));
+        const auto english
+            = qScopeGuard([&run] { run.controller().chooseLocale(QStringLiteral("en")); });
+        HomeShell* shell = run.shell();
+        shell->openSalah(QDate(2026, 3, 14));
+        QTRY_VERIFY(shell->salahPage() && !shell->salahPage()->loading());
+        AppRun::turns();
+        const QPointer<QWidget> page = shell->salahPage();
+        const auto check = [&](int width, bool sideBySide, int inset) {
+            run.resize(width);
+            QCOMPARE(shell->salahPage(), page.data());
+            QWidget* header = page->findChild<QWidget*>(QStringLiteral("salah-dashboard-header"));
+            QWidget* guidance = header->findChild<QWidget*>(QStringLiteral("salah-guidance"));
+            QVERIFY(guidance && guidance->isVisible());
+            // Side by side, the guidance starts at the top of the header's content.
+            const int top = guidance->mapTo(header, QPoint(0, 0)).y();
+            QVERIFY2((top == 24) == sideBySide,
+                qPrintable(QStringLiteral("%1 at %2 wide").arg(top).arg(header->width())));
+            QCOMPARE(header->width() >= 560, sideBySide);
+            QCOMPARE(header->x(), inset);
+        };
+        check(1280, true, 24);
+        check(700, false, 24);
+        check(1280, true, 24);
+    }
+
+    // At double text beside the open rail, the Salah page and everything on it stay inside the
+    // window: what does not fit wraps, or is cut short with an ellipsis.
+    void theSalahPageStaysInsideANarrowWindowAtDoubleText()
+    {
+        const ScopedTextScale text(2.0);
+        Shell run(QSize(700, 800));
+        SalahServiceDay service;
+        service.serve(run.fake);
+        HomeShell* shell = run.shell();
+        QVERIFY(!shell->narrowRail());
+        shell->openSalah(QDate(2026, 3, 14));
+        QTRY_VERIFY(shell->salahPage() && !shell->salahPage()->loading());
+        AppRun::turns();
+        QVERIFY(run.shown("desktop-app-rail"));
+        const QRect window = run.window.rect();
+        QWidget* page = shell->salahPage();
+        const QRect pageBox(page->mapTo(&run.window, QPoint(0, 0)), page->size());
+        QVERIFY2(window.contains(pageBox),
+            qPrintable(QStringLiteral("%1 + %2 of %3")
+                           .arg(pageBox.x())
+                           .arg(pageBox.width())
+                           .arg(window.width())));
+        auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("salah-dashboard-scroll"));
+        QVERIFY(scroll);
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(scroll->widget()->width())
+                           .arg(scroll->viewport()->width())));
+        for (const char* name : {"salah-history", "salah-dashboard-header"}) {
+            QWidget* view = page->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(view && view->isVisible(), name);
+            const QRect box(view->mapTo(scroll->viewport(), QPoint(0, 0)), view->size());
+            QVERIFY2(scroll->viewport()->rect().contains(box), name);
+        }
     }
 
     void thePhoneBellOpensNotificationsInASheet()

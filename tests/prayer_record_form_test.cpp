@@ -290,6 +290,70 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
     }
 
+    // The form is built before it stands in its window; the sections open by the rules of the
+    // arrangement it is shown in, and a record that holds no nafl count offers none prayed.
+    void sectionsOpenByTheShownArrangement_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("moreStatusesOpen");
+        QTest::addColumn<bool>("worshipOpen");
+        const QString blank;
+        const QString qadaDue = R"({"state": "qada_due"})";
+        const QString nullNafl
+            = R"({"state": "completed", "rakat": 2, "details": {"nafl_rakat": null}})";
+        const QString ticked
+            = R"({"state": "completed", "rakat": 2, "details": {"quran_after": true}})";
+        QTest::newRow("phone, bn, nothing ticked") << 600 << "bn" << blank << false << false;
+        QTest::newRow("desktop, bn, nothing ticked") << 1100 << "bn" << blank << false << true;
+        QTest::newRow("phone, one ticked") << 600 << "en" << ticked << false << true;
+        QTest::newRow("phone, qada due") << 600 << "en" << qadaDue << false << false;
+        QTest::newRow("desktop, qada due") << 1100 << "en" << qadaDue << true << true;
+        QTest::newRow("phone, null nafl") << 600 << "bn" << nullNafl << false << false;
+        QTest::newRow("desktop, null nafl") << 1100 << "en" << nullNafl << false << true;
+    }
+    void sectionsOpenByTheShownArrangement()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        QFETCH(QString, existing);
+        QFETCH(bool, moreStatusesOpen);
+        QFETCH(bool, worshipOpen);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        RecordBench bench(width);
+        bench.run.controller->chooseLocale(language);
+        std::optional<Json> record;
+        if (!existing.isEmpty())
+            record = Json::parse(existing.toStdString());
+        bench.form(record);
+        bench.turn();
+        const bool phone = width < 640;
+        QCOMPARE(bench.find<CollapsibleSection>("prayer-record-more-statuses")->expanded(),
+            moreStatusesOpen);
+        const QString state = record ? qstr(record->value("state", "")) : QString();
+        if (!state.isEmpty())
+            QVERIFY(bench.find("prayer-record-state-" + state)->isVisible());
+        if (state == u"qada_due")
+            return;
+        QCOMPARE(bench.find("prayer-record-worship-dua")->isVisible(), worshipOpen);
+        if (!existing.contains(u"null"))
+            return;
+        // A record without a nafl count reads as none prayed and saves unchanged.
+        if (phone) {
+            QCOMPARE(bench.find<QPushButton>("prayer-record-nafl")->text(),
+                ::tr(QStringLiteral("Nafl")) + QLatin1Char('\n')
+                    + ::tr(QStringLiteral("Not prayed")));
+        } else {
+            QCOMPARE(bench.find<QLineEdit>("prayer-record-nafl-field")->text(),
+                formatInteger(0, language));
+        }
+        bench.click("prayer-record-save");
+        COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));
+        COMPARE_JSON(bench.saves().first().json()["details"]["nafl_rakat"], Json(0));
+    }
+
     void pastDayOpensOnNotTracked()
     {
         RecordBench bench;

@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -1296,6 +1297,73 @@ private Q_SLOTS:
         const int sunnahTop = sunnah->mapTo(card, QPoint()).y();
         const int tapBottom = tap->mapTo(card, QPoint()).y() + tap->height();
         QCOMPARE(sunnahTop >= tapBottom, ownLine);
+    }
+
+    void theFullCardsCountsSpreadEvenlyAndWrap_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("wide") << 300 << 1.0 << false << false;
+        QTest::newRow("wide, right to left") << 300 << 1.0 << true << false;
+        QTest::newRow("narrow, double text") << 150 << 2.0 << false << true;
+        QTest::newRow("narrow, double text, right to left") << 150 << 2.0 << true << true;
+    }
+    void theFullCardsCountsSpreadEvenlyAndWrap()
+    {
+        QFETCH(int, width);
+        QFETCH(double, scale);
+        QFETCH(bool, rightToLeft);
+        QFETCH(bool, wraps);
+        const ScopedTextScale text(scale, true);
+        QWidget holder;
+        holder.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        SalahPrayerCardInputs in;
+        in.prayer = QStringLiteral("dhuhr");
+        in.record = Json{{"state", "completed"}, {"context", "home"}, {"rakat", 4},
+            {"details", {{"nafl_rakat", 2}}}};
+        in.timezone = QStringLiteral("Europe/London");
+        in.timeText = QStringLiteral("12:12");
+        in.sunnahCount = 4;
+        auto* card = new SalahPrayerCard(in, &holder);
+        card->setGeometry(0, 0, width, card->heightForWidth(width));
+        holder.resize(width, card->height());
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QList<QWidget*> counts;
+        for (const char* name :
+            {"prayer-sunnah-summary-dhuhr", "prayer-fard-dhuhr", "prayer-nafl-summary-dhuhr"}) {
+            auto* count = card->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(count && count->isVisible(), name);
+            counts.append(count);
+        }
+        QWidget* row = counts.front()->parentWidget();
+        QMap<int, QList<QRect>> byLine;
+        for (QWidget* count : counts) {
+            QCOMPARE(count->parentWidget(), row);
+            QVERIFY2(row->rect().contains(count->geometry()), qPrintable(count->objectName()));
+            // Each count whole: as wide as it asks to be.
+            QVERIFY(count->width() >= count->sizeHint().width());
+            byLine[count->y()].append(count->geometry());
+        }
+        QCOMPARE(byLine.size() > 1, wraps);
+        for (QList<QRect> line : byLine) {
+            std::sort(line.begin(), line.end(),
+                [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+            // The room is shared evenly before, between and after the counts of a line.
+            QList<int> gaps{line.front().x()};
+            for (qsizetype i = 1; i < line.size(); ++i)
+                gaps.append(line[i].x() - line[i - 1].right() - 1);
+            gaps.append(row->width() - line.back().right() - 1);
+            const auto [least, most] = std::minmax_element(gaps.begin(), gaps.end());
+            QVERIFY2(*most - *least <= int(line.size()) + 1,
+                qPrintable(QStringLiteral("%1 .. %2").arg(*least).arg(*most)));
+        }
+        if (rightToLeft && !wraps) {
+            // The first count stands at the start edge, the right.
+            QVERIFY(counts.front()->x() >= counts.back()->x());
+        }
     }
 
     void numbersInTheInterfacesDigits_data()

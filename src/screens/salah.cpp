@@ -692,4 +692,6 @@ void SalahPage::resizeEvent(QResizeEvent* event)
     // text size, which the arrangements of the cards depend on.
     if (phoneLayout(this) != m_renderedPhone || look() != m_renderedLook)
         render();
+    else
+        arrangeDashboard();
 }

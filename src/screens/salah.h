@@ -140,6 +140,8 @@ private:
 
     // Layouts and panels (salah_layouts.cpp).
     QWidget* desktop();
+    // The dashboard's inset for the page's width.
+    void arrangeDashboard();
     QWidget* mobile();
     QWidget* dayControls(bool phone);
     QWidget* dayMessages();
@@ -228,6 +230,7 @@ private:
 
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
+    QPointer<QVBoxLayout> m_dashboardColumn;
     bool m_renderedPhone = false;
     QString m_renderedLook;
     ScrollPositions m_scrolls;

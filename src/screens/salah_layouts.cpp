@@ -98,8 +98,34 @@ protected:
         painter.drawPath(path);
     }
 
+public:
+    // Puts the texts and the guidance of `top` side by side while the header is wide enough and
+    // the text small enough for both; at every width, not only the one it was built at.
+    void arrangeTexts(QBoxLayout* top)
+    {
+        m_top = top;
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        arrange();
+    }
+
 private:
+    void arrange()
+    {
+        if (!m_top)
+            return;
+        const bool sideBySide = width() >= 560 && textScaleFactor() * 14 < 21;
+        m_top->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        m_top->setSpacing(sideBySide ? 24 : 20);
+    }
+
     QImage m_picture;
+    QPointer<QBoxLayout> m_top;
 };
 
 // The desktop prayer grid: the columns follow the width (fewer when a prayer was missed).
@@ -419,11 +445,19 @@ QWidget* SalahPage::dayControls(bool phone)
         title->setObjectName(QStringLiteral("salah-day-label"));
         date = button(calendarDateText(ymd(shown), "yMMMd", language()),
             QStringLiteral("salah-day-date"), "outlined");
-        layout->addWidget(title);
-        layout->addStretch();
-        layout->addWidget(previous);
-        layout->addWidget(date);
-        layout->addWidget(next);
+        // The day's name and its controls share a line while they fit, the controls at its end;
+        // else the controls go onto the next line.
+        auto* controls = new QWidget;
+        auto* controlRow = new QHBoxLayout(controls);
+        controlRow->setContentsMargins(0, 0, 0, 0);
+        controlRow->addWidget(previous);
+        controlRow->addWidget(date);
+        controlRow->addWidget(next);
+        auto* wrapping = new ChipRow(nullptr, 8);
+        wrapping->setSpread(true);
+        wrapping->add(title);
+        wrapping->add(controls);
+        layout->addWidget(wrapping);
     }
     connect(date, &QPushButton::clicked, this, [self] {
         if (self)
@@ -575,8 +609,8 @@ QWidget* SalahPage::desktop()
     });
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    const int inset = width() < 600 ? 16 : 24;
-    column->setContentsMargins(inset, inset, inset, inset);
+    m_dashboardColumn = column;
+    arrangeDashboard();
     column->setSpacing(16);
 
     // The header over the sunrise.
@@ -586,7 +620,11 @@ QWidget* SalahPage::desktop()
     auto* texts = new QWidget;
     auto* textColumn = new QVBoxLayout(texts);
     textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->addWidget(heading(tt("Salah Dashboard"), std::nullopt, 30));
+    QLabel* title = heading(tt("Salah Dashboard"), std::nullopt, 30);
+    // At a large text size beside the rail, a word of the heading wider than the header breaks
+    // inside itself rather than widen the page.
+    title->setMinimumWidth(1);
+    textColumn->addWidget(title);
     auto* motto = plainLabel(tt("Plan · Pray · Track"));
     setPixelSize(motto, 14, 600);
     textColumn->addWidget(motto);
@@ -596,15 +634,13 @@ QWidget* SalahPage::desktop()
     textColumn->addWidget(rule);
     textColumn->addWidget(plainLabel(tt("A closer connection to Allah, a better you.")));
     textColumn->addStretch();
-    const bool sideBySide = width() - 2 * inset >= 560 && textScaleFactor() * 14 < 21;
-    auto* top = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout)
-                           : static_cast<QBoxLayout*>(new QVBoxLayout);
-    top->setSpacing(sideBySide ? 24 : 20);
+    auto* top = new QBoxLayout(QBoxLayout::TopToBottom);
     top->addWidget(texts, 1);
     if (!m_guidance.empty()) {
         top->addWidget(guidanceView(), 1);
     }
     headerColumn->addLayout(top);
+    header->arrangeTexts(top);
     auto* historyButton = button(tt("Calendar & Qada"), QStringLiteral("salah-history"), "text",
         glyph(u"history"), theme.scheme.primary);
     connect(historyButton, &QPushButton::clicked, this, [self] {
@@ -690,6 +726,16 @@ QWidget* SalahPage::desktop()
     column->addStretch();
     scroll->setWidget(body);
     return scroll;
+}
+
+void SalahPage::arrangeDashboard()
+{
+    if (!m_dashboardColumn)
+        return;
+    // Narrower by the window's width, not the page's: beside the rail the page is narrow while
+    // the window is not.
+    const int inset = window()->width() < 600 ? 16 : 24;
+    m_dashboardColumn->setContentsMargins(inset, inset, inset, inset);
 }
 
 QWidget* SalahPage::mobile()

@@ -419,10 +419,10 @@ void PrayerRecordForm::build()
     m_rakah->edit()->setText(withLanguageDigits(
         textForm(valueAt(m_inputs.existing.value_or(Json()), "rakat")), language()));
     m_nafl = new LabelledField(QStringLiteral("prayer-record-nafl-field"), counts);
-    m_nafl->edit()->setText(
-        withLanguageDigits(m_details.contains("nafl_rakat") ? textForm(m_details["nafl_rakat"])
-                                                            : QStringLiteral("0"),
-            language()));
+    m_nafl->edit()->setText(withLanguageDigits(valueAt(m_details, "nafl_rakat").is_null()
+            ? QStringLiteral("0")
+            : textForm(valueAt(m_details, "nafl_rakat")),
+        language()));
     m_countsLayout->addWidget(m_rakah, 1);
     m_countsLayout->addWidget(m_nafl, 1);
     performed->addWidget(counts);
@@ -498,10 +498,11 @@ void PrayerRecordForm::renderChips()
             (primary.contains(QString::fromLatin1(key)) ? m_primaryChips : m_moreChips)->add(chip);
             chip->show();
         }
+        // Each arrangement opens the section by its own rows: the first one built, before the
+        // form is in its window, must not leave it open (or closed) for the next.
         const QStringList more = phone ? QStringList{"not_tracked", "exempt"}
                                        : QStringList{"qada_due", "qada_completed", "exempt"};
-        if (more.contains(m_state))
-            m_moreStatuses->setExpanded(true);
+        m_moreStatuses->setExpanded(more.contains(m_state));
     }
     const bool past = pastDay();
     const bool existingCompleted = m_inputs.existing
@@ -676,6 +677,8 @@ void PrayerRecordForm::render()
 
     m_statusHeading->setText(::tr(QStringLiteral("Record status")));
     m_moreStatuses->setTitle(::tr(QStringLiteral("More statuses")));
+    // The sections' open-at-start choices are made again for a new arrangement.
+    const bool arrangementChanged = m_chipsPhone != phoneLayout(this);
     renderChips();
     m_pastNote->setText(::tr(QStringLiteral("For a past day, use Qada or keep the existing record.")));
     m_pastNote->setVisible(pastDay());
@@ -706,6 +709,10 @@ void PrayerRecordForm::render()
     renderCounts();
 
     const bool phone = phoneLayout(this);
+    if (arrangementChanged && phone) {
+        m_worship->setExpanded(std::any_of(m_worshipBoxes.begin(), m_worshipBoxes.end(),
+            [](const auto& box) { return box.second->isChecked(); }));
+    }
     m_worshipHeading->setText(::tr(QStringLiteral("Additional worship")));
     m_worshipHeading->setVisible(!phone);
     m_worship->setTitle(::tr(QStringLiteral("Additional worship")));
