@@ -13,6 +13,7 @@
 #include "widgets/app_root.h"
 #include "widgets/common.h"
 #include "widgets/desktop_workspace.h"
+#include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/scaled_style.h"
 
@@ -25,6 +26,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -33,6 +36,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 
@@ -59,6 +65,57 @@ struct Shell : AppRun
         AppRun::turns();
     }
 };
+
+// Which way the chevron drawn in `box` of `image` points: the ink of its middle rows (its tip)
+// stands further left or right than the ink of its top and bottom rows (the ends of its arms).
+// Ink is what stands out from the colour at the box's corner; with `greyOnly`, only grey ink, so
+// that a coloured label beside the chevron does not count.
+QString chevronPointing(const QImage& image, const QRect& box, bool greyOnly)
+{
+    const QColor background = image.pixelColor(box.topLeft() + QPoint(1, 1));
+    QList<QPoint> ink;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            const int spread = std::max({color.red(), color.green(), color.blue()})
+                - std::min({color.red(), color.green(), color.blue()});
+            const int apart = std::abs(color.red() - background.red())
+                + std::abs(color.green() - background.green())
+                + std::abs(color.blue() - background.blue());
+            if (apart > 120 && (!greyOnly || spread <= 6))
+                ink << QPoint(x, y);
+        }
+    }
+    if (ink.size() < 10)
+        return QStringLiteral("nothing drawn");
+    int top = box.bottom();
+    int bottom = box.top();
+    for (const QPoint& point : ink) {
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+    }
+    const double height = bottom - top + 1;
+    double middle = 0;
+    double ends = 0;
+    int inMiddle = 0;
+    int atEnds = 0;
+    for (const QPoint& point : ink) {
+        const double place = (point.y() - top + 0.5) / height;
+        if (place > 0.35 && place < 0.65) {
+            middle += point.x();
+            ++inMiddle;
+        } else if (place < 0.25 || place > 0.75) {
+            ends += point.x();
+            ++atEnds;
+        }
+    }
+    if (!inMiddle || !atEnds)
+        return QStringLiteral("no chevron");
+    const double tip = middle / inMiddle - ends / atEnds;
+    return tip < -1 ? QStringLiteral("left")
+        : tip > 1   ? QStringLiteral("right")
+                    : QStringLiteral("no chevron");
+}
 
 // A view that arranges itself at each resize by the size of its label's text, as the rows that
 // fit their parts to the width do: it notes the size it saw.
@@ -971,6 +1028,74 @@ private Q_SLOTS:
         run.resize(editedAt);
         QTRY_VERIFY(run.shown(wide ? "profile-narrow" : "profile-wide"));
         QVERIFY(!run.shown(wide ? "profile-wide" : "profile-narrow"));
+    }
+
+    void chevronsAreDrawnTheWayOfReading_data()
+    {
+        QTest::addColumn<QStringList>("languages");
+        QTest::newRow("opened in Arabic, then English") << QStringList{"ar", "en"};
+        QTest::newRow("English, Arabic and English again") << QStringList{"en", "ar", "en"};
+    }
+    // On the phone Salah page, in the window's own sheet and faces, the closed sections'
+    // chevrons and the progress strip's arrows are drawn pointing the way the page reads: what
+    // the window shows is read, not only the glyph each view chose.
+    void chevronsAreDrawnTheWayOfReading()
+    {
+        QFETCH(QStringList, languages);
+        AppRun run(true, 5s, QSize(600, 900));
+        SalahServiceDay service;
+        service.serve(run.fake);
+        QVERIFY(run.signIn());
+        AppRun::turns();
+        auto* shell = run.shown<HomeShell>(QStringLiteral("home-shell"));
+        QVERIFY(shell);
+        const auto english = qScopeGuard([&run] {
+            run.app->controller().chooseLocale(QStringLiteral("en"));
+            AppRun::turns();
+        });
+        run.app->controller().chooseLocale(languages.constFirst());
+        AppRun::turns();
+        shell->openSalah(QDate(2026, 3, 14));
+        QTRY_VERIFY(shell->salahPage() && !shell->salahPage()->loading());
+        AppRun::turns();
+
+        // A section's chevron is the grey glyph beside its coloured title; an arrow's button
+        // holds nothing but its glyph.
+        const QStringList sections{QStringLiteral("mobile-other-salah-section-toggle"),
+            QStringLiteral("mobile-salah-plans-section-toggle"),
+            QStringLiteral("mobile-salah-guidance-toggle")};
+        const auto drawn = [&run](const QString& name, bool greyOnly) {
+            QWidget* view = run.shown(name);
+            if (!view)
+                return QStringLiteral("not shown");
+            if (auto* area = run.shown<QScrollArea>(QStringLiteral("salah-mobile-scroll")))
+                area->ensureWidgetVisible(view, 0, 0);
+            AppRun::turns(2);
+            const QImage image = run.window.grab().toImage();
+            const QRect box(view->mapTo(&run.window, QPoint(0, 0)), view->size());
+            return chevronPointing(image, box, greyOnly);
+        };
+        for (qsizetype step = 0; step < languages.size(); ++step) {
+            const QString& language = languages.at(step);
+            if (step > 0) {
+                run.app->controller().chooseLocale(language);
+                AppRun::turns();
+            }
+            const bool arabic = language == u"ar";
+            QTRY_VERIFY2(shell->salahPage() && shell->salahPage()->isRightToLeft() == arabic,
+                qPrintable(language));
+            const QString ahead = arabic ? QStringLiteral("left") : QStringLiteral("right");
+            const QString back = arabic ? QStringLiteral("right") : QStringLiteral("left");
+            for (const QString& name : sections)
+                QCOMPARE(language + u' ' + name + u' ' + drawn(name, true),
+                    language + u' ' + name + u' ' + ahead);
+            const QString next = QStringLiteral("salah-progress-next");
+            const QString previous = QStringLiteral("salah-progress-previous");
+            QCOMPARE(language + u' ' + next + u' ' + drawn(next, false),
+                language + u' ' + next + u' ' + ahead);
+            QCOMPARE(language + u' ' + previous + u' ' + drawn(previous, false),
+                language + u' ' + previous + u' ' + back);
+        }
     }
 
     void aLanguageRoundTripLeavesTheEnglishFaces_data()
