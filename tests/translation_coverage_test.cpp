@@ -580,7 +580,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         AppRun::turns();
     };
 
-    walkEveryPage(run, {look, choosePalette, palette, other});
+    walkEveryPage(run, {look, choosePalette, palette, other, {}});
     if (QTest::currentTestFailed())
         return;
 

@@ -26,6 +26,7 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -35,11 +36,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
-// Thursday 12 March 2026, 10:30 in Dhaka (the demo's zone): after Fajr, before Dhuhr.
-constexpr std::chrono::seconds pictureMoment{1'773'289'800};
+// Tuesday 15 December 2026, 10:30 in Dhaka (the demo's zone): after the demo's last post, after
+// Fajr and before Dhuhr.
+constexpr std::chrono::seconds pictureMoment{1'797'309'000};
 
 // The same moment on every run; the stopwatches keep running, so that what waits for time to
 // pass (a deadline, a fade) still ends.
@@ -73,26 +76,6 @@ bool animating(const QWidget& window)
     return firstShown(window, QStringLiteral("palette-fade")) != nullptr;
 }
 
-// What a view shows once it has stopped changing: nothing loading or moving, and no request
-// sent to the service for a few turns in a row (a picture or a page's second read).
-bool settled(AppRun& run)
-{
-    const auto still = [&] { return nothingLoading(run.window) && !animating(run.window); };
-    if (!QTest::qWaitFor(still, testWait))
-        return false;
-    qsizetype sent = -1;
-    for (int quiet = 0; quiet < 4;) {
-        AppRun::turns();
-        QTest::qWait(30);
-        if (!QTest::qWaitFor(still, testWait))
-            return false;
-        const qsizetype now = run.fake.requests().size();
-        quiet = now == sent ? quiet + 1 : 0;
-        sent = now;
-    }
-    return true;
-}
-
 // The window with every other shown window (a dialog, a menu) drawn over it where it stands.
 QImage picture(QWidget& window)
 {
@@ -104,6 +87,52 @@ QImage picture(QWidget& window)
         painter.drawPixmap(top->geometry().topLeft() - window.geometry().topLeft(), top->grab());
     }
     return image;
+}
+
+// How long nothing may be asked of the service before a view counts as loaded: a reply (a page's
+// second read, a picture) takes longer than a few turns on a machine drawing several walks at
+// once.
+constexpr std::chrono::milliseconds quietFor{400};
+
+bool still(const QWidget& window)
+{
+    return nothingLoading(window) && !animating(window);
+}
+
+// Waits until nothing loads or moves, then until nothing has been asked of the service for a
+// while; false when the first does not come.
+bool quieted(AppRun& run)
+{
+    if (!QTest::qWaitFor([&] { return still(run.window); }, testWait))
+        return false;
+    qsizetype sent = run.fake.requests().size();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!quiet.hasExpired(quietFor.count())) {
+        AppRun::turns();
+        QTest::qWait(20);
+        if (const qsizetype now = run.fake.requests().size(); now != sent) {
+            sent = now;
+            quiet.restart();
+        }
+    }
+    return true;
+}
+
+// What a view shows once it has stopped changing: quiet (above), and the same picture twice in a
+// row, taken a quiet while apart.
+std::optional<QImage> settled(AppRun& run)
+{
+    std::optional<QImage> last;
+    for (int tries = 0; tries < 50; ++tries) {
+        if (!quieted(run))
+            return std::nullopt;
+        QImage now = picture(run.window);
+        if (last && *last == now)
+            return now;
+        last = std::move(now);
+    }
+    return std::nullopt;
 }
 
 // "rail-item-/salah > salah-share" as "rail-item-salah--salah-share".
@@ -152,17 +181,19 @@ void PagePictures::everyPage()
     QHash<QString, int> met;
     QStringList written;
     const auto look = [&](const QString& where) {
-        QVERIFY2(settled(run), qPrintable(where));
+        const std::optional<QImage> shown = settled(run);
+        QVERIFY2(shown, qPrintable(where));
         QString name = fileName(where);
         if (const int times = ++met[name]; times > 1)
             name += QLatin1Char('-') + QString::number(times);
         const QString path = folder.filePath(name + QStringLiteral(".png"));
         // Quickly packed: the pictures are compared, not kept.
-        QVERIFY2(picture(run.window).save(path, "PNG", 90), qPrintable(path));
+        QVERIFY2(shown->save(path, "PNG", 90), qPrintable(path));
         written << name;
     };
     PageWalk walk;
     walk.look = look;
+    walk.settle = [&] { quieted(run); };
     walkEveryPage(run, walk);
 
     QFile list(folder.filePath(QStringLiteral("pages.txt")));

@@ -101,6 +101,8 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
             AppRun::turns();
             if (!QTest::qWaitFor([&] { return nothingLoading(run.window); }, 2000))
                 qWarning("a view is still loading");
+            if (walk.settle)
+                walk.settle();
         }
         return true;
     };
@@ -118,6 +120,8 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         brought.removeIf([&](const QString& name) { return before.contains(name); });
         for (const QString& name : brought) {
             run.closeOverlays();
+            if (walk.settle)
+                walk.settle();
             if (!run.shown(name) && !open(path))
                 break;
             auto* button = run.shown<QAbstractButton>(name);

@@ -27,6 +27,10 @@ struct PageWalk
     std::function<void(const QString& key)> choosePalette;
     QString palette;
     QString other;
+    // Called after each step that changes what is shown, before the walk reads which buttons
+    // show, so that a slow load cannot change where the walk goes; without one, each step waits
+    // only for what shows a load to end.
+    std::function<void()> settle;
 };
 
 // Walks from the sign-in page of a started `run` through every page. Buttons that sign out,
