@@ -50,17 +50,23 @@ QImage highlight(const QImage& before, const QImage& after, qint64& changed)
     marked.fill(Qt::white);
     changed = 0;
     for (int y = 0; y < size.height(); ++y) {
+        const auto* wasLine = y < before.height()
+            ? reinterpret_cast<const QRgb*>(before.constScanLine(y))
+            : nullptr;
+        const auto* isLine
+            = y < after.height() ? reinterpret_cast<const QRgb*>(after.constScanLine(y)) : nullptr;
+        auto* line = reinterpret_cast<QRgb*>(marked.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
-            const bool inBefore = before.rect().contains(x, y);
-            const bool inAfter = after.rect().contains(x, y);
-            const QRgb was = inBefore ? before.pixel(x, y) : 0;
-            const QRgb is = inAfter ? after.pixel(x, y) : 0;
+            const bool inBefore = wasLine && x < before.width();
+            const bool inAfter = isLine && x < after.width();
+            const QRgb was = inBefore ? wasLine[x] : 0;
+            const QRgb is = inAfter ? isLine[x] : 0;
             if (inBefore != inAfter || was != is) {
                 ++changed;
-                marked.setPixel(x, y, qRgb(255, 0, 255));
+                line[x] = qRgb(255, 0, 255);
             } else {
                 const int grey = 190 + qGray(is) / 4;
-                marked.setPixel(x, y, qRgb(grey, grey, grey));
+                line[x] = qRgb(grey, grey, grey);
             }
         }
     }
@@ -89,6 +95,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Each line as it is found, also into a pipe or a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 4) {
         std::fprintf(stderr, "usage: compare_pictures BEFORE AFTER OUT\n");
