@@ -26,8 +26,9 @@ namespace {
 QStringList picturesBelow(const QString& root)
 {
     QStringList found;
-    const QDir base(root);
-    QDirIterator it(root, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+    const QDir base(QDir(root).absolutePath());
+    QDirIterator it(base.path(), {QStringLiteral("*.png")}, QDir::Files,
+        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     while (it.hasNext())
         found << base.relativeFilePath(it.next());
     return found;

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
@@ -89,6 +90,27 @@ QImage picture(QWidget& window)
     return image;
 }
 
+// A file dialog is the platform's, not a page of ours: it is drawn where it opens, in front, as
+// the window it belongs to, and closed after, so that it covers none of the pages after it.
+void closeFileDialogs()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    AppRun::turns();
+}
+
+void activateFileDialogs()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+            dialog->activateWindow();
+            QApplication::setActiveWindow(dialog);
+        }
+    }
+}
+
 // How long nothing may be asked of the service before a view counts as loaded: a reply (a page's
 // second read, a picture) takes longer than a few turns on a machine drawing several walks at
 // once.
@@ -125,6 +147,7 @@ std::optional<QImage> settled(AppRun& run)
 {
     std::optional<QImage> last;
     for (int tries = 0; tries < 50; ++tries) {
+        activateFileDialogs();
         if (!quieted(run))
             return std::nullopt;
         QImage now = picture(run.window);
@@ -189,6 +212,7 @@ void PagePictures::everyPage()
         const QString path = folder.filePath(name + QStringLiteral(".png"));
         // Quickly packed: the pictures are compared, not kept.
         QVERIFY2(shown->save(path, "PNG", 90), qPrintable(path));
+        closeFileDialogs();
         written << name;
     };
     PageWalk walk;
