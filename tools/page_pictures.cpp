@@ -210,8 +210,8 @@ void PagePictures::everyPage()
         if (const int times = ++met[name]; times > 1)
             name += QLatin1Char('-') + QString::number(times);
         const QString path = folder.filePath(name + QStringLiteral(".png"));
-        // Quickly packed: the pictures are compared, not kept.
-        QVERIFY2(shown->save(path, "PNG", 90), qPrintable(path));
+        // Packed lightly: a walk writes a few hundred, each a few times smaller than unpacked.
+        QVERIFY2(shown->save(path, "PNG", 80), qPrintable(path));
         closeFileDialogs();
         written << name;
     };
