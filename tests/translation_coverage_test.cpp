@@ -22,6 +22,7 @@
 #include "demo_service.h"
 #include "support/app_run.h"
 #include "support/contrast.h"
+#include "support/page_walk.h"
 #include "support/settle.h"
 #include "support/shown.h"
 
@@ -29,21 +30,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QToolButton>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
-#include <QHash>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -583,154 +580,9 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         AppRun::turns();
     };
 
-    look(QStringLiteral("sign-in"));
-    QVERIFY(settle(run.app->controller().login(
-                       QStringLiteral("amina@example.org"), QStringLiteral("pw"), QString()))
-                .ok());
-
-    // The feed with its cards, then what a post opens.
-    QTRY_VERIFY(!visibleNames(run.window, QStringLiteral("post-card-")).isEmpty());
-    look(QStringLiteral("feed"));
-    choosePalette(palette);
-    look(QStringLiteral("feed"));
-    // Every post, not only those of the first screen: the feed scrolled half a screen at a
-    // time to its end, in both palettes.
-    const auto scrollThrough = [&](const QString& where) {
-        auto* area = run.shown<QScrollArea>(QStringLiteral("feed-scroll"));
-        QVERIFY(area);
-        QScrollBar* bar = area->verticalScrollBar();
-        for (int step = 0; step < 80 && bar->value() < bar->maximum(); ++step) {
-            bar->setValue(bar->value() + area->viewport()->height() / 2);
-            AppRun::turns();
-            look(where);
-        }
-        bar->setValue(0);
-        AppRun::turns();
-    };
-    scrollThrough(QStringLiteral("feed, scrolled"));
-    choosePalette(other);
-    scrollThrough(QStringLiteral("feed, scrolled"));
-    choosePalette(palette);
-    for (const QString& opener : {QStringLiteral("post-replies"),
-             QStringLiteral("post-reaction-label"), QStringLiteral("post-share"),
-             QStringLiteral("post-menu"), QStringLiteral("post-name"), QStringLiteral("hijri-row"),
-             QStringLiteral("feed-salah-today-jumuah")}) {
-        if (run.clickFirst(opener)) {
-            look(opener);
-            run.closeOverlays();
-        }
-    }
-
-    // Every panel of the header and destination of the rail, and what each of their buttons
-    // opens: forms, sheets, panels, dialogs. Buttons that sign out, delete, send or switch
-    // something on or off are left alone.
-    static const QRegularExpression leftAlone(QStringLiteral(
-        "^(rail-item-|phone-nav-|header-|desktop-panel-|palette-chip|auth-)|sign-?out|delete|remove"
-        "|language|send|submit|publish|save|report|block|follow|start|stop|lock|pause|resume"
-        "|filter|extend|turn-off|logout|leave|discard|cancel|close|back|play|react"
-        // A trial of the prayer lock covers the window and plays the adhan through the host.
-        "|rehearse"
-        // Pickers of files from the device: a file dialog is no page of ours.
-        "|choose-(photo|video|file|audio)|pick|upload|attach"));
-    const auto buttonsShown = [&] {
-        QStringList buttons;
-        for (const QAbstractButton* button : run.window.findChildren<QAbstractButton*>()) {
-            const QString name = button->objectName();
-            if (button->isVisible() && button->isEnabled() && !name.isEmpty()
-                && !leftAlone.match(name).hasMatch() && !buttons.contains(name))
-                buttons << name;
-        }
-        return buttons;
-    };
-    // Opens a view by clicking `path` in turn, then opens what each of its buttons opens, coming
-    // back to the view by the same path after each.
-    const auto open = [&](const QStringList& path) {
-        run.closeOverlays();
-        for (const QString& step : path) {
-            auto* button = run.shown<QAbstractButton>(step);
-            if (!button || !button->isEnabled())
-                return false;
-            button->click();
-            AppRun::turns();
-            if (!QTest::qWaitFor([&] { return nothingLoading(run.window); }, 2000))
-                qWarning("a view is still loading");
-        }
-        return true;
-    };
-    const auto explore = [&](const QStringList& path) {
-        // Only the buttons that the view's last step brought: what stood there before has its
-        // own walk.
-        if (!open(path.mid(0, path.size() - 1)))
-            return;
-        const QStringList before = buttonsShown();
-        if (!open(path))
-            return;
-        const QString where = path.join(QStringLiteral(" > "));
-        look(where);
-        QStringList brought = buttonsShown();
-        brought.removeIf([&](const QString& name) { return before.contains(name); });
-        for (const QString& name : brought) {
-            run.closeOverlays();
-            if (!run.shown(name) && !open(path))
-                break;
-            auto* button = run.shown<QAbstractButton>(name);
-            // A button with a drop-down menu runs the menu's own loop until it is answered.
-            const auto* push = qobject_cast<QPushButton*>(button);
-            const auto* tool = qobject_cast<QToolButton*>(button);
-            if (!button || !button->isEnabled() || (push && push->menu()) || (tool && tool->menu()))
-                continue;
-            button->click();
-            AppRun::turns();
-            look(where + QStringLiteral(" > ") + name);
-        }
-        run.closeOverlays();
-        if (run.shown(QStringLiteral("desktop-panel-close")))
-            run.click(QStringLiteral("desktop-panel-close"));
-        AppRun::turns();
-    };
-    const QStringList destinations = visibleNames(run.window, QStringLiteral("rail-item-"))
-        + visibleNames(run.window, QStringLiteral("phone-nav-"));
-    // Forms, sheets and panels one step further in, where a page has them: what their own
-    // buttons open (the time picker of the record form, the composer's parts, …).
-    const QStringList deeper = {QStringLiteral("prayer-status-fajr"),
-        QStringLiteral("salah-settings"), QStringLiteral("salah-reminders"),
-        QStringLiteral("salah-history"), QStringLiteral("salah-share"),
-        QStringLiteral("prayer-extras-add"), QStringLiteral("prayer-extras-add-plan"),
-        QStringLiteral("post-composer"), QStringLiteral("post-reply"),
-        QStringLiteral("story-add"), QStringLiteral("profile-photo-avatar")};
-    for (const QString& destination : destinations) {
-        explore({destination});
-        // The destination again, once the palette has changed under it. The walk goes on in that
-        // palette, and the next destination turns it back, so each change is seen in place.
-        if (open({destination})) {
-            choosePalette(shownPalette == palette ? other : palette);
-            look(destination);
-        }
-        for (const QString& step : deeper) {
-            if (open({destination}) && run.shown(step))
-                explore({destination, step});
-        }
-    }
-    // The header's panels over the feed, and the pages the account panel leads to.
-    const QString feed = destinations.isEmpty() ? QString() : destinations.front();
-    for (const QString& header : {QStringLiteral("header-notifications"),
-             QStringLiteral("header-messages"), QStringLiteral("header-account"),
-             QStringLiteral("header-apps")})
-        explore({feed, header});
-    const QStringList settings = {feed, QStringLiteral("header-account"),
-        QStringLiteral("account-link-/more/settings")};
-    explore(settings);
-    for (const QString& row : {QStringLiteral("settings-protection"),
-             QStringLiteral("settings-edit-profile"), QStringLiteral("settings-password"),
-             QStringLiteral("settings-sessions")})
-        explore(settings + QStringList{row});
-    if (auto* search = run.shown<QLineEdit>(QStringLiteral("header-search"))) {
-        search->setText(QStringLiteral("a"));
-        QTest::keyClick(search, Qt::Key_Return);
-        AppRun::turns();
-        look(QStringLiteral("search"));
-        run.closeOverlays();
-    }
+    walkEveryPage(run, {look, choosePalette, palette, other, {}});
+    if (QTest::currentTestFailed())
+        return;
 
     recordMissedTexts(false);
     findings.write(language + QLatin1Char('.') + QString::number(width));

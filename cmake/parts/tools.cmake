@@ -7,6 +7,9 @@
 #                  with the tests, since it is made of their support code
 #   fake-settings-portal  the desktop's settings portal with a text size of one's choosing, for
 #                  trying the application at larger text; built on request
+#   page_pictures  a picture of every page against the demo service, at a fixed moment, and
+#   compare_pictures  the pictures of two trees compared (scripts/pictures, see README); built
+#                  with the tests, since the first walks the pages as the translation check does
 add_executable(make_artwork EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_artwork.cpp)
 target_link_libraries(make_artwork PRIVATE Qt6::Gui)
 set_target_properties(make_artwork PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
@@ -40,5 +43,12 @@ if(TAVRIN_BUILD_TESTS)
     add_executable(fake-service ${CMAKE_SOURCE_DIR}/tools/fake-service/main.cpp)
     target_link_libraries(fake-service PRIVATE fake_service_demo)
     set_target_properties(fake-service PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+    add_executable(page_pictures ${CMAKE_SOURCE_DIR}/tools/page_pictures.cpp)
+    target_link_libraries(page_pictures PRIVATE fake_service_demo)
+    add_executable(compare_pictures ${CMAKE_SOURCE_DIR}/tools/compare_pictures.cpp)
+    target_link_libraries(compare_pictures PRIVATE Qt6::Gui)
+    set_target_properties(page_pictures compare_pictures PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 endif()

@@ -1,4 +1,7 @@
 #include "core/clock.h"
+#include "core/replace_clock.h"
+
+#include <atomic>
 
 #if defined(__linux__)
 #include <time.h>
@@ -29,8 +32,20 @@ microseconds SystemClock::sinceBoot() const
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch());
 }
 
+namespace {
+
+SystemClock realClock;
+// Read from any thread (the filter's loop asks for the time too).
+std::atomic<Clock*> processClock{&realClock};
+
+} // namespace
+
 Clock& systemClock()
 {
-    static SystemClock clock;
-    return clock;
+    return *processClock.load(std::memory_order_acquire);
+}
+
+void replaceSystemClock(Clock& clock)
+{
+    processClock.store(&clock, std::memory_order_release);
 }

@@ -1,12 +1,11 @@
 #include "screens/feed_compose.h"
 
+#include "core/clock.h"
 #include "core/controller.h"
 #include "core/feed_copy.h"
 #include "core/strings.h"
-#include "screens/feed_reference.h"
-#include "widgets/post_media_options.h"
-#include "widgets/post_upload_panel.h"
 #include "screens/feed_compose_parts.h"
+#include "screens/feed_reference.h"
 #include "widgets/button_icons.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
@@ -15,10 +14,13 @@
 #include "widgets/form_views.h"
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
+#include "widgets/post_media_options.h"
+#include "widgets/post_upload_panel.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -244,7 +246,10 @@ QCoro::Task<void> ComposeForm::addReference(bool main)
 QCoro::Task<void> ComposeForm::pickTime()
 {
     QPointer<ComposeForm> self(this);
-    const QTime start = m_state->jamaahTime.value_or(QTime::currentTime());
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+        systemClock().now().time_since_epoch());
+    const QTime start
+        = m_state->jamaahTime.value_or(QDateTime::fromMSecsSinceEpoch(since.count()).time());
     QCoro::Task<std::optional<TimeOfDay>> picking
         = pickTimeOfDay(this, TimeOfDay{start.hour(), start.minute()});
     const std::optional<TimeOfDay> picked = co_await std::move(picking);

@@ -1,11 +1,13 @@
 #include "widgets/birth_date_sheet.h"
 
+#include "core/clock.h"
 #include "core/strings.h"
 #include "widgets/common.h"
 #include "widgets/form_views.h"
 #include "widgets/navigator.h"
 
 #include <QCalendarWidget>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -64,7 +66,10 @@ private:
 QCoro::Task<std::optional<QDate>> pickBirthDate(
     QWidget* context, std::optional<QDate> chosen, QString key, BirthDateOptions options)
 {
-    const QDate today = QDate::currentDate();
+    // Today where the user is, by the application's clock.
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+        systemClock().now().time_since_epoch());
+    const QDate today = QDateTime::fromMSecsSinceEpoch(since.count()).date();
     auto* picker = new QWidget;
     picker->setObjectName(key + QStringLiteral("-picker"));
     auto* layout = new QVBoxLayout(picker);

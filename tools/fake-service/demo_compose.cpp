@@ -143,7 +143,7 @@ FakeReply DemoCompose::create(const FakeRequest& request)
     Json post = object(request.json());
     if (!valueAt(post, "kind").is_string() || !valueAt(post, "visibility").is_string())
         return invalid("invalid_post");
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = demoNow();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     post["id"] = utf8(id);
     post["published_at"] = utf8(instant(now));
@@ -240,7 +240,7 @@ FakeReply DemoCompose::edit(const FakeRequest& request)
         (*post)[quran ? "quran_renderings" : "hadith_renderings"] = changes["renderings"];
         resolveQuran(*post);
     }
-    (*post)["edited_at"] = utf8(instant(QDateTime::currentDateTimeUtc()));
+    (*post)["edited_at"] = utf8(instant(demoNow()));
     return ok({{"id", (*post)["id"]}});
 }
 

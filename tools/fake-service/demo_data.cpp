@@ -1,10 +1,18 @@
 #include "demo_data.h"
 
 #include "core/assets.h"
+#include "core/clock.h"
 #include "core/instant.h"
 #include "core/prayer_alarm_plan.h"
 
 #include <QFile>
+
+QDateTime demoNow()
+{
+    const auto since = systemClock().now().time_since_epoch();
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since).count(), Qt::UTC);
+}
 
 Json readDemo(const QString& name)
 {

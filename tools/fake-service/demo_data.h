@@ -4,10 +4,15 @@
 #include "core/json.h"
 #include "core/prayer.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
 #include <string>
+
+// This moment by the application's clock (systemClock()), so that a program that fixes that clock
+// fixes the demo's times too.
+QDateTime demoNow();
 
 // The JSON map of demo/<name>; a missing or unreadable file ends the program, since the demo
 // cannot run without its data.

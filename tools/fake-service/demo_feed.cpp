@@ -4,6 +4,7 @@
 #include "demo_content.h"
 #include "demo_people.h"
 
+#include "core/clock.h"
 #include "core/instant.h"
 
 #include <QUrl>
@@ -77,7 +78,7 @@ DemoFeed::DemoFeed(
     const Json keep = readDemo(QStringLiteral("keep.json"));
     m_posts = objects(valueAt(m_data, "posts"));
     // The content posts come first, as the newest; their stories join the story strip.
-    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const QDateTime start = demoNow();
     const DemoContent content = readDemoContent(start);
     m_posts.insert(m_posts.begin(), content.posts.begin(), content.posts.end());
     Json& stories = m_data["stories"];
@@ -176,7 +177,7 @@ bool DemoFeed::ended(const Json& story) const
         return false;
     const std::optional<Instant> expires
         = parseInstant(stringAt(story, "story_expires_at").value_or(""));
-    return expires && *expires <= std::chrono::system_clock::now();
+    return expires && *expires <= systemClock().now();
 }
 
 Json DemoFeed::storyGroups() const

@@ -66,7 +66,7 @@ QStringList segmentsAfter(const QString& path, const QString& prefix)
 
 std::string nowText()
 {
-    return utf8(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    return utf8(demoNow().toString(Qt::ISODate));
 }
 
 // A calendar of that kind in the demo's zone, at this moment.
@@ -77,6 +77,7 @@ std::unique_ptr<icu::Calendar> calendarNow(const char* locale)
         icu::TimeZone::createTimeZone(demoZone), icu::Locale(locale), status));
     if (U_FAILURE(status))
         qFatal("fake-service: no %s calendar", locale);
+    calendar->setTime(UDate(demoNow().toMSecsSinceEpoch()), status);
     return calendar;
 }
 
@@ -366,7 +367,7 @@ FakeReply DemoInteractions::vote(const FakeRequest& request, const Json& post)
         return failed(404, "not_found");
     if (const auto closes = stringAt(poll, "closes_at")) {
         const QDateTime at = QDateTime::fromString(qstr(*closes), Qt::ISODate);
-        if (at.isValid() && at <= QDateTime::currentDateTimeUtc())
+        if (at.isValid() && at <= demoNow())
             return failed(409, "poll_closed");
     }
     std::set<int> known;
@@ -571,7 +572,7 @@ FakeReply DemoInteractions::events(const FakeRequest& request) const
     if (!list.is_array())
         return failed(404, "not_found");
     const bool upcoming = queryValue(request, QStringLiteral("upcoming_only")) == "true";
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = demoNow();
     Json rows = Json::array();
     for (Json event : objects(list)) {
         const QTime at = QTime::fromString(qstr(textOf(valueAt(event, "at"))), QStringLiteral("HH:mm"));

@@ -177,7 +177,7 @@ FakeReply DemoService::tokens()
               .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
     m_accessTokens.insert(access);
     const Instant expires = std::chrono::time_point_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now() + std::chrono::hours(1));
+        systemClock().now() + std::chrono::hours(1));
     return FakeReply::json(200,
         {{"access_token", utf8(access)},
             {"refresh_token", "demo-refresh-" + std::to_string(m_issued)},
