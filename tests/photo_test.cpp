@@ -261,6 +261,9 @@ private Q_SLOTS:
         QTest::newRow("exr with every attribute type") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::everyAttribute) << QColor(188, 137, 0);
         QTest::newRow("exr mipmapped tiles") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::mipmappedTiles) << QColor(188, 137, 0);
         QTest::newRow("exr in two parts") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::twoParts) << QColor(188, 137, 0);
+        QTest::newRow("exr uncompressed") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::scanLines, ExrChunks::uncompressed) << QColor(188, 137, 0);
+        QTest::newRow("exr uncompressed tiles") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::mipmappedTiles, ExrChunks::uncompressed) << QColor(188, 137, 0);
+        QTest::newRow("exr uncompressed parts") << exr(4, 3, 0.5f, 0.25f, 0, 1, ExrLayout::twoParts, ExrChunks::uncompressed) << QColor(188, 137, 0);
         QTest::newRow("pvr rgba8888") << pvr(rgba) << QColor(200, 50, 20);
         QTest::newRow("pvr bgra8888") << pvr(bgra) << QColor(200, 50, 20);
         QTest::newRow("pvr r5g6b5") << pvr(r5g6b5) << QColor(255, 0, 255);
@@ -283,6 +286,22 @@ private Q_SLOTS:
                 && std::abs(shown.green() - colour.green()) <= 3
                 && std::abs(shown.blue() - colour.blue()) <= 3,
             qPrintable(shown.name()));
+    }
+
+    // Chroma is sampled every other pixel and line, so the window's sides are even.
+    void exrLuminanceAndChroma_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("compressed") << exr(6, 4, 0.5f, 0.5f, 0.5f, 1, ExrLayout::luminanceChroma);
+        QTest::newRow("uncompressed")
+            << exr(6, 4, 0.5f, 0.5f, 0.5f, 1, ExrLayout::luminanceChroma, ExrChunks::uncompressed);
+    }
+    void exrLuminanceAndChroma()
+    {
+        QFETCH(QByteArray, bytes);
+        const QImage image = decoded(preparedPhoto(bytes));
+        QCOMPARE(image.size(), QSize(6, 4));
+        QCOMPARE(image.pixelColor(3, 2).name(), QColor(188, 188, 188).name());
     }
 
     // A broken or forged file of our own formats is refused before its pixels are read.
@@ -540,6 +559,14 @@ private Q_SLOTS:
         // The second part's header, cut after its first attribute.
         const qsizetype second = parts.indexOf("channels", parts.indexOf("channels") + 1);
         QVERIFY(second > 0);
+        // Four pixels of four halves a line, 2 x 2 pixels a tile: 32 bytes a chunk.
+        const QByteArray uncompressedLines = exr(4, 3, 1, 1, 1, 1, ExrLayout::scanLines, ExrChunks::uncompressed);
+        const QByteArray uncompressedTiles = exr(4, 3, 1, 1, 1, 1, ExrLayout::mipmappedTiles, ExrChunks::uncompressed);
+        // The first chunk's size, after the fields that say where it stands, set to `size`.
+        const auto withChunkSize = [](QByteArray bytes, const QByteArray& place, int size, int forged) {
+            const qsizetype at = bytes.indexOf(place + littleEndian(size));
+            return at < 0 ? QByteArray() : bytes.replace(at + place.size(), 4, littleEndian(forged));
+        };
 
         // clang-format off
         QTest::newRow("channel list shorter than its length") << exrAttribute(plain, "channels", exrValue(plain, "channels") + "more");
@@ -552,11 +579,16 @@ private Q_SLOTS:
         QTest::newRow("tiled without tiles") << tiledFlag;
         QTest::newRow("chunk table short of the data window") << exrAttribute(plain, "dataWindow", littleEndian(0) + littleEndian(0) + littleEndian(0) + littleEndian(1999999));
         QTest::newRow("second part cut short") << parts.left(second + 40);
+        QTest::newRow("uncompressed line short of its pixels") << withChunkSize(uncompressedLines, littleEndian(0), 32, 2);
+        QTest::newRow("uncompressed line past its pixels") << withChunkSize(uncompressedLines, littleEndian(0), 32, 40);
+        QTest::newRow("uncompressed tile short of its pixels") << withChunkSize(uncompressedTiles, QByteArray(16, '\0'), 32, 2);
+        QTest::newRow("chunk past the byte limit") << exrAttribute(exrAttribute(plain, "compression", QByteArray(1, '\x09')), "dataWindow", littleEndian(0) + littleEndian(0) + littleEndian(20000) + littleEndian(0));
         // clang-format on
     }
     void exrHeaderReadAsTheLibraryReadsIt()
     {
         QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
         QCOMPARE(failureCode([&] { exrReader.size(bytes); }), QStringLiteral("photo_format/0"));
         QCOMPARE(failureCode([&] { preparedPhoto(bytes); }), QStringLiteral("photo_format/0"));
     }

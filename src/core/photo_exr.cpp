@@ -4,7 +4,10 @@
 // the library is given the file.
 
 #include "core/byte_cursor.h"
+#include "core/photo.h"
 #include "core/photo_readers.h"
+
+#include <QRect>
 
 #include <ImfArray.h>
 #include <ImfIO.h>
@@ -72,27 +75,89 @@ std::optional<int> fixedSize(QByteArrayView type)
 // Scan lines in one chunk of each compression, from "none" (0) to DWAB (9).
 constexpr int linesPerChunk[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
 
+// One channel as the chunks hold it: bytes per sample and one sample every so many pixels.
+struct ExrChannel
+{
+    int bytes = 0;
+    std::int32_t xSampling = 1;
+    std::int32_t ySampling = 1;
+};
+
+// Floor division, as the format counts samples of windows that may start left of zero.
+std::int64_t floorDivide(std::int64_t value, std::int64_t by)
+{
+    return value / by - (value % by != 0 && value < 0);
+}
+
 // What one part's header says of the pixels and of the chunk table that follows the headers.
 struct ExrPart
 {
-    std::optional<QSize> window;
+    std::optional<QRect> window;
+    int compression = 0;
     int lines = 1;
     bool tiled = false;
     std::optional<QSize> tile;
     std::int64_t chunkCount = 0;
+    std::vector<ExrChannel> channels;
 
-    // The fewest chunk offsets the library reads for this part: those of its full-size level.
-    std::int64_t chunks() const
+    // The fewest chunk offsets the library reads for this part.
+    std::int64_t chunks() const { return std::max(fullSizeChunks(), chunkCount); }
+
+    // The chunks of the full-size level: the first in the part's table.
+    std::int64_t fullSizeChunks() const
     {
         if (!window || (tiled && !tile))
             PhotoReaders::formatFailure();
-        const auto across = [](std::int64_t length, std::int64_t step) {
-            return (length + step - 1) / step;
-        };
-        const std::int64_t own = tiled
-            ? across(window->width(), tile->width()) * across(window->height(), tile->height())
-            : across(window->height(), lines);
-        return std::max(own, chunkCount);
+        return tiled ? tilesAcross() * tilesDown() : across(window->height(), lines);
+    }
+
+    std::int64_t tilesAcross() const { return across(window->width(), tile->width()); }
+    std::int64_t tilesDown() const { return across(window->height(), tile->height()); }
+
+    // The bytes of one chunk's pixels once uncompressed: the library holds that much for each
+    // chunk it reads, so it is held to the byte limit before the library sizes its buffers.
+    bool chunksWithinLimit() const
+    {
+        std::int64_t pixelBytes = 0;
+        for (const ExrChannel& channel : channels)
+            pixelBytes += channel.bytes;
+        const std::int64_t pixels = tiled ? std::int64_t(tile->width()) * tile->height()
+                                          : std::int64_t(window->width()) * lines;
+        return pixelBytes == 0 || pixels <= PhotoLimits::bytes / pixelBytes;
+    }
+
+    // The bytes an uncompressed chunk of the scan lines from `top` holds.
+    std::int64_t lineBytes(std::int64_t top) const
+    {
+        const std::int64_t bottom = std::min<std::int64_t>(top + lines - 1, window->bottom());
+        std::int64_t bytes = 0;
+        for (const ExrChannel& channel : channels) {
+            const auto samples = [](std::int64_t first, std::int64_t last, std::int64_t step) {
+                return floorDivide(last, step) - floorDivide(first - 1, step);
+            };
+            bytes += channel.bytes * samples(window->left(), window->right(), channel.xSampling)
+                * samples(top, bottom, channel.ySampling);
+        }
+        return bytes;
+    }
+
+    // The bytes of the uncompressed full-size tile at (x, y), smaller at the right and bottom.
+    std::int64_t tileBytes(std::int64_t x, std::int64_t y) const
+    {
+        const std::int64_t width = std::min<std::int64_t>(tile->width(),
+            window->width() - x * tile->width());
+        const std::int64_t height = std::min<std::int64_t>(tile->height(),
+            window->height() - y * tile->height());
+        std::int64_t bytes = 0;
+        for (const ExrChannel& channel : channels)
+            bytes += channel.bytes * width * height;
+        return bytes;
+    }
+
+private:
+    static std::int64_t across(std::int64_t length, std::int64_t step)
+    {
+        return (length + step - 1) / step;
     }
 };
 
@@ -108,8 +173,20 @@ void checkValue(QByteArrayView attribute, QByteArrayView type, QByteArrayView va
     } else if (type == QByteArrayView("chlist")) {
         // Channels to an empty name: name, pixel type, linear flag, three reserved bytes, the
         // two samplings.
-        while (!name(in, 255).isEmpty())
-            in.skip(16);
+        std::vector<ExrChannel> channels;
+        while (!name(in, 255).isEmpty()) {
+            const std::uint32_t pixelType = in.u32();
+            in.skip(4);
+            const std::int32_t xSampling = in.i32();
+            const std::int32_t ySampling = in.i32();
+            // Unsigned integers, halves and floats, each sampled at least once per pixel.
+            constexpr int sampleBytes[] = {4, 2, 4};
+            if (pixelType >= std::size(sampleBytes) || xSampling < 1 || ySampling < 1)
+                in.failed();
+            channels.push_back({sampleBytes[pixelType], xSampling, ySampling});
+        }
+        if (attribute == QByteArrayView("channels"))
+            part.channels = std::move(channels);
     } else if (type == QByteArrayView("stringvector")) {
         while (in.left() > 0) {
             const std::int32_t length = in.i32();
@@ -144,11 +221,12 @@ void checkValue(QByteArrayView attribute, QByteArrayView type, QByteArrayView va
         const std::int64_t height = std::int64_t(in.i32()) - top + 1;
         if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
             in.failed();
-        part.window = QSize(int(width), int(height));
+        part.window = QRect(int(left), int(top), int(width), int(height));
     } else if (attribute == QByteArrayView("compression") && type == QByteArrayView("compression")) {
         const std::uint8_t method = in.u8();
         if (method >= std::size(linesPerChunk))
             in.failed();
+        part.compression = method;
         part.lines = linesPerChunk[method];
     } else if (attribute == QByteArrayView("tiles") && type == QByteArrayView("tiledesc")) {
         const std::uint32_t width = in.u32();
@@ -160,6 +238,39 @@ void checkValue(QByteArrayView attribute, QByteArrayView type, QByteArrayView va
         part.tiled = value == QByteArrayView("tiledimage") || value == QByteArrayView("deeptile");
     } else if (attribute == QByteArrayView("chunkCount") && type == QByteArrayView("int")) {
         part.chunkCount = std::max<std::int32_t>(in.i32(), 0);
+    }
+}
+
+// Uncompressed chunks are taken as they stand: one shorter than its pixels would leave the
+// library reading past it. So each full-size chunk of the part read must hold its pixels' bytes
+// exactly. `in` stands at the part's chunk table, the first after the headers.
+void checkUncompressedChunks(QByteArrayView bytes, ByteCursor& in, const ExrPart& part,
+    bool multiPart)
+{
+    if (part.compression != 0)
+        return;
+    ByteCursor chunk = cursor(bytes);
+    for (std::int64_t index = 0; index < part.fullSizeChunks(); ++index) {
+        chunk.seek(std::int64_t(std::min<std::uint64_t>(in.u64(), std::uint64_t(INT64_MAX))));
+        // A multi-part file's chunks begin with the number of their part.
+        if (multiPart && chunk.i32() != 0)
+            chunk.failed();
+        std::int64_t expected = 0;
+        if (part.tiled) {
+            const std::int64_t x = index % part.tilesAcross();
+            const std::int64_t y = index / part.tilesAcross();
+            if (chunk.i32() != x || chunk.i32() != y || chunk.i32() != 0 || chunk.i32() != 0)
+                chunk.failed();
+            expected = part.tileBytes(x, y);
+        } else {
+            const std::int64_t top = part.window->top() + index * part.lines;
+            if (chunk.i32() != top)
+                chunk.failed();
+            expected = part.lineBytes(top);
+        }
+        if (chunk.i32() != expected)
+            chunk.failed();
+        chunk.skip(expected);
     }
 }
 
@@ -195,11 +306,15 @@ QSize exrSize(QByteArrayView bytes)
     }
 
     std::int64_t chunks = 0;
-    for (const ExrPart& part : parts)
+    for (const ExrPart& part : parts) {
         chunks += part.chunks();
+        if (!part.chunksWithinLimit())
+            in.failed();
+    }
     if (chunks > in.left() / 8)
         in.failed();
-    return *parts.front().window;
+    checkUncompressedChunks(bytes, in, parts.front(), version & multiPart);
+    return parts.front().window->size();
 }
 
 // The file's bytes as the library's input stream.
@@ -219,18 +334,10 @@ public:
         m_position += count;
         return m_position < m_bytes.size();
     }
-    // Read in place: the library then points into these bytes instead of copying every chunk
-    // into buffers it sizes by the header's width and channels.
-    bool isMemoryMapped() const override { return true; }
-    char* readMemoryMapped(int count) override
-    {
-        if (count < 0 || count > m_bytes.size() - m_position)
-            throw std::runtime_error("past the end");
-        // The library only reads through the pointer.
-        char* at = const_cast<char*>(m_bytes.data()) + m_position;
-        m_position += count;
-        return at;
-    }
+    // Chunks are copied into the library's own buffers, sized for a whole uncompressed chunk,
+    // rather than read in place: read in place, a chunk shorter than its pixels in a way our
+    // checks miss would leave the library reading past the file.
+    bool isMemoryMapped() const override { return false; }
     std::uint64_t tellg() override { return std::uint64_t(m_position); }
     void seekg(std::uint64_t position) override
     {

@@ -211,17 +211,21 @@ void addEveryAttribute(Imf::Header& header)
 } // namespace
 
 QByteArray exr(int width, int height, float red, float green, float blue, float alpha,
-    ExrLayout layout)
+    ExrLayout layout, ExrChunks chunks)
 {
     MemoryOutput output;
     ExrPixels frame(width, height, red, green, blue, alpha);
     Imf::Header header(width, height);
+    if (chunks == ExrChunks::uncompressed)
+        header.compression() = Imf::NO_COMPRESSION;
     switch (layout) {
     case ExrLayout::scanLines:
-    case ExrLayout::everyAttribute: {
+    case ExrLayout::everyAttribute:
+    case ExrLayout::luminanceChroma: {
         if (layout == ExrLayout::everyAttribute)
             addEveryAttribute(header);
-        Imf::RgbaOutputFile file(output, header, Imf::WRITE_RGBA);
+        Imf::RgbaOutputFile file(output, header,
+            layout == ExrLayout::luminanceChroma ? Imf::WRITE_YC : Imf::WRITE_RGBA);
         file.setFrameBuffer(frame.base(), 1, std::size_t(width));
         file.writePixels(height);
         break;

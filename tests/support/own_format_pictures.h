@@ -44,8 +44,11 @@ enum class ExrLayout {
     everyAttribute, // the same with one attribute of every type the library knows
     mipmappedTiles, // 2 x 2 tiles, every mipmap level
     twoParts, // two parts of scan lines, the same picture in each
+    luminanceChroma, // scan lines of luminance and half-resolution chroma
 };
 
-// An OpenEXR file of one colour (linear light, premultiplied), made by the OpenEXR library.
+// An OpenEXR file of one colour (linear light, premultiplied), made by the OpenEXR library, its
+// chunks compressed by the library's default or stored as they are.
+enum class ExrChunks { compressed, uncompressed };
 QByteArray exr(int width, int height, float red, float green, float blue, float alpha = 1,
-    ExrLayout layout = ExrLayout::scanLines);
+    ExrLayout layout = ExrLayout::scanLines, ExrChunks chunks = ExrChunks::compressed);
