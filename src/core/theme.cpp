@@ -170,12 +170,13 @@ QStringList familiesForLanguage(const QString& language, const QString& latin)
     // colour rather than from whichever monochrome symbol face the system falls back to.
     const QString emoji = emojiFace;
     // Every list goes on after the Bengali face with the same faces, the Latin one first. The
-    // Bengali face lacks the direction marks and isolates our sentences put around names; Qt
-    // takes each from the first face after it that has one, and makes the whole line as tall as
-    // that face: the Arabic face's lines are some 40% taller. Qt also keeps one Bengali engine
-    // per size for lists of one length, its fallbacks those of the list that first asked, so a
-    // line's height came to depend on what was laid out before it (a changed text size was not
-    // as a start at it). The Latin face has every mark and no taller lines than Bengali's.
+    // Bengali face lacks the direction marks and isolates our sentences put around names: Qt
+    // takes each from the first face after it that has it, and makes the line as tall as that
+    // face, and the Arabic face's lines are some 40% taller. Qt shares the Bengali face's engine
+    // of a size among lists of one length, with the fallbacks of whichever list asked first, so
+    // with different faces there a line's height hung on what was laid out before it, and a
+    // changed text size did not look as a start at it. The Latin face has every mark, and lines
+    // no taller than Bengali's.
     const QStringList afterBengali = {latin, arabic, emoji};
     if (language == QLatin1String("bn"))
         return QStringList{bengali} + afterBengali;
