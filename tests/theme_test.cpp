@@ -309,18 +309,24 @@ private Q_SLOTS:
             QStringList order = languages;
             order.move(order.indexOf(leading), 0);
             for (const QString& language : order) {
-                const QFont font = interfaceFont(language, pixels, bold);
-                const int height = wrappedHeight(font, marked(language));
-                const QString when = QStringLiteral("%1 after %2 first").arg(language, leading);
-                heights << QStringLiteral("%1: %2").arg(when).arg(height);
-                equal = equal && height == first.value(language, height);
-                first.insert(language, first.value(language, height));
-                // The marks come from the Latin face, which has them all.
-                QStringList faces = facesDrawing(font, name + rest);
-                faces << QStringLiteral("Noto Sans");
-                for (const QString& face : facesDrawing(font, marked(language))) {
-                    if (!faces.contains(face))
-                        strange << when + QStringLiteral(": ") + face;
+                const QFont shown = interfaceFont(language, pixels, bold);
+                // Also as a view measures a text before its faces follow a change of language.
+                const QFont measured = fontCovering(shown, marked(language));
+                for (const QFont& font : {shown, measured}) {
+                    const int height = wrappedHeight(font, marked(language));
+                    const QString key = language + font.families().join(QLatin1Char(','));
+                    const QString when = QStringLiteral("%1 after %2 first (%3 first)")
+                                             .arg(language, leading, font.families().constFirst());
+                    heights << QStringLiteral("%1: %2").arg(when).arg(height);
+                    equal = equal && height == first.value(key, height);
+                    first.insert(key, first.value(key, height));
+                    // The marks come from the Latin face, which has them all.
+                    QStringList faces = facesDrawing(font, name + rest);
+                    faces << QStringLiteral("Noto Sans");
+                    for (const QString& face : facesDrawing(font, marked(language))) {
+                        if (!faces.contains(face))
+                            strange << when + QStringLiteral(": ") + face;
+                    }
                 }
             }
         }
