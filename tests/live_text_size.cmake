@@ -2,8 +2,6 @@
 target_link_libraries(live_text_size_test PRIVATE fake_service_demo)
 # Each row of the whole-window comparison starts the application twice and measures every page and
 # panel; on a machine given twice the work it has cores the rows together take longer than Qt
-# Test's default limit on one function, so the limit is CTest's. The rows stay in one process: a
-# mixed-script line's height still depends on which earlier layout built Qt's fallback face, and
-# a row run alone can meet that face in another state.
+# Test's default limit on one function, so the limit is CTest's.
 set_tests_properties(live_text_size_test PROPERTIES TIMEOUT 1500
     ENVIRONMENT "${TAVRIN_TEST_ENV};QTEST_FUNCTION_TIMEOUT=1500000")

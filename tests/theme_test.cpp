@@ -1,18 +1,27 @@
-// Palettes read from the theme tokens, the two themes made from them, and the phone layout rule.
+// Palettes read from the theme tokens, the two themes made from them, the faces of each language,
+// and the phone layout rule.
 
 #include "core/assets.h"
 #include "core/layout.h"
+#include "core/strings.h"
 #include "core/theme.h"
 
 #include "support/contrast.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QImage>
+#include <QLabel>
+#include <QMap>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <tuple>
 
 namespace {
 
@@ -46,6 +55,50 @@ std::pair<QColor, double> mostDistinct(
         }
     }
     return found;
+}
+
+// The interface font of `language` at `pixels`.
+QFont interfaceFont(const QString& language, int pixels, bool bold)
+{
+    QFont font;
+    font.setFamilies(familiesForLanguage(language, QStringLiteral("Noto Sans")));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// How tall a label in `font` stands with `text` wrapped at a narrow list's width.
+int wrappedHeight(const QFont& font, const QString& text)
+{
+    QLabel label(text);
+    label.setFont(font);
+    label.setWordWrap(true);
+    return label.heightForWidth(160);
+}
+
+// Lets Qt forget the font engines it has made, as in a process just started: a change of the
+// font database empties its caches.
+bool forgetFontEngines()
+{
+    const int id
+        = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/NotoSerif-Regular.ttf"));
+    return id >= 0 && QFontDatabase::removeApplicationFont(id);
+}
+
+// The faces that draw `text` in `font`.
+QStringList facesDrawing(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(10000);
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        if (!faces.contains(run.rawFont().familyName()))
+            faces << run.rawFont().familyName();
+    }
+    faces.sort();
+    return faces;
 }
 
 } // namespace
@@ -203,6 +256,82 @@ private Q_SLOTS:
                                .arg(what, mark.name(), around.name())
                                .arg(markRatio, 0, 'f', 2)));
         }
+    }
+
+    // A line that holds a name between a direction mark and isolates, as the notifications and
+    // other sentences about people do, stands as tall in a language's faces whichever language's
+    // text was laid out first at that size (as after a start at that text size, or a change to
+    // it); and no face of a script the line does not hold draws its marks.
+    void markedLinesStandAsTallWhateverCameFirst_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("bold");
+        const QString bengaliName = QStringLiteral("নুসরাত জাহান");
+        const std::tuple<const char*, QString, QString> lines[] = {
+            {"bengali name, english", bengaliName, QStringLiteral(" replied to your post")},
+            {"bengali name, bengali", bengaliName, QStringLiteral(" আপনার পোস্টে উত্তর দিয়েছেন")},
+            {"latin name, bengali", QStringLiteral("Maryam Idris"),
+                QStringLiteral(" আপনাকে ফলো করেছেন")},
+            {"arabic name, english", QStringLiteral("مسجد النور"),
+                QStringLiteral(" updated its jamaat times")},
+            {"bengali, no name", QString(), QStringLiteral("আপনার অ্যাকাউন্টে নতুন সাইন-ইন হয়েছে")},
+        };
+        for (const auto& [row, name, rest] : lines) {
+            for (const int pixels : {12, 24}) {
+                for (const bool bold : {false, true}) {
+                    QTest::addRow("%s, %d px%s", row, pixels, bold ? ", bold" : "")
+                        << name << rest << pixels << bold;
+                }
+            }
+        }
+    }
+    void markedLinesStandAsTallWhateverCameFirst()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, rest);
+        QFETCH(int, pixels);
+        QFETCH(bool, bold);
+        registerApplicationFonts();
+        const auto marked = [&](const QString& language) {
+            const QChar mark(language == QLatin1String("ar") ? 0x200F : 0x200E);
+            return mark + (name.isEmpty() ? QString() : isolated(name)) + rest;
+        };
+        const QStringList languages
+            = {QStringLiteral("en"), QStringLiteral("bn"), QStringLiteral("ar")};
+        QStringList heights;
+        QMap<QString, int> first;
+        bool equal = true;
+        QStringList strange;
+        for (const QString& leading : languages) {
+            QVERIFY(forgetFontEngines());
+            QStringList order = languages;
+            order.move(order.indexOf(leading), 0);
+            for (const QString& language : order) {
+                const QFont shown = interfaceFont(language, pixels, bold);
+                // Also as a view measures a text before its faces follow a change of language.
+                const QFont measured = fontCovering(shown, marked(language));
+                for (const QFont& font : {shown, measured}) {
+                    const int height = wrappedHeight(font, marked(language));
+                    const QString key = language + font.families().join(QLatin1Char(','));
+                    const QString when = QStringLiteral("%1 after %2 first (%3 first)")
+                                             .arg(language, leading, font.families().constFirst());
+                    heights << QStringLiteral("%1: %2").arg(when).arg(height);
+                    equal = equal && height == first.value(key, height);
+                    first.insert(key, first.value(key, height));
+                    // The marks come from the Latin face, which has them all.
+                    QStringList faces = facesDrawing(font, name + rest);
+                    faces << QStringLiteral("Noto Sans");
+                    for (const QString& face : facesDrawing(font, marked(language))) {
+                        if (!faces.contains(face))
+                            strange << when + QStringLiteral(": ") + face;
+                    }
+                }
+            }
+        }
+        QVERIFY2(equal, qPrintable(heights.join(QStringLiteral(", "))));
+        QVERIFY2(strange.isEmpty(), qPrintable(strange.join(QStringLiteral(", "))));
     }
 
     void phoneLayout_data()

@@ -12,6 +12,11 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTheme, "tavrin.theme")
 
+// The faces of the scripts beside Latin, and of emoji.
+constexpr auto bengaliFace = QLatin1StringView("Noto Sans Bengali");
+constexpr auto arabicFace = QLatin1StringView("Noto Sans Arabic");
+constexpr auto emojiFace = QLatin1StringView("Noto Color Emoji");
+
 const QColor defaultCanvas(0xF0, 0xF4, 0xF2);
 const QColor defaultSurface(0xFF, 0xFF, 0xFF);
 const QColor defaultBorder(0xE4, 0xEC, 0xE7);
@@ -159,16 +164,25 @@ QFont AppTheme::font(const QString& language) const
 
 QStringList familiesForLanguage(const QString& language, const QString& latin)
 {
-    const QString bengali = QStringLiteral("Noto Sans Bengali");
-    const QString arabic = QStringLiteral("Noto Sans Arabic");
+    const QString bengali = bengaliFace;
+    const QString arabic = arabicFace;
     // Last, so that digits and signs keep the text face while emoji (reactions, posts) come in
     // colour rather than from whichever monochrome symbol face the system falls back to.
-    const QString emoji = QStringLiteral("Noto Color Emoji");
+    const QString emoji = emojiFace;
+    // Every list goes on after the Bengali face with the same faces, the Latin one first. The
+    // Bengali face lacks the direction marks and isolates our sentences put around names: Qt
+    // takes each from the first face after it that has it, and makes the line as tall as that
+    // face, and the Arabic face's lines are some 40% taller. Qt shares the Bengali face's engine
+    // of a size among lists of one length, with the fallbacks of whichever list asked first, so
+    // with different faces there a line's height hung on what was laid out before it, and a
+    // changed text size did not look as a start at it. The Latin face has every mark, and lines
+    // no taller than Bengali's.
+    const QStringList afterBengali = {latin, arabic, emoji};
     if (language == QLatin1String("bn"))
-        return {bengali, latin, arabic, emoji};
+        return QStringList{bengali} + afterBengali;
     if (language == QLatin1String("ar"))
-        return {arabic, latin, bengali, emoji};
-    return {latin, bengali, arabic, emoji};
+        return QStringList{arabic, latin, bengali} + afterBengali;
+    return QStringList{latin, bengali} + afterBengali;
 }
 
 QStringList familiesForText(const QString& text, const QString& latin)
@@ -193,16 +207,23 @@ QFont fontCovering(QFont font, const QString& text)
     });
     if (!complex)
         return font;
-    // Only the order of the faces the font already has changes: the one face among them that
-    // covers the script draws it either way, and leading, it is not preceded by faces tried in
-    // vain.
+    // The faces of the text's own language, with the font's face for Latin: the one face among
+    // them that covers the script draws it either way, and leading, it is not preceded by faces
+    // tried in vain; the faces after Bengali's stay those every list has there.
+    const QStringList families = font.families();
     const QString lead = familiesForText(text, QStringLiteral("Noto Sans")).constFirst();
-    QStringList families = font.families();
     if (families.isEmpty() || families.constFirst() == lead || !families.contains(lead))
         return font;
-    families.removeAll(lead);
-    families.prepend(lead);
-    font.setFamilies(families);
+    const auto latin = std::find_if(families.cbegin(), families.cend(), [](const QString& face) {
+        return face != bengaliFace && face != arabicFace && face != emojiFace;
+    });
+    QStringList ordered
+        = familiesForText(text, latin == families.cend() ? QStringLiteral("Noto Sans") : *latin);
+    for (const QString& face : families) {
+        if (!ordered.contains(face))
+            ordered << face;
+    }
+    font.setFamilies(ordered);
     return font;
 }
 

@@ -120,9 +120,10 @@ QString serifFamily();
 // covers them: led by a face that does not, every layout would try that one first, in vain.
 QStringList familiesForLanguage(const QString& language, const QString& latin);
 QStringList familiesForText(const QString& text, const QString& latin);
-// `font` with its face for `text`'s script moved to the front when the text is Bengali or Arabic;
-// as it is otherwise. For measuring a text that a view may show before the faces of its language
-// reach the view, without trying the faces before it in vain.
+// `font` with the faces of `text`'s language (its own face for Latin kept) when the text is
+// Bengali or Arabic and the font has that script's face but not first; as it is otherwise. For
+// measuring a text that a view may show before the faces of its language reach the view, without
+// trying the faces before it in vain.
 QFont fontCovering(QFont font, const QString& text);
 
 // Registers the bundled fonts with the font database (once).
