@@ -24,6 +24,7 @@
 #include "support/shown.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,12 +102,17 @@ void closeFileDialogs()
     AppRun::turns();
 }
 
-void activateFileDialogs()
+// Each open file dialog in front and in the same state on every run: whether its side list
+// marks the folder shown depends on which of the dialog's own threads comes first, so it marks
+// none.
+void steadyFileDialogs()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
             dialog->activateWindow();
             QApplication::setActiveWindow(dialog);
+            if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+                places->clearSelection();
         }
     }
 }
@@ -147,7 +153,7 @@ std::optional<QImage> settled(AppRun& run)
 {
     std::optional<QImage> last;
     for (int tries = 0; tries < 50; ++tries) {
-        activateFileDialogs();
+        steadyFileDialogs();
         if (!quieted(run))
             return std::nullopt;
         QImage now = picture(run.window);
