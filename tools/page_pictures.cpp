@@ -91,13 +91,20 @@ QImage picture(QWidget& window)
     return image;
 }
 
-// A file dialog is the platform's, not a page of ours: it is drawn where it opens, in front, as
-// the window it belongs to, and closed after, so that it covers none of the pages after it.
-void closeFileDialogs()
+// A menu or a file dialog is a window of its own in front of the page: drawn where it opens, and
+// closed after, as a reader's next click elsewhere would, so that it covers none of the pages
+// after it. The walk clicks buttons straight, which leaves them open.
+void closeWindowsInFront()
 {
+    for (int left = 20; QApplication::activePopupWidget() && left > 0; --left)
+        QApplication::activePopupWidget()->close();
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+        if (!top->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QFileDialog*>(top))
             dialog->reject();
+        else if (top->windowType() == Qt::Popup)
+            top->close();
     }
     AppRun::turns();
 }
@@ -218,7 +225,7 @@ void PagePictures::everyPage()
         const QString path = folder.filePath(name + QStringLiteral(".png"));
         // Packed lightly: a walk writes a few hundred, each a few times smaller than unpacked.
         QVERIFY2(shown->save(path, "PNG", 80), qPrintable(path));
-        closeFileDialogs();
+        closeWindowsInFront();
         written << name;
     };
     PageWalk walk;
