@@ -46,17 +46,15 @@ namespace {
 // Fajr and before Dhuhr.
 constexpr std::chrono::seconds pictureMoment{1'797'309'000};
 
-// The same moment on every run; the stopwatches keep running, so that what waits for time to
-// pass (a deadline, a fade) still ends.
+// The same moment on every run, and stopwatches that stand still: the protection page's trusted
+// time is its start plus a stopwatch's reading, and shows in its texts. What waits for time to
+// pass does so on Qt's timers, which this does not touch.
 class PictureClock final : public Clock
 {
 public:
     Instant now() const override { return Instant(pictureMoment); }
-    std::chrono::microseconds monotonic() const override { return m_real.monotonic(); }
-    std::chrono::microseconds sinceBoot() const override { return m_real.sinceBoot(); }
-
-private:
-    SystemClock m_real;
+    std::chrono::microseconds monotonic() const override { return pictureMoment; }
+    std::chrono::microseconds sinceBoot() const override { return pictureMoment; }
 };
 
 struct Options
