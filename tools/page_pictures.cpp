@@ -24,6 +24,7 @@
 #include "support/shown.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,17 +46,15 @@ namespace {
 // Fajr and before Dhuhr.
 constexpr std::chrono::seconds pictureMoment{1'797'309'000};
 
-// The same moment on every run; the stopwatches keep running, so that what waits for time to
-// pass (a deadline, a fade) still ends.
+// The same moment on every run, and stopwatches that stand still: the protection page's trusted
+// time is its start plus a stopwatch's reading, and shows in its texts. What waits for time to
+// pass does so on Qt's timers, which this does not touch.
 class PictureClock final : public Clock
 {
 public:
     Instant now() const override { return Instant(pictureMoment); }
-    std::chrono::microseconds monotonic() const override { return m_real.monotonic(); }
-    std::chrono::microseconds sinceBoot() const override { return m_real.sinceBoot(); }
-
-private:
-    SystemClock m_real;
+    std::chrono::microseconds monotonic() const override { return pictureMoment; }
+    std::chrono::microseconds sinceBoot() const override { return pictureMoment; }
 };
 
 struct Options
@@ -90,23 +89,35 @@ QImage picture(QWidget& window)
     return image;
 }
 
-// A file dialog is the platform's, not a page of ours: it is drawn where it opens, in front, as
-// the window it belongs to, and closed after, so that it covers none of the pages after it.
-void closeFileDialogs()
+// A menu or a file dialog is a window of its own in front of the page: drawn where it opens, and
+// closed after, as a reader's next click elsewhere would, so that it covers none of the pages
+// after it. The walk clicks buttons straight, which leaves them open.
+void closeWindowsInFront()
 {
+    for (int left = 20; QApplication::activePopupWidget() && left > 0; --left)
+        QApplication::activePopupWidget()->close();
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+        if (!top->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QFileDialog*>(top))
             dialog->reject();
+        else if (top->windowType() == Qt::Popup)
+            top->close();
     }
     AppRun::turns();
 }
 
-void activateFileDialogs()
+// Each open file dialog in front and in the same state on every run: whether its side list
+// marks the folder shown depends on which of the dialog's own threads comes first, so it marks
+// none.
+void steadyFileDialogs()
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
             dialog->activateWindow();
             QApplication::setActiveWindow(dialog);
+            if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+                places->clearSelection();
         }
     }
 }
@@ -147,7 +158,7 @@ std::optional<QImage> settled(AppRun& run)
 {
     std::optional<QImage> last;
     for (int tries = 0; tries < 50; ++tries) {
-        activateFileDialogs();
+        steadyFileDialogs();
         if (!quieted(run))
             return std::nullopt;
         QImage now = picture(run.window);
@@ -212,7 +223,7 @@ void PagePictures::everyPage()
         const QString path = folder.filePath(name + QStringLiteral(".png"));
         // Packed lightly: a walk writes a few hundred, each a few times smaller than unpacked.
         QVERIFY2(shown->save(path, "PNG", 80), qPrintable(path));
-        closeFileDialogs();
+        closeWindowsInFront();
         written << name;
     };
     PageWalk walk;
