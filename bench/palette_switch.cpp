@@ -138,27 +138,6 @@ QRgb mix(QRgb a, QRgb b, double share)
         channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)), channel(qBlue(a), qBlue(b)));
 }
 
-// The colour most pixels of `area` have, inside its rounded corners and border: a chip's fill.
-QRgb fillOf(const QImage& frame, const QRect& area)
-{
-    QHash<QRgb, int> counts;
-    const QRect inner = area.adjusted(4, 4, -4, -4) & frame.rect();
-    for (int y = inner.top(); y <= inner.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-        for (int x = inner.left(); x <= inner.right(); ++x)
-            ++counts[line[x] & 0xFFFFFF];
-    }
-    QRgb most = 0;
-    int best = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > best) {
-            best = it.value();
-            most = it.key();
-        }
-    }
-    return most;
-}
-
 // How lit a fill is between the unlit and the lit fill: 0 unlit, 1 lit.
 double litShare(QRgb fill, QRgb unlit, QRgb lit)
 {

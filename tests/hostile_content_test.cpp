@@ -273,16 +273,12 @@ void HostileContentTest::pagesAndPanelsShowOthersWordsAsText()
                 continue;
             look(header + QStringLiteral(" › ") + notification, false);
         }
-        run.closeOverlays();
-        if (run.shown(QStringLiteral("desktop-panel-close")))
-            run.click(QStringLiteral("desktop-panel-close"));
-        AppRun::turns();
+        run.closeEverything();
     }
 
     // Every destination of the rail, and the search.
-    const QStringList destinations = visibleNames(run.window, QStringLiteral("rail-item-"))
-        + visibleNames(run.window, QStringLiteral("phone-nav-"));
-    for (const QString& destination : destinations) {
+    const QStringList railItems = destinations(run.window);
+    for (const QString& destination : railItems) {
         if (!run.shown(destination))
             continue;
         run.click(destination);

@@ -46,6 +46,12 @@ struct Shell : AppRun
 
     HomeShell* shell() const { return shown<HomeShell>(QStringLiteral("home-shell")); }
     AppController& controller() const { return app->controller(); }
+    // The application's palette is the chosen one and its fade is over.
+    bool paletteIsIn() const
+    {
+        const auto* fade = window.findChild<QWidget*>(QStringLiteral("palette-fade"));
+        return QApplication::palette() == root()->theme().palette() && !(fade && fade->isVisible());
+    }
 };
 
 bool bengali(const QString& text)
@@ -66,28 +72,6 @@ bool readsBengali(const QWidget* view)
             return true;
     }
     return false;
-}
-
-// The colour most pixels inside `area` of `frame` have, its corners and border aside: a chip's
-// fill.
-QRgb fillOf(const QImage& frame, const QRect& area)
-{
-    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
-    QHash<QRgb, int> counts;
-    const QRect inner = area.adjusted(4, 4, -4, -4) & image.rect();
-    for (int y = inner.top(); y <= inner.bottom(); ++y) {
-        for (int x = inner.left(); x <= inner.right(); ++x)
-            ++counts[image.pixel(x, y) & 0xFFFFFF];
-    }
-    QRgb most = 0;
-    int best = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > best) {
-            best = it.value();
-            most = it.key();
-        }
-    }
-    return most;
 }
 
 // The most chips of a row found checked at once when one of them was painted.
@@ -214,11 +198,7 @@ private Q_SLOTS:
         run.controller().choosePalette(from);
         run.click("header-account");
         QVERIFY(run.shown("palette-chip-" + to));
-        const auto over = [&run] {
-            const auto* fade = run.window.findChild<QWidget*>(QStringLiteral("palette-fade"));
-            return QApplication::palette() == run.root()->theme().palette()
-                && !(fade && fade->isVisible());
-        };
+        const auto over = [&run] { return run.paletteIsIn(); };
         QTRY_VERIFY(over());
         AppRun::turns();
         const QImage before = run.window.grab().toImage();
@@ -261,11 +241,7 @@ private Q_SLOTS:
         Shell run;
         run.click("header-account");
         QVERIFY(run.shown("palette-chip-dark"));
-        const auto over = [&run] {
-            const auto* fade = run.window.findChild<QWidget*>(QStringLiteral("palette-fade"));
-            return QApplication::palette() == run.root()->theme().palette()
-                && !(fade && fade->isVisible());
-        };
+        const auto over = [&run] { return run.paletteIsIn(); };
         QTRY_VERIFY(over());
         AppRun::turns();
         const QStringList keys{"green", "peach", "dark"};
@@ -320,11 +296,7 @@ private Q_SLOTS:
         const QColor before = currentTheme(card).scheme.primary;
         const int glyphs = inColour(before);
         QVERIFY(glyphs > 0);
-        const auto over = [&run] {
-            const auto* fade = run.window.findChild<QWidget*>(QStringLiteral("palette-fade"));
-            return QApplication::palette() == run.root()->theme().palette()
-                && !(fade && fade->isVisible());
-        };
+        const auto over = [&run] { return run.paletteIsIn(); };
 
         run.controller().choosePalette(QStringLiteral("dark"));
         QList<QPoint> places;

@@ -96,6 +96,14 @@ void AppRun::closeOverlays()
     turns();
 }
 
+void AppRun::closeEverything()
+{
+    closeOverlays();
+    if (shown(QStringLiteral("desktop-panel-close")))
+        click(QStringLiteral("desktop-panel-close"));
+    turns();
+}
+
 void AppRun::turns(int count)
 {
     for (int i = 0; i < count; ++i) {

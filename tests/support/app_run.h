@@ -57,6 +57,8 @@ public:
     bool clickFirst(const QString& prefix);
     // Closes every sheet, panel and page opened over the window.
     void closeOverlays();
+    // Closes those and the desktop's side panel (the header's panels).
+    void closeEverything();
 
     // Lets deferred deletions and queued work of the last turn happen.
     static void flush();

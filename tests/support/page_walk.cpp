@@ -134,13 +134,9 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
             AppRun::turns();
             look(where + QStringLiteral(" > ") + name);
         }
-        run.closeOverlays();
-        if (run.shown(QStringLiteral("desktop-panel-close")))
-            run.click(QStringLiteral("desktop-panel-close"));
-        AppRun::turns();
+        run.closeEverything();
     };
-    const QStringList destinations = visibleNames(run.window, QStringLiteral("rail-item-"))
-        + visibleNames(run.window, QStringLiteral("phone-nav-"));
+    const QStringList railItems = destinations(run.window);
     // Forms, sheets and panels one step further in, where a page has them: what their own
     // buttons open (the time picker of the record form, the composer's parts, …).
     const QStringList deeper = {QStringLiteral("prayer-status-fajr"),
@@ -149,7 +145,7 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         QStringLiteral("prayer-extras-add"), QStringLiteral("prayer-extras-add-plan"),
         QStringLiteral("post-composer"), QStringLiteral("post-reply"), QStringLiteral("story-add"),
         QStringLiteral("profile-photo-avatar")};
-    for (const QString& destination : destinations) {
+    for (const QString& destination : railItems) {
         explore({destination});
         // The destination again, once the palette has changed under it. The walk goes on in that
         // palette, and the next destination turns it back, so each change is seen in place.
@@ -163,7 +159,7 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         }
     }
     // The header's panels over the feed, and the pages the account panel leads to.
-    const QString feed = destinations.isEmpty() ? QString() : destinations.front();
+    const QString feed = railItems.isEmpty() ? QString() : railItems.front();
     for (const QString& header :
         {QStringLiteral("header-notifications"), QStringLiteral("header-messages"),
             QStringLiteral("header-account"), QStringLiteral("header-apps")})

@@ -1,5 +1,7 @@
 #include "support/screen_frames.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <vector>
 
@@ -37,4 +39,18 @@ bool halfSwitched(const QImage& frame, const QImage& from, const QImage& to)
     const double low = shares[shares.size() / 20];
     const double high = shares[shares.size() - 1 - shares.size() / 20];
     return high - low > 0.4;
+}
+
+QRgb fillOf(const QImage& frame, const QRect& area)
+{
+    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    const QRect inner = area.adjusted(4, 4, -4, -4) & image.rect();
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            ++counts[line[x] & 0xFFFFFF];
+    }
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    return most == counts.cend() ? 0 : most.key();
 }

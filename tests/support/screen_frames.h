@@ -9,3 +9,7 @@
 // frame in which that share differs widely across the window is half-switched. The window in
 // either state, or an even mix of the two (a cross-fade), is not.
 bool halfSwitched(const QImage& frame, const QImage& from, const QImage& to);
+
+// The colour most pixels inside `area` of `frame` have, its corners and border aside: a chip's
+// fill.
+QRgb fillOf(const QImage& frame, const QRect& area);

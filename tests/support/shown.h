@@ -31,6 +31,13 @@ inline QStringList visibleNames(const QWidget& root, const QString& prefix)
     return names;
 }
 
+// Where the rail, or the phone's bottom bar, leads: its visible items' names.
+inline QStringList destinations(const QWidget& window)
+{
+    return visibleNames(window, QStringLiteral("rail-item-"))
+        + visibleNames(window, QStringLiteral("phone-nav-"));
+}
+
 // Nothing is loading any more: no turning ring or running bar is on screen.
 inline bool nothingLoading(const QWidget& root)
 {
