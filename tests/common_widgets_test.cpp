@@ -939,11 +939,14 @@ private Q_SLOTS:
         // The first chip at the leading edge, the last at the far end, the room shared between
         // them; a chip alone on its line stays at the leading edge.
         const QList<int> spread{0, 145, 310, 0, 340, 0};
+        // The room each line leaves in equal shares before, between and after its chips.
+        const QList<int> even{22, 144, 286, 63, 276, 50};
         for (const bool rightToLeft : {false, true}) {
             const char* direction = rightToLeft ? "right to left" : "left to right";
             QTest::addRow("plain, %s", direction) << "plain" << rightToLeft << plain;
             QTest::addRow("centred, %s", direction) << "centred" << rightToLeft << centred;
             QTest::addRow("spread, %s", direction) << "spread" << rightToLeft << spread;
+            QTest::addRow("even, %s", direction) << "even" << rightToLeft << even;
         }
     }
     void eachModePlacesEveryChip()
@@ -957,6 +960,7 @@ private Q_SLOTS:
         row->setGeometry(0, 0, 400, 200);
         row->setCentred(mode == u"centred");
         row->setSpread(mode == u"spread");
+        row->setEven(mode == u"even");
         const QList<int> widths{100, 120, 90, 150, 60, 300};
         const QList<int> tops{0, 0, 0, 38, 38, 76};
         // Views that ask for just their fixed size (a push button asks for a least width).

@@ -43,17 +43,18 @@ void ChipRow::setLineGap(int gap)
     updateGeometry();
 }
 
-void ChipRow::setCentred(bool centred)
-{
-    m_centred = centred;
-    m_spread = m_spread && !centred;
-    arrange(width(), true);
-}
+void ChipRow::setCentred(bool centred) { setMode(Mode::centred, centred); }
 
-void ChipRow::setSpread(bool spread)
+void ChipRow::setSpread(bool spread) { setMode(Mode::spread, spread); }
+
+void ChipRow::setEven(bool even) { setMode(Mode::even, even); }
+
+void ChipRow::setMode(Mode mode, bool on)
 {
-    m_spread = spread;
-    m_centred = m_centred && !spread;
+    if (on)
+        m_mode = mode;
+    else if (m_mode == mode)
+        m_mode = Mode::leading;
     arrange(width(), true);
 }
 
@@ -86,22 +87,30 @@ int ChipRow::arrange(int width, bool place) const
     int y = 0;
     int line = 0;
     QList<std::pair<QWidget*, QRect>> onLine;
-    // A full line goes into place: from the leading edge, centred in the row, or spread over it.
+    // A full line goes into place: from the leading edge, centred in the row, spread over it, or
+    // with its room shared evenly around its chips.
     const auto placeLine = [&] {
         if (!place)
             return;
+        const int count = int(onLine.size());
         const int room = std::max(0, width - (x - m_gap));
-        const int shift = m_centred ? room / 2 : 0;
-        const bool spreading = m_spread && onLine.size() > 1;
-        const int between = spreading ? room / int(onLine.size() - 1) : 0;
-        for (int each = 0; each < onLine.size(); ++each) {
+        const bool spreading = m_mode == Mode::spread && count > 1;
+        const int between = spreading ? room / (count - 1) : 0;
+        // Evenly: the room the chips leave without their gaps, in count + 1 equal shares.
+        const int share = (room + (count - 1) * m_gap) / (count + 1);
+        for (int each = 0; each < count; ++each) {
             const auto& [chip, box] = onLine[each];
+            int shift = 0;
+            if (m_mode == Mode::centred)
+                shift = room / 2;
+            else if (m_mode == Mode::even)
+                shift = (each + 1) * share - each * m_gap;
             // The last one of a spread line stands at the far end, whatever the division left;
             // in any other line every chip keeps its gap to the one before.
-            const bool last = each == onLine.size() - 1;
-            const int spread = spreading && last ? room : each * between;
+            else if (spreading)
+                shift = each == count - 1 ? room : each * between;
             chip->setGeometry(
-                QStyle::visualRect(layoutDirection(), rect(), box.translated(shift + spread, y)));
+                QStyle::visualRect(layoutDirection(), rect(), box.translated(shift, y)));
         }
     };
     for (QWidget* chip : m_chips) {

@@ -43,6 +43,8 @@ public:
     // Each line's chips spread to both ends, the room left shared between them; a chip alone on
     // its line stands at the leading edge.
     void setSpread(bool spread);
+    // The room left on each line is shared evenly before, between and after its chips.
+    void setEven(bool even);
 
 protected:
     int arrange(int width, bool place) const override;
@@ -51,7 +53,9 @@ protected:
 private:
     int m_gap;
     int m_lineGap;
-    bool m_centred = false;
-    bool m_spread = false;
+    enum class Mode { leading, centred, spread, even };
+    void setMode(Mode mode, bool on);
+
+    Mode m_mode = Mode::leading;
     QList<QWidget*> m_chips;
 };

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,68 +45,6 @@ std::optional<QString> stringOf(const Json& value)
         return std::nullopt;
     return qs(value.get<std::string>());
 }
-
-// Small views side by side, wrapping onto a new line when the row is full; the room left on each
-// line is shared evenly before, between and after its views.
-class EvenRow : public ArrangedBox
-{
-public:
-    explicit EvenRow(int gap)
-        : m_gap(gap)
-    { }
-
-    void add(QWidget* item)
-    {
-        item->setParent(this);
-        m_items.append(item);
-        updateGeometry();
-    }
-
-protected:
-    int arrange(int width, bool place) const override
-    {
-        int y = 0;
-        int used = 0;
-        int line = 0;
-        QList<std::pair<QWidget*, QSize>> onLine;
-        const auto placeLine = [&] {
-            if (!place || onLine.isEmpty())
-                return;
-            const int count = int(onLine.size());
-            const int share = std::max(0, width - used) / (count + 1);
-            int x = share;
-            for (const auto& [item, size] : onLine) {
-                const QRect box(QPoint(x, y), size);
-                item->setGeometry(QStyle::visualRect(layoutDirection(), rect(), box));
-                x += size.width() + share;
-            }
-        };
-        for (QWidget* item : m_items) {
-            if (item->isHidden())
-                continue;
-            QSize size = item->sizeHint().expandedTo(item->minimumSizeHint());
-            size.setWidth(std::min(size.width(), width));
-            // The views of a line keep at least the gap between them.
-            const int gaps = int(onLine.size()) * m_gap;
-            if (!onLine.isEmpty() && used + gaps + size.width() > width) {
-                placeLine();
-                onLine.clear();
-                y += line + m_gap / 2;
-                used = 0;
-                line = 0;
-            }
-            used += size.width();
-            onLine.append({item, size});
-            line = std::max(line, size.height());
-        }
-        placeLine();
-        return y + line;
-    }
-
-private:
-    int m_gap;
-    QList<QWidget*> m_items;
-};
 
 void setColour(QWidget* widget, const QColor& colour)
 {
@@ -649,7 +586,9 @@ void SalahPrayerCard::buildFull(const Derived& d)
     divider->setProperty("variant", QStringLiteral("divider"));
     column->addWidget(divider);
 
-    auto* counts = new EvenRow(16);
+    auto* counts = new ChipRow(nullptr, 16);
+    counts->setEven(true);
+    counts->setLineGap(8);
     counts->setObjectName(QStringLiteral("prayer-counts-") + m_inputs.prayer);
     const auto count = [&](const char* caption, const QString& value, const QString& key) {
         auto* box = new QWidget;
