@@ -7,7 +7,10 @@
 #include "widgets/birth_date_sheet.h"
 #include "widgets/navigator.h"
 
+#include "support/calendar_fit.h"
 #include "support/navigator_screen.h"
+#include "support/scoped_language.h"
+#include "support/scoped_text_scale.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -88,6 +91,56 @@ private Q_SLOTS:
         QTRY_VERIFY(picking.done);
         setInterfaceLanguage(QStringLiteral("en"));
         QLocale::setDefault(QLocale(QStringLiteral("en")));
+    }
+
+    // The date of birth of sign-up and profile completion: the whole month, its arrows, the year
+    // and Cancel stay in sight in Arabic, on a wide window as on a narrow one.
+    void theWholeMonthStaysInSight_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("years");
+        QTest::newRow("ar 1280") << "ar" << 1280 << 1.0 << false;
+        QTest::newRow("ar 1280 large") << "ar" << 1280 << 1.5 << false;
+        QTest::newRow("ar 1280 largest, on the years") << "ar" << 1280 << 2.0 << true;
+        QTest::newRow("ar 600 largest") << "ar" << 600 << 2.0 << false;
+        QTest::newRow("bn 600 largest") << "bn" << 600 << 2.0 << false;
+    }
+
+    void theWholeMonthStaysInSight()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(double, scale);
+        QFETCH(bool, years);
+        registerApplicationFonts();
+        const ScopedLanguage speaking(language);
+        const ScopedTextScale sized(scale, true);
+        applyTheme();
+        NavigatorScreen screen(width, 800);
+        if (language == QLatin1String("ar"))
+            screen.window.setLayoutDirection(Qt::RightToLeft);
+        Picking picking;
+        BirthDateOptions options;
+        options.openOnYears = years;
+        const auto opened = [](Picking* into, QWidget* context, BirthDateOptions options)
+            -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QDate>> picked = pickBirthDate(
+                context, QDate(1990, 6, 15), QStringLiteral("completion-dob"), options);
+            into->day = co_await std::move(picked);
+            into->done = true;
+        };
+        opened(&picking, screen.page, options);
+        QTRY_VERIFY(screen.shown(QStringLiteral("completion-dob-cancel")));
+        if (years)
+            QTRY_VERIFY(screen.shown(QStringLiteral("qt_calendar_yearedit")));
+        QCoreApplication::processEvents();
+        const QString missing = calendarOutOfSight(screen.window,
+            QStringLiteral("completion-dob-calendar"), QStringLiteral("completion-dob-cancel"));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        screen.navigator->closeAll();
+        QTRY_VERIFY(picking.done);
     }
 
     void returnInTheYearShowsItAndPicksNoDay_data()

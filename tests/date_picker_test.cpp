@@ -2,10 +2,15 @@
 // the bounds.
 
 #include "core/strings.h"
+#include "core/theme.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/navigator.h"
 
+#include "support/calendar_fit.h"
 #include "support/navigator_screen.h"
+#include "support/scoped_language.h"
+#include "support/scoped_text_scale.h"
+#include "support/themed_application.h"
 
 #include <QCalendarWidget>
 #include <QPushButton>
@@ -107,6 +112,47 @@ private Q_SLOTS:
         pick(&picking, &lonely, first, last, first);
         QTRY_VERIFY(picking.done);
         QCOMPARE(picking.day, std::nullopt);
+    }
+
+    // The whole month stays in sight in every language, on a wide window and a narrow one, at
+    // the largest text size too: Arabic weekday names are whole words, and an Arabic face
+    // has glyphs several letters wide.
+    void theWholeMonthStaysInSight_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("ar 600") << "ar" << 600 << 1.0;
+        QTest::newRow("ar 600 large") << "ar" << 600 << 1.5;
+        QTest::newRow("ar 600 largest") << "ar" << 600 << 2.0;
+        QTest::newRow("ar 1280") << "ar" << 1280 << 1.0;
+        QTest::newRow("ar 1280 large") << "ar" << 1280 << 1.5;
+        QTest::newRow("bn 600 largest") << "bn" << 600 << 2.0;
+        QTest::newRow("en 600 largest") << "en" << 600 << 2.0;
+    }
+
+    void theWholeMonthStaysInSight()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(double, scale);
+        registerApplicationFonts();
+        const ScopedLanguage speaking(language);
+        const ScopedTextScale sized(scale, true);
+        const ThemedApplication themed;
+        NavigatorScreen screen(width, 800);
+        if (language == QLatin1String("ar"))
+            screen.window.setLayoutDirection(Qt::RightToLeft);
+        Picking picking;
+        // A Saturday and a Friday: the first and the last column of an Arabic week.
+        pick(&picking, screen.page, first, last, QDate(2026, 3, 14));
+        QTRY_VERIFY(screen.shown(QStringLiteral("date-picker-cancel")));
+        QCoreApplication::processEvents();
+        const QString missing = calendarOutOfSight(screen.window,
+            QStringLiteral("date-picker-calendar"), QStringLiteral("date-picker-cancel"));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        screen.navigator->closeAll();
+        QTRY_VERIFY(picking.done);
     }
 
     void theTextsFollowTheLanguage()

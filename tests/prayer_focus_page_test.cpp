@@ -6,9 +6,11 @@
 #include "core/clock.h"
 #include "core/prayer_focus.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "screens/prayer_focus.h"
 #include "widgets/navigator.h"
 
+#include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
@@ -254,6 +256,62 @@ private Q_SLOTS:
             for (const int x : {line.left() + 1, line.center().x(), line.right() - 1})
                 QCOMPARE(shot.pixelColor(x, y), surface);
         }
+    }
+
+    // In Arabic on a phone-sized window, every line of the dialog's paragraphs starts at the
+    // body's leading edge: a line that wrapped was drawn a space's width further on, and a full
+    // one ran past the body's end, under the scroll bar.
+    void theDialogsLinesStandInsideItsBody_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("large text") << 1.5;
+        QTest::newRow("largest text") << 2.0;
+    }
+    void theDialogsLinesStandInsideItsBody()
+    {
+        QFETCH(double, scale);
+        registerApplicationFonts();
+        const ScopedLanguage speaking(QStringLiteral("ar"));
+        const ScopedTextScale sized(scale, true);
+        PageRun run(QSize(600, 800));
+        run.run.window.setLayoutDirection(Qt::RightToLeft);
+        const ThemedApplication themed(&run.run.window);
+        run.open();
+        run.askFajr();
+        QWidget* consent = run.run.window.findChild<QWidget*>(QStringLiteral("focus-consent"));
+        QVERIFY(consent);
+        auto* scroll = consent->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QCoreApplication::processEvents();
+        int wrapped = 0;
+        for (QLabel* paragraph : scroll->widget()->findChildren<QLabel*>()) {
+            // Each line's rows, a line's spacing apart; in right-to-left reading a line starts
+            // at the right, where the body starts.
+            const QImage shot = paragraph->grab().toImage();
+            const QColor ground = shot.pixelColor(shot.width() - 1, shot.height() - 1);
+            const int spacing = QFontMetrics(paragraph->font()).lineSpacing();
+            QList<int> starts;
+            for (int top = 0; top + spacing / 2 < shot.height(); top += spacing) {
+                int rightmost = -1;
+                for (int y = top; y < std::min(top + spacing, shot.height()); ++y) {
+                    for (int x = shot.width() - 1; x > rightmost; --x) {
+                        if (shot.pixelColor(x, y) != ground) {
+                            rightmost = x;
+                            break;
+                        }
+                    }
+                }
+                if (rightmost >= 0)
+                    starts << rightmost;
+            }
+            wrapped += starts.size() > 1;
+            for (const int start : starts)
+                QVERIFY2(start >= shot.width() - 3,
+                    qPrintable(QStringLiteral("a line of \"%1\" starts %2 pixels in")
+                                   .arg(paragraph->text())
+                                   .arg(shot.width() - 1 - start)));
+        }
+        QVERIFY(wrapped > 0);
     }
 
     void cancelledDialogStartsNothing()

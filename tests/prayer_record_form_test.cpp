@@ -13,7 +13,10 @@
 
 #include "support/prayer_fixtures.h"
 #include "support/salah_panel_bench.h"
+#include "support/scoped_language.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
+#include "support/themed_application.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -239,6 +242,35 @@ private Q_SLOTS:
                     qPrintable(shown[i]->objectName() + " / " + shown[j]->objectName()));
             }
         }
+    }
+
+    // A chip's whole label shows where its row has room for it, chosen or not: in Arabic on a
+    // phone-sized window, a label once cut short asked for a little less than the whole one, and
+    // stayed cut.
+    void aChosenChipShowsItsWholeLabel_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("large text") << 1.5;
+        QTest::newRow("largest text") << 2.0;
+        QTest::newRow("normal text") << 1.0;
+    }
+
+    void aChosenChipShowsItsWholeLabel()
+    {
+        QFETCH(double, scale);
+        const ScopedLanguage speaking(QStringLiteral("ar"));
+        const ScopedTextScale sized(scale, true);
+        RecordBench bench(600);
+        bench.window.setLayoutDirection(Qt::RightToLeft);
+        const ThemedApplication themed(&bench.window);
+        bench.form(std::nullopt, day.addDays(-1));
+        bench.click("prayer-record-state-qada_due");
+        bench.turn();
+        auto* chip = bench.find<ElidedButton>("prayer-record-state-qada_due");
+        QVERIFY(chip && chip->isVisible() && chip->isChecked());
+        QCOMPARE(chip->fullText(), translate(QStringLiteral("Qada due"), QStringLiteral("ar")));
+        QVERIFY(chip->sizeHint().width() < chip->parentWidget()->width());
+        QCOMPARE(chip->text(), chip->fullText());
     }
 
     void eachWidthCarriesItsOwnCounts_data()

@@ -6,12 +6,16 @@
 #include "core/controller.h"
 #include "core/feed_copy.h"
 #include "core/strings.h"
+#include "core/theme.h"
 #include "screens/feed_reference.h"
 #include "widgets/common.h"
 
 #include "support/compose_media_service.h"
 #include "support/settle.h"
+#include "support/scoped_language.h"
+#include "support/scoped_text_scale.h"
 #include "support/signed_in.h"
+#include "support/themed_application.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScopeGuard>
 #include <QTest>
 #include <QUrlQuery>
@@ -337,6 +342,64 @@ private Q_SLOTS:
         QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
         QVERIFY(row->rect().contains(subtitle->geometry()));
         QVERIFY(title->height() < 2 * QFontMetrics(title->font()).lineSpacing());
+    }
+
+    // On a phone-sized window at a large text size, in Arabic too, the sheet is no wider than
+    // its body: the Quran's three number fields and their search button fit its width, and what
+    // the search finds (or the message that it found nothing) stands inside it.
+    void theQuranSearchFitsANarrowSheet_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("ayah");
+        QTest::newRow("ar, not found") << "ar" << 1.5 << "286";
+        QTest::newRow("ar, found") << "ar" << 1.5 << "255";
+        QTest::newRow("ar, largest text") << "ar" << 2.0 << "255";
+        QTest::newRow("bn, largest text") << "bn" << 2.0 << "255";
+        QTest::newRow("en, largest text") << "en" << 2.0 << "286";
+    }
+
+    void theQuranSearchFitsANarrowSheet()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(QString, ayah);
+        registerApplicationFonts();
+        const ScopedLanguage speaking(language);
+        const ScopedTextScale sized(scale, true);
+        Picking run;
+        run.window.resize(600, 800);
+        if (language == QLatin1String("ar"))
+            run.window.setLayoutDirection(Qt::RightToLeft);
+        const ThemedApplication themed(&run.window);
+        FeedReferencePicker* picker = run.open("quran");
+        run.type("reference-surah", QStringLiteral("2"));
+        run.type("reference-first-ayah", ayah);
+        run.click(QStringLiteral("reference-quran-search"));
+        QTRY_VERIFY(!picker->loading());
+        QTRY_VERIFY(run.shown(QStringLiteral("reference-error"))
+            || run.shown(QStringLiteral("reference-selected-label")));
+        QCoreApplication::processEvents();
+        auto* scroll = run.shown<QScrollArea>(QStringLiteral("salah-form-body"));
+        QVERIFY(scroll);
+        const QWidget* viewport = scroll->viewport();
+        QVERIFY2(scroll->widget()->width() <= viewport->width(),
+            qPrintable(QStringLiteral("%1 in %2").arg(scroll->widget()->width()).arg(
+                viewport->width())));
+        for (const char* name : {"reference-hint", "reference-surah", "reference-first-ayah",
+                 "reference-last-ayah", "reference-quran-search", "reference-error",
+                 "reference-selected-label", "reference-lead"}) {
+            const QWidget* part = run.shown(QLatin1String(name));
+            if (!part)
+                continue;
+            const QRect placed(part->mapTo(viewport, QPoint(0, 0)), part->size());
+            QVERIFY2(placed.left() >= 0 && placed.right() < viewport->width(),
+                qPrintable(QStringLiteral("%1 at %2..%3 of %4")
+                               .arg(QLatin1String(name))
+                               .arg(placed.left())
+                               .arg(placed.right())
+                               .arg(viewport->width())));
+        }
     }
 
     // Duas: the board of the app's language, filtered by the search text as it is typed; an

@@ -45,9 +45,9 @@ std::optional<QString> searchFailureText(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const ApiFailure& error) {
         if (error.code() == "quran_passage_not_found")
-            return ::tr(QStringLiteral("This verse is not in the Qur'an editions available here yet."));
-    } catch (...) {
-    }
+            return ::tr(
+                QStringLiteral("This verse is not in the Qur'an editions available here yet."));
+    } catch (...) { }
     return std::nullopt;
 }
 
@@ -55,7 +55,6 @@ bool contains(const std::vector<std::string>& order, std::string_view key)
 {
     return std::find(order.begin(), order.end(), key) != order.end();
 }
-
 
 // A field's digits in any of the scripts people type them in; none unless it is a whole number.
 std::optional<int> fieldNumber(const QLineEdit* field)
@@ -86,9 +85,29 @@ void clearLayout(QLayout* layout)
     }
 }
 
+// A field for a number of a few digits. A line edit asks for room for the widest glyph of its
+// font, and an Arabic face has glyphs several letters wide: three such fields side by side are
+// wider than a phone's sheet. This one asks for room for its digits, in any script they are
+// typed in.
+class NumberField final : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QLineEdit::minimumSizeHint();
+        const QFontMetrics metrics = fontMetrics();
+        int digits = 0;
+        for (const QChar zero : {QChar(u'0'), QChar(u'\u0660'), QChar(u'\u09E6')})
+            digits = std::max(digits, metrics.horizontalAdvance(QString(maxLength(), zero)));
+        return {hint.width() - metrics.maxWidth() + digits, hint.height()};
+    }
+};
+
 QLineEdit* numberField(const QString& key, QWidget* parent)
 {
-    auto* field = new QLineEdit(parent);
+    auto* field = new NumberField(parent);
     field->setObjectName(key);
     field->setMaxLength(3);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -569,7 +588,8 @@ void FeedReferencePicker::render()
 
     m_progress->setVisible(m_loading);
     if (m_error)
-        m_message->set(QStringLiteral("reference-error"), m_error, [this] { load(); },
+        m_message->set(
+            QStringLiteral("reference-error"), m_error, [this] { load(); },
             searchFailureText(m_error));
     else
         m_message->clear();
@@ -595,17 +615,16 @@ QWidget* FeedReferencePicker::itemRow(const Json& item)
     std::optional<QString> subtitle;
     const bool unavailable = m_kind == "dua" && valueAt(item, "available") == false;
     if (m_kind == "hadith") {
-        subtitle = valueAt(item, "is_graded") == true ? labelText(item, "grading")
-                + partSeparator() + labelText(item, "grading_authority")
-                                                      : ft("common.hadithUngraded");
+        subtitle = valueAt(item, "is_graded") == true
+            ? labelText(item, "grading") + partSeparator() + labelText(item, "grading_authority")
+            : ft("common.hadithUngraded");
     } else if (unavailable) {
         subtitle = ft("duaStudy.unavailableSource");
     }
     const bool chosen = m_selected && !valueAt(item, "id").is_null()
         && valueAt(*m_selected, "id") == valueAt(item, "id");
-    QLabel* mark = chosen
-        ? themedIconLabel(glyph(u"check_circle"), 22, &ColorScheme::primary)
-        : nullptr;
+    QLabel* mark
+        = chosen ? themedIconLabel(glyph(u"check_circle"), 22, &ColorScheme::primary) : nullptr;
     auto* row
         = new ListRow(QStringLiteral("reference-item"), nullptr, shownLabel(item), subtitle, mark);
     row->setObjectName(QStringLiteral("reference-item-") + qstr(textOf(valueAt(item, "id"))));

@@ -9,11 +9,12 @@
 #include "core/session_store.h"
 #include "core/strings.h"
 #include "core/theme.h"
-#include "widgets/start_margins.h"
 #include "widgets/common.h"
 #include "widgets/form_views.h"
 #include "widgets/navigator.h"
+#include "widgets/start_margins.h"
 #include "widgets/theme_follow.h"
+#include "widgets/wrapping_label.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -131,8 +132,14 @@ private:
                                                    "follow device settings."))
                        << focusCopy(QStringLiteral("Timer actions never record a prayer."));
         }
-        for (const QString& text : paragraphs)
-            columnOf(m_body)->addWidget(plainLine(text, m_body));
+        // Laid out by the wrapping label: a plain label drawn right to left moves each line
+        // that wraps aside by the width of the space it broke at, so that a full line ran past
+        // the body's start and under the scroll bar.
+        for (const QString& text : paragraphs) {
+            auto* paragraph = new WrappingLabel(m_body);
+            paragraph->setText(text);
+            columnOf(m_body)->addWidget(paragraph);
+        }
         m_close->setText(focusCopy(QStringLiteral("Close")));
         m_cancel->setText(focusCopy(QStringLiteral("Cancel")));
         m_start->setText(focusCopy(QStringLiteral("Start timer")));

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/strings.h"
 #include "widgets/common.h"
+#include "widgets/date_picker_sheet.h"
 #include "widgets/form_views.h"
 #include "widgets/navigator.h"
 
@@ -76,11 +77,10 @@ QCoro::Task<std::optional<QDate>> pickBirthDate(
     layout->setContentsMargins(0, 0, 0, 0);
     if (options.help)
         layout->addWidget(plainLine(*options.help, picker, true));
-    auto* calendar = new QCalendarWidget;
+    auto* calendar = new FittingCalendar;
     calendar->setObjectName(key + QStringLiteral("-calendar"));
     calendar->setDateRange(QDate(today.year() - 120, 1, 1), today);
     calendar->setSelectedDate(chosen.value_or(QDate(today.year() - 20, 1, 1)));
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     layout->addWidget(calendar);
     auto* cancel = keyedButton(::tr(QStringLiteral("Cancel")), key + QStringLiteral("-cancel"),
         QStringLiteral("text"), picker);

@@ -5,6 +5,7 @@
 //
 //     const std::optional<QDate> day = co_await pickDate(this, first, last, shown);
 
+#include <QCalendarWidget>
 #include <QDate>
 #include <QWidget>
 
@@ -12,9 +13,31 @@
 
 #include <optional>
 
-class QCalendarWidget;
 class QLabel;
 class QPushButton;
+
+// The month calendar of every date picker, as wide as the room it is given. The short weekday
+// names of some languages are whole words ("الأربعاء"), seven of which do not fit a narrow
+// sheet at a large text size: there the columns are headed by the narrow names, so that every
+// column, both month arrows and the year stay in sight rather than run past the sheet's edge.
+class FittingCalendar : public QCalendarWidget
+{
+    Q_OBJECT
+
+public:
+    explicit FittingCalendar(QWidget* parent = nullptr);
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The width a column needs for the longest weekday name of `format`, or for a day's number.
+    int columnWidth(HorizontalHeaderFormat format) const;
+    void fitDayNames();
+};
 
 // What the sheet holds: "Choose date" over the calendar ("date-picker-calendar") and "Cancel"
 // ("date-picker-cancel"). An initial date outside the bounds opens at the nearer bound.

@@ -162,8 +162,20 @@ void ElidedButton::paintEvent(QPaintEvent* event)
 
 QSize ElidedButton::sizeHint() const
 {
-    // As wide as the whole label asks, whatever is shown now.
-    return wholeTextHint(this, QPushButton::sizeHint(), m_shown, m_fullText);
+    // As wide as the whole label asks, whatever is shown now. The push button measured the label
+    // it shows; that measure is swapped for the whole label's, taken the same way. Taken another
+    // way, a label cut short (whose Arabic letters before the ellipsis are shaped anew) gave a
+    // few pixels less than the whole one asks: the chip, laid out at that width, stayed cut
+    // though its row had room.
+    const QFontMetrics metrics = fontMetrics();
+    const QSize shown = QPushButton::sizeHint();
+    if (text().isEmpty())
+        return shown;
+    const int measured = metrics.size(Qt::TextShowMnemonic, text()).width();
+    const int whole
+        = metrics.size(Qt::TextShowMnemonic, ownDirectionText(m_fullText, layoutDirection()))
+              .width();
+    return {shown.width() - measured + whole, shown.height()};
 }
 
 QSize ElidedButton::minimumSizeHint() const
