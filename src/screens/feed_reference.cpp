@@ -45,9 +45,9 @@ std::optional<QString> searchFailureText(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const ApiFailure& error) {
         if (error.code() == "quran_passage_not_found")
-            return ::tr(
-                QStringLiteral("This verse is not in the Qur'an editions available here yet."));
-    } catch (...) { }
+            return ::tr(QStringLiteral("This verse is not in the Qur'an editions available here yet."));
+    } catch (...) {
+    }
     return std::nullopt;
 }
 
@@ -55,6 +55,7 @@ bool contains(const std::vector<std::string>& order, std::string_view key)
 {
     return std::find(order.begin(), order.end(), key) != order.end();
 }
+
 
 // A field's digits in any of the scripts people type them in; none unless it is a whole number.
 std::optional<int> fieldNumber(const QLineEdit* field)
@@ -588,8 +589,7 @@ void FeedReferencePicker::render()
 
     m_progress->setVisible(m_loading);
     if (m_error)
-        m_message->set(
-            QStringLiteral("reference-error"), m_error, [this] { load(); },
+        m_message->set(QStringLiteral("reference-error"), m_error, [this] { load(); },
             searchFailureText(m_error));
     else
         m_message->clear();
@@ -615,16 +615,17 @@ QWidget* FeedReferencePicker::itemRow(const Json& item)
     std::optional<QString> subtitle;
     const bool unavailable = m_kind == "dua" && valueAt(item, "available") == false;
     if (m_kind == "hadith") {
-        subtitle = valueAt(item, "is_graded") == true
-            ? labelText(item, "grading") + partSeparator() + labelText(item, "grading_authority")
-            : ft("common.hadithUngraded");
+        subtitle = valueAt(item, "is_graded") == true ? labelText(item, "grading")
+                + partSeparator() + labelText(item, "grading_authority")
+                                                      : ft("common.hadithUngraded");
     } else if (unavailable) {
         subtitle = ft("duaStudy.unavailableSource");
     }
     const bool chosen = m_selected && !valueAt(item, "id").is_null()
         && valueAt(*m_selected, "id") == valueAt(item, "id");
-    QLabel* mark
-        = chosen ? themedIconLabel(glyph(u"check_circle"), 22, &ColorScheme::primary) : nullptr;
+    QLabel* mark = chosen
+        ? themedIconLabel(glyph(u"check_circle"), 22, &ColorScheme::primary)
+        : nullptr;
     auto* row
         = new ListRow(QStringLiteral("reference-item"), nullptr, shownLabel(item), subtitle, mark);
     row->setObjectName(QStringLiteral("reference-item-") + qstr(textOf(valueAt(item, "id"))));

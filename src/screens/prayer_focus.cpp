@@ -9,10 +9,10 @@
 #include "core/session_store.h"
 #include "core/strings.h"
 #include "core/theme.h"
+#include "widgets/start_margins.h"
 #include "widgets/common.h"
 #include "widgets/form_views.h"
 #include "widgets/navigator.h"
-#include "widgets/start_margins.h"
 #include "widgets/theme_follow.h"
 #include "widgets/wrapping_label.h"
 
