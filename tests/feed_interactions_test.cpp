@@ -912,8 +912,8 @@ private Q_SLOTS:
         QFETCH(QString, form);
         SignedIn run;
         const bool reply = form == QLatin1String("replies");
-        const QString path
-            = reply ? post1 + QStringLiteral("/comments") : QStringLiteral("/api/v1/moderation/reports");
+        const QString path = reply ? post1 + QStringLiteral("/comments")
+                                   : QStringLiteral("/api/v1/moderation/reports");
         run.fake.on("GET", post1 + "/comments", FakeReply::json(200, Json::array()));
         run.fake.on("POST", path, FakeReply::json(503, {{"code", "busy"}}));
         FeedReplies* replies = nullptr;
