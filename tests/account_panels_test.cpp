@@ -2,6 +2,7 @@
 // sessions list shows, revokes and reloads.
 
 #include "screens/profile.h"
+#include "screens/profile_form.h"
 #include "widgets/common.h"
 
 #include "support/account_service.h"
@@ -140,6 +141,32 @@ private Q_SLOTS:
         QTRY_COMPARE(p.run.fake.requests("POST", passwordPath).size(), 2);
         QTRY_VERIFY(p.run.shown<QPushButton>("password-save")->isEnabled());
         QVERIFY(p.run.shown("password-failure"));
+    }
+
+    // A save that never left this device: the offline failure at the end of the long form is
+    // brought into the sheet's view, what was typed stays, and Save can be pressed again.
+    void anOfflineProfileSaveIsInSight()
+    {
+        Panels p;
+        p.run.window.resize(600, 420);
+        auto* form = new ProfileForm(p.run.controller, false);
+        p.opened = sheet(p.run.navigator->rootPage(), form);
+        QTRY_VERIFY(p.run.shown("profile-form"));
+        p.type("profile-field-display_name", "Amina R.");
+        p.run.shown<QLineEdit>("profile-field-display_name")->setFocus();
+        p.run.fake.goAway();
+        p.run.click("profile-save");
+        QTRY_VERIFY(p.run.shown("profile-form-failure"));
+        auto* scroll = p.run.shown<QScrollArea>("salah-form-body");
+        QVERIFY(scroll && scroll->widget()->height() > scroll->viewport()->height());
+        QTRY_VERIFY(inSight(p.run.shown("profile-form-failure")));
+        QCOMPARE(
+            p.run.shown("profile-form-failure")->findChild<QLabel*>("state-message-text")->text(),
+            QStringLiteral("You are offline. Check your connection and try again."));
+        QCOMPARE(p.run.shown<QLineEdit>("profile-field-display_name")->text(),
+            QStringLiteral("Amina R."));
+        QTRY_VERIFY(p.run.shown<QPushButton>("profile-save")->isEnabled());
+        QVERIFY(p.run.shown("profile-form"));
     }
 
     void aRefusedChangeIsInSight()

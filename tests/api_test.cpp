@@ -718,6 +718,7 @@ private Q_SLOTS:
         QCOMPARE(result.failureStatus(), 0);
         // Asked and never answered: the service may have acted on it.
         QVERIFY(result.apiFailure()->sent());
+        QVERIFY(result.apiFailure()->mayHaveTakenEffect());
         QVERIFY(elapsed.elapsed() >= 400);
         QVERIFY(elapsed.elapsed() < 5000);
     }
@@ -819,6 +820,26 @@ private Q_SLOTS:
         QVERIFY(h.fake.requests().isEmpty());
         // Nothing left the device: a write failing so has certainly not taken effect.
         QVERIFY(!result.apiFailure()->sent());
+        QVERIFY(!result.apiFailure()->mayHaveTakenEffect());
+    }
+
+    // Only a call without an answer, or one the service failed, leaves its outcome open; a
+    // refusal is an answer.
+    void outcomeIsOpenWithoutAnAnswerOrOnAServiceFault_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("no answer") << 0 << true;
+        QTest::newRow("first refusal") << 400 << false;
+        QTest::newRow("last refusal") << 499 << false;
+        QTest::newRow("service fault") << 500 << true;
+        QTest::newRow("bad reply") << 502 << true;
+    }
+    void outcomeIsOpenWithoutAnAnswerOrOnAServiceFault()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, open);
+        QCOMPARE(ApiFailure("any", status).mayHaveTakenEffect(), open);
     }
 
     void multipartUploadsSendFieldsThenTheFile()

@@ -17,16 +17,22 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
+#include <chrono>
+
 namespace {
+
+const QString offlineText = QStringLiteral("You are offline. Check your connection and try again.");
 
 struct Panel
 {
-    explicit Panel(ComposeForm::Options options = {})
-        : service(run.fake)
+    explicit Panel(ComposeForm::Options options = {}, QSize window = {1280, 800})
+        : run(Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}}, window)
+        , service(run.fake)
     {
         page = run.place(new QWidget);
         opening.emplace(ComposeForm::open(page, run.controller, std::move(options)));
@@ -433,6 +439,70 @@ private Q_SLOTS:
         QTRY_VERIFY(p.run.shown("compose-uncertain"));
         QVERIFY(!p.save()->isEnabled());
         QVERIFY(!p.run.shown("compose-exists"));
+    }
+
+    // A press that never left this device (every connection refused) cannot have made the post:
+    // all that was written stays, editable, the offline failure with its "Try again" stands where
+    // the writer looks, and once the service is back the next press makes the one post.
+    void postThatNeverLeftIsSentAgain()
+    {
+        Panel p({}, QSize(600, 800));
+        QVERIFY(p.loaded());
+        auto* body = p.run.shown<QPlainTextEdit>("compose-body");
+        QTest::keyClicks(body, "Reflection after Fajr");
+        p.chooseVisibility("family");
+        p.run.fake.goAway();
+        p.run.click("compose-save");
+
+        QTRY_VERIFY(p.run.shown("compose-error"));
+        QCOMPARE(
+            p.run.shown("compose-error")->findChild<QLabel*>("state-message-text")->text(),
+            offlineText);
+        QVERIFY(p.run.shown("compose-error")->findChild<QPushButton*>("state-message-retry"));
+        QVERIFY(!p.run.shown("compose-uncertain"));
+        QCOMPARE(body->toPlainText(), QStringLiteral("Reflection after Fajr"));
+        QVERIFY(body->isEnabled() && !body->isReadOnly());
+        QCOMPARE(p.run.shown<QComboBox>("compose-visibility")->currentData().toString(),
+            QStringLiteral("family"));
+        QVERIFY(p.save()->isEnabled());
+        // The form is taller than the sheet: the failure is brought up, not left under the fold.
+        auto* scroll = qobject_cast<QScrollArea*>(p.form()->findChild<QScrollArea*>());
+        QVERIFY(scroll && scroll->widget()->height() > scroll->viewport()->height());
+        QTRY_VERIFY(inSight(p.run.shown("compose-error")));
+        QVERIFY(p.run.fake.requests("POST", "/api/v1/social/posts").isEmpty());
+
+        p.run.fake.comeBack();
+        p.run.click("compose-save");
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+        const auto created = p.run.fake.requests("POST", "/api/v1/social/posts");
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(p.service.created(), 1);
+        QCOMPARE(dumpJson(created[0].json()["body"]), dumpJson(Json("Reflection after Fajr")));
+        QCOMPARE(dumpJson(created[0].json()["visibility"]), dumpJson(Json("family")));
+    }
+
+    // A create whose reply never came (the call timed out after it was sent) may have made the
+    // post: the composer keeps the text but locks, as it must not make a second one.
+    void postThatTimedOutLocks()
+    {
+        Panel p({}, QSize(600, 800));
+        QVERIFY(p.loaded());
+        auto* body = p.run.shown<QPlainTextEdit>("compose-body");
+        QTest::keyClicks(body, "Reflection after Fajr");
+        p.run.fake.once("POST", "/api/v1/social/posts", FakeReply::silence());
+        p.run.api.setDeadline(std::chrono::milliseconds(500));
+        p.run.click("compose-save");
+
+        // Only the create runs on the short deadline: it ends timed out however slow the machine.
+        QTRY_VERIFY(p.run.shown("compose-uncertain"));
+        QCOMPARE(
+            p.run.shown("compose-error")->findChild<QLabel*>("state-message-text")->text(),
+            offlineText);
+        QVERIFY(!p.run.shown("compose-error")->findChild<QPushButton*>("state-message-retry"));
+        QCOMPARE(body->toPlainText(), QStringLiteral("Reflection after Fajr"));
+        QVERIFY(!body->isEnabled());
+        QVERIFY(!p.save()->isEnabled());
+        QTRY_VERIFY(inSight(p.run.shown("compose-error")));
     }
 
     void timePickerSetsTheJamaahTime()

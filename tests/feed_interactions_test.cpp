@@ -897,6 +897,56 @@ private Q_SLOTS:
         QVERIFY(settle(form->send()).ok());
         QCOMPARE(run.fake.requests("POST", "/api/v1/moderation/reports").size(), 1);
     }
+
+    // A write that never left this device (every connection refused) cannot have been carried
+    // out: the text stays editable with the offline failure in sight, and the next press sends
+    // it. That one, answered 503, is the uncertain kind and locks.
+    void aWriteThatNeverLeftIsSentAgain_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("reply") << "replies";
+        QTest::newRow("report") << "report";
+    }
+    void aWriteThatNeverLeftIsSentAgain()
+    {
+        QFETCH(QString, form);
+        SignedIn run;
+        const bool reply = form == QLatin1String("replies");
+        const QString path = reply ? post1 + QStringLiteral("/comments")
+                                   : QStringLiteral("/api/v1/moderation/reports");
+        run.fake.on("GET", post1 + "/comments", FakeReply::json(200, Json::array()));
+        run.fake.on("POST", path, FakeReply::json(503, {{"code", "busy"}}));
+        FeedReplies* replies = nullptr;
+        ReportForm* report = nullptr;
+        if (reply) {
+            replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+            QTRY_VERIFY(!replies->loading());
+        } else {
+            report = run.place(new ReportForm(run.controller, "p1", "post"));
+        }
+        const auto send = [&] { return reply ? replies->send() : report->send(); };
+        const auto uncertain = [&] { return reply ? replies->uncertain() : report->uncertain(); };
+        auto* text = run.shown<QPlainTextEdit>(form + (reply ? "-composer" : "-detail"));
+        text->setPlainText(QStringLiteral("Please look at this"));
+
+        run.fake.goAway();
+        QVERIFY(settle(send()).ok());
+        QVERIFY(!uncertain());
+        QVERIFY(!run.shown(form + "-uncertain"));
+        QCOMPARE(run.shown(form + "-error")->findChild<QLabel*>("state-message-text")->text(),
+            QStringLiteral("You are offline. Check your connection and try again."));
+        QTRY_VERIFY(inSight(run.shown(form + "-error")));
+        QCOMPARE(text->toPlainText(), QStringLiteral("Please look at this"));
+        QVERIFY(text->isEnabled() && !text->isReadOnly());
+        QVERIFY(run.shown(form + "-send")->isEnabled());
+        QVERIFY(run.fake.requests("POST", path).isEmpty());
+
+        run.fake.comeBack();
+        QVERIFY(settle(send()).ok());
+        QCOMPARE(run.fake.requests("POST", path).size(), 1);
+        QVERIFY(uncertain());
+        QVERIFY(!run.shown(form + "-send")->isEnabled());
+    }
 };
 
 QTEST_MAIN(FeedInteractionsTest)

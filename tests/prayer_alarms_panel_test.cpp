@@ -82,9 +82,10 @@ AlarmDevice desktopDevice(FakeClock& clock, bool plays)
 
 struct PanelRun
 {
-    explicit PanelRun(Json profile = Json::object(), AlarmDevice device = AlarmDevice())
-        : run(Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}},
-            QSize(1280, 800), std::move(device))
+    explicit PanelRun(Json profile = Json::object(), AlarmDevice device = AlarmDevice(),
+        QSize window = QSize(1280, 800))
+        : run(Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}}, window,
+            std::move(device))
         , stored(std::make_shared<Json>(profile))
     {
         servePrayerProfile(run.fake, stored);
@@ -483,6 +484,60 @@ private Q_SLOTS:
         QVERIFY(!panel.find<QPushButton>(QStringLiteral("save-preferences"))->isEnabled());
         // It can still be closed.
         QVERIFY(panel.panel->closable());
+    }
+
+    // A save that never left this device (every connection refused) changed nothing: the offline
+    // failure shows where the user looks, the choices stay and the panel stays usable, and once
+    // the service is back the next press saves them, once. A save whose reply never came (timed
+    // out after it was sent) may have been applied: it keeps the choices but locks the panel.
+    void saveWithoutAnAnswer_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("connection refused") << true << false;
+        QTest::newRow("timed out") << false << true;
+    }
+    void saveWithoutAnAnswer()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, locked);
+        PanelRun panel(Json::object(), AlarmDevice(), QSize(600, 800));
+        panel.run.click(QStringLiteral("lead-all-15"));
+        panel.find<QCheckBox>(QStringLiteral("adhan-enabled"))->click();
+        QVERIFY(panel.find<QCheckBox>(QStringLiteral("adhan-enabled"))->isChecked());
+        if (refused) {
+            panel.run.fake.goAway();
+        } else {
+            panel.run.fake.once("PATCH", "/api/v1/prayer/profile", FakeReply::silence());
+            // Only the save runs on it: it ends timed out however slow the machine.
+            panel.run.api.setDeadline(milliseconds(500));
+        }
+        panel.run.click(QStringLiteral("save-preferences"));
+
+        QTRY_VERIFY(panel.text(QStringLiteral("prayer-alarms-failure")) != "<none>");
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")),
+            QStringLiteral("You are offline. Check your connection and try again."));
+        QTRY_VERIFY(inSight(panel.find(QStringLiteral("prayer-alarms-failure"))));
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-unconfirmed")) != "<none>", locked);
+        QVERIFY(panel.checked(QStringLiteral("lead-all-15")));
+        QVERIFY(panel.find<QCheckBox>(QStringLiteral("adhan-enabled"))->isChecked());
+        QCOMPARE(panel.find<QCheckBox>(QStringLiteral("adhan-enabled"))->isEnabled(), !locked);
+        QCOMPARE(panel.find<QPushButton>(QStringLiteral("lead-all-15"))->isEnabled(), !locked);
+        QCOMPARE(panel.find<QPushButton>(QStringLiteral("save-preferences"))->isEnabled(), !locked);
+        QVERIFY(panel.panel->closable());
+        if (locked)
+            return;
+
+        QVERIFY(panel.patches().isEmpty());
+        panel.run.fake.comeBack();
+        panel.run.click(QStringLiteral("save-preferences"));
+        QTRY_VERIFY(panel.text(QStringLiteral("prayer-alarms-saved")) != "<none>");
+        QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), QStringLiteral("<none>"));
+        QCOMPARE(panel.patches().size(), 1);
+        const Json sent = panel.patches().first().json();
+        QVERIFY(sent["adhan_enabled"] == Json(true));
+        QVERIFY(sent["reminder_lead_minutes"]
+            == (Json{{"fajr", 15}, {"dhuhr", 15}, {"asr", 15}, {"maghrib", 15}, {"isha", 15}}));
     }
 
     void rejectedSaveLeavesThePanelUsable()

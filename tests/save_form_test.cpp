@@ -297,45 +297,62 @@ private Q_SLOTS:
         QVERIFY(valueAt(*run.post, "viewer_saved") == Json(true));
     }
 
+    // "reachable" false: every connection is refused, so the creation never left this device;
+    // the service comes back before "Try again".
     void aNewCollectionWithoutADefiniteAnswerLocksTheForm_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("reachable");
         QTest::addColumn<bool>("locked");
-        QTest::newRow("unavailable") << 503 << QByteArray(R"({"code":"not_now"})") << true;
-        QTest::newRow("refused") << 422 << QByteArray(R"({"code":"not_now"})") << false;
+        QTest::newRow("unavailable") << 503 << QByteArray(R"({"code":"not_now"})") << true << true;
+        QTest::newRow("refused") << 422 << QByteArray(R"({"code":"not_now"})") << true << false;
         // Made, perhaps, but not named: as uncertain as no answer at all.
-        QTest::newRow("created without a text id") << 201 << QByteArray(R"({"id":9})") << true;
-        QTest::newRow("created without an id") << 201 << QByteArray("{}") << true;
+        QTest::newRow("created without a text id")
+            << 201 << QByteArray(R"({"id":9})") << true << true;
+        QTest::newRow("created without an id") << 201 << QByteArray("{}") << true << true;
+        QTest::newRow("service unreachable")
+            << 201 << QByteArray(R"({"id":"c9"})") << false << false;
     }
 
     void aNewCollectionWithoutADefiniteAnswerLocksTheForm()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
+        QFETCH(bool, reachable);
         QFETCH(bool, locked);
         Form run;
         run.fake.on("POST", "/api/v1/keep/collections",
             FakeReply::json(status, Json::parse(answer.toStdString())));
         SaveForm* form = run.open({{"id", "p1"}});
         run.shown<QLineEdit>("save-form-new-collection")->setText(QStringLiteral(" For Eid  "));
+        if (!reachable)
+            run.fake.goAway();
         run.click("save-form-save");
         QTRY_VERIFY(form->error());
-        QCOMPARE(run.sent("POST", "/api/v1/keep/collections")[0].body,
-            QByteArray(R"({"labels":{"en":"For Eid"},"target_kind":"post","target_id":"p1"})"));
+        const qsizetype sent = reachable ? 1 : 0;
+        QCOMPARE(run.sent("POST", "/api/v1/keep/collections").size(), sent);
+        if (reachable)
+            QCOMPARE(run.sent("POST", "/api/v1/keep/collections")[0].body,
+                QByteArray(R"({"labels":{"en":"For Eid"},"target_kind":"post","target_id":"p1"})"));
         QVERIFY(run.sent("POST", "/api/v1/keep/items").isEmpty());
         QCOMPARE(form->collectionUncertain(), locked);
         QCOMPARE(bool(run.shown("save-form-uncertain")), locked);
         QCOMPARE(run.shown("save-form-new-collection")->isEnabled(), !locked);
         QCOMPARE(run.shown("save-form-other")->isEnabled(), !locked);
+        QCOMPARE(run.shown<QLineEdit>("save-form-new-collection")->text(),
+            QStringLiteral(" For Eid  "));
         QVERIFY(!run.shown("save-form-save")->isEnabled());
+        QTRY_VERIFY(inSight(run.shown("save-form-error")));
 
         // Its "Try again" reloads the form; a locked form still cannot save.
+        if (!reachable)
+            run.fake.comeBack();
         run.shown("save-form-error")->findChild<QPushButton*>("state-message-retry")->click();
         QTRY_VERIFY(!form->loading() && !form->error());
         QCOMPARE(run.shown("save-form-save")->isEnabled(), !locked);
         QVERIFY(settle(form->save()).ok());
-        QCOMPARE(run.sent("POST", "/api/v1/keep/collections").size(), locked ? 1 : 2);
+        QCOMPARE(run.sent("POST", "/api/v1/keep/collections").size(), sent + (locked ? 0 : 1));
     }
 
     void aCreatedCollectionIsTickedAndSent()

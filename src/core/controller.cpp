@@ -293,8 +293,9 @@ QCoro::Task<void> AppController::updateProfile(Json changes)
         ApiRequest patch = ApiRequest::json(changes);
         co_await m_api.request("PATCH", "/account/me", std::move(patch));
     } catch (const ApiFailure& failure) {
-        // Without a status, or with a server error, the change may still have been applied.
-        if (failure.status() >= 1 && failure.status() <= 499)
+        // Without a status, or with a server error, the change may still have been applied; a
+        // change that never left needs no reading back.
+        if (!failure.mayHaveTakenEffect())
             throw;
         patchFailure = failure;
     }

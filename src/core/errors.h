@@ -26,6 +26,10 @@ public:
     static ApiFailure unsent();
     // False only for such a call; a call whose reply was lost may have taken effect.
     bool sent() const { return m_sent; }
+    // Whether the call may have taken effect though no success came back: it left this device and
+    // then no reply came (status 0) or the service failed (500 and above). A form that must not
+    // repeat such a write locks on this; any other failure leaves the write free to be sent again.
+    bool mayHaveTakenEffect() const { return m_sent && (m_status < 1 || m_status > 499); }
 
     const char* what() const noexcept override { return m_what.c_str(); }
 

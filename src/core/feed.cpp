@@ -80,7 +80,7 @@ bool uncertainFailure(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const ApiFailure& error) {
-        return error.status() == 0 || error.status() >= 500;
+        return error.mayHaveTakenEffect();
     } catch (...) {
         return false;
     }

@@ -61,7 +61,7 @@ struct FeedRead
 QCoro::Task<FeedRead> readSafely(FeedSession session, std::string path, Json query = Json());
 
 // A failure after which the service may have done the write all the same: an ApiFailure without
-// a status (no answer came) or with 500 and above.
+// a status (no answer came) or with 500 and above, of a call that left this device.
 bool uncertainFailure(const std::exception_ptr& failure);
 
 // The text "id" that confirms a creation; ApiFailure "invalid_response" (502) without one.

@@ -5,15 +5,6 @@
 #include "core/errors.h"
 #include "core/profile_media.h"
 
-namespace {
-
-bool unconfirmed(const ApiFailure& failure)
-{
-    return failure.status() == 0 || failure.status() >= 500;
-}
-
-} // namespace
-
 PostMediaPolicy::PostMediaPolicy(bool photoUploads, bool videoUploads)
     : m_photoUploads(photoUploads)
     , m_videoUploads(videoUploads)
@@ -134,7 +125,7 @@ QCoro::Task<Json> PostUpload::upload()
         co_return reply;
     } catch (const ApiFailure& failure) {
         // The file may be stored already; another upload could store it twice.
-        if (unconfirmed(failure))
+        if (failure.mayHaveTakenEffect())
             m_uncertain = true;
         m_pending = false;
         throw;

@@ -219,8 +219,7 @@ void ProfileCompletion::settleFailure(std::exception_ptr failure, bool sent)
             && m_epoch == m_controller.api().sessionEpoch()) {
             m_stage = Stage::storage;
         } else if (m_stage != Stage::verification) {
-            const bool undecided = api.status() == 0 || api.status() >= 500;
-            m_stage = sent && undecided ? Stage::uncertain : Stage::ready;
+            m_stage = sent && api.mayHaveTakenEffect() ? Stage::uncertain : Stage::ready;
         }
     } catch (...) {
         if (m_stage != Stage::verification)

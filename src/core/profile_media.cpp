@@ -66,12 +66,6 @@ std::string checkedPurpose(std::string purpose)
     return purpose;
 }
 
-// No reply, or a failure of the service itself: the request may have been carried out.
-bool unconfirmed(const ApiFailure& failure)
-{
-    return failure.status() == 0 || failure.status() >= 500;
-}
-
 const char* queryFlag(bool value)
 {
     return value ? "true" : "false";
@@ -244,7 +238,7 @@ QCoro::Task<void> ProfileMediaDraft::upload()
         reference = url.get<std::string>();
     } catch (const ApiFailure& failure) {
         // The picture may be stored already; a second upload could store it twice.
-        if (unconfirmed(failure))
+        if (failure.mayHaveTakenEffect())
             m_uncertain = true;
         throw;
     }

@@ -14,6 +14,7 @@
 #include "widgets/form_views.h"
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/post_media_options.h"
 #include "widgets/post_upload_panel.h"
 #include "widgets/profile_image.h"
@@ -317,6 +318,12 @@ void ComposeForm::render()
         m_message->set(QStringLiteral("compose-error"), state.error(), retry);
     } else {
         m_message->clear();
+    }
+    // The failure stands below the whole form, out of sight after a press of the footer's button.
+    if (state.error() != m_revealed) {
+        m_revealed = state.error();
+        if (m_revealed)
+            scrollIntoView(m_message);
     }
     renderFooter();
 }

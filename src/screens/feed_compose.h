@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,5 +181,7 @@ private:
     QLabel* m_existsNotice;
     QLabel* m_uncertainNotice;
     MessageSlot* m_message;
+    // The failure last brought into view: each new one is, once.
+    std::exception_ptr m_revealed;
     QPushButton* m_save;
 };

@@ -13,6 +13,7 @@
 #include "widgets/feed_bits.h"
 #include "widgets/line_fit.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/post_content.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
@@ -245,6 +246,9 @@ QCoro::Task<void> FeedReplies::send()
     }
     m_sending = false;
     renderComments();
+    // The failure stands under the composer, which may be the last thing the page shows.
+    if (failure)
+        scrollIntoView(m_message, 16);
 }
 
 QCoro::Task<void> FeedReplies::mutation(std::string method, std::string path, Json body, Json query)

@@ -6,6 +6,7 @@
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
 #include "widgets/typed_direction.h"
@@ -136,6 +137,9 @@ QCoro::Task<void> ReportForm::send()
     }
     m_busy = false;
     render();
+    // The failure stands under the detail field, below the fold of a short sheet.
+    if (failure)
+        scrollIntoView(m_message, 16);
 }
 
 void ReportForm::render()

@@ -13,6 +13,7 @@
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
@@ -209,6 +210,9 @@ QCoro::Task<void> PostSharePanel::run(Action action, bool creates)
     }
     m_busy = false;
     renderTargets();
+    // The failure stands under every target, away from the row that was pressed.
+    if (failure)
+        scrollIntoView(m_message, 16);
 }
 
 QCoro::Task<void> PostSharePanel::repost()

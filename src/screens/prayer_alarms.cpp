@@ -869,7 +869,7 @@ QCoro::Task<void> PrayerAlarmsPanel::save()
                 try {
                     throw;
                 } catch (const ApiFailure& failure) {
-                    blocking = failure.status() == 0 || failure.status() >= 500;
+                    blocking = failure.mayHaveTakenEffect();
                 } catch (...) { }
             }
             m_unconfirmed = blocking;

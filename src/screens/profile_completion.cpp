@@ -15,6 +15,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/language_menu.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 
@@ -346,6 +347,11 @@ QCoro::Task<void> ProfileCompletionPage::submit(bool verify)
         co_return;
     m_busy = false;
     render();
+    // The failure stands above the details, out of sight of the button that was pressed.
+    if (m_failure) {
+        if (auto* message = findChild<QWidget*>(QStringLiteral("completion-failure")))
+            scrollIntoView(message, 16);
+    }
 }
 
 QCoro::Task<void> ProfileCompletionPage::recoverSignIn()

@@ -13,6 +13,7 @@
 #include "widgets/form_step.h"
 #include "widgets/form_views.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/salah_workspace.h"
 
 #include <QBoxLayout>
@@ -400,6 +401,12 @@ void ProfileForm::render()
         m_message->set(QStringLiteral("profile-form-failure"), m_step.failure);
     else
         m_message->clear();
+    // The failure stands at the end of a long form, far below the fields a user edits.
+    if (m_step.failure != m_revealed) {
+        m_revealed = m_step.failure;
+        if (m_revealed)
+            scrollIntoView(m_message, 16);
+    }
     m_save->setText(
         m_step.busy ? ::tr(QStringLiteral("Saving…")) : ::tr(QStringLiteral("Save changes")));
     m_save->setEnabled(!m_step.busy);

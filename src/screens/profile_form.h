@@ -82,5 +82,7 @@ private:
     QLabel* m_sectionsNote;
     std::vector<std::pair<QLabel*, DropDown*>> m_sectionBoxes;
     MessageSlot* m_message;
+    // The failure last brought into view: each new one is, once.
+    std::exception_ptr m_revealed;
     QPushButton* m_save;
 };

@@ -9,6 +9,7 @@
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/theme_follow.h"
 
 #include <QCheckBox>
@@ -761,5 +762,7 @@ void ProfilePhotoEditor::renderFailure()
         m_failureMessage->setObjectName(QStringLiteral("photo-failure-message"));
         m_failureSlot->addWidget(m_failureMessage);
         m_failureMessage->show();
+        // It stands under the whole editor, below the fold of a short sheet.
+        scrollIntoView(m_failureMessage, 16);
     }
 }

@@ -8,6 +8,7 @@
 #include "widgets/common.h"
 #include "widgets/elided_choice.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
@@ -490,7 +491,7 @@ QCoro::Task<void> SaveForm::saveSteps()
             } catch (const ApiFailure& failure) {
                 // No definite answer (an answer without the collection's id is none either):
                 // the collection may exist, and another try could make it twice.
-                if (self && (failure.status() == 0 || failure.status() >= 500))
+                if (self && failure.mayHaveTakenEffect())
                     m_collectionUncertain = true;
                 throw;
             }
@@ -559,6 +560,9 @@ QCoro::Task<void> SaveForm::underway(std::function<QCoro::Task<void>()> step)
         co_return;
     m_saving = false;
     render();
+    // The failure stands under the note, below the fold of a short sheet.
+    if (m_error)
+        scrollIntoView(m_message, 16);
 }
 
 QCoro::Task<void> SaveForm::remove()

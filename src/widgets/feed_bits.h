@@ -35,7 +35,7 @@ QPushButton* feedFilledButton(const QString& key, QWidget* parent);
 void paintAsError(QLabel* label);
 
 // A failure after which the service may have done the write all the same: an ApiFailure without
-// a status (no answer came) or with 500 and above.
+// a status (no answer came) or with 500 and above, of a call that left this device.
 bool uncertainFailure(const std::exception_ptr& failure);
 // The text "id" that confirms a creation; ApiFailure "invalid_response" (502) without one.
 std::string confirmedId(const Json& reply);

@@ -1,6 +1,10 @@
 #include "widgets/placement.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -42,4 +46,22 @@ void addCentred(QHBoxLayout* row, QWidget* view)
     row->addStretch();
     row->addWidget(view, 1);
     row->addStretch();
+}
+
+void scrollIntoView(QWidget* view, int margin)
+{
+    // Later: a view just added to a shown column is shown by a queued call, and its height is
+    // known only after the layouts have run.
+    QTimer::singleShot(0, view, [view = QPointer(view), margin] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (!view || !view->isVisible())
+            return;
+        for (QWidget* holder = view->parentWidget(); holder; holder = holder->parentWidget()) {
+            auto* scroll = qobject_cast<QScrollArea*>(holder);
+            if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(view)) {
+                scroll->ensureWidgetVisible(view, 0, margin);
+                return;
+            }
+        }
+    });
 }

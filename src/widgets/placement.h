@@ -29,6 +29,11 @@ protected:
 // resized to its width. Its scroll bar is the theme's.
 QScrollArea* plainScrollArea(QWidget* parent = nullptr);
 
+// Scrolls the nearest scroll area that holds `view` until the whole of `view` is seen, once what
+// waits to be shown and laid out has been: a message that a press makes appear below the fold of a
+// sheet would otherwise stand where nobody looks. Nothing happens for a view outside any area.
+void scrollIntoView(QWidget* view, int margin = 0);
+
 // Puts `view` in the middle of `row`, as wide as its maximum width allows, else the whole row,
 // whatever its content. Its height is asked for the width it gets; an alignment would give it
 // its size hint's width and the height of the row's whole width, cutting wrapped text short.

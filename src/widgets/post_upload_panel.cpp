@@ -13,6 +13,7 @@
 #include "widgets/form_views.h"
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
+#include "widgets/placement.h"
 #include "widgets/salah_workspace.h"
 
 #include <QCheckBox>
@@ -222,6 +223,9 @@ QCoro::Task<void> PostUploadPanel::busyWith(std::function<QCoro::Task<void>()> s
     m_error = outcome.failure;
     m_busy = false;
     render();
+    // The failure stands under the photo, below the fold of a short sheet.
+    if (m_error)
+        scrollIntoView(m_message, 16);
 }
 
 QCoro::Task<void> PostUploadPanel::pick()

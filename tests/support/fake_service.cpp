@@ -225,6 +225,7 @@ FakeService::FakeService(QObject* parent, quint16 port)
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &FakeService::accept);
     if (!m_server->listen(QHostAddress::LocalHost, port))
         qFatal("fake service: cannot listen on 127.0.0.1");
+    m_port = m_server->serverPort();
 }
 
 FakeService::~FakeService()
@@ -292,6 +293,12 @@ void FakeService::goAway()
 {
     m_server->close();
     dropConnections();
+}
+
+void FakeService::comeBack()
+{
+    if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, m_port))
+        qFatal("fake service: cannot listen on 127.0.0.1 again");
 }
 
 void FakeService::dropConnections()

@@ -185,6 +185,8 @@ public:
     // Out of reach from now on, as a service without a network: every new connection is refused
     // and the open ones are closed.
     void goAway();
+    // Back on the same port after goAway, with the same routes and the requests recorded so far.
+    void comeBack();
 
 private:
     struct Route
@@ -206,6 +208,8 @@ private:
 
     QSslCertificate m_certificate;
     std::unique_ptr<QSslServer> m_server;
+    // The port of the first listening, which comeBack listens on again.
+    quint16 m_port = 0;
     std::map<std::pair<QString, QString>, Route> m_routes;
     std::map<std::pair<QString, QString>, FakeHandler> m_prefixes;
     std::map<QSslSocket*, Connection> m_connections;

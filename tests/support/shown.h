@@ -4,7 +4,9 @@
 
 #include "widgets/common.h"
 
+#include <QAbstractScrollArea>
 #include <QProgressBar>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -36,6 +38,26 @@ inline QStringList destinations(const QWidget& window)
 {
     return visibleNames(window, QStringLiteral("rail-item-"))
         + visibleNames(window, QStringLiteral("phone-nav-"));
+}
+
+// The whole of `view` is shown: it is visible, inside its window, and inside the visible part of
+// every scroll area around it, so a reader sees it without scrolling.
+inline bool inSight(const QWidget* view)
+{
+    if (!view || !view->isVisible())
+        return false;
+    const QWidget* window = view->window();
+    if (!window->rect().contains(QRect(view->mapTo(window, QPoint()), view->size())))
+        return false;
+    for (const QWidget* above = view->parentWidget(); above; above = above->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(above)) {
+            const QWidget* port = area->viewport();
+            if (port->isAncestorOf(view)
+                && !port->rect().contains(QRect(view->mapTo(port, QPoint()), view->size())))
+                return false;
+        }
+    }
+    return true;
 }
 
 // Nothing is loading any more: no turning ring or running bar is on screen.

@@ -44,7 +44,7 @@ bool resultUnconfirmed(const std::exception_ptr& failure)
         if (failure)
             std::rethrow_exception(failure);
     } catch (const ApiFailure& apiFailure) {
-        return apiFailure.sent() && (apiFailure.status() < 1 || apiFailure.status() > 499);
+        return apiFailure.mayHaveTakenEffect();
     } catch (...) {
         return true;
     }
