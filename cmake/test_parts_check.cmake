@@ -3,6 +3,8 @@
 # Compares the functions and rows that the parts of a split test name (the file, one selector a
 # line: "function" or "function:row") with those the program has (its -datatags list), and fails
 # for one that no part runs, one the program lacks, or one that two parts run. See test_parts.cmake.
+cmake_minimum_required(VERSION 3.25)
+
 if(NOT TEST_PROGRAM OR NOT SELECTOR_FILE)
     message(FATAL_ERROR "TEST_PROGRAM and SELECTOR_FILE are needed")
 endif()

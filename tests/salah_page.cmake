@@ -1,0 +1,25 @@
+# The Salah page's functions load and draw days, cards and progress at several widths, languages
+# and text sizes: over half a minute in the instrumented build, and several minutes on a slow,
+# busy machine. They run in parts side by side; a function added to the test is named in one of
+# them (salah_page_test:parts fails until it is).
+tavrin_add_test_parts(salah_page_test
+    PART loading aLoadAsksForTheDayAndShowsItsTimes aReloadKeepsWhereThePageWasScrolled
+        theOtherPrayersRowKeepsItsPlaceWhenItComesLate
+        aDelayedLoadOvertakenByADayChangeShowsOnlyTheNewDay aSessionChangeMidLoadEndsThePage
+        aRecordOfAnotherDayFailsInPlace offlineTheStoredProfileShowsTheDayWithoutRecording
+        aPageGoneBeforeItsProfileFailsIsLeftAlone offlineWithoutAStoredProfileShowsOnlyTheFailure
+        theFailureTakesThePagesWidth pullingReloads withoutADayThePageMovesOnAtMidnight
+        withADayThePageStaysAtMidnight theCardPanelShowsAReloadUnderWay changeDayStaysInTheRange
+    PART cards aMissedPrayerOffersQada cardsOfRecords prayedAtLinesShowWhole gridColumns
+        theGridLaysOutItsColumns madeWithAPrayerItOpensItsForm
+        theCompactHeaderPutsTheTimeUnderTheName theCompactHeaderFollowsTheTextScale
+        theCompactCardsContextActionsAtTheUsersTextSize theFullCardsCountsSpreadEvenlyAndWrap
+        statusPillsShowTheirWholeText sunnahTotals aRecordFormGoneUnderItsSunnahPanelIsLeftAlone
+        aPanelsBodyGoesWithThePanel
+    PART phone backToTodayOnThePhone thePhoneHeaderIsAHeadingWithItsBarAtTheBottom
+        aLongPlaceNameLeavesTheToolsInView closedSectionsPointTheWayOfReading
+        theReflectionDotsTurnWithTheLanguage theLocationButtonReadsThePlaceItsOwnWay
+        aProfileWithoutCoordinates moreOptionsItemsAreTouchTargets
+    PART progress progressShowsLifetimeAndTheSelectedWeek thePhoneStripStartsAtTheStartEdge
+        thePhoneStripMoves theBarsReadOutTheirPercent theProgressViewsForAssistiveTechnology
+        countsShowEveryDigit numbersInTheInterfacesDigits noLatinDigitIsShown)
