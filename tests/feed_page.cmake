@@ -3,15 +3,16 @@
 # parts side by side; a function added to the test is named in one of them (feed_page_test:parts
 # fails until it is).
 tavrin_add_test_parts(feed_page_test
-    PART loading aSpinnerThenCardsThenTheNextPage loadingMoreKeepsTheReadersPlace
-        aFullPageWithoutPostsStillOffersMore anEmptyOrFailedFeedSaysSo
-        anotherAccountEmptiesTheListsAtOnce aDeletedPostLeavesAfterItsReRead
-        aFollowChangeOnACardReadsTheFeedAgain aFollowKeepsTheReadersPlace
+    PART loading aSpinnerThenCardsThenTheNextPage aFullPageWithoutPostsStillOffersMore
+        anEmptyOrFailedFeedSaysSo anotherAccountEmptiesTheListsAtOnce
+        aDeletedPostLeavesAfterItsReRead aFollowChangeOnACardReadsTheFeedAgain
         turningTheWheelOnPastTheTopReloads
+    PART readers_place loadingMoreKeepsTheReadersPlace aFollowKeepsTheReadersPlace
     PART filters theAudienceFollowsTheOptions theScopeAndTheCategoryReload
         aTagFromACardFiltersUntilItsChipIsRemoved aTagChipShowsItsAmpersand
         lowDataModeIsOnUnlessTurnedOff aPhonePutsTheFiltersFirst
         theHeaderAndTheFilterLineStackWhenNarrowAndLarge
     PART stories theStoryStrip aStoryFailureLeavesNoGapInItsCard
-        storyNamesStandWholeUnderTheirRings theStoriesHeadingFollowsTheTextSize
-        theComposerPromptStandsWhole theComposerCardOpensTheComposer)
+        theStoriesHeadingFollowsTheTextSize theComposerPromptStandsWhole
+        theComposerCardOpensTheComposer
+    PART story_names storyNamesStandWholeUnderTheirRings)

@@ -7,8 +7,9 @@ tavrin_add_test_parts(home_shell_test
         theHeaderBackArrowShowsOnlyOverSalah destinationTwoRefreshesTheFeedOnceAfterAFrame
         destinationZeroOpensTheSalahView aReminderOpensItsDayAndPrayer
         aReminderOfAnotherOwnerChangesNothing pathsTheShellKnowsSelectTabs
-        theAppsSettingsOpenTheAccountSettings thePhoneReachesProtectionByClicks
+    PART routes theAppsSettingsOpenTheAccountSettings thePhoneReachesProtectionByClicks
         createSwitchesToZezudAndComposes switchingLayoutsKeepsTheTabsAndTheSearchText
+        thePhoneBellOpensNotificationsInASheet
     PART desktop contentWidths otherTabsHaveTheirOwnWidths headerButtonsToggleTheirPanels
         theMessagesPanelIsOneShadeBelowItsList escapeClosesThePanelAndRefocusesItsButton
         thePanelStandsAtTheLeftInArabic aPanelsTitleKeepsItsStartGapInArabic
@@ -16,11 +17,12 @@ tavrin_add_test_parts(home_shell_test
     PART rail theRailRemembersItsForm theNarrowRailKeepsItsLabelsInTheirTiles
         theRailHighlightsTheActivePath onlyTheShownPageIsHighlightedAfterASheet
     PART phone theFirstTabOpensInTheScreensTheme thePhoneBarHighlightsItsPlace
-        thePhoneBarGrowsWithTheText thePhoneBellOpensNotificationsInASheet
-        chevronsAreDrawnTheWayOfReading
-    PART text_size aTextSizeChangedWhileRunningReachesTheScreens
-        aViewArrangesItselfByItsNewTextSize theSalahHeaderFollowsTheWidth
-        theSalahPageStaysInsideANarrowWindowAtDoubleText theNextPrayerChip
+        thePhoneBarGrowsWithTheText chevronsAreDrawnTheWayOfReading
+    PART page_widths theSalahHeaderFollowsTheWidth theSalahPageStaysInsideANarrowWindowAtDoubleText
         theProfilePageFollowsTheWidthAfterAnEdit
-    PART language_round_trip aLanguageRoundTripLeavesTheEnglishFaces
-    PART language_switch aLanguageSwitchGivesEveryViewTheNewFaces)
+    PART text_size aTextSizeChangedWhileRunningReachesTheScreens
+        aViewArrangesItselfByItsNewTextSize theNextPrayerChip
+    PART salah_round_trip "aLanguageRoundTripLeavesTheEnglishFaces:ar, Salah"
+        "aLanguageRoundTripLeavesTheEnglishFaces:bn, Salah"
+    PART language_switch "aLanguageRoundTripLeavesTheEnglishFaces:ar, feed"
+        "aLanguageRoundTripLeavesTheEnglishFaces:bn, feed" aLanguageSwitchGivesEveryViewTheNewFaces)

@@ -6,20 +6,21 @@ tavrin_add_test_parts(salah_page_test
     PART loading aLoadAsksForTheDayAndShowsItsTimes aReloadKeepsWhereThePageWasScrolled
         theOtherPrayersRowKeepsItsPlaceWhenItComesLate
         aDelayedLoadOvertakenByADayChangeShowsOnlyTheNewDay aSessionChangeMidLoadEndsThePage
-        aRecordOfAnotherDayFailsInPlace offlineTheStoredProfileShowsTheDayWithoutRecording
+        aRecordOfAnotherDayFailsInPlace pullingReloads
+    PART offline_and_midnight offlineTheStoredProfileShowsTheDayWithoutRecording
         aPageGoneBeforeItsProfileFailsIsLeftAlone offlineWithoutAStoredProfileShowsOnlyTheFailure
-        theFailureTakesThePagesWidth pullingReloads withoutADayThePageMovesOnAtMidnight
+        theFailureTakesThePagesWidth withoutADayThePageMovesOnAtMidnight
         withADayThePageStaysAtMidnight theCardPanelShowsAReloadUnderWay changeDayStaysInTheRange
     PART cards aMissedPrayerOffersQada cardsOfRecords prayedAtLinesShowWhole gridColumns
         theGridLaysOutItsColumns madeWithAPrayerItOpensItsForm
         theCompactHeaderPutsTheTimeUnderTheName theCompactHeaderFollowsTheTextScale
         theCompactCardsContextActionsAtTheUsersTextSize theFullCardsCountsSpreadEvenlyAndWrap
-        statusPillsShowTheirWholeText sunnahTotals aRecordFormGoneUnderItsSunnahPanelIsLeftAlone
-        aPanelsBodyGoesWithThePanel
+        aRecordFormGoneUnderItsSunnahPanelIsLeftAlone aPanelsBodyGoesWithThePanel
+    PART pills_and_sunnah statusPillsShowTheirWholeText sunnahTotals
     PART phone backToTodayOnThePhone thePhoneHeaderIsAHeadingWithItsBarAtTheBottom
         aLongPlaceNameLeavesTheToolsInView closedSectionsPointTheWayOfReading
-        theReflectionDotsTurnWithTheLanguage theLocationButtonReadsThePlaceItsOwnWay
-        aProfileWithoutCoordinates moreOptionsItemsAreTouchTargets
-    PART progress progressShowsLifetimeAndTheSelectedWeek thePhoneStripStartsAtTheStartEdge
+        theReflectionDotsTurnWithTheLanguage moreOptionsItemsAreTouchTargets
+        progressShowsLifetimeAndTheSelectedWeek thePhoneStripStartsAtTheStartEdge
         thePhoneStripMoves theBarsReadOutTheirPercent theProgressViewsForAssistiveTechnology
-        countsShowEveryDigit numbersInTheInterfacesDigits noLatinDigitIsShown)
+    PART location theLocationButtonReadsThePlaceItsOwnWay aProfileWithoutCoordinates
+    PART digits countsShowEveryDigit numbersInTheInterfacesDigits noLatinDigitIsShown)
