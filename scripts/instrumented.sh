@@ -15,15 +15,31 @@ stage() {
     return "$status"
 }
 
-# run_tests DIR ctest-argument...: the suite of a build folder; its closing lines also go to
-# $TAVRIN_TEST_SUMMARY when that is set (.ci/run prints them again after the stage times).
+# slowest_tests LOG [COUNT]: the COUNT (ten) longest tests of a ctest log, longest first, so that
+# the next test near its time limit is seen before it fails. Passed, failed and timed-out tests
+# alike: ctest's result lines end in their seconds.
+slowest_tests() {
+    local log=$1 count=${2:-10}
+    echo "The $count slowest tests in $(dirname "$log"):"
+    sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' "$log" \
+        | sort -k1,1 -g -r | head -n "$count" \
+        | while read -r seconds name; do printf '%8.1f s  %s\n' "$seconds" "$name"; done
+}
+
+# run_tests DIR ctest-argument...: the suite of a build folder, then its slowest tests; its
+# closing lines and those also go to $TAVRIN_TEST_SUMMARY when that is set (.ci/run prints them
+# again after the stage times).
 run_tests() {
     local dir=$1 status=0
     shift
     ctest --test-dir "$dir" --output-on-failure "$@" | tee "$dir/ctest.log" || status=$?
-    [[ -z ${TAVRIN_TEST_SUMMARY:-} ]] \
-        || grep -E '^[0-9]+% tests passed|^Total Test time' "$dir/ctest.log" >>"$TAVRIN_TEST_SUMMARY" \
-        || true
+    echo
+    slowest_tests "$dir/ctest.log" | tee "$dir/slowest.log"
+    if [[ -n ${TAVRIN_TEST_SUMMARY:-} ]]; then
+        grep -E '^[0-9]+% tests passed|^Total Test time' "$dir/ctest.log" >>"$TAVRIN_TEST_SUMMARY" \
+            || true
+        cat "$dir/slowest.log" >>"$TAVRIN_TEST_SUMMARY"
+    fi
     return "$status"
 }
 

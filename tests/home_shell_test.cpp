@@ -40,14 +40,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-using namespace std::chrono_literals;
-
 namespace {
 
+// Every run here keeps the application's own call deadline: on a slow, busy machine a call that
+// is answered may take seconds, and a shorter deadline fails it, leaving a test to wait for pages
+// that never load.
 struct Shell : AppRun
 {
     explicit Shell(QSize size = {1280, 720})
-        : AppRun(true, 5s, size)
+        : AppRun(true, ApiOptions().deadline, size)
     {
         if (!signIn())
             qFatal("start-up failed");
@@ -617,7 +618,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(double, scale);
         const ScopedTextScale sized(scale);
-        AppRun run(true, 5s, {700, 720});
+        AppRun run(true, ApiOptions().deadline, {700, 720});
         run.preferences->setString("tq.locale", language.toStdString());
         QVERIFY(run.signIn());
         QTRY_VERIFY(run.shown("rail-item-/deen/calendar"));
@@ -965,7 +966,7 @@ private Q_SLOTS:
         QFETCH(double, scale);
         QFETCH(QString, shown);
         const ScopedTextScale text(scale);
-        AppRun run(true, 5s, QSize(width, 720));
+        AppRun run(true, ApiOptions().deadline, QSize(width, 720));
         run.fake.on("GET", "/api/v1/worship/today",
             FakeReply::json(200,
                 {{"date", "2026-12-14"}, {"recorded_today", Json::object()},
@@ -1042,7 +1043,7 @@ private Q_SLOTS:
     void chevronsAreDrawnTheWayOfReading()
     {
         QFETCH(QStringList, languages);
-        AppRun run(true, 5s, QSize(600, 900));
+        AppRun run(true, ApiOptions().deadline, QSize(600, 900));
         SalahServiceDay service;
         service.serve(run.fake);
         QVERIFY(run.signIn());
