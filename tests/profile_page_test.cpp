@@ -692,8 +692,9 @@ private Q_SLOTS:
             p.openPanel();
         p.type("mind_title", "Seeking knowledge");
         p.run.click("profile-save");
-        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        // A refusal would show at once.
         QCOMPARE(p.error(field), QString());
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
         const Json sent = p.run.fake.requests("PATCH", mePath)[0].json();
         QCOMPARE(show(sent[utf8(field)]), show(utf8(stored)));
         QCOMPARE(show(sent["mind_title"]), show("Seeking knowledge"));
