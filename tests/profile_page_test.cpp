@@ -8,6 +8,7 @@
 #include "widgets/navigator.h"
 
 #include "support/account_service.h"
+#include "support/hostile_replies.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 
@@ -658,6 +659,101 @@ private Q_SLOTS:
         QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
         QCOMPARE(show(p.run.fake.requests("PATCH", mePath)[0].json()[utf8(field)]),
             show("Dhaka College"));
+    }
+
+    // Values stored elsewhere that this editor would refuse if typed (markup in a title, a
+    // handle or a zone of another form, an empty name, spaces at an end) stop no save of another
+    // field: they go back exactly as stored, and no message shows under them.
+    void anUntouchedStoredValueNeverBlocksASave_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored");
+        const QString hostile = hostileText(QStringLiteral("Learning every day"));
+        // clang-format off
+        QTest::newRow("title with markup, inline") << false << "headline" << hostile;
+        QTest::newRow("title with markup, panel") << true << "headline" << hostile;
+        QTest::newRow("title with a tab, inline") << false << "headline" << "one\ttwo";
+        QTest::newRow("title with spaces at its ends") << false << "headline" << "  Teacher ";
+        QTest::newRow("handle with capitals") << true << "handle" << "Amina Rahman";
+        QTest::newRow("zone as an offset") << true << "timezone" << "GMT+5";
+        QTest::newRow("empty name") << true << "display_name" << "";
+        // clang-format on
+    }
+    void anUntouchedStoredValueNeverBlocksASave()
+    {
+        QFETCH(bool, panel);
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        Json start = amina();
+        start[utf8(field)] = utf8(stored);
+        Page p(start);
+        if (panel)
+            p.openPanel();
+        p.type("mind_title", "Seeking knowledge");
+        p.run.click("profile-save");
+        // A refusal would show at once.
+        QCOMPARE(p.error(field), QString());
+        QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 1);
+        const Json sent = p.run.fake.requests("PATCH", mePath)[0].json();
+        QCOMPARE(show(sent[utf8(field)]), show(utf8(stored)));
+        QCOMPARE(show(sent["mind_title"]), show("Seeking knowledge"));
+        if (!panel) {
+            QTRY_VERIFY(p.run.shown("snack-bar"));
+            // The card still shows the value as stored, and still counts it as untouched.
+            QCOMPARE(p.edit(field)->text(), stored);
+            p.type("location_label", "Dhaka");
+            p.run.click("profile-save");
+            QTRY_COMPARE(p.run.fake.requests("PATCH", mePath).size(), 2);
+            QCOMPARE(show(p.run.fake.requests("PATCH", mePath)[1].json()[utf8(field)]),
+                show(utf8(stored)));
+        }
+    }
+
+    // A message under a refused field goes once the field holds a value that would pass, without
+    // waiting for the next save; an edit that would still be refused keeps it. Nothing is sent.
+    void aMessageGoesOnceTheFieldHoldsAValidValue_data()
+    {
+        QTest::addColumn<bool>("panel");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("stillRefused");
+        QTest::addColumn<QString>("valid");
+        // clang-format off
+        QTest::newRow("title, inline") << false << "headline" << "<b>Teacher</b>" << "<b>Teacher" << "Teacher";
+        QTest::newRow("title, panel") << true << "mind_title" << "a\tb" << "a\tbc" << "ab";
+        QTest::newRow("handle") << true << "handle" << "Ab" << "Abc" << "abc";
+        QTest::newRow("name") << true << "display_name" << " " << "  " << "Amina";
+        QTest::newRow("zone") << true << "timezone" << "GMT+5" << "GMT+6" << "Asia/Dhaka";
+        // The stored value, untouched again, passes.
+        QTest::newRow("back to the stored title") << false << "headline" << "<i>" << "<i>x" << "Learning every day";
+        // clang-format on
+    }
+    void aMessageGoesOnceTheFieldHoldsAValidValue()
+    {
+        QFETCH(bool, panel);
+        QFETCH(QString, field);
+        QFETCH(QString, refused);
+        QFETCH(QString, stillRefused);
+        QFETCH(QString, valid);
+        Page p;
+        if (panel)
+            p.openPanel();
+        p.type(field, refused);
+        p.run.click("profile-save");
+        const QString message = p.error(field);
+        QVERIFY(!message.isEmpty());
+        p.type(field, stillRefused);
+        QCOMPARE(p.error(field), message);
+        p.type(field, valid);
+        QCOMPARE(p.error(field), QString());
+        QVERIFY(!p.run.shown(QStringLiteral("profile-field-") + field + QStringLiteral("-error")));
+        QCOMPARE(p.run.fake.requests("PATCH", mePath).size(), 0);
+        // A new refusal waits for the next save.
+        p.type(field, refused);
+        QCOMPARE(p.error(field), QString());
+        p.run.click("profile-save");
+        QCOMPARE(p.error(field), message);
     }
 
     // With the card's titles scrolled away above the button, a refused save brings the first

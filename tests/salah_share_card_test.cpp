@@ -283,6 +283,70 @@ private Q_SLOTS:
         QVERIFY2(rows >= 2, qPrintable(QString::number(rows)));
     }
 
+    // The panel's column holds only its stated gaps: none between lines of one part, 18 after
+    // the day, 10 after each prayer and before the brand line, 12 on each side of a message
+    // placed inside. Measured between the views as laid out, top to bottom.
+    void thePanelsGapsAreTheStatedOnes_data()
+    {
+        QTest::addColumn<QByteArray>("selection");
+        QTest::addColumn<QString>("placement");
+        QTest::addColumn<QStringList>("views");
+        QTest::addColumn<QList<int>>("gaps");
+        const QString p = QStringLiteral("salah-share-card-");
+        QTest::newRow("two prayers of a day, a message inside")
+            << QByteArray(R"({"milestone_key":"milestone.day_prayers_kept","parameters":)"
+                          R"({"prayers":["isha","fajr"],"slots":{"fajr":{"place":"home"},)"
+                          R"("isha":{"place":"mosque"}}},"achieved_on":"2026-03-14"})")
+            << "inside"
+            << QStringList{p + "title", p + "day", p + "prayer-fajr", p + "facts",
+                   p + "prayer-isha", p + "facts", p + "caption", p + "brand"}
+            << QList<int>{0, 18, 0, 10, 0, 10 + 12, 12 + 10};
+        QTest::newRow("at the mosque, the message above")
+            << QByteArray(R"({"milestone_key":"milestone.prayer_at_mosque","parameters":)"
+                          R"({"prayer":"fajr","place":"home"},"achieved_on":"2026-03-14"})")
+            << "above"
+            << QStringList{p + "title", p + "day", p + "line", p + "prayer-fajr", p + "facts",
+                   p + "brand"}
+            << QList<int>{0, 18, 0, 0, 10 + 10};
+        QTest::newRow("a voluntary prayer, the message inside")
+            << QByteArray(R"({"milestone_key":"milestone.voluntary_prayer_kept","parameters":)"
+                          R"({"prayer_key":"witr","rakat":3,"recorded":{"nafl_rakat":2}},)"
+                          R"("achieved_on":"2026-03-14"})")
+            << "inside"
+            << QStringList{p + "title", p + "day", p + "voluntary", p + "rakat", p + "facts",
+                   p + "caption", p + "brand"}
+            << QList<int>{0, 18, 0, 0, 12, 12 + 10};
+    }
+    void thePanelsGapsAreTheStatedOnes()
+    {
+        QFETCH(QByteArray, selection);
+        QFETCH(QString, placement);
+        QFETCH(QStringList, views);
+        QFETCH(QList<int>, gaps);
+        SalahShareCard card(*parseJson(selection),
+            {.caption = QStringLiteral("Alhamdulillah"), .captionPlacement = placement});
+        card.resize(400, card.heightForWidth(400));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QWidget* panel = card.findChild<QWidget*>(QStringLiteral("salah-share-card-panel"));
+        QVERIFY(panel);
+        QStringList names;
+        QList<int> measured;
+        const QWidget* above = nullptr;
+        for (int i = 0; i < panel->layout()->count(); ++i) {
+            const QWidget* view = panel->layout()->itemAt(i)->widget();
+            if (!view)
+                continue;
+            QVERIFY2(view->height() > 0, qPrintable(view->objectName()));
+            names << view->objectName();
+            if (above)
+                measured << view->geometry().top() - above->geometry().bottom() - 1;
+            above = view;
+        }
+        QCOMPARE(names, views);
+        QCOMPARE(measured, gaps);
+    }
+
     void captionPlacement_data()
     {
         QTest::addColumn<QString>("placement");

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -49,6 +50,26 @@ Json dayOffers(const std::string& achievedOn = "2026-03-14")
         {{"milestone_key", "milestone.prayer_kept"}, {"achieved_on", achievedOn},
             {"parameters", {{"prayer", "fajr"}, {"place", "home"}}}},
     });
+}
+
+// The contrast of a chip's text with the chip's own fill, as drawn in `window`: the colour inside
+// the chip that stands out most from the fill just inside its start edge.
+double chipTextContrast(QWidget& window, QWidget* chip)
+{
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = image.width() / qreal(window.width());
+    const QRect place(chip->mapTo(&window, QPoint(0, 0)), chip->size());
+    const QColor fill
+        = image.pixelColor((QPoint(place.left() + 4, place.center().y()) * scale));
+    double strongest = 1;
+    const QRect inside = QRect(place.topLeft() * scale, place.size() * scale)
+                             .adjusted(6, 6, -6, -6)
+                             .intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), fill));
+    }
+    return strongest;
 }
 
 class Panel : public SignedIn
@@ -342,6 +363,63 @@ private Q_SLOTS:
                     + faint.join(QLatin1Char('\n'))));
         }
         run.app->controller().choosePalette(QStringLiteral("green"));
+    }
+
+    // On the desktop the prayers without an offer are disabled chips beside the usable one: in
+    // every palette their text is drawn well fainter than the usable chip's, and still seen.
+    void disabledPrayerChipsReadWeakerThanTheUsableOne_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("green") << "green" << "en";
+        QTest::newRow("peach, Bengali") << "peach" << "bn";
+        QTest::newRow("blue") << "blue" << "en";
+        QTest::newRow("dark, Arabic") << "dark" << "ar";
+    }
+    void disabledPrayerChipsReadWeakerThanTheUsableOne()
+    {
+        QFETCH(QString, palette);
+        QFETCH(QString, language);
+        AppRun run;
+        run.window.resize(1280, 800);
+        run.fake.on(
+            "GET", "/api/v1/worship/milestones/available", FakeReply::json(200, dayOffers()));
+        run.fake.on("GET", "/api/v1/account/settings",
+            FakeReply::json(200, {{"allow_worship_milestone_sharing", true}}));
+        QVERIFY(run.signIn());
+        run.app->controller().choosePalette(palette);
+        run.app->controller().chooseLocale(language);
+        const auto restore = qScopeGuard([&run] {
+            run.app->controller().choosePalette(QStringLiteral("green"));
+            run.app->controller().chooseLocale(QStringLiteral("en"));
+        });
+        QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+        FakeSharePort share;
+        FakeSavePort save;
+        auto* navigator = run.root()->findChild<Navigator*>();
+        QVERIFY(navigator);
+        QCoro::Task<Json> closed = salahPanel(navigator,
+            new SalahShare(run.app->controller(), day, std::nullopt, false, &share, &save));
+        QTRY_VERIFY(run.shown<SalahShare>(QStringLiteral("salah-share")));
+        QTRY_VERIFY(!run.shown<SalahShare>(QStringLiteral("salah-share"))->loading());
+        AppRun::turns();
+        QWidget* usable = run.shown(QStringLiteral("salah-share-prayer-fajr"));
+        QVERIFY(usable);
+        QVERIFY(usable->isEnabled());
+        const double usableContrast = chipTextContrast(run.window, usable);
+        for (const char* prayer : {"dhuhr", "asr", "maghrib", "isha"}) {
+            QWidget* chip = run.shown(QStringLiteral("salah-share-prayer-") + QLatin1String(prayer));
+            QVERIFY2(chip && !chip->isEnabled(), prayer);
+            const double contrast = chipTextContrast(run.window, chip);
+            const QString what = QStringLiteral("%1: %2:1 beside %3:1")
+                                     .arg(QLatin1String(prayer))
+                                     .arg(contrast, 0, 'f', 2)
+                                     .arg(usableContrast, 0, 'f', 2);
+            // Joined letters (Bengali, Arabic) lay the faint strokes over each other, stronger
+            // where they meet: measured at its strongest pixel, such text reads a little higher.
+            QVERIFY2(contrast < usableContrast * 0.75, qPrintable(what));
+            QVERIFY2(contrast > 1.5, qPrintable(what));
+        }
     }
 
     // The send arrow points the way of reading.

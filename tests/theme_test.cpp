@@ -5,6 +5,7 @@
 #include "core/layout.h"
 #include "core/strings.h"
 #include "core/theme.h"
+#include "widgets/form_controls.h"
 
 #include "support/contrast.h"
 
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMap>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -255,6 +257,68 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("%1: mark %2 on %3 at %4:1")
                                .arg(what, mark.name(), around.name())
                                .arg(markRatio, 0, 'f', 2)));
+        }
+    }
+
+    // A disabled chip, chosen or not, reads weaker than a usable one in every palette, on the
+    // desktop and the phone alike, as drawn under the theme's sheet: its text stands out from
+    // its fill far less than a usable chip's does, yet it is still seen.
+    void disabledChipsReadWeakerInEveryPalette_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("phone");
+        for (const PaletteChoice& choice : paletteChoices)
+            QTest::newRow(choice.key) << QString::fromLatin1(choice.key) << false;
+        QTest::newRow("green, phone") << QStringLiteral("green") << true;
+    }
+    void disabledChipsReadWeakerInEveryPalette()
+    {
+        QFETCH(QString, palette);
+        QFETCH(bool, phone);
+        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
+        QVERIFY(text);
+        const AppPalette colours = AppPalette::from(object(*parseJson(*text)), palette);
+        const AppTheme theme = phone ? colours.mobileTheme() : colours.theme();
+
+        QWidget card;
+        card.setPalette(theme.palette());
+        card.setStyleSheet(theme.styleSheet());
+        card.setAutoFillBackground(true);
+        QPalette filled = card.palette();
+        filled.setColor(QPalette::Window, theme.scheme.surface);
+        card.setPalette(filled);
+        auto* column = new QVBoxLayout(&card);
+        QMap<std::pair<bool, bool>, QPushButton*> chips;
+        for (const bool enabled : {true, false}) {
+            for (const bool checked : {false, true}) {
+                QPushButton* chip = choiceChip(QStringLiteral("chip"), &card);
+                setChipText(chip, QStringLiteral("Maghrib"));
+                chip->setChecked(checked);
+                chip->setEnabled(enabled);
+                column->addWidget(chip);
+                chips[{enabled, checked}] = chip;
+            }
+        }
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+
+        // The text against the chip's own fill, just inside its start edge, as drawn on the card.
+        const QImage drawn = card.grab().toImage();
+        const auto contrast = [&drawn](QPushButton* chip) {
+            const QRect place = chip->geometry();
+            const QColor fill = drawn.pixelColor(place.left() + 4, place.center().y());
+            return mostDistinct(drawn, place.adjusted(6, 6, -6, -6), fill).second;
+        };
+        const double usable = std::min(contrast(chips[{true, false}]), contrast(chips[{true, true}]));
+        QVERIFY2(usable >= 3.0, qPrintable(QString::number(usable)));
+        for (const bool checked : {false, true}) {
+            const double disabled = contrast(chips[{false, checked}]);
+            const QString what = QStringLiteral("%1 disabled: %2:1 beside %3:1")
+                                     .arg(checked ? "chosen" : "clear")
+                                     .arg(disabled, 0, 'f', 2)
+                                     .arg(usable, 0, 'f', 2);
+            QVERIFY2(disabled < usable * 0.6, qPrintable(what));
+            QVERIFY2(disabled > 1.5, qPrintable(what));
         }
     }
 

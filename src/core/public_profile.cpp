@@ -49,17 +49,14 @@ Json publicProfileProjection(const Json& person)
     return projected;
 }
 
-bool plainProfileTitle(const QString& text)
+bool validProfileTitle(const QString& text)
 {
+    qsizetype codePoints = 0;
     for (const char32_t c : text.toUcs4()) {
+        ++codePoints;
         if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == U'<'
             || c == U'>')
             return false;
     }
-    return true;
-}
-
-bool validProfileTitle(const QString& text)
-{
-    return plainProfileTitle(text) && text.toUcs4().size() <= 160;
+    return codePoints <= 160;
 }

@@ -22,5 +22,3 @@ Json publicProfileProjection(const Json& person);
 // Whether a text may be a profile title or mind title: at most 160 code points, and no control
 // characters, line or paragraph separators, "<" or ">". Not trimmed; the empty text is valid.
 bool validProfileTitle(const QString& text);
-// The same without the length: no control characters, separators, "<" or ">".
-bool plainProfileTitle(const QString& text);

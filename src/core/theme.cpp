@@ -299,7 +299,7 @@ QPushButton[variant="chip"] {
 }
 QPushButton[variant="chip"]:hover, QPushButton[variant="chip"]:checked { background: %10; }
 QPushButton[variant="chip"]:checked { border-color: %8; }
-QPushButton[variant="chip"]:disabled { color: %12; border-color: %13; }
+QPushButton[variant="chip"]:disabled { color: %7; border-color: %13; }
 QPushButton[variant="text"] {
     background: transparent; color: %8; border: none; border-radius: 20px;
     min-height: 40px; padding: 0 12px; font-weight: 600;

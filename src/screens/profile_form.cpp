@@ -134,26 +134,25 @@ const FieldSpec& specOf(const std::string& key)
 }
 
 // The first failing check of one field, in the order title, required, handle, time zone, length.
-// A value the user has not touched goes back as the account holds it, so its length is not held
-// against it: a value stored longer elsewhere must not stop the save of another field.
+// A value the user has not touched goes back exactly as the account holds it, so no check is held
+// against it: a value stored elsewhere (longer, or with characters this editor refuses) must not
+// stop the save of another field.
 std::optional<QString> check(const std::string& key, const QString& text, bool touched)
 {
+    if (!touched)
+        return std::nullopt;
     const QString trimmed = text.trimmed();
-    if ((key == "headline" || key == "mind_title")
-        && !(touched ? validProfileTitle(text) : plainProfileTitle(text)))
+    if ((key == "headline" || key == "mind_title") && !validProfileTitle(text))
         return ::tr(QStringLiteral("Use one plain-text line, up to 160 characters."));
     if (key == "display_name" && trimmed.isEmpty())
         return ::tr(QStringLiteral("This field is required"));
     static const QRegularExpression handle(QStringLiteral("^[a-z0-9._-]{3,48}$"));
-    static const QRegularExpression longHandle(QStringLiteral("^[a-z0-9._-]{3,}$"));
-    if (key == "handle" && !trimmed.isEmpty()
-        && !(touched ? handle : longHandle).match(trimmed).hasMatch())
+    if (key == "handle" && !trimmed.isEmpty() && !handle.match(trimmed).hasMatch())
         return ::tr(QStringLiteral("Use 3–48 lowercase letters, numbers, dots or underscores"));
     if (key == "timezone" && !trimmed.isEmpty() && !ZoneDb::contains(utf8(trimmed)))
         return ::tr(QStringLiteral("Choose a valid timezone"));
-    const int limit = specOf(key).limit;
-    if (touched && ProfileForm::characters(text) > limit)
-        return trCount(QStringLiteral("Use up to {count} characters."), limit);
+    if (ProfileForm::characters(text) > specOf(key).limit)
+        return trCount(QStringLiteral("Use up to {count} characters."), specOf(key).limit);
     return std::nullopt;
 }
 
@@ -249,6 +248,13 @@ ProfileForm::ProfileForm(AppController& controller, bool inlineForm, QWidget* pa
         m_filled.fields[spec.key] = accountText(account, spec.key);
         field->fill(m_filled.fields[spec.key]);
         m_fields.emplace_back(spec.key, field);
+        connect(field->edit(), &QLineEdit::textChanged, this,
+            [this, field, key = std::string(spec.key)] {
+                // A message stays only while it is still true; new ones wait for the next save.
+                if (!field->errorLabel()->text().isEmpty()
+                    && !check(key, field->text(), touched(key)))
+                    field->setError(std::nullopt);
+            });
         if (m_inline && !spec.inlineShown) {
             // Still sent with their values, so saving inline never clears them.
             field->hide();
@@ -443,8 +449,7 @@ bool ProfileForm::validate()
         // checked, and the rest goes back as it came.
         if (m_inline && !shownInline(key))
             continue;
-        const bool touched = field->text() != m_filled.fields[key];
-        const std::optional<QString> problem = check(key, field->text(), touched);
+        const std::optional<QString> problem = check(key, field->text(), touched(key));
         field->setError(problem);
         if (problem && !first)
             first = field;
@@ -468,12 +473,30 @@ void ProfileForm::bringIntoView(LimitedField* field)
     });
 }
 
+QString ProfileForm::fieldText(const std::string& key) const
+{
+    const auto field = std::find_if(m_fields.begin(), m_fields.end(),
+        [&key](const auto& entry) { return entry.first == key; });
+    return field->second->text();
+}
+
+bool ProfileForm::touched(const std::string& key) const
+{
+    return fieldText(key) != m_filled.fields.at(key);
+}
+
+QString ProfileForm::sentText(const std::string& key) const
+{
+    // Only what the user typed is trimmed: an untouched value goes back as it is stored.
+    return touched(key) ? fieldText(key).trimmed() : fieldText(key);
+}
+
 Json ProfileForm::body() const
 {
     Json changes = Json::object();
     for (const auto& [key, field] : m_fields) {
-        const QString text = field->text().trimmed();
-        if ((key == "handle" || key == "timezone") && text.isEmpty())
+        const QString text = sentText(key);
+        if ((key == "handle" || key == "timezone") && text.trimmed().isEmpty())
             continue;
         changes[key] = utf8(text);
     }
@@ -500,7 +523,7 @@ QCoro::Task<void> ProfileForm::save()
                 // an end would otherwise read as an edit made here, and the field would stop
                 // following the account.
                 for (const auto& [key, field] : m_fields)
-                    field->edit()->setText(field->text().trimmed());
+                    field->edit()->setText(sentText(key));
                 showSnackBar(this, ::tr(QStringLiteral("Saved")));
             } else if (Navigator* navigator = Navigator::of(this)) {
                 navigator->close(this, true);

@@ -54,6 +54,11 @@ private:
     bool validate();
     void bringIntoView(profile_form_detail::LimitedField* field);
     void followAccount();
+    QString fieldText(const std::string& key) const;
+    // Whether the field of `key` no longer reads as it was last filled from the account.
+    bool touched(const std::string& key) const;
+    // The field's text as a save sends it.
+    QString sentText(const std::string& key) const;
     Json body() const;
     void renderSections();
     void arrangeAbout();

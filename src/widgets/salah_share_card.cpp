@@ -356,7 +356,8 @@ QWidget* SalahShareCard::buildPanel()
 
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(4);
+    // Only the stated gaps: the lines' own height of 1.6 gives them their air.
+    column->setSpacing(0);
     const auto line = [&](const QString& text, const QString& name) {
         QLabel* label = panelLine(text, name, panel);
         column->addWidget(label);
@@ -420,8 +421,11 @@ QWidget* SalahShareCard::buildPanel()
         column->addWidget(buildFacts(parameters, panel));
     }
 
-    if (!m_look.caption.isEmpty() && m_look.captionPlacement == QLatin1String("inside"))
+    if (!m_look.caption.isEmpty() && m_look.captionPlacement == QLatin1String("inside")) {
+        column->addSpacing(12);
         column->addWidget(caption(panel, true));
+        column->addSpacing(12);
+    }
 
     column->addSpacing(10);
     QLabel* brandLine = line(QStringLiteral("Tavrin"), QStringLiteral("salah-share-card-brand"));
