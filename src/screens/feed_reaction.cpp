@@ -222,6 +222,11 @@ void FeedReaction::render()
     m_button->setEnabled(!m_busy);
     m_button->setToolTip(ft("common.post.reaction.chooseExpression"));
     setStyleProperty(m_button, "reacted", bool(mine));
+    // Not placed in its row yet, or squeezed under its least while the control was hidden, the
+    // label shows the whole expression rather than none of it; its next place cuts it as needed.
+    if (!m_label->testAttribute(Qt::WA_Resized)
+        || m_label->width() < m_label->minimumSizeHint().width())
+        m_label->setText(m_label->fullText());
     if (m_failure && !m_failureText) {
         m_failureText = feedLabel(QStringLiteral("post-reaction-failure"), this);
         if (m_failureColumn)
