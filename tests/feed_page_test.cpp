@@ -5,6 +5,7 @@
 
 #include "screens/feed.h"
 
+#include "screens/feed_reaction.h"
 #include "screens/post_card.h"
 #include "core/strings.h"
 #include "widgets/failure_text.h"
@@ -928,6 +929,71 @@ private Q_SLOTS:
                            .arg(prompt->heightForWidth(prompt->width()))
                            .arg(prompt->width())
                            .arg(card->height())));
+    }
+
+    // At double text in the room the feed has beside the open rail of a 700-wide window, a card
+    // whose reader chose a long expression keeps inside the page: the expression is cut short
+    // at its end, and the follow mark, the share and save buttons and the card's far border
+    // stay in view.
+    void aCardWithALongReactionStaysInsideTheFeed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void aCardWithALongReactionStaysInsideTheFeed()
+    {
+        QFETCH(QString, language);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        const ScopedTextScale text(2.0, true);
+        const Json extra = {{"author", {{"user_id", "u7"}, {"display_name", "Maryam Idris"}}},
+            {"viewer_follow_state", "following"}, {"visibility", "global"},
+            {"reaction_choices", {"ameen", "mashaallah", "alhamdulillah"}},
+            {"my_reaction", "mashaallah"}};
+        Page run({404, 800}, FakeReply::json(200, rows(0, 2, extra)));
+        run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown("post-reaction-label") && run.shown("post-save"));
+        auto* scroll = run.shown<QScrollArea>("feed-scroll");
+        QWidget* viewport = scroll->viewport();
+        QTRY_VERIFY2(scroll->widget()->width() <= viewport->width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(scroll->widget()->width())
+                           .arg(viewport->width())));
+        for (QWidget* view : scroll->widget()->findChildren<QWidget*>()) {
+            const QString name = view->objectName();
+            if (!view->isVisibleTo(run.page)
+                || !(name.startsWith(u"post-card-") || name == u"post-share" || name == u"post-save"
+                    || name == u"follow-button" || name == u"post-composer"
+                    || name == u"feed-audience" || name == u"post-reaction-button"))
+                continue;
+            const QRect box(view->mapTo(viewport, QPoint()), view->size());
+            // Nor squeezed under the least it takes, which clips its text at both sides.
+            QVERIFY2(!(name.startsWith(u"post-card-") || name == u"post-reaction-button")
+                    || view->width() >= view->minimumSizeHint().width(),
+                qPrintable(QStringLiteral("%1 %2 wide, at least %3")
+                               .arg(name)
+                               .arg(view->width())
+                               .arg(view->minimumSizeHint().width())));
+            QVERIFY2(box.left() >= 0 && box.right() < viewport->width(),
+                qPrintable(QStringLiteral("%1 at %2 + %3 in %4")
+                               .arg(name)
+                               .arg(box.left())
+                               .arg(box.width())
+                               .arg(viewport->width())));
+        }
+        // The expression whole, or its start and an ellipsis.
+        auto* label = run.shown<QLabel>("post-reaction-label");
+        const QString whole = reactionEmoji("mashaallah") + QStringLiteral("  ")
+            + reactionText("mashaallah");
+        QString shown = label->text();
+        if (shown != whole) {
+            QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+            shown.chop(1);
+            QVERIFY2(whole.startsWith(shown), qPrintable(shown + QStringLiteral(" of ") + whole));
+        }
     }
 
     void theComposerCardOpensTheComposer()

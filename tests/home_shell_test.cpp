@@ -886,21 +886,62 @@ private Q_SLOTS:
     }
 
     // At double text beside the open rail, the Salah page and everything on it stay inside the
-    // window: what does not fit wraps, or is cut short with an ellipsis.
+    // window: what does not fit wraps, or is cut short with an ellipsis. In every language, and
+    // whichever way the window came to that state.
+    void theSalahPageStaysInsideANarrowWindowAtDoubleText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("path");
+        for (const char* language : {"en", "bn", "ar"}) {
+            for (const char* path : {"opened", "narrowed", "rail reopened", "language switched"})
+                QTest::addRow("%s, %s", language, path)
+                    << QString::fromLatin1(language) << QString::fromLatin1(path);
+        }
+    }
     void theSalahPageStaysInsideANarrowWindowAtDoubleText()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, path);
         const ScopedTextScale text(2.0);
-        Shell run(QSize(700, 800));
+        Shell run(QSize(path == u"narrowed" ? 1280 : 700, 800));
         SalahServiceDay service;
         service.serve(run.fake);
+        run.controller().choosePalette(QStringLiteral("dark"));
+        // The page is first drawn in another language when the path is a change of language.
+        const QString first = path != u"language switched" ? language
+            : language == u"en"                           ? QStringLiteral("bn")
+                                                          : QStringLiteral("en");
+        run.controller().chooseLocale(first);
+        const auto english = qScopeGuard([&run] {
+            run.controller().chooseLocale(QStringLiteral("en"));
+            run.controller().choosePalette(QStringLiteral("green"));
+        });
         HomeShell* shell = run.shell();
         QVERIFY(!shell->narrowRail());
         shell->openSalah(QDate(2026, 3, 14));
         QTRY_VERIFY(shell->salahPage() && !shell->salahPage()->loading());
         AppRun::turns();
+        if (path == u"narrowed") {
+            run.window.resize(700, 800);
+            AppRun::turns();
+        } else if (path == u"rail reopened") {
+            run.click("header-rail-toggle");
+            QTRY_VERIFY(shell->narrowRail());
+            AppRun::turns();
+            run.click("header-rail-toggle");
+            QTRY_VERIFY(!shell->narrowRail());
+        } else if (path == u"language switched") {
+            run.controller().chooseLocale(language);
+        }
+        QTRY_VERIFY(shell->salahPage() && !shell->salahPage()->loading());
+        AppRun::turns();
+        QCOMPARE(run.window.width(), 700);
         QVERIFY(run.shown("desktop-app-rail"));
+        QCOMPARE(run.shown("desktop-app-rail")->width(), 296);
         const QRect window = run.window.rect();
         QWidget* page = shell->salahPage();
+        QCOMPARE(page->findChild<QWidget*>(QStringLiteral("salah-history"))->layoutDirection(),
+            language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
         const QRect pageBox(page->mapTo(&run.window, QPoint(0, 0)), page->size());
         QVERIFY2(window.contains(pageBox),
             qPrintable(QStringLiteral("%1 + %2 of %3")
@@ -913,11 +954,18 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 in %2")
                            .arg(scroll->widget()->width())
                            .arg(scroll->viewport()->width())));
-        for (const char* name : {"salah-history", "salah-dashboard-header"}) {
+        // Across: what lies further down is only scrolled to.
+        for (const char* name : {"salah-history", "salah-dashboard-header", "salah-guidance",
+                 "salah-day-date", "salah-reminders", "salah-share", "prayer-extras-add-plan"}) {
             QWidget* view = page->findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(view && view->isVisible(), name);
             const QRect box(view->mapTo(scroll->viewport(), QPoint(0, 0)), view->size());
-            QVERIFY2(scroll->viewport()->rect().contains(box), name);
+            QVERIFY2(box.left() >= 0 && box.right() < scroll->viewport()->width(),
+                qPrintable(QStringLiteral("%1 at %2 + %3 in %4")
+                               .arg(QString::fromLatin1(name))
+                               .arg(box.left())
+                               .arg(box.width())
+                               .arg(scroll->viewport()->width())));
         }
     }
 

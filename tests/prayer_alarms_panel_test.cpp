@@ -14,9 +14,13 @@
 
 #include "support/prayer_fixtures.h"
 #include "support/prayer_profile_service.h"
+#include "support/scoped_language.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
+#include "support/themed_application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -627,6 +632,68 @@ private Q_SLOTS:
         panel.run.click(key);
         QVERIFY2(panel.text(QStringLiteral("prayer-alarm-subtitle-fajr")).endsWith(lead),
             qPrintable(panel.text(QStringLiteral("prayer-alarm-subtitle-fajr"))));
+    }
+
+    // At double text the panel keeps its width: rows of buttons wrap, long words are cut at
+    // their own end, and nothing of the device card or an opened prayer runs past its edge.
+    void everythingStaysInsideThePanelAtDoubleText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void everythingStaysInsideThePanelAtDoubleText()
+    {
+        QFETCH(QString, language);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        const ScopedTextScale text(2.0, true);
+        FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
+        AlarmDevice device;
+        device.notifications = std::make_shared<DesktopReminderService>(
+            std::make_shared<SwitchedNotifier>(false), [](std::string) {}, [] {}, clock);
+        device.clock = &clock;
+        device.audioChannel = std::make_shared<LocalPlatformChannel>("tavrinapp/prayer_audio",
+            [](std::string, Json) -> QCoro::Task<Json> { co_return true; });
+        Json profile = reminderProfile("42");
+        profile["alarm_sounds"] = {{"fajr", "custom"}, {"dhuhr", "adhan"}};
+        PanelRun panel(profile, std::move(device));
+        panel.run.window.setLayoutDirection(
+            language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        panel.run.controller.chooseLocale(language);
+        panel.run.fake.on(
+            "GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
+        panel.run.fake.on(
+            "GET", "/api/v1/prayer/alarm-sounds", FakeReply::json(200, Json::array()));
+        QVERIFY(settle(panel.run.controller.refreshAlarms(true)).ok());
+        panel.panel->render();
+        panel.expand(QStringLiteral("fajr"));
+        panel.expand(QStringLiteral("dhuhr"));
+        for (const char* name : {"open-settings", "refresh-alarms", "allow-notifications-row",
+                 "import-fajr", "preview-dhuhr", "lead-fajr-15", "sound-fajr"})
+            QTRY_VERIFY2(panel.find(QString::fromLatin1(name)), name);
+        auto* scroll = panel.panel->findChild<QScrollArea*>(QStringLiteral("salah-form-body"));
+        QVERIFY(scroll);
+        QWidget* viewport = scroll->viewport();
+        QTRY_VERIFY2(scroll->widget()->width() <= viewport->width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(scroll->widget()->width())
+                           .arg(viewport->width())));
+        for (QWidget* view : scroll->widget()->findChildren<QWidget*>()) {
+            if (!view->isVisibleTo(panel.panel)
+                || !(qobject_cast<QAbstractButton*>(view) || qobject_cast<QComboBox*>(view)
+                    || view->objectName().startsWith(u"prayer-alarm-")
+                    || view->objectName() == u"prayer-device-status"))
+                continue;
+            const QRect box(view->mapTo(viewport, QPoint()), view->size());
+            QVERIFY2(box.left() >= 0 && box.right() < viewport->width(),
+                qPrintable(QStringLiteral("%1 at %2 + %3 in %4")
+                               .arg(view->objectName())
+                               .arg(box.left())
+                               .arg(box.width())
+                               .arg(viewport->width())));
+        }
     }
 
     void bengaliChips()

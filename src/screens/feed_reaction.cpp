@@ -8,6 +8,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/elided.h"
 #include "widgets/feed_bits.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -83,7 +85,13 @@ public:
     {
         return layout() ? layout()->sizeHint().expandedTo(minimumSize()) : QPushButton::sizeHint();
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // As narrow as the row allows: its label is cut short with an ellipsis on a card too narrow
+    // for the whole of it (a long expression at a large text size), rather than widen the card.
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize().expandedTo(minimumSize())
+                        : QPushButton::minimumSizeHint();
+    }
 };
 
 // Shows `text`, which leads with an emoji, from the interface's faces with the colour emoji one
@@ -94,7 +102,10 @@ template <typename View> void showWithEmoji(View* view, const QString& text)
     QFont faces;
     faces.setFamilies(familiesForText(text, QStringLiteral("Noto Sans")));
     view->setFont(faces);
-    view->setText(text);
+    if constexpr (std::is_same_v<View, ElidedLabel>)
+        view->setWholeText(text);
+    else
+        view->setText(text);
 }
 
 } // namespace
@@ -147,10 +158,12 @@ FeedReaction::FeedReaction(
             .arg(scheme.outlineVariant.name(QColor::HexArgb), fill.name(QColor::HexArgb));
     });
     m_button->setMinimumHeight(48);
+    // A push button takes at least its whole label; this one may take less, its label cut.
+    m_button->setSizePolicy(QSizePolicy::Preferred, m_button->sizePolicy().verticalPolicy());
     auto* inside = new QHBoxLayout(m_button);
     inside->setContentsMargins(12, 10, 12, 10);
     inside->setSpacing(4);
-    m_label = new QLabel(m_button);
+    m_label = new ElidedLabel(QString(), m_button);
     m_label->setObjectName(QStringLiteral("post-reaction-label"));
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(m_label);
@@ -209,6 +222,11 @@ void FeedReaction::render()
     m_button->setEnabled(!m_busy);
     m_button->setToolTip(ft("common.post.reaction.chooseExpression"));
     setStyleProperty(m_button, "reacted", bool(mine));
+    // Not placed in its row yet, or squeezed under its least while the control was hidden, the
+    // label shows the whole expression rather than none of it; its next place cuts it as needed.
+    if (!m_label->testAttribute(Qt::WA_Resized)
+        || m_label->width() < m_label->minimumSizeHint().width())
+        m_label->setText(m_label->fullText());
     if (m_failure && !m_failureText) {
         m_failureText = feedLabel(QStringLiteral("post-reaction-failure"), this);
         if (m_failureColumn)

@@ -22,6 +22,7 @@
 
 class AppController;
 class QBoxLayout;
+class ElidedLabel;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -75,7 +76,7 @@ private:
     bool m_busy = false;
     std::exception_ptr m_failure;
     QPushButton* m_button;
-    QLabel* m_label;
+    ElidedLabel* m_label;
     QLabel* m_chevron;
     QPointer<ProgressIndicator> m_spinner;
     QPointer<QLabel> m_failureText;

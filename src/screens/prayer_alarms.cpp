@@ -14,6 +14,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/zone_db.h"
+#include "widgets/arranged_box.h"
 #include "widgets/common.h"
 #include "widgets/failure_text.h"
 #include "widgets/form_views.h"
@@ -192,7 +193,7 @@ void PrayerAlarmsPanel::render()
     const bool supported = alarms.supported();
     if (supported && !alarms.refreshing() && alarms.lastRefreshed()
         && !alarms.permission().notificationsAllowed) {
-        auto* row = new QHBoxLayout;
+        auto* row = new ChipRow(body);
         QPushButton* allow = button(::tr(QStringLiteral("Allow notifications")),
             QStringLiteral("allow-notifications-row"), body);
         themedGlyphIcon(allow, Icons::notifications, &ColorScheme::primary);
@@ -200,13 +201,12 @@ void PrayerAlarmsPanel::render()
             QStringLiteral("open-settings-row"), body, QStringLiteral("text"));
         for (QPushButton* view : {allow, settings}) {
             view->setEnabled(!locked());
-            row->addWidget(view);
+            row->add(view);
         }
-        row->addStretch();
         connect(allow, &QPushButton::clicked, this, &PrayerAlarmsPanel::allowNotifications);
         connect(settings, &QPushButton::clicked, this,
             [this] { action([this] { return m_controller->alarms().openSoundSettings(); }); });
-        column->addLayout(row);
+        column->addWidget(row);
     }
 
     column->addWidget(
@@ -341,12 +341,14 @@ QWidget* PrayerAlarmsPanel::deviceCard(QWidget* parent)
     for (const QString& detail : details)
         column->addWidget(text(detail, card));
 
-    auto* row = new QHBoxLayout;
+    // The device's buttons wrap onto a new line where the card is too narrow for them all (a
+    // long language at a large text size), rather than widen the panel past its edge.
+    auto* row = new ChipRow(card);
     if (!permission.notificationsAllowed) {
         QPushButton* allow = button(::tr(QStringLiteral("Allow notifications")),
             QStringLiteral("allow-notifications"), card);
         connect(allow, &QPushButton::clicked, this, &PrayerAlarmsPanel::allowNotifications);
-        row->addWidget(allow);
+        row->add(allow);
     }
     QPushButton* settings = button(::tr(QStringLiteral("Open device settings")),
         QStringLiteral("open-settings"), card, QStringLiteral("text"));
@@ -356,10 +358,9 @@ QWidget* PrayerAlarmsPanel::deviceCard(QWidget* parent)
         card, QStringLiteral("text"));
     connect(refresh, &QPushButton::clicked, this,
         [this] { action([this] { return m_controller->refreshAlarms(); }); });
-    row->addWidget(settings);
-    row->addWidget(refresh);
-    row->addStretch();
-    column->addLayout(row);
+    row->add(settings);
+    row->add(refresh);
+    column->addWidget(row);
     QCheckBox* pause = toggle(::tr(QStringLiteral("Pause on this device")),
         QStringLiteral("pause-alarms"), alarms.paused(), card);
     connect(pause, &QCheckBox::toggled, this,
@@ -543,7 +544,7 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
                                                    "to use it for this prayer.")),
             card));
         const Json& name = valueAt(alarms.customNames(), prayer);
-        auto* row = new QHBoxLayout;
+        auto* row = new ChipRow(card);
         if (!name.is_null()) {
             QLabel* file = text(QString::fromStdString(textOf(name)), card);
             file->setObjectName(QStringLiteral("custom-name-") + key);
@@ -555,7 +556,7 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
         importButton->setEnabled(!locked() && supported);
         connect(importButton, &QPushButton::clicked, this,
             [this, prayer] { action([this, prayer] { return import(prayer); }); });
-        row->addWidget(importButton);
+        row->add(importButton);
         if (!name.is_null()) {
             QPushButton* remove = button(::tr(QStringLiteral("Remove")),
                 QStringLiteral("remove-") + key, card, QStringLiteral("text"));
@@ -563,14 +564,13 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
             connect(remove, &QPushButton::clicked, this, [this, prayer] {
                 action([this, prayer] { return m_controller->alarms().removeCustom(prayer); });
             });
-            row->addWidget(remove);
+            row->add(remove);
         }
-        row->addStretch();
-        column->addLayout(row);
+        column->addWidget(row);
     }
     if (kind != "browser") {
         const std::string soundKey = kind == "custom" ? "custom:" + prayer : kind;
-        auto* row = new QHBoxLayout;
+        auto* row = new ChipRow(card);
         QPushButton* preview
             = button(::tr(QStringLiteral("Preview sound")), QStringLiteral("preview-") + key, card);
         themedGlyphIcon(preview, playGlyph, &ColorScheme::primary);
@@ -582,10 +582,9 @@ QWidget* PrayerAlarmsPanel::prayerCard(const std::string& prayer, QWidget* paren
         stop->setEnabled(!locked() && supported);
         connect(stop, &QPushButton::clicked, this,
             [this] { action([this] { return m_controller->alarms().stopSound(); }); });
-        row->addWidget(preview);
-        row->addWidget(stop);
-        row->addStretch();
-        column->addLayout(row);
+        row->add(preview);
+        row->add(stop);
+        column->addWidget(row);
     }
     refreshLeadViews();
     return card;

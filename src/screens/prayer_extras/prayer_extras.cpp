@@ -623,20 +623,25 @@ QWidget* PrayerExtras::planList()
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* line = new QHBoxLayout;
+    // The title at the start and its button at the end; on a line too narrow for both (a long
+    // language at a large text size beside the rail), the button goes under the title rather
+    // than widen the page.
+    auto* line = new ChipRow(list);
+    line->setObjectName(QStringLiteral("prayer-extras-plans-header"));
+    line->setSpread(true);
     QLabel* title = heading(translated("Your plans") + QStringLiteral(" (")
             + decimalText(qsizetype(m_plans.size()), m_controller.languageCode())
             + QStringLiteral(")"),
-        std::nullopt, 22, list);
+        std::nullopt, 22, line);
     title->setObjectName(QStringLiteral("prayer-extras-plans-heading"));
-    line->addWidget(title, 1);
+    line->add(title);
     QPushButton* add
-        = button(QStringLiteral("prayer-extras-add-plan"), QStringLiteral("outlined"), list);
+        = button(QStringLiteral("prayer-extras-add-plan"), QStringLiteral("outlined"), line);
     add->setText(translated("Add plan"));
     add->setIcon(glyphIcon(Icons::add, palette().color(QPalette::ButtonText)));
     connect(add, &QPushButton::clicked, this, [this] { edit(true); });
-    line->addWidget(add);
-    column->addLayout(line);
+    line->add(add);
+    column->addWidget(line);
     column->addSpacing(12);
     if (m_plans.empty()) {
         QLabel* none = plainLabel(translated("No plans yet."), list);
