@@ -536,6 +536,7 @@ void SalahHistory::render()
         }
         row->addStretch();
         auto* scroller = new QScrollArea;
+        scroller->setObjectName(QStringLiteral("salah-history-tabs"));
         scroller->setWidget(header);
         scroller->setWidgetResizable(true);
         scroller->setFrameShape(QFrame::NoFrame);
