@@ -202,12 +202,12 @@ void PageFitTest::everyPageFitsItsWindow_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<double>("textSize");
     QTest::addColumn<int>("part");
-    // At 600 the phone's layout; at 700 the desktop's, beside the full rail. Each walk in two
+    // At 600 the phone's layout; at 700 the desktop's, beside the full rail. Each walk in four
     // parts, each within a slow, busy machine's limit on one test.
     for (const char* language : {"en", "bn", "ar"}) {
         for (const int width : {600, 700}) {
             for (const double size : {1.0, 1.5, 2.0}) {
-                for (const int part : {1, 2}) {
+                for (const int part : {1, 2, 3, 4}) {
                     QTest::addRow("%s, %d, size %s, part %d", language, width,
                         qPrintable(QString::number(size)), part)
                         << QString::fromLatin1(language) << width << size << part;
@@ -233,22 +233,30 @@ void PageFitTest::everyPageFitsItsWindow()
     run.preferences->setString("tq.locale", utf8(language));
     QVERIFY(run.start());
 
+    // Each finding once, with the first view it was met in and how many more: a column too
+    // wide under a panel is met again at each view opened over it.
     QStringList findings;
+    QStringList firstMet;
+    QList<int> metAgain;
     int looked = 0;
     const auto look = [&](const QString& where) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
         AppRun::turns();
         ++looked;
         for (const QString& found : overhangs(&run.window, size)) {
-            const QString line = where + QStringLiteral(": ") + found;
-            if (!findings.contains(line))
-                findings << line;
+            if (const qsizetype known = findings.indexOf(found); known >= 0) {
+                ++metAgain[known];
+                continue;
+            }
+            findings << found;
+            firstMet << where;
+            metAgain << 0;
         }
     };
     PageWalk walk;
     walk.look = look;
     walk.part = part - 1;
-    walk.parts = 2;
+    walk.parts = 4;
     walkEveryPage(run, walk);
     if (QTest::currentTestFailed())
         return;
@@ -257,8 +265,14 @@ void PageFitTest::everyPageFitsItsWindow()
         QFile out(QString::fromLocal8Bit(file));
         QVERIFY(out.open(QIODevice::Append | QIODevice::Text));
         const QString walked = QStringLiteral("%1 %2 x%3\t").arg(language).arg(width).arg(textSize);
-        for (const QString& line : findings)
-            out.write((walked + line + QLatin1Char('\n')).toUtf8());
+        for (qsizetype i = 0; i < findings.size(); ++i)
+            out.write((walked + firstMet[i] + QStringLiteral(": ") + findings[i]
+                + QLatin1Char('\n')).toUtf8());
+    }
+    for (qsizetype i = 0; i < findings.size(); ++i) {
+        findings[i] = firstMet[i] + QStringLiteral(": ") + findings[i];
+        if (metAgain[i] > 0)
+            findings[i] += QStringLiteral(" (and in %1 views after it)").arg(metAgain[i]);
     }
     QVERIFY2(looked >= 8, qPrintable(QString::number(looked)));
     QVERIFY2(findings.isEmpty(),

@@ -147,6 +147,36 @@ int squeezedBy(const QWidget* widget)
     return std::max(0, layout->minimumSize().width() - widget->width());
 }
 
+// The least width a layout gives `widget`.
+int leastWidth(const QWidget* widget)
+{
+    if (widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+        return widget->minimumWidth();
+    return widget->minimumWidth() > 0 ? widget->minimumWidth()
+                                      : widget->minimumSizeHint().width();
+}
+
+// What makes `content` wider than `room`: the innermost shown parts that need more than that
+// on their own, or else the innermost row of parts whose layout does.
+QStringList widestParts(const QWidget* content, int room)
+{
+    QList<const QWidget*> wide;
+    for (const QWidget* part : content->findChildren<QWidget*>()) {
+        if (part->isVisible() && !part->isWindow()
+            && (leastWidth(part) > room || (part->layout() && part->layout()->minimumSize().width() > room)))
+            wide << part;
+    }
+    QStringList names;
+    for (const QWidget* part : wide) {
+        const bool holdsAnother = std::any_of(wide.cbegin(), wide.cend(),
+            [&](const QWidget* other) { return other != part && part->isAncestorOf(other); });
+        if (!holdsAnother && names.size() < 3)
+            names << QStringLiteral("%1 needs %2").arg(widgetPath(part)).arg(std::max(
+                leastWidth(part), part->layout() ? part->layout()->minimumSize().width() : 0));
+    }
+    return names;
+}
+
 } // namespace
 
 QString widgetPath(const QWidget* widget)
@@ -195,9 +225,11 @@ QStringList overhangs(const QWidget* window, QSize size)
         if (const auto* area = qobject_cast<const QScrollArea*>(widget);
             area && area->widget() && area->widget()->isVisible() && !scrollsSideways(area)) {
             if (const int wider = area->widget()->width() - area->viewport()->width(); wider > 0)
-                found << QStringLiteral("%1: its contents are %2 px wider than its view")
+                found << QStringLiteral("%1: its contents are %2 px wider than its view (%3)")
                              .arg(widgetPath(widget))
-                             .arg(wider);
+                             .arg(wider)
+                             .arg(widestParts(area->widget(), area->viewport()->width())
+                                     .join(QStringLiteral("; ")));
         }
         // The contents of a scroll area are measured above, as the area's own finding.
         const auto* holding = qobject_cast<const QScrollArea*>(widget->parentWidget()

@@ -158,17 +158,19 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         QStringLiteral("post-composer"), QStringLiteral("post-reply"), QStringLiteral("story-add"),
         QStringLiteral("profile-photo-avatar")};
     for (const QString& destination : railItems) {
-        if (!ours())
-            continue;
-        explore({destination});
-        // The destination again, once the palette has changed under it. The walk goes on in that
-        // palette, and the next destination turns it back, so each change is seen in place.
-        if (turning && open({destination})) {
-            choosePalette(shown == walk.palette ? walk.other : walk.palette);
-            look(destination);
+        if (ours()) {
+            explore({destination});
+            // The destination again, once the palette has changed under it. The walk goes on in
+            // that palette, and the next destination turns it back, so each change is seen in
+            // place.
+            if (turning && open({destination})) {
+                choosePalette(shown == walk.palette ? walk.other : walk.palette);
+                look(destination);
+            }
         }
+        // Each view one step further in is a stage of its own: some bring many buttons.
         for (const QString& step : deeper) {
-            if (open({destination}) && run.shown(step))
+            if (ours() && open({destination}) && run.shown(step))
                 explore({destination, step});
         }
     }
