@@ -160,10 +160,18 @@ int leastWidth(const QWidget* widget)
 // on their own, or else the innermost row of parts whose layout does.
 QStringList widestParts(const QWidget* content, int room)
 {
+    // Where each part would end at its least width, from the content's leading edge.
+    const auto reach = [&](const QWidget* part) {
+        const QRect placed = rectIn(part, content);
+        const int from = content->layoutDirection() == Qt::RightToLeft
+            ? content->width() - 1 - placed.right()
+            : placed.left();
+        return from + std::max(leastWidth(part),
+                   part->layout() ? part->layout()->minimumSize().width() : 0);
+    };
     QList<const QWidget*> wide;
     for (const QWidget* part : content->findChildren<QWidget*>()) {
-        if (part->isVisible() && !part->isWindow()
-            && (leastWidth(part) > room || (part->layout() && part->layout()->minimumSize().width() > room)))
+        if (part->isVisible() && !part->isWindow() && reach(part) > room)
             wide << part;
     }
     QStringList names;

@@ -127,10 +127,14 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         if (!open(path))
             return;
         const QString where = path.join(QStringLiteral(" > "));
-        look(where);
+        if (ours())
+            look(where);
         QStringList brought = buttonsShown();
         brought.removeIf([&](const QString& name) { return before.contains(name); });
         for (const QString& name : brought) {
+            // Each button is a stage of its own: some views bring many.
+            if (!ours())
+                continue;
             run.closeOverlays();
             if (walk.settle)
                 walk.settle();
@@ -158,19 +162,15 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         QStringLiteral("post-composer"), QStringLiteral("post-reply"), QStringLiteral("story-add"),
         QStringLiteral("profile-photo-avatar")};
     for (const QString& destination : railItems) {
-        if (ours()) {
-            explore({destination});
-            // The destination again, once the palette has changed under it. The walk goes on in
-            // that palette, and the next destination turns it back, so each change is seen in
-            // place.
-            if (turning && open({destination})) {
-                choosePalette(shown == walk.palette ? walk.other : walk.palette);
-                look(destination);
-            }
+        explore({destination});
+        // The destination again, once the palette has changed under it. The walk goes on in that
+        // palette, and the next destination turns it back, so each change is seen in place.
+        if (turning && ours() && open({destination})) {
+            choosePalette(shown == walk.palette ? walk.other : walk.palette);
+            look(destination);
         }
-        // Each view one step further in is a stage of its own: some bring many buttons.
         for (const QString& step : deeper) {
-            if (ours() && open({destination}) && run.shown(step))
+            if (open({destination}) && run.shown(step))
                 explore({destination, step});
         }
     }
@@ -178,19 +178,15 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
     const QString feed = railItems.isEmpty() ? QString() : railItems.front();
     for (const QString& header :
         {QStringLiteral("header-notifications"), QStringLiteral("header-messages"),
-            QStringLiteral("header-account"), QStringLiteral("header-apps")}) {
-        if (ours())
-            explore({feed, header});
-    }
+            QStringLiteral("header-account"), QStringLiteral("header-apps")})
+        explore({feed, header});
     const QStringList settings
         = {feed, QStringLiteral("header-account"), QStringLiteral("account-link-/more/settings")};
-    if (ours()) {
-        explore(settings);
-        for (const QString& row :
-            {QStringLiteral("settings-protection"), QStringLiteral("settings-edit-profile"),
-                QStringLiteral("settings-password"), QStringLiteral("settings-sessions")})
-            explore(settings + QStringList{row});
-    }
+    explore(settings);
+    for (const QString& row :
+        {QStringLiteral("settings-protection"), QStringLiteral("settings-edit-profile"),
+            QStringLiteral("settings-password"), QStringLiteral("settings-sessions")})
+        explore(settings + QStringList{row});
     if (auto* search = ours() ? run.shown<QLineEdit>(QStringLiteral("header-search")) : nullptr) {
         search->setText(QStringLiteral("a"));
         QTest::keyClick(search, Qt::Key_Return);
