@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -33,6 +34,27 @@ Json tokensWith(const Json& green)
 }
 
 // Where `box` draws its indicator, in its own coordinates.
+// Each palette on the desktop, and the phone's theme in the first palette: the rows of a check
+// drawn under every theme.
+void addPaletteRows()
+{
+    QTest::addColumn<QString>("palette");
+    QTest::addColumn<bool>("phone");
+    for (const PaletteChoice& choice : paletteChoices)
+        QTest::newRow(choice.key) << QString::fromLatin1(choice.key) << false;
+    QTest::newRow("green, phone") << QStringLiteral("green") << true;
+}
+
+// The desktop's or the phone's theme of a palette, from the bundled tokens.
+std::optional<AppTheme> bundledTheme(const QString& palette, bool phone)
+{
+    const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
+    if (!text)
+        return std::nullopt;
+    const AppPalette colours = AppPalette::from(object(*parseJson(*text)), palette);
+    return phone ? colours.mobileTheme() : colours.theme();
+}
+
 QRect indicatorOf(QAbstractButton* box)
 {
     QStyleOptionButton option;
@@ -194,20 +216,15 @@ private Q_SLOTS:
     // surface they lie on by at least 3:1 in every palette, as drawn under the theme's sheet.
     void choiceMarksReadInEveryPalette_data()
     {
-        QTest::addColumn<QString>("palette");
-        QTest::addColumn<bool>("phone");
-        for (const PaletteChoice& choice : paletteChoices)
-            QTest::newRow(choice.key) << QString::fromLatin1(choice.key) << false;
-        QTest::newRow("green, phone") << QStringLiteral("green") << true;
+        addPaletteRows();
     }
     void choiceMarksReadInEveryPalette()
     {
         QFETCH(QString, palette);
         QFETCH(bool, phone);
-        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
-        QVERIFY(text);
-        const AppPalette colours = AppPalette::from(object(*parseJson(*text)), palette);
-        const AppTheme theme = phone ? colours.mobileTheme() : colours.theme();
+        const std::optional<AppTheme> themed = bundledTheme(palette, phone);
+        QVERIFY(themed);
+        const AppTheme& theme = *themed;
         const QColor surface = theme.scheme.surface;
 
         QWidget card;
@@ -265,20 +282,15 @@ private Q_SLOTS:
     // its fill far less than a usable chip's does, yet it is still seen.
     void disabledChipsReadWeakerInEveryPalette_data()
     {
-        QTest::addColumn<QString>("palette");
-        QTest::addColumn<bool>("phone");
-        for (const PaletteChoice& choice : paletteChoices)
-            QTest::newRow(choice.key) << QString::fromLatin1(choice.key) << false;
-        QTest::newRow("green, phone") << QStringLiteral("green") << true;
+        addPaletteRows();
     }
     void disabledChipsReadWeakerInEveryPalette()
     {
         QFETCH(QString, palette);
         QFETCH(bool, phone);
-        const auto text = bundledAssets().read(QStringLiteral("assets/data/web-theme-tokens.json"));
-        QVERIFY(text);
-        const AppPalette colours = AppPalette::from(object(*parseJson(*text)), palette);
-        const AppTheme theme = phone ? colours.mobileTheme() : colours.theme();
+        const std::optional<AppTheme> themed = bundledTheme(palette, phone);
+        QVERIFY(themed);
+        const AppTheme& theme = *themed;
 
         QWidget card;
         card.setPalette(theme.palette());
