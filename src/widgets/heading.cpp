@@ -2,14 +2,17 @@
 
 #include "widgets/typed_direction.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStringList>
 #include <QTextLayout>
 
 #include "core/layout.h"
 #include "core/theme.h"
+#include "widgets/cut_text.h"
 #include "widgets/scaled_style.h"
 
 #include <algorithm>
@@ -66,7 +69,9 @@ public:
         const QMargins margins = contentsMargins();
         QTextLayout line;
         const qreal oneLine = lay(line, QWIDGETSIZE_MAX);
-        return QSize(int(std::ceil(widest)) + margins.left() + margins.right(),
+        // A word too long for its line is cut to a letter and the ellipsis at the least.
+        const qreal least = QFontMetricsF(font()).horizontalAdvance(QStringLiteral("M…"));
+        return QSize(int(std::ceil(std::min(widest, least))) + margins.left() + margins.right(),
             int(std::ceil(std::min(oneLine, lineHeight()))) + margins.top() + margins.bottom());
     }
 
@@ -96,6 +101,37 @@ private:
         return size * headingLineHeight;
     }
 
+    // `text` as its lines `width` wide, joined by line separators, when a word of it is wider
+    // than that; else `text` itself.
+    static QString cutWords(
+        const QString& text, const QFont& face, int width, Qt::LayoutDirection direction)
+    {
+        QTextLayout words(text, face);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        option.setTextDirection(direction);
+        words.setTextOption(option);
+        const int room = std::max(width, 0);
+        QStringList lines;
+        bool cut = false;
+        const QFontMetrics metrics(face);
+        words.beginLayout();
+        for (QTextLine line = words.createLine(); line.isValid(); line = words.createLine()) {
+            line.setLineWidth(room);
+            const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
+            if (part.isEmpty())
+                continue;
+            if (line.naturalTextWidth() > room) {
+                cut = true;
+                lines << cutText(part, metrics, room, direction);
+            } else {
+                lines << part;
+            }
+        }
+        words.endLayout();
+        return cut ? lines.join(QChar::LineSeparator) : text;
+    }
+
     int naturalWidth() const
     {
         QTextLayout layout;
@@ -123,9 +159,13 @@ private:
                 ? strongDirection(shown).value_or(layoutDirection())
                 : layoutDirection());
         option.setWrapMode(wrap);
-        layout.setText(shown);
         QFont face = font();
         face.setFamilies(familiesForText(shown, serifFamily()));
+        // Narrower than its longest word, a heading breaks between words still and cuts that
+        // word at its own end, rather than breaking it between letters.
+        if (wrap != QTextOption::WordWrap)
+            shown = cutWords(shown, face, width, option.textDirection());
+        layout.setText(shown);
         layout.setFont(face);
         layout.setTextOption(option);
         const qreal step = lineHeight();
