@@ -61,7 +61,7 @@ public:
     {
         // Wrapping may break between any two words, so the widest word is the least it needs.
         QTextLayout layout;
-        lay(layout, 0, QTextOption::WordWrap);
+        lay(layout, 0, false);
         qreal widest = 0;
         for (int i = 0; i < layout.lineCount(); ++i)
             widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
@@ -145,7 +145,7 @@ private:
     // Lays the text out in `width` and gives the height of its lines. The extra height of a line
     // is shared above and below its glyphs in proportion to their ascent and descent.
     qreal lay(QTextLayout& layout, int width,
-        QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere) const
+        bool cutLongWords = true) const
     {
         // Text layouts take left and right literally; the label's leading edge follows its
         // direction.
@@ -158,12 +158,14 @@ private:
         option.setTextDirection(m_ownDirection
                 ? strongDirection(shown).value_or(layoutDirection())
                 : layoutDirection());
-        option.setWrapMode(wrap);
+        // Between words only: a word that only just fits would otherwise be broken between its
+        // letters by the overhang of its last glyph.
+        option.setWrapMode(QTextOption::WordWrap);
         QFont face = font();
         face.setFamilies(familiesForText(shown, serifFamily()));
         // Narrower than its longest word, a heading breaks between words still and cuts that
         // word at its own end, rather than breaking it between letters.
-        if (wrap != QTextOption::WordWrap)
+        if (cutLongWords)
             shown = cutWords(shown, face, width, option.textDirection());
         layout.setText(shown);
         layout.setFont(face);
