@@ -730,6 +730,10 @@ private Q_SLOTS:
             QVERIFY2(box.left() >= 0 && box.right() < room,
                 qPrintable(QStringLiteral("%1 %2-%3").arg(name).arg(box.left()).arg(box.right())));
         }
+        // The heading's one word stays on one line, cut at its end where it is too long, never
+        // broken between its letters.
+        auto* heading = run.shown<QLabel>("notifications-heading");
+        QCOMPARE(heading->heightForWidth(heading->width()), heading->minimumSizeHint().height());
         // The stamp, one word wider than its line, is cut at its own end; the whole of it stays
         // the label's text.
         auto* subtitle = run.shown<WordCutLabel>("notification-n1-subtitle");
