@@ -1813,6 +1813,33 @@ private Q_SLOTS:
         QCOMPARE(one->text(), QStringLiteral("Salam"));
     }
 
+    void headingCutsAWordTooLongForItsLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("one word") << "Notifications" << 1;
+        QTest::newRow("a short word and a long one") << "All Notifications" << 2;
+        QTest::newRow("Bengali") << "বিজ্ঞপ্তিসমূহ" << 1;
+        QTest::newRow("Bengali borrowed word") << "নোটিফিকেশন" << 1;
+        QTest::newRow("Arabic") << "الإشعارات" << 1;
+    }
+    void headingCutsAWordTooLongForItsLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        std::unique_ptr<QLabel> label(heading(text, std::nullopt, 40));
+        const int widest = QFontMetrics(label->font()).horizontalAdvance(text.split(u' ').last());
+        // Not a word broken between its letters over two lines: the word on a line of its own,
+        // cut at its end, as the heading asks for no more than a letter and the ellipsis.
+        const int narrow = widest * 2 / 3;
+        QVERIFY2(label->minimumSizeHint().width() < narrow,
+            qPrintable(QString::number(label->minimumSizeHint().width())));
+        QCOMPARE(label->heightForWidth(narrow), 50 * lines);
+        // Given just the width it asks for, the whole text stands on one line: the overhang of
+        // its last letter breaks no word.
+        QCOMPARE(label->heightForWidth(label->sizeHint().width()), 50);
+    }
+
     void headingStartsAtTheLeadingEdge_data()
     {
         QTest::addColumn<Qt::LayoutDirection>("direction");

@@ -11,7 +11,9 @@
 #include "screens/native_routes.h"
 #include "screens/post_detail.h"
 #include "widgets/app_root.h"
+#include "widgets/word_cut_label.h"
 
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
 #include "support/themed_application.h"
@@ -688,6 +690,60 @@ private Q_SLOTS:
         QLabel* sentence = run.shown<QLabel>("notification-n1-title");
         QVERIFY(mark->mapTo(panel, QPoint(0, 0)).y() > sentence->mapTo(panel, QPoint(0, 0)).y());
         QVERIFY2(sentence->width() > panelWidth / 2, qPrintable(QString::number(sentence->width())));
+    }
+
+    void largeTextKeepsTheHeadingAndRowsInsideThePanel_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("stamp");
+        QTest::newRow("en") << "en" << "2026-12-14T12:40:00Z";
+        QTest::newRow("bn") << "bn" << "2026-12-14T12:40:00Z";
+        QTest::newRow("ar") << "ar" << "2026-12-14T12:40:00Z";
+        QTest::newRow("one long word") << "en" << QString(40, QLatin1Char('x'));
+    }
+    void largeTextKeepsTheHeadingAndRowsInsideThePanel()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, stamp);
+        // The room inside the desktop's notifications side panel at the largest text.
+        constexpr int room = 290;
+        const ScopedTextScale text(2.0, true);
+        SignedIn run(Json{{"id", 42}, {"handle", "amina"}}, QSize(room, 800));
+        setInterfaceLanguage(language);
+        run.controller.chooseLocale(language);
+        run.fake.on("GET", "/api/v1/notifications/inbox",
+            FakeReply::json(200,
+                Json::array({{{"id", "n1"}, {"template_key", "social.follow.started"},
+                    {"parameters", {{"actor_name", "Maryam Idris"}}},
+                    {"created_at", stamp.toStdString()}}})));
+        auto* panel = run.place(new NotificationsPanel(run.controller));
+        QTRY_VERIFY(run.shown("notification-n1-mark-read"));
+        QCoreApplication::processEvents();
+
+        QVERIFY2(panel->minimumSizeHint().width() <= room,
+            qPrintable(QString::number(panel->minimumSizeHint().width())));
+        QVERIFY2(panel->width() <= room, qPrintable(QString::number(panel->width())));
+        for (const char* name : {"notifications-heading", "notification-n1"}) {
+            QWidget* view = run.shown(QString::fromLatin1(name));
+            QVERIFY2(view, name);
+            const QRect box(view->mapTo(panel, QPoint(0, 0)), view->size());
+            QVERIFY2(box.left() >= 0 && box.right() < room,
+                qPrintable(QStringLiteral("%1 %2-%3").arg(name).arg(box.left()).arg(box.right())));
+        }
+        // The heading's one word stays on one line, cut at its end where it is too long, never
+        // broken between its letters.
+        auto* heading = run.shown<QLabel>("notifications-heading");
+        QCOMPARE(heading->heightForWidth(heading->width()), heading->minimumSizeHint().height());
+        // The stamp, one word wider than its line, is cut at its own end; the whole of it stays
+        // the label's text.
+        auto* subtitle = run.shown<WordCutLabel>("notification-n1-subtitle");
+        QVERIFY(subtitle);
+        QCOMPARE(subtitle->text(), stamp);
+        const QStringList lines = subtitle->cutLines(subtitle->width());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.front().endsWith(QChar(0x2026)), qPrintable(lines.front()));
+        QVERIFY(stamp.startsWith(lines.front().chopped(1)));
+        QVERIFY(subtitle->fontMetrics().horizontalAdvance(lines.front()) <= subtitle->width());
     }
 
     void emptyNotifications()

@@ -7,9 +7,11 @@
 #include "screens/salah_history.h"
 
 #include "support/salah_panel_bench.h"
+#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "widgets/common.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QScrollArea>
@@ -128,6 +130,62 @@ private Q_SLOTS:
         bench.run.controller->chooseLocale(QStringLiteral("en"));
         if (language == QLatin1String("en"))
             QCOMPARE(shown.first(), QStringLiteral("Sun"));
+    }
+
+    void theMonthFitsAPhoneColumnAtLargeText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("en 2") << "en" << 2.0;
+        QTest::newRow("bn 2") << "bn" << 2.0;
+        QTest::newRow("ar 2") << "ar" << 2.0;
+        QTest::newRow("bn 1.5") << "bn" << 1.5;
+    }
+    void theMonthFitsAPhoneColumnAtLargeText()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        const ScopedTextScale text(scale, true);
+        HistoryBench bench;
+        bench.window.resize(600, 800);
+        const AppTheme theme = AppPalette::from(Json::object(), QStringLiteral("green")).theme();
+        bench.window.setStyleSheet(theme.styleSheet());
+        QFont font = theme.font(language);
+        font.setPointSizeF(QApplication::font().pointSizeF());
+        bench.window.setFont(font);
+        bench.run.controller->chooseLocale(language);
+        bench.openHistory();
+        SalahPanelBench::turn();
+        bench.run.controller->chooseLocale(QStringLiteral("en"));
+
+        QWidget* calendar = nullptr;
+        for (QWidget* widget : bench.window.findChildren<QWidget*>("history-calendar"))
+            if (widget->isVisible())
+                calendar = widget;
+        QVERIFY(calendar);
+        auto* body = bench.find<QScrollArea>("salah-form-body");
+        QVERIFY(body);
+        QVERIFY2(body->widget()->width() <= body->viewport()->width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(body->widget()->width())
+                           .arg(body->viewport()->width())));
+        QStringList names{QStringLiteral("history-previous-month"),
+            QStringLiteral("history-next-month"), QStringLiteral("history-weekday-6")};
+        for (int day = 1; day <= 31; ++day)
+            names << QStringLiteral("history-day-2025-03-%1").arg(day, 2, 10, QLatin1Char('0'));
+        const QRect room = body->viewport()->rect();
+        for (const QString& name : names) {
+            QWidget* view = calendar->findChild<QWidget*>(name);
+            QVERIFY2(view && view->isVisible(), qPrintable(name));
+            const QRect box(view->mapTo(body->viewport(), QPoint(0, 0)), view->size());
+            QVERIFY2(box.left() >= room.left() && box.right() <= room.right(),
+                qPrintable(QStringLiteral("%1 %2-%3").arg(name).arg(box.left()).arg(box.right())));
+            // The day's number is drawn whole inside its cell.
+            if (auto* number = view->findChild<QLabel*>(); number && name.contains("-day-"))
+                QVERIFY2(number->fontMetrics().horizontalAdvance(number->text())
+                        <= number->contentsRect().width(),
+                    qPrintable(name));
+        }
     }
 
     // Phone tabs, the calendar above the lists, or beside them: whatever the width is now.

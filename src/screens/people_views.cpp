@@ -4,6 +4,7 @@
 #include "core/theme.h"
 #include "widgets/common.h"
 #include "widgets/pull_to_refresh.h"
+#include "widgets/word_cut_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,14 +110,14 @@ PeopleRow::PeopleRow(const QString& key, QWidget* leading, const QString& title,
         row->addWidget(leading, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleLabel = plainTextLabel(title, this);
+    // A word longer than the row is wide (a time stamp, a name without spaces) is cut at its
+    // end rather than widening the list.
+    auto* titleLabel = new WordCutLabel(title, this);
     titleLabel->setObjectName(key + QStringLiteral("-title"));
-    titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto* subtitleLabel = plainTextLabel(subtitle, this);
+        auto* subtitleLabel = new WordCutLabel(subtitle, this);
         subtitleLabel->setObjectName(key + QStringLiteral("-subtitle"));
-        subtitleLabel->setWordWrap(true);
         subtitleLabel->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(subtitleLabel);
     }

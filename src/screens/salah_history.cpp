@@ -102,6 +102,25 @@ private:
     QStringList m_week;
 };
 
+// A day of the month grid, as wide as its number and a little room: an empty push button would
+// measure itself by four letters of its font, which at large text made seven of them wider than
+// a phone's column.
+class DayCell : public QPushButton
+{
+public:
+    QSize sizeHint() const override
+    {
+        int number = 0;
+        for (const QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            number = std::max(number, label->sizeHint().width());
+        return {number + 2 * dayCellInset, QPushButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    static constexpr int dayCellInset = 6;
+};
+
 QString stateOf(const Json& record)
 {
     return qstr(textOf(valueAt(record, "state")));
@@ -296,7 +315,7 @@ QWidget* SalahHistory::calendarBlock()
         const QDate date(m_month.year(), m_month.month(), day);
         const std::string text = salahDayText(date);
         const QString state = dayState(text);
-        auto* cell = new QPushButton;
+        auto* cell = new DayCell;
         cell->setObjectName(QStringLiteral("history-day-") + qstr(text));
         cell->setProperty("variant", QStringLiteral("text"));
         cell->setProperty("dayState", state);

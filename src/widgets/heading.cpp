@@ -2,14 +2,17 @@
 
 #include "widgets/typed_direction.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStringList>
 #include <QTextLayout>
 
 #include "core/layout.h"
 #include "core/theme.h"
+#include "widgets/cut_text.h"
 #include "widgets/scaled_style.h"
 
 #include <algorithm>
@@ -58,7 +61,7 @@ public:
     {
         // Wrapping may break between any two words, so the widest word is the least it needs.
         QTextLayout layout;
-        lay(layout, 0, QTextOption::WordWrap);
+        lay(layout, 0, false);
         qreal widest = 0;
         for (int i = 0; i < layout.lineCount(); ++i)
             widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
@@ -66,7 +69,9 @@ public:
         const QMargins margins = contentsMargins();
         QTextLayout line;
         const qreal oneLine = lay(line, QWIDGETSIZE_MAX);
-        return QSize(int(std::ceil(widest)) + margins.left() + margins.right(),
+        // A word too long for its line is cut to a letter and the ellipsis at the least.
+        const qreal least = QFontMetricsF(font()).horizontalAdvance(QStringLiteral("M…"));
+        return QSize(int(std::ceil(std::min(widest, least))) + margins.left() + margins.right(),
             int(std::ceil(std::min(oneLine, lineHeight()))) + margins.top() + margins.bottom());
     }
 
@@ -96,6 +101,37 @@ private:
         return size * headingLineHeight;
     }
 
+    // `text` as its lines `width` wide, joined by line separators, when a word of it is wider
+    // than that; else `text` itself.
+    static QString cutWords(
+        const QString& text, const QFont& face, int width, Qt::LayoutDirection direction)
+    {
+        QTextLayout words(text, face);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        option.setTextDirection(direction);
+        words.setTextOption(option);
+        const int room = std::max(width, 0);
+        QStringList lines;
+        bool cut = false;
+        const QFontMetrics metrics(face);
+        words.beginLayout();
+        for (QTextLine line = words.createLine(); line.isValid(); line = words.createLine()) {
+            line.setLineWidth(room);
+            const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
+            if (part.isEmpty())
+                continue;
+            if (line.naturalTextWidth() > room) {
+                cut = true;
+                lines << cutText(part, metrics, room, direction);
+            } else {
+                lines << part;
+            }
+        }
+        words.endLayout();
+        return cut ? lines.join(QChar::LineSeparator) : text;
+    }
+
     int naturalWidth() const
     {
         QTextLayout layout;
@@ -109,7 +145,7 @@ private:
     // Lays the text out in `width` and gives the height of its lines. The extra height of a line
     // is shared above and below its glyphs in proportion to their ascent and descent.
     qreal lay(QTextLayout& layout, int width,
-        QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere) const
+        bool cutLongWords = true) const
     {
         // Text layouts take left and right literally; the label's leading edge follows its
         // direction.
@@ -122,10 +158,16 @@ private:
         option.setTextDirection(m_ownDirection
                 ? strongDirection(shown).value_or(layoutDirection())
                 : layoutDirection());
-        option.setWrapMode(wrap);
-        layout.setText(shown);
+        // Between words only: a word that only just fits would otherwise be broken between its
+        // letters by the overhang of its last glyph.
+        option.setWrapMode(QTextOption::WordWrap);
         QFont face = font();
         face.setFamilies(familiesForText(shown, serifFamily()));
+        // Narrower than its longest word, a heading breaks between words still and cuts that
+        // word at its own end, rather than breaking it between letters.
+        if (cutLongWords)
+            shown = cutWords(shown, face, width, option.textDirection());
+        layout.setText(shown);
         layout.setFont(face);
         layout.setTextOption(option);
         const qreal step = lineHeight();
