@@ -15,4 +15,5 @@ tavrin_add_test_parts(feed_page_test
     PART stories theStoryStrip aStoryFailureLeavesNoGapInItsCard
         theStoriesHeadingFollowsTheTextSize theComposerPromptStandsWhole
         theComposerCardOpensTheComposer
-    PART story_names storyNamesStandWholeUnderTheirRings)
+    PART story_names storyNamesStandWholeUnderTheirRings
+    PART narrow_cards aCardWithALongReactionStaysInsideTheFeed)
