@@ -60,8 +60,10 @@ function(tavrin_add_test_parts name)
             math(EXPR function_limit "${timeout_${part}} * 1000")
             list(APPEND environment "QTEST_FUNCTION_TIMEOUT=${function_limit}")
         endif()
+        # A part given longer starts before the others: on a fresh machine CTest knows no
+        # earlier times, and a long part started last would run on alone at the end.
         set_tests_properties(${name}:${part} PROPERTIES
-            ENVIRONMENT "${environment}" TIMEOUT ${timeout_${part}})
+            ENVIRONMENT "${environment}" TIMEOUT ${timeout_${part}} COST ${timeout_${part}})
     endforeach()
 
     # The selectors go by file, one a line: rows hold spaces and commas.
