@@ -13,6 +13,7 @@
 #include "widgets/common.h"
 #include "widgets/feed_bits.h"
 #include "widgets/navigator.h"
+#include "widgets/parts_button.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/text_limit.h"
@@ -307,11 +308,14 @@ void PostSharePanel::toggleQr()
 QPushButton* PostSharePanel::row(char16_t icon, const QString& key, const QString& title,
     std::function<void()> action, std::optional<QString> note, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
+    // The note breaks between its words under the title, which stands on a line of its own: a
+    // long note at a large text size would otherwise widen the sheet past the window.
+    auto* button = PartsButton::sentence(note.value_or(title), parent);
+    if (note)
+        button->setHeading(title);
     button->setObjectName(key);
     button->setProperty("variant", QStringLiteral("text"));
     themedGlyphIcon(button, icon, &ColorScheme::onSurfaceVariant);
-    button->setText(buttonText(note ? title + QLatin1Char('\n') + *note : title));
     button->setProperty("title", title);
     button->setProperty("note", note.value_or(QString()));
     button->setStyleSheet(QStringLiteral("text-align: left; padding-top: 12px; "

@@ -9,6 +9,7 @@
 #include "core/session_store.h"
 #include "core/strings.h"
 #include "core/theme.h"
+#include "widgets/arranged_box.h"
 #include "widgets/start_margins.h"
 #include "widgets/common.h"
 #include "widgets/form_views.h"
@@ -503,7 +504,9 @@ QWidget* PrayerFocusPage::choicesPanel()
         notice->setObjectName(QStringLiteral("focus-notice"));
         column->addWidget(notice);
     }
-    auto* buttons = new QHBoxLayout;
+    // Side by side while they fit, else one under the other: at a large text size the row
+    // squeezed the first one's label.
+    auto* buttons = new ChipRow(panel);
     QPushButton* keep = keyedButton(focusCopy(model.busy() ? QStringLiteral("Please wait…")
                                                            : QStringLiteral("Save on this device")),
         QStringLiteral("keep"), QStringLiteral("filled"), panel);
@@ -513,10 +516,9 @@ QWidget* PrayerFocusPage::choicesPanel()
         QStringLiteral("cancel-choices"), QStringLiteral("text"), panel);
     cancel->setEnabled(model.canEdit());
     connect(cancel, &QPushButton::clicked, this, [this] { m_model->cancelChanges(); });
-    buttons->addWidget(keep);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    column->addLayout(buttons);
+    buttons->add(keep);
+    buttons->add(cancel);
+    column->addWidget(buttons);
     return panel;
 }
 

@@ -16,6 +16,7 @@
 #include "screens/salah/salah_form_parts.h"
 #include "screens/salah_private/not_required_editor.h"
 #include "screens/salah_private/qada_editor.h"
+#include "widgets/arranged_box.h"
 #include "widgets/common.h"
 #include "widgets/date_picker_sheet.h"
 #include "widgets/form_controls.h"
@@ -464,7 +465,9 @@ QWidget* SalahHistory::ledgerBlock(bool phone)
         auto* counts = plainLabel(qadaCountsText(row, m_controller.languageCode()), card);
         counts->setObjectName(QStringLiteral("history-ledger-") + type + QStringLiteral("-counts"));
         cardColumn->addWidget(counts);
-        auto* actions = new QHBoxLayout;
+        // The two actions stand side by side while they fit, else one under the other: at a
+        // large text size, side by side they widened the sheet past the window.
+        auto* actions = new ChipRow(card);
         for (const bool opening : {true, false}) {
             QPushButton* button = textButton(QStringLiteral("history-ledger-") + type
                     + (opening ? QStringLiteral("-opening") : QStringLiteral("-complete")),
@@ -475,10 +478,9 @@ QWidget* SalahHistory::ledgerBlock(bool phone)
             connect(button, &QPushButton::clicked, this, [this, row, opening] {
                 openEditor(new QadaEditor(m_controller, row, opening));
             });
-            actions->addWidget(button);
+            actions->add(button);
         }
-        actions->addStretch();
-        cardColumn->addLayout(actions);
+        cardColumn->addWidget(actions);
         column->addWidget(card);
     }
     return block;
@@ -536,6 +538,7 @@ void SalahHistory::render()
         }
         row->addStretch();
         auto* scroller = new QScrollArea;
+        scroller->setObjectName(QStringLiteral("salah-history-tabs"));
         scroller->setWidget(header);
         scroller->setWidgetResizable(true);
         scroller->setFrameShape(QFrame::NoFrame);

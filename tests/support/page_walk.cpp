@@ -15,10 +15,16 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 void walkEveryPage(AppRun& run, const PageWalk& walk)
 {
     const auto& look = walk.look;
     const bool turning = bool(walk.choosePalette);
+    // Whether the next stage of the walk is this part's.
+    int stage = 0;
+    const auto ours = [&] { return stage++ % std::max(1, walk.parts) == walk.part; };
+    const bool first = ours();
     // The palette last chosen, for turning to the other one.
     QString shown;
     const auto choosePalette = [&](const QString& key) {
@@ -26,17 +32,20 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         shown = key;
     };
 
-    look(QStringLiteral("sign-in"));
+    if (first)
+        look(QStringLiteral("sign-in"));
     QVERIFY(settle(run.app->controller().login(
                        QStringLiteral("amina@example.org"), QStringLiteral("pw"), QString()))
                 .ok());
 
     // The feed with its cards, then what a post opens.
     QTRY_VERIFY(!visibleNames(run.window, QStringLiteral("post-card-")).isEmpty());
-    look(QStringLiteral("feed"));
+    if (first)
+        look(QStringLiteral("feed"));
     if (turning) {
         choosePalette(walk.palette);
-        look(QStringLiteral("feed"));
+        if (first)
+            look(QStringLiteral("feed"));
     }
     // Every post, not only those of the first screen: the feed scrolled half a screen at a
     // time to its end, in each palette the walk turns to.
@@ -52,19 +61,22 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         bar->setValue(0);
         AppRun::turns();
     };
-    scrollThrough(QStringLiteral("feed, scrolled"));
-    if (turning) {
-        choosePalette(walk.other);
+    if (first) {
         scrollThrough(QStringLiteral("feed, scrolled"));
-        choosePalette(walk.palette);
-    }
-    for (const QString& opener :
-        {QStringLiteral("post-replies"), QStringLiteral("post-reaction-label"),
-            QStringLiteral("post-share"), QStringLiteral("post-menu"), QStringLiteral("post-name"),
-            QStringLiteral("hijri-row"), QStringLiteral("feed-salah-today-jumuah")}) {
-        if (run.clickFirst(opener)) {
-            look(opener);
-            run.closeOverlays();
+        if (turning) {
+            choosePalette(walk.other);
+            scrollThrough(QStringLiteral("feed, scrolled"));
+            choosePalette(walk.palette);
+        }
+        for (const QString& opener :
+            {QStringLiteral("post-replies"), QStringLiteral("post-reaction-label"),
+                QStringLiteral("post-share"), QStringLiteral("post-menu"),
+                QStringLiteral("post-name"), QStringLiteral("hijri-row"),
+                QStringLiteral("feed-salah-today-jumuah")}) {
+            if (run.clickFirst(opener)) {
+                look(opener);
+                run.closeOverlays();
+            }
         }
     }
 
@@ -115,10 +127,14 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         if (!open(path))
             return;
         const QString where = path.join(QStringLiteral(" > "));
-        look(where);
+        if (ours())
+            look(where);
         QStringList brought = buttonsShown();
         brought.removeIf([&](const QString& name) { return before.contains(name); });
         for (const QString& name : brought) {
+            // Each button is a stage of its own: some views bring many.
+            if (!ours())
+                continue;
             run.closeOverlays();
             if (walk.settle)
                 walk.settle();
@@ -149,7 +165,7 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         explore({destination});
         // The destination again, once the palette has changed under it. The walk goes on in that
         // palette, and the next destination turns it back, so each change is seen in place.
-        if (turning && open({destination})) {
+        if (turning && ours() && open({destination})) {
             choosePalette(shown == walk.palette ? walk.other : walk.palette);
             look(destination);
         }
@@ -171,7 +187,7 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         {QStringLiteral("settings-protection"), QStringLiteral("settings-edit-profile"),
             QStringLiteral("settings-password"), QStringLiteral("settings-sessions")})
         explore(settings + QStringList{row});
-    if (auto* search = run.shown<QLineEdit>(QStringLiteral("header-search"))) {
+    if (auto* search = ours() ? run.shown<QLineEdit>(QStringLiteral("header-search")) : nullptr) {
         search->setText(QStringLiteral("a"));
         QTest::keyClick(search, Qt::Key_Return);
         AppRun::turns();

@@ -31,6 +31,11 @@ struct PageWalk
     // show, so that a slow load cannot change where the walk goes; without one, each step waits
     // only for what shows a load to end.
     std::function<void()> settle;
+    // One part of the walk of `parts` about as long: the sign-in page and the feed, each view
+    // the walk comes to and each button it clicks there, and the search are dealt out to the
+    // parts in turn. Every part signs in first, and opens the views it passes through.
+    int part = 0;
+    int parts = 1;
 };
 
 // Walks from the sign-in page of a started `run` through every page. Buttons that sign out,
