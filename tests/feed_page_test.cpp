@@ -1034,6 +1034,12 @@ private Q_SLOTS:
                  "follow-button", "post-menu"}) {
             QWidget* view = run.shown(QString::fromLatin1(key));
             QVERIFY2(view, key);
+            // Nor squeezed under the least it takes, which clips it rather than cut its text.
+            QVERIFY2(view->width() >= view->minimumSizeHint().width(),
+                qPrintable(QStringLiteral("%1 %2 wide, at least %3")
+                               .arg(QString::fromLatin1(key))
+                               .arg(view->width())
+                               .arg(view->minimumSizeHint().width())));
             const QRect box(view->mapTo(viewport, QPoint()), view->size());
             QVERIFY2(box.left() >= 0 && box.right() < viewport->width(),
                 qPrintable(QStringLiteral("%1 at %2 + %3 in %4")
