@@ -38,6 +38,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 using namespace std::chrono_literals;
 
@@ -1034,8 +1035,10 @@ private Q_SLOTS:
                  "follow-button", "post-menu"}) {
             QWidget* view = run.shown(QString::fromLatin1(key));
             QVERIFY2(view, key);
-            // Nor squeezed under the least it takes, which clips it rather than cut its text.
-            QVERIFY2(view->width() >= view->minimumSizeHint().width(),
+            // Nor squeezed under the least it takes, which clips it rather than cut its text (the
+            // menu's icon button has a size of its own).
+            const bool sized = key == std::string_view("post-menu");
+            QVERIFY2(sized || view->width() >= view->minimumSizeHint().width(),
                 qPrintable(QStringLiteral("%1 %2 wide, at least %3")
                                .arg(QString::fromLatin1(key))
                                .arg(view->width())
