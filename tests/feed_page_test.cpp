@@ -8,6 +8,7 @@
 #include "screens/feed_reaction.h"
 #include "screens/post_card.h"
 #include "core/strings.h"
+#include "widgets/elided.h"
 #include "widgets/failure_text.h"
 #include "widgets/follow_control.h"
 #include "widgets/post_media.h"
@@ -31,11 +32,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QWheelEvent>
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 using namespace std::chrono_literals;
 
@@ -994,6 +997,79 @@ private Q_SLOTS:
             shown.chop(1);
             QVERIFY2(whole.startsWith(shown), qPrintable(shown + QStringLiteral(" of ") + whole));
         }
+    }
+
+    // At double text beside the open rail of a 700-wide window, a Bengali card whose designed
+    // body holds a word longer than its line, and whose author has a long name and is followed,
+    // keeps inside the page: the word and the name are each cut short at their own end, and the
+    // follow mark, the menu and the card's far border stay in view.
+    void aCardWithALongWordAndNameStaysInsideTheFeed_data()
+    {
+        QTest::addColumn<QString>("word");
+        // A word a little wider than the line, and one several lines long.
+        QTest::newRow("a word at double size") << QStringLiteral(u"আলহামদুলিল্লাহ।");
+        QTest::newRow("a word longer than lines")
+            << QStringLiteral(u"আলহামদুলিল্লাহিরাব্বিলআলামীনআররাহমানিররাহীম");
+    }
+    void aCardWithALongWordAndNameStaysInsideTheFeed()
+    {
+        QFETCH(QString, word);
+        const ScopedLanguage faces(QStringLiteral("bn"));
+        const ThemedApplication themed;
+        const ScopedTextScale text(2.0, true);
+        const QString name = QStringLiteral(u"মারইয়ামবিনতেআবদুররহমানআলফারুকী ইদ্রিস");
+        const Json extra = {{"body", utf8(QStringLiteral(u"সুবহানাল্লাহ ") + word)},
+            {"kind", "text"}, {"display_template", {{"card_skin", "sand"}}},
+            {"author", {{"user_id", "u7"}, {"display_name", utf8(name)}}},
+            {"viewer_follow_state", "accepted"}, {"visibility", "global"}};
+        Page run({404, 800}, FakeReply::json(200, rows(0, 1, extra)));
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown("post-themed-body") && run.shown("follow-button"));
+        auto* scroll = run.shown<QScrollArea>("feed-scroll");
+        QWidget* viewport = scroll->viewport();
+        QTRY_VERIFY2(scroll->widget()->width() <= viewport->width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(scroll->widget()->width())
+                           .arg(viewport->width())));
+        for (const char* key : {"post-card-p0", "post-themed-body", "post-body", "post-name",
+                 "follow-button", "post-menu"}) {
+            QWidget* view = run.shown(QString::fromLatin1(key));
+            QVERIFY2(view, key);
+            // Nor squeezed under the least it takes, which clips it rather than cut its text (the
+            // menu's icon button has a size of its own).
+            const bool sized = key == std::string_view("post-menu");
+            QVERIFY2(sized || view->width() >= view->minimumSizeHint().width(),
+                qPrintable(QStringLiteral("%1 %2 wide, at least %3")
+                               .arg(QString::fromLatin1(key))
+                               .arg(view->width())
+                               .arg(view->minimumSizeHint().width())));
+            const QRect box(view->mapTo(viewport, QPoint()), view->size());
+            QVERIFY2(box.left() >= 0 && box.right() < viewport->width(),
+                qPrintable(QStringLiteral("%1 at %2 + %3 in %4")
+                               .arg(QString::fromLatin1(key))
+                               .arg(box.left())
+                               .arg(box.width())
+                               .arg(viewport->width())));
+        }
+        // The body's first word whole, the long one its start and an ellipsis; the words as
+        // written stay readable.
+        auto* body = run.shown<QLabel>("post-body");
+        QCOMPARE(body->property("plainText").toString(), QStringLiteral(u"সুবহানাল্লাহ ") + word);
+        QTextDocument shownBody;
+        shownBody.setHtml(body->text());
+        const QStringList words = shownBody.toPlainText().split(QLatin1Char(' '));
+        QCOMPARE(words.size(), 2);
+        QCOMPARE(words.first(), QStringLiteral(u"সুবহানাল্লাহ"));
+        QString cut = words.last();
+        QVERIFY2(cut.endsWith(QChar(0x2026)) && cut.size() > 1, qPrintable(cut));
+        cut.chop(1);
+        QVERIFY2(word.startsWith(cut), qPrintable(cut + QStringLiteral(" of ") + word));
+        // The name gives way before the row widens the card.
+        auto* shownName = run.shown<ElidedLabel>("post-name-text");
+        QString kept = shownName->text();
+        QVERIFY2(kept.endsWith(QChar(0x2026)) && kept.size() > 1, qPrintable(kept));
+        kept.chop(1);
+        QVERIFY2(name.startsWith(kept), qPrintable(kept + QStringLiteral(" of ") + name));
     }
 
     void theComposerCardOpensTheComposer()

@@ -13,9 +13,11 @@
 #include "core/strings.h"
 
 #include "support/isolates.h"
+#include "support/scoped_text_scale.h"
 #include "support/signed_in.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTextDocument>
 #include <QTest>
@@ -343,6 +345,43 @@ private Q_SLOTS:
         QCOMPARE(citations.size(), 2);
         QCOMPARE(citations[0]->theme(), QStringLiteral("garnet"));
         QCOMPARE(citations[1]->theme(), QStringLiteral("plain"));
+    }
+
+    // At double text in the room of a narrow card, a citation inside the references stands in
+    // two panels' padding: its button to open the reference cuts its label short at its end
+    // rather than widen the post.
+    void theOpenReferenceButtonGivesWayInANarrowCard()
+    {
+        const ScopedTextScale text(2.0, true);
+        Content run;
+        Json post = parse(R"({"kind":"quran_ayah","body":"Why I share it",
+            "ayah_card":{"skin":"garnet"}})");
+        post["quran"] = passage();
+        post["references"] = Json::array({{{"available", true}, {"kind", "quran"}, {"quran", passage()}}});
+        PostContent* content = run.make(post);
+        constexpr int room = 300;
+        QVERIFY2(content->minimumSizeHint().width() <= room,
+            qPrintable(QString::number(content->minimumSizeHint().width())));
+        content->window()->resize(room, 2400);
+        QTRY_COMPARE(content->width(), room);
+        const QList<QPushButton*> buttons
+            = content->findChildren<QPushButton*>(QStringLiteral("citation-open-reference"));
+        QCOMPARE(buttons.size(), 2);
+        for (const QPushButton* button : buttons) {
+            const QRect box(button->mapTo(content, QPoint()), button->size());
+            QVERIFY2(box.left() >= 0 && box.right() < room,
+                qPrintable(QStringLiteral("%1 + %2").arg(box.left()).arg(box.width())));
+            QVERIFY2(button->width() >= button->minimumSizeHint().width(),
+                qPrintable(QString::number(button->width())));
+            // Whole where the room allows, else its start and an ellipsis; whole to a reader.
+            QString shown = button->text();
+            if (shown != QStringLiteral("Open reference")) {
+                QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+                shown.chop(1);
+                QVERIFY2(QStringLiteral("Open reference").startsWith(shown), qPrintable(shown));
+            }
+            QCOMPARE(button->accessibleName(), QStringLiteral("Open reference"));
+        }
     }
 
     void renditionOrders()

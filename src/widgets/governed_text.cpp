@@ -1,9 +1,15 @@
 #include "widgets/governed_text.h"
 
+#include "widgets/cut_text.h"
 #include "widgets/scaled_style.h"
+#include "widgets/word_lines.h"
 
 #include <QEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,10 +58,53 @@ void SpacedText::changeEvent(QEvent* event)
         compose();
 }
 
+QSize SpacedText::minimumSizeHint() const
+{
+    const QSize least = QLabel::minimumSizeHint();
+    if (!wordWrap())
+        return least;
+    const int cut = fontMetrics().horizontalAdvance(QStringLiteral("M\u2026"))
+        + width() - contentsRect().width() + 2 * margin();
+    return {std::min(least.width(), cut), least.height()};
+}
+
+void SpacedText::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    if (wordWrap() && lineWidth() != m_cutFor)
+        compose();
+}
+
+int SpacedText::lineWidth() const
+{
+    return testAttribute(Qt::WA_Resized) || isVisible()
+        ? std::max(1, contentsRect().width() - 2 * margin())
+        : 0;
+}
+
 void SpacedText::compose()
 {
     m_setFor = QFontInfo(font()).pixelSize();
-    QString html = m_words.toHtmlEscaped();
+    // Words wider than the line are cut as the rail's labels are, each at its own end; the rest
+    // wrap between them. The words as written stay the "plainText".
+    m_cutFor = wordWrap() ? lineWidth() : 0;
+    QString words = m_words;
+    if (m_cutFor > 0) {
+        static const QRegularExpression word(QStringLiteral("\\S+"));
+        QString kept;
+        qsizetype from = 0;
+        for (const QRegularExpressionMatch& match : word.globalMatch(m_words)) {
+            const QString one = match.captured();
+            const QFontMetrics metrics(wordLinesFont(font(), one));
+            kept += m_words.mid(from, match.capturedStart() - from);
+            kept += metrics.horizontalAdvance(one) > m_cutFor
+                ? cutText(one, metrics, m_cutFor, m_direction)
+                : one;
+            from = match.capturedEnd();
+        }
+        words = kept + m_words.mid(from);
+    }
+    QString html = words.toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "
                            "margin:0%3\">%4</p>")

@@ -21,11 +21,18 @@ public:
     // Sets `words` in `direction`, whatever the view's own.
     void setWords(const QString& words, Qt::LayoutDirection direction);
 
+    // Wrapped, as narrow as a letter and an ellipsis: a word longer than the line (a long
+    // address, a word at a large text size) is cut short at its end rather than widen the column.
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void compose();
+    // The width a line of the words has, 0 before the view has one.
+    int lineWidth() const;
 
     double m_lineHeight;
     bool m_keepSpaces;
@@ -33,6 +40,8 @@ private:
     Qt::LayoutDirection m_direction = Qt::LeftToRight;
     // The type size the words were last set for.
     int m_setFor = 0;
+    // The line width their long words were last cut for; 0 for none.
+    int m_cutFor = 0;
 };
 
 // A passage quoted in its own language: Arabic right to left in the Arabic face, Bengali and the

@@ -7,6 +7,7 @@
 #include "core/theme.h"
 #include "core/url_encoding.h"
 #include "widgets/common.h"
+#include "widgets/elided.h"
 #include "widgets/governed_text.h"
 #include "widgets/theme_follow.h"
 
@@ -91,7 +92,9 @@ QPushButton* openReference(std::function<QString()> route, const Json& card)
 {
     constexpr char16_t book = 0xE865;
     constexpr int iconSize = 18;
-    auto* button = new QPushButton(::tr(QStringLiteral("Open reference")));
+    // Cut short at its end in the narrow room of a citation inside a card's references at a
+    // large text size, rather than widen the card past the page.
+    auto* button = new ElidedButton(::tr(QStringLiteral("Open reference")));
     button->setObjectName(QStringLiteral("citation-open-reference"));
     button->setProperty("variant", QStringLiteral("text"));
     button->setIconSize(QSize(iconSize, iconSize));
