@@ -16,4 +16,5 @@ tavrin_add_test_parts(feed_page_test
         theStoriesHeadingFollowsTheTextSize theComposerPromptStandsWhole
         theComposerCardOpensTheComposer
     PART story_names storyNamesStandWholeUnderTheirRings
-    PART narrow_cards aCardWithALongReactionStaysInsideTheFeed)
+    PART narrow_cards aCardWithALongReactionStaysInsideTheFeed
+        aCardWithALongWordAndNameStaysInsideTheFeed)
