@@ -21,6 +21,7 @@ tavrin_add_test_parts(salah_page_test
         aLongPlaceNameLeavesTheToolsInView closedSectionsPointTheWayOfReading
         theReflectionDotsTurnWithTheLanguage moreOptionsItemsAreTouchTargets
         progressShowsLifetimeAndTheSelectedWeek thePhoneStripStartsAtTheStartEdge
-        thePhoneStripMoves theBarsReadOutTheirPercent theProgressViewsForAssistiveTechnology
+        thePhoneStripMoves theBarsReadOutTheirPercent aScrollingRowsCardsHoldTheirPartsAtDoubleText
+        theProgressViewsForAssistiveTechnology
     PART location theLocationButtonReadsThePlaceItsOwnWay aProfileWithoutCoordinates
     PART digits countsShowEveryDigit numbersInTheInterfacesDigits noLatinDigitIsShown)

@@ -1046,6 +1046,51 @@ private Q_SLOTS:
         }
     }
 
+    // Under 600 the desktop's cards scroll in one row, each 210 wide whatever the text size:
+    // at double text everything a card holds still fits inside it, none squeezed past its least
+    // width.
+    void aScrollingRowsCardsHoldTheirPartsAtDoubleText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("bn") << QStringLiteral("bn");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void aScrollingRowsCardsHoldTheirPartsAtDoubleText()
+    {
+        QFETCH(QString, language);
+        const ScopedLanguage faces(language);
+        const ThemedApplication themed;
+        const ScopedTextScale text(2.0, true);
+        // The day before today: its card is named "Yesterday", one word longer than a card's
+        // column at double text.
+        SalahProgressCards::Inputs inputs;
+        inputs.language = language;
+        inputs.today = QDate(2026, 3, 5);
+        inputs.day = QDate(2026, 3, 4);
+        inputs.progress = Json{{"Today",
+            {{"start", "2026-03-04"}, {"end", "2026-03-04"}, {"completed", 3}, {"applicable", 5},
+                {"percent", 60}}}};
+        QWidget holder;
+        auto* cards = new SalahProgressCards(inputs, &holder);
+        cards->resize(500, cards->heightForWidth(500));
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        for (const char* period : {"Today", "This Week", "Lifetime"}) {
+            auto* card = cards->findChild<QWidget*>(QStringLiteral("salah-period-") + period);
+            QVERIFY(card);
+            QCOMPARE(card->width(), 210);
+            QVERIFY2(card->layout()->minimumSize().width() <= card->width(),
+                qPrintable(QStringLiteral("%1 needs %2")
+                               .arg(period)
+                               .arg(card->layout()->minimumSize().width())));
+            // A word too long for the column is cut at its own end, never at the card's edge.
+            auto* label = card->findChild<QLabel*>(QStringLiteral("salah-period-label"));
+            QVERIFY(label);
+            QVERIFY(label->geometry().right() < card->width());
+        }
+    }
+
     // "Your record over time" is announced as a header on both layouts; a phone card is read as
     // one node, a desktop card's parts one by one; a ring's track is the theme's surface colour.
     void theProgressViewsForAssistiveTechnology()

@@ -15,6 +15,7 @@
 #include "widgets/glyphs.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_view_bits.h"
+#include "widgets/word_cut_label.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -412,7 +413,10 @@ QWidget* SalahProgressCards::card(const QString& period, bool phone)
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     const QString shown = ::tr(shownLabel(period));
-    auto* label = plainLabel(shown, QStringLiteral("salah-period-label"));
+    // A period's name is one word in most languages: too long for a narrow card at a large text
+    // size, it is cut at its own end rather than widen the card past the width it is given.
+    auto* label = new WordCutLabel(shown);
+    label->setObjectName(QStringLiteral("salah-period-label"));
     setPixelSize(label, phone ? 12 : 14, 600);
     column->addWidget(label);
     const Json map = periodMap(period);
