@@ -341,10 +341,14 @@ private Q_SLOTS:
             citation->show();
             return citation;
         };
-        // Laid out as a column of the feed lays it out: at its width, as high as it asks.
+        // Laid out as a column of the feed lays it out: at its width, as high as it asks, and
+        // asked again once its text has followed the width (a word too long for a line is cut
+        // for the width the text is given).
         const auto fit = [](QWidget* citation) {
-            citation->resize(420, citation->heightForWidth(420));
-            AppRun::turns();
+            for (int pass = 0; pass < 2; ++pass) {
+                citation->resize(420, citation->heightForWidth(420));
+                AppRun::turns();
+            }
         };
         QuranPostCitation* shown = place();
         settleViews(run.window);
