@@ -8,6 +8,7 @@
 #include "widgets/navigator.h"
 
 #include "support/calendar_fit.h"
+#include "support/largest_text.h"
 #include "support/navigator_screen.h"
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
@@ -55,10 +56,7 @@ private Q_SLOTS:
 
     void theYearBeingEditedShows_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("bn") << QStringLiteral("bn");
-        QTest::newRow("ar") << QStringLiteral("ar");
+        addLanguageRows();
     }
 
     void theYearBeingEditedShows()

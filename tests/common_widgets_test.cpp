@@ -20,6 +20,7 @@
 #include "widgets/start_aligned_labels.h"
 #include "widgets/two_line_label.h"
 #include "widgets/typed_direction.h"
+#include "widgets/word_lines.h"
 
 #include "support/isolates.h"
 #include "support/navigator_screen.h"
@@ -1838,6 +1839,39 @@ private Q_SLOTS:
         // Given just the width it asks for, the whole text stands on one line: the overhang of
         // its last letter breaks no word.
         QCOMPARE(label->heightForWidth(label->sizeHint().width()), 50);
+    }
+
+    void longWordsAreCutWhereALineMayBreak_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QStringList>("lines");
+        // Every row's line is 40 px of a 14 px face.
+        QTest::newRow("every word fits") << "a b  c\nd" << 40 << "a b  c\nd"
+                                         << QStringList{"a b  c", "d"};
+        QTest::newRow("a long word between short ones")
+            << "a Wonderfully b" << 40 << "a Wo\u2026 b" << QStringList{"a", "Wo\u2026", "b"};
+        // A line may break after a hyphen: its halves are words of their own.
+        QTest::newRow("hyphenated") << "abc-def" << 40 << "abc-def" << QStringList{"abc-", "def"};
+        QTest::newRow("no break space holds a word together")
+            << "ab\u00a0cd\u00a0ef" << 40 << "ab\u00a0c\u2026"
+            << QStringList{"ab\u00a0c\u2026"};
+    }
+    void longWordsAreCutWhereALineMayBreak()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, kept);
+        QFETCH(QStringList, lines);
+        QFont font(QStringLiteral("Noto Sans"));
+        font.setPixelSize(14);
+        // What the rows take for a fitting and a too long word, in this face.
+        QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("abc-")) <= width);
+        QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("abc-def")) > width);
+        QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("Wonderfully")) > width);
+        QCOMPARE(cutLongWords(text, font, width, Qt::LeftToRight), kept);
+        QCOMPARE(wordLines(text, font, width, Qt::LeftToRight), lines);
     }
 
     void headingStartsAtTheLeadingEdge_data()

@@ -13,6 +13,7 @@
 #include "widgets/follow_control.h"
 #include "widgets/post_media.h"
 
+#include "support/largest_text.h"
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
@@ -812,10 +813,7 @@ private Q_SLOTS:
 
     void theHeaderAndTheFilterLineStackWhenNarrowAndLarge_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("bn") << QStringLiteral("bn");
-        QTest::newRow("ar") << QStringLiteral("ar");
+        addLanguageRows();
     }
 
     // Under 440 wide with text over 1.25 times its size, "Newest first" goes under the heading
@@ -940,17 +938,12 @@ private Q_SLOTS:
     // stay in view.
     void aCardWithALongReactionStaysInsideTheFeed_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("bn") << QStringLiteral("bn");
-        QTest::newRow("ar") << QStringLiteral("ar");
+        addLanguageRows();
     }
     void aCardWithALongReactionStaysInsideTheFeed()
     {
         QFETCH(QString, language);
-        const ScopedLanguage faces(language);
-        const ThemedApplication themed;
-        const ScopedTextScale text(2.0, true);
+        const LargestText largest(language);
         const Json extra = {{"author", {{"user_id", "u7"}, {"display_name", "Maryam Idris"}}},
             {"viewer_follow_state", "following"}, {"visibility", "global"},
             {"reaction_choices", {"ameen", "mashaallah", "alhamdulillah"}},
@@ -1014,9 +1007,7 @@ private Q_SLOTS:
     void aCardWithALongWordAndNameStaysInsideTheFeed()
     {
         QFETCH(QString, word);
-        const ScopedLanguage faces(QStringLiteral("bn"));
-        const ThemedApplication themed;
-        const ScopedTextScale text(2.0, true);
+        const LargestText largest(QStringLiteral("bn"));
         const QString name = QStringLiteral(u"মারইয়ামবিনতেআবদুররহমানআলফারুকী ইদ্রিস");
         const Json extra = {{"body", utf8(QStringLiteral(u"সুবহানাল্লাহ ") + word)},
             {"kind", "text"}, {"display_template", {{"card_skin", "sand"}}},

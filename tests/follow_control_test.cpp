@@ -15,6 +15,7 @@
 #include "widgets/profile_image.h"
 #include "widgets/profile_titles.h"
 
+#include "support/largest_text.h"
 #include "support/painted_order.h"
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
@@ -488,17 +489,12 @@ private Q_SLOTS:
     // way to the dashboard breaks between its words.
     void noSideCardTextIsCutInTheNarrowRail_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("bn") << "bn";
-        QTest::newRow("ar") << "ar";
+        addLanguageRows();
     }
     void noSideCardTextIsCutInTheNarrowRail()
     {
         QFETCH(QString, language);
-        const ScopedLanguage faces(language);
-        const ThemedApplication themed;
-        const ScopedTextScale text(2.0, true);
+        const LargestText largest(language);
         SignedIn run;
         run.controller.chooseLocale(language);
         run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);

@@ -13,6 +13,7 @@
 #include "windows_protection.h"
 
 #include "screens/prayer_lock_overlay.h"
+#include "support/largest_text.h"
 #include "support/protection_run.h"
 #include "support/settle.h"
 
@@ -264,10 +265,7 @@ private Q_SLOTS:
 
     void theCornerTimerFitsTheScreen_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("bn") << QStringLiteral("bn");
-        QTest::newRow("ar") << QStringLiteral("ar");
+        addLanguageRows();
     }
 
     // The trial lock sent to the corner: the host window becomes the small box it asks for,

@@ -12,13 +12,11 @@
 #include "widgets/failure_text.h"
 #include "widgets/salah_workspace.h"
 
+#include "support/largest_text.h"
 #include "support/prayer_fixtures.h"
 #include "support/prayer_profile_service.h"
-#include "support/scoped_language.h"
-#include "support/scoped_text_scale.h"
 #include "support/settle.h"
 #include "support/signed_in.h"
-#include "support/themed_application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -638,17 +636,12 @@ private Q_SLOTS:
     // their own end, and nothing of the device card or an opened prayer runs past its edge.
     void everythingStaysInsideThePanelAtDoubleText_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("bn") << QStringLiteral("bn");
-        QTest::newRow("ar") << QStringLiteral("ar");
+        addLanguageRows();
     }
     void everythingStaysInsideThePanelAtDoubleText()
     {
         QFETCH(QString, language);
-        const ScopedLanguage faces(language);
-        const ThemedApplication themed;
-        const ScopedTextScale text(2.0, true);
+        const LargestText largest(language);
         FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
         AlarmDevice device;
         device.notifications = std::make_shared<DesktopReminderService>(

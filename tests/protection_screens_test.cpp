@@ -14,6 +14,7 @@
 #include "widgets/navigator.h"
 
 #include "support/app_run.h"
+#include "support/largest_text.h"
 #include "support/protection_run.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
@@ -678,10 +679,7 @@ private slots:
     // width, and no text is cut.
     void thePageFitsANarrowWindowAtDoubleText_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("bn") << QStringLiteral("bn");
-        QTest::newRow("ar") << QStringLiteral("ar");
+        addLanguageRows();
     }
     void thePageFitsANarrowWindowAtDoubleText()
     {

@@ -14,6 +14,7 @@
 
 #include "support/app_run.h"
 #include "support/fake_service.h"
+#include "support/largest_text.h"
 #include "support/settle.h"
 #include "support/test_store.h"
 
@@ -256,10 +257,7 @@ private Q_SLOTS:
 
     void startingAndSigningInPrintNoFontWarning_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("bn") << "bn";
-        QTest::newRow("ar") << "ar";
+        addLanguageRows();
     }
     void startingAndSigningInPrintNoFontWarning()
     {

@@ -6,6 +6,7 @@
 #include "core/vault.h"
 #include "screens/salah_history.h"
 
+#include "support/largest_text.h"
 #include "support/salah_panel_bench.h"
 #include "support/scoped_text_scale.h"
 #include "support/settle.h"
@@ -98,10 +99,7 @@ private Q_SLOTS:
 
     void weekdayNamesFitTheirColumns_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << "en";
-        QTest::newRow("bn") << "bn";
-        QTest::newRow("ar") << "ar";
+        addLanguageRows();
     }
     void weekdayNamesFitTheirColumns()
     {

@@ -7,6 +7,7 @@
 #include "core/strings.h"
 #include "core/theme.h"
 #include "screens/salah.h"
+#include "support/largest_text.h"
 #include "support/salah_service.h"
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
@@ -1051,17 +1052,12 @@ private Q_SLOTS:
     // width.
     void aScrollingRowsCardsHoldTheirPartsAtDoubleText_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("bn") << QStringLiteral("bn");
-        QTest::newRow("ar") << QStringLiteral("ar");
+        addLanguageRows();
     }
     void aScrollingRowsCardsHoldTheirPartsAtDoubleText()
     {
         QFETCH(QString, language);
-        const ScopedLanguage faces(language);
-        const ThemedApplication themed;
-        const ScopedTextScale text(2.0, true);
+        const LargestText largest(language);
         // The day before today: its card is named "Yesterday", one word longer than a card's
         // column at double text.
         SalahProgressCards::Inputs inputs;

@@ -1,13 +1,11 @@
 #include "widgets/governed_text.h"
 
-#include "widgets/cut_text.h"
 #include "widgets/scaled_style.h"
 #include "widgets/word_lines.h"
 
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -88,22 +86,8 @@ void SpacedText::compose()
     // Words wider than the line are cut as the rail's labels are, each at its own end; the rest
     // wrap between them. The words as written stay the "plainText".
     m_cutFor = wordWrap() ? lineWidth() : 0;
-    QString words = m_words;
-    if (m_cutFor > 0) {
-        static const QRegularExpression word(QStringLiteral("\\S+"));
-        QString kept;
-        qsizetype from = 0;
-        for (const QRegularExpressionMatch& match : word.globalMatch(m_words)) {
-            const QString one = match.captured();
-            const QFontMetrics metrics(wordLinesFont(font(), one));
-            kept += m_words.mid(from, match.capturedStart() - from);
-            kept += metrics.horizontalAdvance(one) > m_cutFor
-                ? cutText(one, metrics, m_cutFor, m_direction)
-                : one;
-            from = match.capturedEnd();
-        }
-        words = kept + m_words.mid(from);
-    }
+    const QString words
+        = m_cutFor > 0 ? cutLongWords(m_words, font(), m_cutFor, m_direction) : m_words;
     QString html = words.toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "

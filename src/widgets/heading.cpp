@@ -7,13 +7,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStringList>
 #include <QTextLayout>
 
 #include "core/layout.h"
 #include "core/theme.h"
-#include "widgets/cut_text.h"
 #include "widgets/scaled_style.h"
+#include "widgets/word_lines.h"
 
 #include <algorithm>
 #include <optional>
@@ -101,37 +100,6 @@ private:
         return size * headingLineHeight;
     }
 
-    // `text` as its lines `width` wide, joined by line separators, when a word of it is wider
-    // than that; else `text` itself.
-    static QString cutWords(
-        const QString& text, const QFont& face, int width, Qt::LayoutDirection direction)
-    {
-        QTextLayout words(text, face);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        option.setTextDirection(direction);
-        words.setTextOption(option);
-        const int room = std::max(width, 0);
-        QStringList lines;
-        bool cut = false;
-        const QFontMetrics metrics(face);
-        words.beginLayout();
-        for (QTextLine line = words.createLine(); line.isValid(); line = words.createLine()) {
-            line.setLineWidth(room);
-            const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
-            if (part.isEmpty())
-                continue;
-            if (line.naturalTextWidth() > room) {
-                cut = true;
-                lines << cutText(part, metrics, room, direction);
-            } else {
-                lines << part;
-            }
-        }
-        words.endLayout();
-        return cut ? lines.join(QChar::LineSeparator) : text;
-    }
-
     int naturalWidth() const
     {
         QTextLayout layout;
@@ -145,7 +113,7 @@ private:
     // Lays the text out in `width` and gives the height of its lines. The extra height of a line
     // is shared above and below its glyphs in proportion to their ascent and descent.
     qreal lay(QTextLayout& layout, int width,
-        bool cutLongWords = true) const
+        bool cutWords = true) const
     {
         // Text layouts take left and right literally; the label's leading edge follows its
         // direction.
@@ -165,8 +133,8 @@ private:
         face.setFamilies(familiesForText(shown, serifFamily()));
         // Narrower than its longest word, a heading breaks between words still and cuts that
         // word at its own end, rather than breaking it between letters.
-        if (cutLongWords)
-            shown = cutWords(shown, face, width, option.textDirection());
+        if (cutWords)
+            shown = ::cutLongWords(shown, face, std::max(width, 0), option.textDirection());
         layout.setText(shown);
         layout.setFont(face);
         layout.setTextOption(option);

@@ -13,5 +13,11 @@
 QStringList wordLines(
     const QString& text, const QFont& font, int width, Qt::LayoutDirection direction);
 
+// `text` as written, but with each word wider than `width` pixels of `font` cut short at its own
+// end, as wordLines cuts it: for views that lay the words out themselves. A word is what lies
+// between two places a line may break.
+QString cutLongWords(
+    const QString& text, const QFont& font, int width, Qt::LayoutDirection direction);
+
 // The font wordLines measures `text` in.
 QFont wordLinesFont(const QFont& font, const QString& text);
