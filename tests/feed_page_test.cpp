@@ -13,6 +13,7 @@
 #include "widgets/follow_control.h"
 #include "widgets/post_media.h"
 
+#include "support/fit_check.h"
 #include "support/largest_text.h"
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
@@ -952,33 +953,19 @@ private Q_SLOTS:
         run.window.setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         QVERIFY(run.settled());
         QTRY_VERIFY(run.shown("post-reaction-label") && run.shown("post-save"));
-        auto* scroll = run.shown<QScrollArea>("feed-scroll");
-        QWidget* viewport = scroll->viewport();
-        QTRY_VERIFY2(scroll->widget()->width() <= viewport->width(),
-            qPrintable(QStringLiteral("%1 in %2")
-                           .arg(scroll->widget()->width())
-                           .arg(viewport->width())));
-        for (QWidget* view : scroll->widget()->findChildren<QWidget*>()) {
+        QTRY_VERIFY2(overhangs(&run.window, {404, 800}).isEmpty(),
+            qPrintable(overhangs(&run.window, {404, 800}).join(u'\n')));
+        // Nor is a card or the reaction squeezed under the least it takes, which clips its text
+        // at both sides.
+        for (QWidget* view : run.page->findChildren<QWidget*>()) {
             const QString name = view->objectName();
-            if (!view->isVisibleTo(run.page)
-                || !(name.startsWith(u"post-card-") || name == u"post-share" || name == u"post-save"
-                    || name == u"follow-button" || name == u"post-composer"
-                    || name == u"feed-audience" || name == u"post-reaction-button"))
-                continue;
-            const QRect box(view->mapTo(viewport, QPoint()), view->size());
-            // Nor squeezed under the least it takes, which clips its text at both sides.
-            QVERIFY2(!(name.startsWith(u"post-card-") || name == u"post-reaction-button")
-                    || view->width() >= view->minimumSizeHint().width(),
-                qPrintable(QStringLiteral("%1 %2 wide, at least %3")
-                               .arg(name)
-                               .arg(view->width())
-                               .arg(view->minimumSizeHint().width())));
-            QVERIFY2(box.left() >= 0 && box.right() < viewport->width(),
-                qPrintable(QStringLiteral("%1 at %2 + %3 in %4")
-                               .arg(name)
-                               .arg(box.left())
-                               .arg(box.width())
-                               .arg(viewport->width())));
+            if (view->isVisibleTo(run.page)
+                && (name.startsWith(u"post-card-") || name == u"post-reaction-button"))
+                QVERIFY2(view->width() >= view->minimumSizeHint().width(),
+                    qPrintable(QStringLiteral("%1 %2 wide, at least %3")
+                                   .arg(name)
+                                   .arg(view->width())
+                                   .arg(view->minimumSizeHint().width())));
         }
         // The expression whole, or its start and an ellipsis.
         auto* label = run.shown<QLabel>("post-reaction-label");
@@ -1016,32 +1003,19 @@ private Q_SLOTS:
         Page run({404, 800}, FakeReply::json(200, rows(0, 1, extra)));
         QVERIFY(run.settled());
         QTRY_VERIFY(run.shown("post-themed-body") && run.shown("follow-button"));
-        auto* scroll = run.shown<QScrollArea>("feed-scroll");
-        QWidget* viewport = scroll->viewport();
-        QTRY_VERIFY2(scroll->widget()->width() <= viewport->width(),
-            qPrintable(QStringLiteral("%1 in %2")
-                           .arg(scroll->widget()->width())
-                           .arg(viewport->width())));
-        for (const char* key : {"post-card-p0", "post-themed-body", "post-body", "post-name",
-                 "follow-button", "post-menu"}) {
+        QTRY_VERIFY2(overhangs(&run.window, {404, 800}).isEmpty(),
+            qPrintable(overhangs(&run.window, {404, 800}).join(u'\n')));
+        // Nor squeezed under the least it takes, which clips it rather than cut its text.
+        for (const char* key : {"post-card-p0", "post-themed-body", "post-body", "post-name"}) {
             QWidget* view = run.shown(QString::fromLatin1(key));
             QVERIFY2(view, key);
-            // Nor squeezed under the least it takes, which clips it rather than cut its text (the
-            // menu's icon button has a size of its own).
-            const bool sized = key == std::string_view("post-menu");
-            QVERIFY2(sized || view->width() >= view->minimumSizeHint().width(),
+            QVERIFY2(view->width() >= view->minimumSizeHint().width(),
                 qPrintable(QStringLiteral("%1 %2 wide, at least %3")
                                .arg(QString::fromLatin1(key))
                                .arg(view->width())
                                .arg(view->minimumSizeHint().width())));
-            const QRect box(view->mapTo(viewport, QPoint()), view->size());
-            QVERIFY2(box.left() >= 0 && box.right() < viewport->width(),
-                qPrintable(QStringLiteral("%1 at %2 + %3 in %4")
-                               .arg(QString::fromLatin1(key))
-                               .arg(box.left())
-                               .arg(box.width())
-                               .arg(viewport->width())));
         }
+        QVERIFY(run.shown("follow-button") && run.shown("post-menu"));
         // The body's first word whole, the long one its start and an ellipsis; the words as
         // written stay readable.
         auto* body = run.shown<QLabel>("post-body");

@@ -12,6 +12,7 @@
 #include "widgets/failure_text.h"
 #include "widgets/salah_workspace.h"
 
+#include "support/fit_check.h"
 #include "support/largest_text.h"
 #include "support/prayer_fixtures.h"
 #include "support/prayer_profile_service.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -666,27 +666,9 @@ private Q_SLOTS:
         for (const char* name : {"open-settings", "refresh-alarms", "allow-notifications-row",
                  "import-fajr", "preview-dhuhr", "lead-fajr-15", "sound-fajr"})
             QTRY_VERIFY2(panel.find(QString::fromLatin1(name)), name);
-        auto* scroll = panel.panel->findChild<QScrollArea*>(QStringLiteral("salah-form-body"));
-        QVERIFY(scroll);
-        QWidget* viewport = scroll->viewport();
-        QTRY_VERIFY2(scroll->widget()->width() <= viewport->width(),
-            qPrintable(QStringLiteral("%1 in %2")
-                           .arg(scroll->widget()->width())
-                           .arg(viewport->width())));
-        for (QWidget* view : scroll->widget()->findChildren<QWidget*>()) {
-            if (!view->isVisibleTo(panel.panel)
-                || !(qobject_cast<QAbstractButton*>(view) || qobject_cast<QComboBox*>(view)
-                    || view->objectName().startsWith(u"prayer-alarm-")
-                    || view->objectName() == u"prayer-device-status"))
-                continue;
-            const QRect box(view->mapTo(viewport, QPoint()), view->size());
-            QVERIFY2(box.left() >= 0 && box.right() < viewport->width(),
-                qPrintable(QStringLiteral("%1 at %2 + %3 in %4")
-                               .arg(view->objectName())
-                               .arg(box.left())
-                               .arg(box.width())
-                               .arg(viewport->width())));
-        }
+        // Nothing past the panel, nor sideways past its scrolling body.
+        QTRY_VERIFY2(overhangs(&panel.run.window, {1280, 800}).isEmpty(),
+            qPrintable(overhangs(&panel.run.window, {1280, 800}).join(u'\n')));
     }
 
     void bengaliChips()
