@@ -7,7 +7,7 @@ target_link_libraries(hostile_content_test PRIVATE fake_service_demo)
 # (hostile_content_test:parts fails until it is).
 tavrin_add_test_parts(hostile_content_test
     PART others badHijriNumbersShowTheCalculatedDate badSalahCountsShowNoCount
-        buttonTextKeepsEveryAmpersand
+        buttonTextKeepsEveryAmpersand aStoredTitleSentBackAsItCameIsReadBackTheSame
     PART english_wide "pagesAndPanelsShowOthersWordsAsText:english, wide"
     PART arabic_narrow "pagesAndPanelsShowOthersWordsAsText:arabic, narrow"
     PART bengali_wide "pagesAndPanelsShowOthersWordsAsText:bengali, wide"

@@ -168,6 +168,7 @@ private slots:
     void badSalahCountsShowNoCount();
     void buttonTextKeepsEveryAmpersand_data();
     void buttonTextKeepsEveryAmpersand();
+    void aStoredTitleSentBackAsItCameIsReadBackTheSame();
 };
 
 void HostileContentTest::pagesAndPanelsShowOthersWordsAsText_data()
@@ -406,6 +407,29 @@ void HostileContentTest::buttonTextKeepsEveryAmpersand()
     QVERIFY(QKeySequence::mnemonic(button.text()).isEmpty());
     QString drawn = button.text();
     QCOMPARE(drawn.replace(QStringLiteral("&&"), QStringLiteral("&")), text);
+}
+
+// The hostile service keeps what it is sent, as a service does: a profile saved with a new Mind
+// title and the markup title left as it came reads both back as sent, and the save succeeds.
+void HostileContentTest::aStoredTitleSentBackAsItCameIsReadBackTheSame()
+{
+    AppRun run(true, ApiOptions().deadline);
+    DemoService demo(run.fake);
+    run.fake.setReplyFilter(hostileReplies());
+    QVERIFY(run.start());
+    AppController& controller = run.app->controller();
+    QVERIFY(settle(controller.login(
+                       QStringLiteral("amina@example.org"), QStringLiteral("pw"), QString()))
+                .ok());
+    const Json stored = object(controller.account().value_or(Json())).value("headline", Json());
+    QVERIFY2(stored.is_string() && qstr(stored.get<std::string>()).contains(hostileBold),
+        stored.dump().c_str());
+    const auto saved = settle(
+        controller.updateProfile(Json{{"headline", stored}, {"mind_title", "Seeking knowledge"}}));
+    QVERIFY2(saved.ok(), qPrintable(saved.failureCode()));
+    const Json now = *controller.account();
+    QCOMPARE(now.value("headline", Json()), stored);
+    QCOMPARE(now.value("mind_title", Json()), Json("Seeking knowledge"));
 }
 
 QTEST_MAIN(HostileContentTest)

@@ -8,6 +8,7 @@
 #include "screens/prayer_extras/prayer_extras.h"
 
 #include "support/app_run.h"
+#include "support/largest_text.h"
 #include "support/painted_order.h"
 #include "support/prayer_extras_service.h"
 #include "support/scoped_language.h"
@@ -224,6 +225,40 @@ private Q_SLOTS:
         QVERIFY(!run.shown(QStringLiteral("prayer-plan-p3-label")));
         QCOMPARE(run.text(QStringLiteral("prayer-plan-p3-subtitle")),
             QStringLiteral("Jan 2, 2026 · No time selected\n— rak’ah · Home · Daily"));
+    }
+
+    // At double text in a narrow column a plan's second line wraps onto more lines than it has
+    // at the row's own width: the row grows to hold them all rather than draw them over each
+    // other.
+    void aPlansWrappedLinesStandWhole_data()
+    {
+        addLanguageRows();
+    }
+    void aPlansWrappedLinesStandWhole()
+    {
+        QFETCH(QString, language);
+        const LargestText largest(language);
+        Extras run;
+        run.window.resize(404, 800);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        run.controller.chooseLocale(language);
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.plans = demoPrayerPlans();
+        inputs.section = PrayerExtrasSection::plans;
+        run.open(inputs);
+        int rows = 0;
+        for (auto* second : run.window.findChildren<QLabel*>()) {
+            if (!second->isVisibleTo(&run.window) || !second->objectName().startsWith(u"prayer-plan-")
+                || !second->objectName().endsWith(u"-subtitle"))
+                continue;
+            ++rows;
+            QTRY_VERIFY2(second->height() >= second->heightForWidth(second->width()),
+                qPrintable(QStringLiteral("%1 %2 high, its lines %3")
+                               .arg(second->objectName())
+                               .arg(second->height())
+                               .arg(second->heightForWidth(second->width()))));
+        }
+        QCOMPARE(rows, int(demoPrayerPlans().size()));
     }
 
     // A plan's name is the user's words: on an Arabic page a Latin name reads its own way, its

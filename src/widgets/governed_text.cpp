@@ -6,8 +6,10 @@
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -80,22 +82,50 @@ int SpacedText::lineWidth() const
         : 0;
 }
 
+QString SpacedText::html(int cutFor) const
+{
+    const QString words
+        = cutFor > 0 ? cutLongWords(m_words, font(), cutFor, m_direction) : m_words;
+    QString escaped = words.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "
+                          "margin:0%3\">%4</p>")
+        .arg(m_direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
+        .arg(m_setFor * m_lineHeight, 0, 'f', 1)
+        .arg(m_keepSpaces ? QStringLiteral("; white-space:pre-wrap") : QString())
+        .arg(escaped);
+}
+
 void SpacedText::compose()
 {
     m_setFor = QFontInfo(font()).pixelSize();
     // Words wider than the line are cut as the rail's labels are, each at its own end; the rest
     // wrap between them. The words as written stay the "plainText".
     m_cutFor = wordWrap() ? lineWidth() : 0;
-    const QString words
-        = m_cutFor > 0 ? cutLongWords(m_words, font(), m_cutFor, m_direction) : m_words;
-    QString html = words.toHtmlEscaped();
-    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    setText(QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "
-                           "margin:0%3\">%4</p>")
-                .arg(m_direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
-                .arg(m_setFor * m_lineHeight, 0, 'f', 1)
-                .arg(m_keepSpaces ? QStringLiteral("; white-space:pre-wrap") : QString())
-                .arg(html));
+    m_heightFor.reset();
+    setText(html(m_cutFor));
+}
+
+int SpacedText::heightForWidth(int width) const
+{
+    const int line = width - (this->width() - contentsRect().width()) - 2 * margin();
+    if (!wordWrap() || m_cutFor <= 0 || line <= 0 || line == m_cutFor)
+        return QLabel::heightForWidth(width);
+    if (m_heightFor && m_heightFor->first == width)
+        return m_heightFor->second;
+    // Set at that width, the words are cut for it: the label's height for its text now, and the
+    // difference the words as cut for that width make to it.
+    const auto height = [&](const QString& text) {
+        QTextDocument document;
+        document.setDefaultFont(font());
+        document.setHtml(text);
+        document.setTextWidth(line);
+        return int(std::ceil(document.size().height()));
+    };
+    const int answer
+        = QLabel::heightForWidth(width) + height(html(line)) - height(html(m_cutFor));
+    m_heightFor = std::pair(width, answer);
+    return answer;
 }
 
 Quotation::Quotation(const QString& passage, const QString& language,

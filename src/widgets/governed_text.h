@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // Written words whose lines stand a fixed multiple of the type size apart, whatever the face's
 // own line spacing, also after the type size has changed (the user's text size): the rich-text
@@ -24,6 +25,8 @@ public:
     // Wrapped, as narrow as a letter and an ellipsis: a word longer than the line (a long
     // address, a word at a large text size) is cut short at its end rather than widen the column.
     QSize minimumSizeHint() const override;
+    // The height the words take at `width`, cut for that width as they will be once it has it.
+    int heightForWidth(int width) const override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -31,6 +34,8 @@ protected:
 
 private:
     void compose();
+    // The words as set, their long words cut for a line `cutFor` wide (0: none cut).
+    QString html(int cutFor) const;
     // The width a line of the words has, 0 before the view has one.
     int lineWidth() const;
 
@@ -42,6 +47,8 @@ private:
     int m_setFor = 0;
     // The line width their long words were last cut for; 0 for none.
     int m_cutFor = 0;
+    // The last height asked for, with its width.
+    mutable std::optional<std::pair<int, int>> m_heightFor;
 };
 
 // A passage quoted in its own language: Arabic right to left in the Arabic face, Bengali and the

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 ListRow::ListRow(const QString& key, QWidget* leading, const QString& title,
@@ -68,12 +69,24 @@ void ListRow::addNameLine(const QString& name, const QString& part)
 
 QSize ListRow::sizeHint() const
 {
-    return layout()->sizeHint();
+    QSize hint = layout()->sizeHint();
+    // The row's height is fixed, so a layout never gives it more than this; narrower than the
+    // hint, its wrapped lines need the height they take at the width it has.
+    if (testAttribute(Qt::WA_Resized) && layout()->hasHeightForWidth())
+        hint.setHeight(layout()->totalHeightForWidth(width()));
+    return hint;
 }
 
 QSize ListRow::minimumSizeHint() const
 {
     return layout()->minimumSize();
+}
+
+void ListRow::resizeEvent(QResizeEvent* event)
+{
+    SurfaceButton::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width() && layout()->hasHeightForWidth())
+        updateGeometry();
 }
 
 void ListRow::paintEvent(QPaintEvent*)

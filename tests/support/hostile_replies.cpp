@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,16 +51,27 @@ Json badNumber(int which)
     }
 }
 
-void turnHostile(Json& value, const std::string& key, const HostileOptions& options, int& counter)
+// Every text of `value`, for a service that keeps what it is sent.
+void collectTexts(const Json& value, std::set<std::string>& texts)
+{
+    if (value.is_string())
+        texts.insert(value.get<std::string>());
+    else if (value.is_structured())
+        for (const Json& item : value)
+            collectTexts(item, texts);
+}
+
+void turnHostile(Json& value, const std::string& key, const HostileOptions& options, int& counter,
+    const std::set<std::string>& kept)
 {
     if (value.is_object()) {
         for (auto& [name, item] : value.items())
-            turnHostile(item, name, options, counter);
+            turnHostile(item, name, options, counter, kept);
         return;
     }
     if (value.is_array()) {
         for (Json& item : value)
-            turnHostile(item, key, options, counter);
+            turnHostile(item, key, options, counter, kept);
         return;
     }
     if (options.numbers) {
@@ -67,7 +79,9 @@ void turnHostile(Json& value, const std::string& key, const HostileOptions& opti
             value = badNumber(counter++);
         return;
     }
-    if (!value.is_string() || !shownTexts.contains(key))
+    // A text the application wrote is stored as written, as a service keeps it: a save that
+    // reads the account back finds what it sent.
+    if (!value.is_string() || !shownTexts.contains(key) || kept.contains(value.get<std::string>()))
         return;
     QString text = qstr(value.get<std::string>());
     if (longTexts.contains(key))
@@ -229,13 +243,16 @@ Json hostileJson(const Json& reply, const HostileOptions& options)
 {
     Json turned = reply;
     int counter = 0;
-    turnHostile(turned, std::string(), options, counter);
+    turnHostile(turned, std::string(), options, counter, {});
     return turned;
 }
 
 FakeReplyFilter hostileReplies(HostileOptions options)
 {
-    return [options](const FakeRequest&, FakeReply reply) {
+    auto written = std::make_shared<std::set<std::string>>();
+    return [options, written](const FakeRequest& request, FakeReply reply) {
+        if (request.method != QLatin1String("GET") && request.method != QLatin1String("HEAD"))
+            collectTexts(request.json(), *written);
         if (reply.status < 200 || reply.status >= 300 || reply.body.isEmpty())
             return reply;
         bool json = false;
@@ -248,7 +265,10 @@ FakeReplyFilter hostileReplies(HostileOptions options)
         const std::optional<Json> body = parseJson(reply.body);
         if (!body)
             return reply;
-        reply.body = QByteArray::fromStdString(dumpJson(hostileJson(*body, options)));
+        Json turned = *body;
+        int counter = 0;
+        turnHostile(turned, std::string(), options, counter, *written);
+        reply.body = QByteArray::fromStdString(dumpJson(turned));
         return reply;
     };
 }
