@@ -536,19 +536,14 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage_data()
     // taken while they are shown (green's narrow one is the phone theme).
     QTest::addColumn<QString>("palette");
     QTest::addColumn<QString>("other");
-    // The part of the walk: the wide walks, with the most to look at, in two halves.
-    QTest::addColumn<int>("part");
-    QTest::addColumn<int>("parts");
-    for (const int part : {1, 2}) {
-        QTest::addRow("bengali, wide, %d", part) << QStringLiteral("bn") << 1280 << "peach"
-                                                 << "dark" << part << 2;
-        QTest::addRow("arabic, wide, %d", part) << QStringLiteral("ar") << 1280 << "dark"
-                                                << "blue" << part << 2;
-    }
+    QTest::newRow("bengali, wide") << QStringLiteral("bn") << 1280 << "peach"
+                                   << "dark";
+    QTest::newRow("arabic, wide") << QStringLiteral("ar") << 1280 << "dark"
+                                  << "blue";
     QTest::newRow("bengali, narrow") << QStringLiteral("bn") << 600 << "blue"
-                                     << "dark" << 1 << 1;
+                                     << "dark";
     QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600 << "green"
-                                    << "dark" << 1 << 1;
+                                    << "dark";
 }
 
 void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
@@ -557,8 +552,6 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     QFETCH(int, width);
     QFETCH(QString, palette);
     QFETCH(QString, other);
-    QFETCH(int, part);
-    QFETCH(int, parts);
 
     ServiceTexts service;
     Findings findings;
@@ -587,16 +580,12 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         AppRun::turns();
     };
 
-    PageWalk walk{look, choosePalette, palette, other, {}};
-    walk.part = part - 1;
-    walk.parts = parts;
-    walkEveryPage(run, walk);
+    walkEveryPage(run, {look, choosePalette, palette, other, {}});
     if (QTest::currentTestFailed())
         return;
 
     recordMissedTexts(false);
-    findings.write(language + QLatin1Char('.') + QString::number(width)
-        + (parts > 1 ? QLatin1Char('.') + QString::number(part) : QString()));
+    findings.write(language + QLatin1Char('.') + QString::number(width));
     QVERIFY2(findings.visited.size() >= 8, qPrintable(findings.visited.join(QStringLiteral(", "))));
     QVERIFY2(findings.missed.isEmpty(),
         qPrintable(QStringLiteral("No rendering:\n") + findings.missed.join(QLatin1Char('\n'))));
