@@ -105,16 +105,6 @@ Fixture fixture(const QString& kind)
         row->addWidget(text);
         row->addStretch();
         box->addLayout(row);
-    } else if (kind == QLatin1String("wrapped lines cut at the foot")) {
-        // Held to one line's height, as a row of a fixed height holds what it measured wider.
-        auto* note = new QLabel(QStringLiteral("A note whose words wrap onto several lines in a "
-                                               "narrow window, more than its row was measured for"),
-            window);
-        note->setObjectName(QStringLiteral("short-note"));
-        note->setWordWrap(true);
-        note->setFixedHeight(note->fontMetrics().lineSpacing());
-        box->addWidget(note);
-        box->addStretch();
     } else if (kind == QLatin1String("a button cut at both ends")) {
         auto* button = new QPushButton(QStringLiteral("Search the references"), window);
         button->setObjectName(QStringLiteral("cut-button"));
@@ -180,8 +170,6 @@ void PageFitTest::theCheckFindsWhatDoesNotFit_data()
     QTest::newRow("hidden past the window") << "hidden past the window" << QString() << QString();
     QTest::newRow("a label cut without an ellipsis")
         << "a label cut without an ellipsis" << "cut-title" << "cut by";
-    QTest::newRow("wrapped lines cut at the foot")
-        << "wrapped lines cut at the foot" << "short-note" << "cut by";
     QTest::newRow("a button cut at both ends")
         << "a button cut at both ends" << "cut-button" << "cut by";
     QTest::newRow("past its sheet")

@@ -28,16 +28,6 @@ bool SteadyScrollArea::focusNextPrevChild(bool next)
     return QScrollArea::focusNextPrevChild(next);
 }
 
-bool SteadyScrollArea::eventFilter(QObject* watched, QEvent* event)
-{
-    // What it holds takes its height from its width: when that height changes at the same width
-    // (a text set again, rows come), nothing resizes it, and the area would go on showing it at
-    // its old height, its last lines cut off. Asked to lay out again, the area fits it anew.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest)
-        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
-    return QScrollArea::eventFilter(watched, event);
-}
-
 QScrollArea* plainScrollArea(QWidget* parent)
 {
     auto* scroll = new SteadyScrollArea(parent);

@@ -15,8 +15,7 @@ QRect endEdgePanel(const QRect& area, int width, Qt::LayoutDirection direction);
 // A scroll area that brings the keyboard focus into view only where the user moves it. A focused
 // button that is disabled while its work runs (a "Load more", a save) hands the focus on to the
 // next view, and a plain scroll area would jump there, away from the reader's place; here the area
-// keeps the focus itself. What it holds is fitted again whenever it asks for another height, not
-// only when its width changes.
+// keeps the focus itself.
 class SteadyScrollArea : public QScrollArea
 {
 public:
@@ -24,7 +23,6 @@ public:
 
 protected:
     bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // A frameless vertical scroll area that lets its surroundings show through; what it holds is

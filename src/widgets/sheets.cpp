@@ -3,7 +3,6 @@
 #include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,8 +74,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-            // The content fitted again at its width (see SteadyScrollArea), and the sheet to it.
-            QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
             updateGeometry();
             if (Navigator* navigator = Navigator::of(this))
                 navigator->refit();

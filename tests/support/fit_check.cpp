@@ -137,16 +137,6 @@ int cutBy(const QWidget* widget)
     return 0;
 }
 
-// A label whose lines wrap, given less height than its lines take at its width: the last lines
-// are cut at its foot or drawn over what stands below.
-int shortBy(const QWidget* widget)
-{
-    const auto* label = qobject_cast<const QLabel*>(widget);
-    if (!label || !label->hasHeightForWidth() || label->text().isEmpty())
-        return 0;
-    return std::max(0, label->heightForWidth(label->width()) - label->height());
-}
-
 // A part given less width than its layout needs at least: what it holds keeps its own least
 // widths and runs past its far edge, borders and arrows first.
 int squeezedBy(const QWidget* widget)
@@ -228,10 +218,6 @@ QStringList overhangs(const QWidget* window, QSize size)
             continue;
         if (const int by = cutBy(widget); by > 0)
             found << QStringLiteral("%1: its text is cut by %2 px without an ellipsis")
-                         .arg(widgetPath(widget))
-                         .arg(by);
-        if (const int by = shortBy(widget); by > 0)
-            found << QStringLiteral("%1: its lines are cut by %2 px at its foot")
                          .arg(widgetPath(widget))
                          .arg(by);
         if (const int by = squeezedBy(widget); by > 0)

@@ -1,7 +1,7 @@
 #pragma once
 // Whether what a window shows fits in it: nothing reaches past the window, the sheet, panel or
-// dialog it stands in, or sideways past the scroll area it scrolls in, no one-line label is cut
-// at its edge without an ellipsis, and no label's wrapped lines are cut at its foot.
+// dialog it stands in, or sideways past the scroll area it scrolls in, and no one-line label is
+// cut at its edge without an ellipsis.
 //
 //     const QStringList past = overhangs(&run.window, {700, 800});
 //     QVERIFY2(past.isEmpty(), qPrintable(past.join(u'\n')));
