@@ -202,16 +202,18 @@ void PageFitTest::everyPageFitsItsWindow_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<double>("textSize");
     QTest::addColumn<int>("part");
-    // At 600 the phone's layout; at 700 the desktop's, beside the full rail. Each walk in two
-    // parts, each within a slow, busy machine's limit on one test: every part opens every view,
-    // so more parts would cost more than they save.
+    QTest::addColumn<int>("parts");
+    // At 600 the phone's layout; at 700 the desktop's, beside the full rail, which passes more
+    // views, each holding more. Each walk in parts, each within a slow, busy machine's limit on
+    // one test: every part opens every view it passes through, so more parts cost more in all.
     for (const char* language : {"en", "bn", "ar"}) {
         for (const int width : {600, 700}) {
+            const int parts = width == 700 ? 3 : 2;
             for (const double size : {1.0, 1.5, 2.0}) {
-                for (const int part : {1, 2}) {
+                for (int part = 1; part <= parts; ++part) {
                     QTest::addRow("%s, %d, size %s, part %d", language, width,
                         qPrintable(QString::number(size)), part)
-                        << QString::fromLatin1(language) << width << size << part;
+                        << QString::fromLatin1(language) << width << size << part << parts;
                 }
             }
         }
@@ -224,6 +226,7 @@ void PageFitTest::everyPageFitsItsWindow()
     QFETCH(int, width);
     QFETCH(double, textSize);
     QFETCH(int, part);
+    QFETCH(int, parts);
 
     const ScopedTextScale scale(textSize);
     const QSize size(width, 800);
@@ -257,7 +260,7 @@ void PageFitTest::everyPageFitsItsWindow()
     PageWalk walk;
     walk.look = look;
     walk.part = part - 1;
-    walk.parts = 2;
+    walk.parts = parts;
     walkEveryPage(run, walk);
     if (QTest::currentTestFailed())
         return;
