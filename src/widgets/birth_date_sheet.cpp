@@ -111,7 +111,7 @@ QCoro::Task<std::optional<QDate>> pickBirthDate(
         });
     }
 
-    QCoro::Task<Json> opened = sheet(context, picker);
+    QCoro::Task<Json> opened = sheet(context, picker, datePickerTallest);
     const Json picked = co_await std::move(opened);
     if (!picked.is_string())
         co_return std::nullopt;

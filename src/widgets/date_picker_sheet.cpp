@@ -141,7 +141,8 @@ void DatePickerSheet::finish(std::optional<QDate> day)
 
 QCoro::Task<std::optional<QDate>> pickDate(QWidget* context, QDate first, QDate last, QDate initial)
 {
-    QCoro::Task<Json> opened = sheet(context, new DatePickerSheet(first, last, initial));
+    QCoro::Task<Json> opened
+        = sheet(context, new DatePickerSheet(first, last, initial), datePickerTallest);
     const Json chosen = co_await std::move(opened);
     if (!chosen.is_string())
         co_return std::nullopt;

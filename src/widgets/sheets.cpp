@@ -146,7 +146,7 @@ bool scrollsItself(QWidget* content)
 
 } // namespace
 
-QCoro::Task<Json> sheet(QWidget* context, QWidget* content)
+QCoro::Task<Json> sheet(QWidget* context, QWidget* content, double tallest)
 {
     Navigator* navigator = Navigator::of(context);
     if (!navigator) {
@@ -157,7 +157,7 @@ QCoro::Task<Json> sheet(QWidget* context, QWidget* content)
     SheetOptions options;
     options.dismissible = true;
     options.dragHandle = true;
-    options.maxHeightFactor = 9.0 / 16.0;
+    options.maxHeightFactor = tallest;
     if (scrollsItself(content)) {
         QCoro::Task<Json> opened = navigator->openSheet(content, options);
         Json result = co_await std::move(opened);

@@ -1,7 +1,8 @@
 #pragma once
 // Whether a date picker's calendar is drawn whole inside its sheet: the sheet no wider than its
 // scroll area, the calendar, its month arrows, its month and year and the sheet's cancel button
-// inside it, and each of the seven day columns in the calendar's view with its heading.
+// inside it, from side to side and from top to foot without scrolling, and each of the seven day
+// columns in the calendar's view with its heading.
 
 #include <QAbstractItemModel>
 #include <QCalendarWidget>
@@ -36,12 +37,15 @@ inline QString calendarOutOfSight(
         if (!part)
             return QStringLiteral("a part is missing");
         const QRect placed(part->mapTo(viewport, QPoint(0, 0)), part->size());
-        if (part->isVisible() && (placed.left() < 0 || placed.right() > viewport->width() - 1))
-            return QStringLiteral("%1 stands at %2..%3 of %4")
+        if (part->isVisible() && !viewport->rect().contains(placed))
+            return QStringLiteral("%1 stands at %2,%3 %4×%5 in a view of %6×%7")
                 .arg(part->objectName())
                 .arg(placed.left())
-                .arg(placed.right())
-                .arg(viewport->width());
+                .arg(placed.top())
+                .arg(placed.width())
+                .arg(placed.height())
+                .arg(viewport->width())
+                .arg(viewport->height());
     }
     const auto* days = calendar->findChild<QTableView*>();
     if (!days)
