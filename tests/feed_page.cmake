@@ -15,27 +15,6 @@ tavrin_add_test_parts(feed_page_test
     PART stories theStoryStrip aStoryFailureLeavesNoGapInItsCard
         theStoriesHeadingFollowsTheTextSize theComposerPromptStandsWhole
         theComposerCardOpensTheComposer
-    PART story_names
-        "storyNamesStandWholeUnderTheirRings:one line"
-        "storyNamesStandWholeUnderTheirRings:two lines"
-        "storyNamesStandWholeUnderTheirRings:cut short"
-        "storyNamesStandWholeUnderTheirRings:Bengali"
-        "storyNamesStandWholeUnderTheirRings:Arabic"
-        "storyNamesStandWholeUnderTheirRings:two lines, 1.5"
-        "storyNamesStandWholeUnderTheirRings:Bengali, 1.5"
-        "storyNamesStandWholeUnderTheirRings:two lines, 2"
-        "storyNamesStandWholeUnderTheirRings:long words, 2"
-        "storyNamesStandWholeUnderTheirRings:Bengali, 2"
-    PART story_names_more
-        "storyNamesStandWholeUnderTheirRings:Arabic, 1.5"
-        "storyNamesStandWholeUnderTheirRings:Arabic, 2"
-        "storyNamesStandWholeUnderTheirRings:long words, 1"
-        "storyNamesStandWholeUnderTheirRings:long words, 1.5"
-        "storyNamesStandWholeUnderTheirRings:one long word, 1"
-        "storyNamesStandWholeUnderTheirRings:one long word, 1.5"
-        "storyNamesStandWholeUnderTheirRings:one long word, 2"
-        "storyNamesStandWholeUnderTheirRings:cut short, 2"
-        "storyNamesStandWholeUnderTheirRings:Bengali, changed to 2"
-        "storyNamesStandWholeUnderTheirRings:long words, changed to 2"
+    PART story_names storyNamesStandWholeUnderTheirRings
     PART narrow_cards aCardWithALongReactionStaysInsideTheFeed
         aCardWithALongWordAndNameStaysInsideTheFeed)
