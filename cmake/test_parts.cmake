@@ -49,6 +49,7 @@ function(tavrin_add_test_parts name)
     endif()
 
     set(every_selector)
+    set(first_costs)
     foreach(part IN LISTS parts)
         if(NOT selectors_${part})
             message(FATAL_ERROR "${name}: part ${part} names no function")
@@ -60,11 +61,18 @@ function(tavrin_add_test_parts name)
             math(EXPR function_limit "${timeout_${part}} * 1000")
             list(APPEND environment "QTEST_FUNCTION_TIMEOUT=${function_limit}")
         endif()
-        # A part given longer starts before the others: on a fresh machine CTest knows no
-        # earlier times, and a long part started last would run on alone at the end.
         set_tests_properties(${name}:${part} PROPERTIES
-            ENVIRONMENT "${environment}" TIMEOUT ${timeout_${part}} COST ${timeout_${part}})
+            ENVIRONMENT "${environment}" TIMEOUT ${timeout_${part}})
+        if(timeout_${part} GREATER 300)
+            string(APPEND first_costs "${name}:${part} 0 ${timeout_${part}}\n")
+        endif()
     endforeach()
+    # A part given longer should start before the others: on a fresh build CTest knows no earlier
+    # times, and a long part started last would run on alone at the end. Its limit is the first
+    # guess of its cost, which the suite's run hands CTest only while it has no times of its own
+    # (scripts/instrumented.sh). Not the COST property: CTest would average every real time into
+    # it, and its record of times would show a part of seconds as near its limit.
+    file(WRITE ${CMAKE_BINARY_DIR}/test-costs/${name}.txt "${first_costs}")
 
     # The selectors go by file, one a line: rows hold spaces and commas.
     list(JOIN every_selector "\n" listed)

@@ -32,6 +32,7 @@ slowest_tests() {
 run_tests() {
     local dir=$1 status=0
     shift
+    seed_test_costs "$dir"
     ctest --test-dir "$dir" --output-on-failure "$@" | tee "$dir/ctest.log" || status=$?
     echo
     slowest_tests "$dir/ctest.log" | tee "$dir/slowest.log"
@@ -41,6 +42,17 @@ run_tests() {
         cat "$dir/slowest.log" >>"$TAVRIN_TEST_SUMMARY"
     fi
     return "$status"
+}
+
+# seed_test_costs DIR: on a build whose suite has never run, CTest's record of test times starts
+# with the long parts' first guesses (DIR/test-costs, see cmake/test_parts.cmake), so that they
+# start first; after one run CTest's record holds each test's real time.
+seed_test_costs() {
+    local record=$1/Testing/Temporary/CTestCostData.txt
+    [[ -f $record ]] && return 0
+    compgen -G "$1/test-costs/*.txt" >/dev/null || return 0
+    mkdir -p "$(dirname "$record")"
+    { cat "$1"/test-costs/*.txt; echo ---; } >"$record"
 }
 
 configure_instrumented() {

@@ -1,10 +1,10 @@
 # The page fit test runs the application against the demo service of tools/fake-service.
 target_link_libraries(page_fit_test PRIVATE fake_service_demo)
 # Each walk through every page and panel, in one language at one width and text size, is dealt
-# out in parts (three for the desktop's, two for the phone's), each a CTest entry of its own, so that they run side by side. A part opens
-# every view the walk passes through, so it takes one to three minutes in the instrumented build,
-# and many on a machine given more work than it has cores: its limit is a longer one, which is Qt
-# Test's own limit on one function too. The check's own cases run together. A walk added to
+# out in parts (three for the desktop's, two for the phone's), each a CTest entry of its own, so
+# that they run side by side. A part opens every view the walk passes through, so it takes one to
+# three minutes in the instrumented build, and many on a machine given more work than it has
+# cores: its limit is a longer one, which is Qt Test's own limit on one function too. The check's own cases run together. A walk added to
 # everyPageFitsItsWindow_data() is named here too (page_fit_test:parts fails until it is).
 set(page_fit_parts PART checker theCheckFindsWhatDoesNotFit)
 foreach(language en bn ar)
