@@ -525,7 +525,9 @@ private Q_SLOTS:
 
     // At a large text size every card is as wide as its buttons and its planned date need: none
     // is cut at its ends, in English or Bengali, in a wide or a narrow window. The names and
-    // captions grow with the text.
+    // captions grow with the text. In a row narrower than that (348: the row of a window 700 wide
+    // beside the full rail), each card is as wide as the row's view and its buttons wrap: no
+    // card's far edge is out of sight.
     void cardsShowTheirWholeTextAtTheUsersTextSize_data()
     {
         QTest::addColumn<QString>("language");
@@ -537,6 +539,9 @@ private Q_SLOTS:
         QTest::newRow("en, 2, 600") << "en" << 2.0 << 600;
         QTest::newRow("bn, 2, 600") << "bn" << 2.0 << 600;
         QTest::newRow("ar, 2, 600") << "ar" << 2.0 << 600;
+        QTest::newRow("bn, 2, 348") << "bn" << 2.0 << 348;
+        QTest::newRow("en, 2, 348") << "en" << 2.0 << 348;
+        QTest::newRow("ar, 2, 348") << "ar" << 2.0 << 348;
     }
     void cardsShowTheirWholeTextAtTheUsersTextSize()
     {
@@ -559,6 +564,21 @@ private Q_SLOTS:
         QVERIFY(run.shown(QStringLiteral("voluntary-record-tahajjud")));
         const QStringList cut = cutTexts(carousel);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        const int view = static_cast<QScrollArea*>(carousel)->viewport()->width();
+        for (const char* key : {"tahajjud", "witr"}) {
+            const QWidget* card = run.shown(QStringLiteral("voluntary-card-") + key);
+            QVERIFY2(card, key);
+            QVERIFY2(card->width() <= view,
+                qPrintable(QStringLiteral("%1: %2 in %3").arg(key).arg(card->width()).arg(view)));
+            // What it holds fits it, none of its parts pressed under its least width.
+            QVERIFY2(card->layout()->minimumSize().width() <= card->width(),
+                qPrintable(QStringLiteral("%1 needs %2 in %3")
+                               .arg(key)
+                               .arg(card->layout()->minimumSize().width())
+                               .arg(card->width())));
+            // As tall as its wrapped lines.
+            QVERIFY(card->height() >= card->heightForWidth(card->width()));
+        }
         // The counts of a card stand on one line, however many lines their captions take.
         QList<int> tops;
         for (const QLabel* count : carousel->findChildren<QLabel*>()) {

@@ -15,6 +15,7 @@
 #include "widgets/common.h"
 #include "widgets/glyphs.h"
 #include "widgets/list_row.h"
+#include "widgets/parts_button.h"
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
@@ -126,6 +127,28 @@ QWidget* inCard(QWidget* row, QWidget* parent)
 }
 
 
+// A button of a card whose label breaks between its words when the card is narrower than it.
+PartsButton* cardButton(const QString& key, const QString& variant, PartsButton* made)
+{
+    made->setObjectName(key);
+    made->setProperty("variant", variant);
+    return made;
+}
+
+// What a card asks for to show its buttons each on one line; its other lines wrap at any width
+// down to their longest word.
+int wholeLineWidth(const QWidget* card)
+{
+    int width = card->minimumSizeHint().width();
+    const QLayout* column = card->layout();
+    if (!column)
+        return width;
+    const QMargins around = card->contentsMargins() + column->contentsMargins();
+    for (const PartsButton* button : card->findChildren<PartsButton*>(Qt::FindDirectChildrenOnly))
+        width = std::max(width, button->sizeHint().width() + around.left() + around.right());
+    return width;
+}
+
 // The sideways row of cards: the wheel's vertical turns belong to the page around it, so only a
 // sideways turn moves the row.
 class CardCarousel final : public QScrollArea
@@ -133,13 +156,17 @@ class CardCarousel final : public QScrollArea
 public:
     using QScrollArea::QScrollArea;
 
-    // Keeps every card as wide as the widest one needs (at least `leastCardWidth`), and the row
-    // as tall as its tallest card with room for the sideways bar, as the cards take their final
-    // sizes: once styled by the window they are placed in, and laid out. `widthChanged` hears of
-    // each new card width.
-    void follow(QWidget* strip, int leastCardWidth, std::function<void(int)> widthChanged)
+    // Keeps every card as wide as the widest one needs to show its buttons on one line (at least
+    // `leastCardWidth`), but never wider than the row's view, where the buttons wrap instead: a
+    // card wider than the view never shows its far edge whole. The row is as tall as its tallest
+    // card at that width, with room for the sideways bar. Measured again as the cards take their
+    // final sizes (once styled by the window they are placed in, and laid out) and as the view
+    // changes its width; `room` stands for the view's width until the row is laid out.
+    // `widthChanged` hears of each new card width.
+    void follow(QWidget* strip, int leastCardWidth, int room, std::function<void(int)> widthChanged)
     {
         m_leastCardWidth = leastCardWidth;
+        m_room = room;
         m_widthChanged = std::move(widthChanged);
         strip->installEventFilter(this);
         fit(strip);
@@ -154,6 +181,13 @@ protected:
         return QScrollArea::eventFilter(watched, event);
     }
 
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (widget())
+            fit(widget());
+    }
+
     void fit(QWidget* strip)
     {
         if (!strip->layout())
@@ -161,17 +195,28 @@ protected:
         const QList<QWidget*> cards = strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         int width = m_leastCardWidth;
         for (const QWidget* card : cards)
-            width = std::max(width, card->minimumSizeHint().width());
+            width = std::max(width, wholeLineWidth(card));
+        const int room = testAttribute(Qt::WA_Resized) ? maximumViewportSize().width() : m_room;
+        if (room > 0)
+            width = std::min(width, std::max(m_leastCardWidth, room));
         if (!cards.isEmpty() && cards.front()->minimumWidth() != width) {
             for (QWidget* card : cards)
                 card->setFixedWidth(width);
             if (m_widthChanged)
                 m_widthChanged(width);
         }
-        const int height = strip->layout()->sizeHint().height()
+        // As tall as the tallest card at its width: nothing is cut.
+        int tallest = 0;
+        for (const QWidget* card : cards) {
+            const int height
+                = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+            tallest = std::max({tallest, height, card->minimumSizeHint().height()});
+        }
+        const QMargins margins = strip->layout()->contentsMargins();
+        const int height = tallest + margins.top() + margins.bottom()
             + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2 * frameWidth();
-        if (height > this->height() || minimumHeight() != maximumHeight())
-            setFixedHeight(std::max(height, minimumHeight() == maximumHeight() ? this->height() : 0));
+        if (minimumHeight() != height || maximumHeight() != height)
+            setFixedHeight(height);
     }
 
     void wheelEvent(QWheelEvent* event) override
@@ -186,6 +231,7 @@ protected:
 
 private:
     int m_leastCardWidth = 0;
+    int m_room = 0;
     std::function<void(int)> m_widthChanged;
 };
 
@@ -425,45 +471,27 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     row->setSpacing(0);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int leastWidth = !screen || screen->size().width() >= 360 ? 280 : 256;
-    int width = leastWidth;
-    std::vector<QWidget*> cards;
     for (const Json& kind : visible) {
-        QWidget* made = card(kind);
-        row->addWidget(made);
+        row->addWidget(card(kind));
         row->addSpacing(12);
-        cards.push_back(made);
     }
     row->addStretch();
     // In the row before it is measured: polished outside the window, the cards would miss the
     // window's style sheet, its fonts and paddings.
     scroller->setWidget(strip);
-    // Every card as wide as the widest one's buttons and lines that do not wrap need, at the
-    // text's size and in its language: a button narrower than its text loses both ends of it.
-    // Polishing the strip polishes every card and part in it.
+    // The cards are measured at the text's size and in its language, with the style's padding,
+    // which they take only when polished. Polishing the strip polishes every card and part in it.
     strip->ensurePolished();
-    for (QWidget* made : cards) {
+    for (QWidget* made : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         made->layout()->invalidate();
-        width = std::max(width, made->minimumSizeHint().width());
-    }
-    for (QWidget* made : cards)
-        made->setFixedWidth(width);
-    m_cardStep = width + 12;
     // The row lies on whatever holds it (the page, or a card on a phone): no band of the
     // window's colour around the cards.
     scroller->viewport()->setAutoFillBackground(false);
     strip->setAutoFillBackground(false);
-    // As tall as the tallest card at its width, with room for the sideways bar: nothing is cut.
-    // The cards are measured with the style's padding, which they take only when polished.
-    int tallest = 0;
-    for (QWidget* made : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const int height = made->hasHeightForWidth() ? made->heightForWidth(width)
-                                                     : made->sizeHint().height();
-        tallest = std::max({tallest, height, made->minimumSizeHint().height()});
-    }
-    scroller->setFixedHeight(tallest + 16
-        + scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller)
-        + 2 * scroller->frameWidth());
-    scroller->follow(strip, leastWidth, [this](int cardWidth) { m_cardStep = cardWidth + 12; });
+    // The row takes this view's whole width.
+    const int room = testAttribute(Qt::WA_Resized) ? width() : 0;
+    scroller->follow(
+        strip, leastWidth, room, [this](int cardWidth) { m_cardStep = cardWidth + 12; });
     m_carousel = scroller;
     const int offset = m_carouselOffset;
     QScrollBar* bar = scroller->horizontalScrollBar();
@@ -536,25 +564,24 @@ QWidget* PrayerExtras::card(const Json& kind)
 
     const std::optional<Json> record = recordOf(keyOf(kind));
     const QColor ink = palette().color(QPalette::ButtonText);
-    QPushButton* mark
-        = button(QStringLiteral("voluntary-record-") + key, QStringLiteral("outlined"), frame);
-    mark->setText(record ? translated("Edit record") : translated("Mark as prayed"));
+    PartsButton* mark = cardButton(QStringLiteral("voluntary-record-") + key,
+        QStringLiteral("outlined"),
+        PartsButton::sentence(
+            record ? translated("Edit record") : translated("Mark as prayed"), frame));
     mark->setIcon(glyphIcon(record ? glyph(u"check") : Icons::add, ink));
     connect(mark, &QPushButton::clicked, this, [this, key, record] { edit(false, record, key); });
     column->addWidget(mark);
     const bool all = m_inputs.section == PrayerExtrasSection::all;
     if (all) {
-        QPushButton* plan
-            = button(QStringLiteral("voluntary-plan-") + key, QStringLiteral("text"), frame);
-        plan->setText(translated("Plan"));
+        PartsButton* plan = cardButton(QStringLiteral("voluntary-plan-") + key,
+            QStringLiteral("text"), PartsButton::sentence(translated("Plan"), frame));
         plan->setIcon(glyphIcon(glyph(u"event"), ink));
         connect(plan, &QPushButton::clicked, this, [this, key] { edit(true, std::nullopt, key); });
         column->addWidget(plan);
     }
     if (record) {
-        QPushButton* share
-            = button(QStringLiteral("voluntary-share-") + key, QStringLiteral("text"), frame);
-        share->setText(translated("Share Salah"));
+        PartsButton* share = cardButton(QStringLiteral("voluntary-share-") + key,
+            QStringLiteral("text"), PartsButton::sentence(translated("Share Salah"), frame));
         share->setIcon(glyphIcon(Icons::share, ink));
         connect(share, &QPushButton::clicked, this, [this, key]() -> QCoro::Task<void> {
             QCoro::Task<Json> shown
@@ -569,12 +596,13 @@ QWidget* PrayerExtras::card(const Json& kind)
         for (const Json& plan : m_plans) {
             if (textOf(valueAt(plan, "prayer_key")) != keyOf(kind) || !prayerPlanVisible(plan, day))
                 continue;
-            QPushButton* planned
-                = button(QStringLiteral("voluntary-planned-%1-%2").arg(key).arg(index++),
-                    QStringLiteral("text"), frame);
-            planned->setText(translated("Planned") + partSeparator()
-                + leftToRightDigits(
-                    qstr(textOf(valueAt(plan, "start_date"))), m_controller.languageCode()));
+            PartsButton* planned
+                = cardButton(QStringLiteral("voluntary-planned-%1-%2").arg(key).arg(index++),
+                    QStringLiteral("text"),
+                    new PartsButton({translated("Planned"),
+                                        leftToRightDigits(qstr(textOf(valueAt(plan, "start_date"))),
+                                            m_controller.languageCode())},
+                        QString(), frame));
             connect(planned, &QPushButton::clicked, this, [this, plan] { edit(true, plan); });
             column->addWidget(planned);
         }
