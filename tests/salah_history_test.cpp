@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrlQuery>
@@ -62,6 +64,19 @@ struct HistoryBench : SalahPanelBench
         run.fake.on("GET", "/api/v1/worship/qada",
             FakeReply::json(200, Json::parse(
                 R"([{"obligation_type": "salah_asr", "outstanding_count": 4, "completed_count": 1}])")));
+    }
+
+    // A phone's window, 600 wide, in the language's faces at the application's text size, with
+    // the window's style sheet.
+    void dressAsAPhone(const QString& language)
+    {
+        window.resize(600, 800);
+        const AppTheme theme = AppPalette::from(Json::object(), QStringLiteral("green")).theme();
+        window.setStyleSheet(theme.styleSheet());
+        QFont font = theme.font(language);
+        font.setPointSizeF(QApplication::font().pointSizeF());
+        window.setFont(font);
+        run.controller->chooseLocale(language);
     }
 
     void openHistory()
@@ -145,13 +160,7 @@ private Q_SLOTS:
         QFETCH(double, scale);
         const ScopedTextScale text(scale, true);
         HistoryBench bench;
-        bench.window.resize(600, 800);
-        const AppTheme theme = AppPalette::from(Json::object(), QStringLiteral("green")).theme();
-        bench.window.setStyleSheet(theme.styleSheet());
-        QFont font = theme.font(language);
-        font.setPointSizeF(QApplication::font().pointSizeF());
-        bench.window.setFont(font);
-        bench.run.controller->chooseLocale(language);
+        bench.dressAsAPhone(language);
         bench.openHistory();
         SalahPanelBench::turn();
         bench.run.controller->chooseLocale(QStringLiteral("en"));
@@ -183,6 +192,55 @@ private Q_SLOTS:
                 QVERIFY2(number->fontMetrics().horizontalAdvance(number->text())
                         <= number->contentsRect().width(),
                     qPrintable(name));
+        }
+    }
+
+    // On a phone at a large text size the not-required tab stands inside its sheet: an ongoing
+    // period's three actions go one under another where a row of them is wider than the sheet.
+    void theNotRequiredTabFitsAPhoneAtLargeText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("bn 2") << "bn" << 2.0;
+        QTest::newRow("en 2") << "en" << 2.0;
+        QTest::newRow("ar 2") << "ar" << 2.0;
+        QTest::newRow("bn 1.5") << "bn" << 1.5;
+    }
+    void theNotRequiredTabFitsAPhoneAtLargeText()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        const ScopedTextScale text(scale, true);
+        HistoryBench bench;
+        bench.run.fake.on("GET", "/api/v1/worship/exemptions",
+            FakeReply::json(200, Json::parse(R"([{"id": "p1", "start_date": "2025-03-08",
+                "covers_salah": true, "has_encrypted_reason": true}])")));
+        bench.dressAsAPhone(language);
+        bench.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        bench.openHistory();
+        bench.click("history-tab-periods");
+        SalahPanelBench::turn();
+        const auto english = qScopeGuard(
+            [&bench] { bench.run.controller->chooseLocale(QStringLiteral("en")); });
+
+        QScrollArea* body = nullptr;
+        for (auto* area : bench.window.findChildren<QScrollArea*>("salah-form-body"))
+            if (area->isVisible())
+                body = area;
+        QVERIFY(body);
+        QVERIFY2(body->widget()->width() <= body->viewport()->width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(body->widget()->width())
+                           .arg(body->viewport()->width())));
+        const QRect room = body->viewport()->rect();
+        for (const char* action : {"end", "reason", "remove"}) {
+            const QString name = QStringLiteral("history-period-0-") + QString::fromLatin1(action);
+            auto* button = bench.find<QPushButton>(name);
+            QVERIFY2(button && button->isVisible(), qPrintable(name));
+            const QRect box(button->mapTo(body->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(box.left() >= room.left() && box.right() <= room.right(),
+                qPrintable(QStringLiteral("%1 %2-%3").arg(name).arg(box.left()).arg(box.right())));
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(name));
         }
     }
 

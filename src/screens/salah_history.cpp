@@ -422,28 +422,29 @@ QWidget* SalahHistory::periodsBlock()
                 + (end ? leftToRightDigits(qstr(*end), language) : ::tr(QStringLiteral("Ongoing"))),
             card));
         cardColumn->addWidget(plainLabel(::tr(QStringLiteral("Only you")), card));
-        auto* actions = new QHBoxLayout;
+        // Side by side while they fit, else one under the other, as the Qada cards' actions: at
+        // a large text size a plain row widened the sheet past the window.
+        auto* actions = new ChipRow(card);
         if (!end && start <= now) {
             QPushButton* ended
                 = textButton(key + QStringLiteral("-end"), ::tr(QStringLiteral("Mark as ended")), card);
             ended->setEnabled(!m_busy);
             connect(ended, &QPushButton::clicked, this, [this, period] { changePeriod(period, false); });
-            actions->addWidget(ended);
+            actions->add(ended);
         }
         if (valueAt(period, "has_encrypted_reason") == true || period.contains("reason_ciphertext")) {
             QPushButton* reveal = textButton(
                 key + QStringLiteral("-reason"), ::tr(QStringLiteral("View private reason")), card);
             reveal->setEnabled(!m_busy);
             connect(reveal, &QPushButton::clicked, this, [this, period] { revealReason(period); });
-            actions->addWidget(reveal);
+            actions->add(reveal);
         }
         QPushButton* remove
             = textButton(key + QStringLiteral("-remove"), ::tr(QStringLiteral("Remove period")), card);
         remove->setEnabled(!m_busy);
         connect(remove, &QPushButton::clicked, this, [this, period] { changePeriod(period, true); });
-        actions->addWidget(remove);
-        actions->addStretch();
-        cardColumn->addLayout(actions);
+        actions->add(remove);
+        cardColumn->addWidget(actions);
         column->addWidget(card);
     }
     return block;
