@@ -222,7 +222,7 @@ private Q_SLOTS:
         QFETCH(int, openedAt);
         RecordBench bench(openedAt);
         bench.form();
-        // The chips move into the phone rows on the next rendering at the narrow width.
+        // The chips move into the phone rows as the window narrows.
         bench.window.resize(600, 800);
         bench.click("prayer-record-state-missed");
         bench.turn();
@@ -384,6 +384,69 @@ private Q_SLOTS:
         bench.click("prayer-record-save");
         COMPARE_JSON(settle(std::move(*bench.opened)).value(), Json(true));
         COMPARE_JSON(bench.saves().first().json()["details"]["nafl_rakat"], Json(0));
+    }
+
+    void statusesFollowTheWindowAcrossThePhoneLine_data()
+    {
+        QTest::addColumn<int>("openedAt");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("narrowed, Not tracked chosen") << 1280 << "not_tracked";
+        QTest::newRow("narrowed, Prayed chosen") << 1280 << "completed";
+        QTest::newRow("widened, Qada due chosen") << 600 << "qada_due";
+        QTest::newRow("widened, Prayed chosen") << 600 << "completed";
+    }
+    // The statuses, and the Sunnah and Nafl row, go by the window whenever it crosses the phone
+    // line, either way, though a desktop panel keeps its width; the status chosen stays chosen
+    // and in sight.
+    void statusesFollowTheWindowAcrossThePhoneLine()
+    {
+        QFETCH(int, openedAt);
+        QFETCH(QString, chosen);
+        RecordBench bench(openedAt);
+        bench.form();
+        bench.click("prayer-record-state-" + chosen);
+        const bool prayed = chosen == u"completed";
+        auto* more = bench.find<CollapsibleSection>("prayer-record-more-statuses");
+        auto* notTracked = bench.find<QPushButton>("prayer-record-state-not_tracked");
+        const int other = openedAt < 640 ? 1280 : 600;
+        for (const int width : {other, openedAt, other}) {
+            bench.window.resize(width, 800);
+            const bool phone = width < 640;
+            QTRY_COMPARE(more->isAncestorOf(notTracked), phone);
+            const QStringList primary = phone
+                ? QStringList{"completed", "qada_due", "qada_completed", "missed"}
+                : QStringList{"completed", "missed", "not_tracked"};
+            for (const char* key :
+                {"completed", "missed", "qada_due", "qada_completed", "exempt", "not_tracked"}) {
+                const QString name = QString::fromLatin1(key);
+                auto* chip = bench.find<QPushButton>("prayer-record-state-" + name);
+                QVERIFY2(more->isAncestorOf(chip) != primary.contains(name),
+                    qPrintable(QStringLiteral("%1 at %2").arg(name).arg(width)));
+            }
+            QCOMPARE(bench.made->state(), chosen);
+            auto* chosenChip = bench.find<QPushButton>("prayer-record-state-" + chosen);
+            QVERIFY(chosenChip->isChecked());
+            QVERIFY(chosenChip->isVisible());
+            QCOMPARE(bench.find("prayer-record-sunnah")->isVisible(), phone && prayed);
+            QCOMPARE(bench.find("prayer-record-nafl-field")->isVisible(), !phone && prayed);
+        }
+    }
+
+    // On the phone the Sunnah and Nafl buttons stand side by side while their row has the room,
+    // and one above the other while the window is narrower, without crossing the phone line.
+    void sunnahAndNaflFollowTheWindowsWidth()
+    {
+        RecordBench bench(600);
+        bench.form();
+        auto* sunnah = bench.find("prayer-record-sunnah");
+        auto* nafl = bench.find("prayer-record-nafl");
+        const auto beside = [&] { return sunnah->y() == nafl->y(); };
+        QTRY_VERIFY(sunnah->isVisible() && beside());
+        bench.window.resize(280, 800);
+        QTRY_VERIFY(sunnah->parentWidget()->width() < 280);
+        QTRY_VERIFY(!beside());
+        bench.window.resize(600, 800);
+        QTRY_VERIFY(beside());
     }
 
     void pastDayOpensOnNotTracked()

@@ -24,6 +24,7 @@
 #include "widgets/theme_follow.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -340,6 +341,7 @@ void PrayerRecordForm::build()
     performed->setContentsMargins(0, 0, 0, 0);
     performed->setSpacing(12);
     column->addWidget(m_performedPart);
+    m_performedPart->installEventFilter(this);
 
     m_optionalWorship = new QWidget(m_performedPart);
     m_optionalLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_optionalWorship);
@@ -625,19 +627,23 @@ void PrayerRecordForm::renderFardChips()
     m_rakah->setVisible(m_fardKeys.empty() || !holdsOption);
 }
 
-void PrayerRecordForm::renderCounts()
+void PrayerRecordForm::arrangeCounts()
 {
-    const bool phone = phoneLayout(this);
-    m_nafl->setVisible(!phone);
     const int width = m_performedPart->width();
     const bool wide = width >= 300 && textScaleFactor() * 14 < 19;
     m_countsLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_countsLayout->setSpacing(wide ? 12 : 14);
-
-    m_optionalWorship->setVisible(phone);
     const bool sideBySide = width >= 280 && textScaleFactor() * 14 < 22;
     m_optionalLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_optionalLayout->setSpacing(sideBySide ? 12 : 8);
+}
+
+void PrayerRecordForm::renderCounts()
+{
+    const bool phone = phoneLayout(this);
+    m_nafl->setVisible(!phone);
+    m_optionalWorship->setVisible(phone);
+    arrangeCounts();
     const auto renderButton = [&](QPushButton* button, const QString& title,
                                   std::optional<int> value, bool enabled) {
         const QString line = !value ? ::tr(QStringLiteral("Not recorded"))
@@ -656,13 +662,38 @@ void PrayerRecordForm::renderCounts()
 void PrayerRecordForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_renderedPhone && *m_renderedPhone != phoneLayout(this))
-        render();
+    followLayout();
 }
 
 void PrayerRecordForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // A form is put into another window only while hidden, so it looks for its window here.
+    if (m_window != QWidget::window()) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = QWidget::window();
+        if (m_window != this)
+            m_window->installEventFilter(this);
+    }
+    followLayout();
+}
+
+bool PrayerRecordForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_window)
+            followLayout();
+        // The counts' part gets its width only once it is laid out: after a resize of the window,
+        // and when it is first shown for a performed state.
+        else if (watched == m_performedPart)
+            arrangeCounts();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PrayerRecordForm::followLayout()
+{
     if (m_renderedPhone && *m_renderedPhone != phoneLayout(this))
         render();
 }

@@ -80,14 +80,18 @@ public:
     void render();
 
 protected:
-    // The phone and desktop arrangements differ: crossing the line, or being placed in a window
-    // of the other kind, arranges the form again.
+    // The phone and desktop arrangements differ: the window crossing the line, or the form being
+    // placed in a window of the other kind, arranges the form again. The window is watched as well
+    // as the form: a desktop panel keeps its width while the window narrows under it.
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The arrangement last rendered: true for the phone's.
     std::optional<bool> m_renderedPhone;
+    QPointer<QWidget> m_window;
+    void followLayout();
     void build();
     void start();
     QCoro::Task<void> fillDefaultRakah();
@@ -100,6 +104,8 @@ private:
     void renderPlaces();
     void renderFardChips();
     void renderCounts();
+    // Side by side or one above the other, by the width the counts have now.
+    void arrangeCounts();
     void choosePlace(const QString& key);
     Instant now() const;
     Zone zone() const;
