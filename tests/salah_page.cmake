@@ -15,6 +15,7 @@ tavrin_add_test_parts(salah_page_test
         theGridLaysOutItsColumns madeWithAPrayerItOpensItsForm
         theCompactHeaderPutsTheTimeUnderTheName theCompactHeaderFollowsTheTextScale
         theCompactCardsContextActionsAtTheUsersTextSize theFullCardsCountsSpreadEvenlyAndWrap
+        theFullCardsWorshipChipsStandCentred
         aRecordFormGoneUnderItsSunnahPanelIsLeftAlone aPanelsBodyGoesWithThePanel
     PART pills_and_sunnah statusPillsShowTheirWholeText sunnahTotals
     PART phone backToTodayOnThePhone thePhoneHeaderIsAHeadingWithItsBarAtTheBottom

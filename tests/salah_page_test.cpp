@@ -1407,6 +1407,55 @@ private Q_SLOTS:
         }
     }
 
+    void theFullCardsWorshipChipsStandCentred_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char* language : {"en", "ar"}) {
+            QTest::addRow("%s, one line", language) << QString::fromLatin1(language) << 480;
+            QTest::addRow("%s, wrapped", language) << QString::fromLatin1(language) << 160;
+        }
+    }
+    // Like the rest of the full card, each line of its worship chips stands in the middle.
+    void theFullCardsWorshipChipsStandCentred()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        setInterfaceLanguage(language);
+        const auto english = qScopeGuard([] { setInterfaceLanguage(QStringLiteral("en")); });
+        QWidget holder;
+        holder.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        SalahPrayerCardInputs in;
+        in.prayer = QStringLiteral("dhuhr");
+        in.record = Json{{"state", "completed"}, {"context", "home"}, {"rakat", 4},
+            {"details",
+                {{"dhikr", true}, {"dua", true}, {"quran_before", true}, {"quran_after", true}}}};
+        in.timezone = QStringLiteral("Europe/London");
+        in.timeText = QStringLiteral("12:12");
+        in.locale = language;
+        auto* card = new SalahPrayerCard(in, &holder);
+        card->setGeometry(0, 0, width, card->heightForWidth(width));
+        holder.resize(width, card->height());
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QMap<int, QRect> lines;
+        for (const char* key : {"dhikr", "dua", "quran_before", "quran_after"}) {
+            auto* chip = card->findChild<QWidget*>(
+                QStringLiteral("prayer-chip-") + QString::fromLatin1(key));
+            QVERIFY2(chip && chip->isVisible(), key);
+            const QRect placed(chip->mapTo(card, QPoint()), chip->size());
+            lines[placed.y()] = lines[placed.y()].united(placed);
+        }
+        QCOMPARE(lines.size() > 1, width < 200);
+        for (const QRect& line : lines) {
+            const int before = line.left();
+            const int after = card->width() - line.right() - 1;
+            QVERIFY2(std::abs(before - after) <= 2,
+                qPrintable(
+                    QStringLiteral("%1 | %2 | %3").arg(before).arg(line.width()).arg(after)));
+        }
+    }
+
     void numbersInTheInterfacesDigits_data()
     {
         QTest::addColumn<QString>("language");

@@ -563,6 +563,8 @@ void SalahPrayerCard::buildFull(const Derived& d)
         setPixelSize(placeLabel, 12);
         column->addWidget(placeLabel);
         auto* chips = new ChipRow(nullptr, 6);
+        // Every wrapped line stands in the middle, as the rest of the card does.
+        chips->setCentred(true);
         int chipCount = 0;
         for (const auto& [key, text] : { std::pair { "dhikr", "Dhikr" }, { "dua", "Dua" },
                  { "quran_before", "Quran before" }, { "quran_after", "Quran after" } }) {
