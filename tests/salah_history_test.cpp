@@ -30,6 +30,18 @@ Json record(const char* day, const char* prayer, const char* state)
     return {{"prayer_date", day}, {"prayer", prayer}, {"state", state}};
 }
 
+// The languages and text sizes at which the panel is tried on a phone, in "language" and "scale"
+// columns.
+void largeTextRows()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("en 2") << "en" << 2.0;
+    QTest::newRow("bn 2") << "bn" << 2.0;
+    QTest::newRow("ar 2") << "ar" << 2.0;
+    QTest::newRow("bn 1.5") << "bn" << 1.5;
+}
+
 struct HistoryBench : SalahPanelBench
 {
     explicit HistoryBench(int height = 800)
@@ -147,12 +159,7 @@ private Q_SLOTS:
 
     void theMonthFitsAPhoneColumnAtLargeText_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<double>("scale");
-        QTest::newRow("en 2") << "en" << 2.0;
-        QTest::newRow("bn 2") << "bn" << 2.0;
-        QTest::newRow("ar 2") << "ar" << 2.0;
-        QTest::newRow("bn 1.5") << "bn" << 1.5;
+        largeTextRows();
     }
     void theMonthFitsAPhoneColumnAtLargeText()
     {
@@ -199,12 +206,7 @@ private Q_SLOTS:
     // period's three actions go one under another where a row of them is wider than the sheet.
     void theNotRequiredTabFitsAPhoneAtLargeText_data()
     {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<double>("scale");
-        QTest::newRow("bn 2") << "bn" << 2.0;
-        QTest::newRow("en 2") << "en" << 2.0;
-        QTest::newRow("ar 2") << "ar" << 2.0;
-        QTest::newRow("bn 1.5") << "bn" << 1.5;
+        largeTextRows();
     }
     void theNotRequiredTabFitsAPhoneAtLargeText()
     {
