@@ -54,6 +54,9 @@ namespace {
 
 const QString themeTokensAsset = QStringLiteral("assets/data/web-theme-tokens.json");
 const QColor splashGreen(0x07, 0x2E, 0x27);
+// The least size of the window: a narrow phone's width, and the height of the phone layout's
+// header and bar with a few lines between them.
+constexpr QSize leastWindow(320, 240);
 
 // Posted to the root view to hand the interface's faces to the views it holds, once it has gone
 // through the event loop (`again`: twice).
@@ -604,6 +607,19 @@ void TavrinApp::rebuild()
         m_navigator->setRootPage(makeScreen(screen, m_navigator));
     }
     applyTheme();
+}
+
+QSize TavrinApp::minimumSizeHint() const
+{
+    // Not the least size of what is shown: that grows with the language, the text size and the
+    // page, also of pages kept below the one shown. Taken by the window, it would keep the user
+    // from narrowing it into the phone layout, and a larger text would widen the window by
+    // itself. The pages fit in whatever width they are given and scroll what does not fit.
+    // While the prayer lock covers them, its view's: the corner timer's box is smaller still.
+    const auto* host = qobject_cast<const PrayerLockHost*>(m_lockHost);
+    if (host && host->covering())
+        return host->minimumSizeHint();
+    return leastWindow;
 }
 
 void TavrinApp::wrapInLockHost()

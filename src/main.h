@@ -182,6 +182,9 @@ public:
     // Brings everything in line with the controller; runs on every change.
     void rebuild();
 
+    // The window's least size: the root's own, not that of the page shown.
+    QSize minimumSizeHint() const override;
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -20,6 +20,7 @@ tavrin_add_test_parts(home_shell_test
         thePhoneBarGrowsWithTheText chevronsAreDrawnTheWayOfReading
     PART page_widths theSalahHeaderFollowsTheWidth theSalahPageStaysInsideANarrowWindowAtDoubleText
         theProfilePageFollowsTheWidthAfterAnEdit
+    PART window_minimum theWindowNarrowsIntoThePhoneLayout
     PART text_size aTextSizeChangedWhileRunningReachesTheScreens
         aViewArrangesItselfByItsNewTextSize theNextPrayerChip
     PART salah_round_trip "aLanguageRoundTripLeavesTheEnglishFaces:ar, Salah"

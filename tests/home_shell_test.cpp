@@ -8,6 +8,7 @@
 #include "core/prayer_alarms.h"
 #include "core/theme.h"
 #include "screens/feed.h"
+#include "screens/protection.h"
 #include "screens/salah.h"
 #include "screens/search.h"
 #include "widgets/app_root.h"
@@ -967,6 +968,58 @@ private Q_SLOTS:
                                .arg(box.width())
                                .arg(scroll->viewport()->width())));
         }
+    }
+
+    // Whatever page is shown, in every language and at every text size, the window asks for less
+    // than the phone line, so that it can be narrowed into the phone layout; there a change of the
+    // text size leaves its width alone.
+    void theWindowNarrowsIntoThePhoneLayout_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("page");
+        for (const char* language : {"en", "bn", "ar"}) {
+            for (const double scale : {1.0, 1.5, 2.0}) {
+                for (const char* page : {"salah", "protection"})
+                    QTest::addRow("%s, %g, %s", language, scale, page)
+                        << QString::fromLatin1(language) << scale << QString::fromLatin1(page);
+            }
+        }
+    }
+    void theWindowNarrowsIntoThePhoneLayout()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(QString, page);
+        const ScopedTextScale text(scale);
+        Shell run;
+        SalahServiceDay service;
+        service.serve(run.fake);
+        run.controller().chooseLocale(language);
+        const auto english
+            = qScopeGuard([&run] { run.controller().chooseLocale(QStringLiteral("en")); });
+        if (page == u"salah") {
+            run.shell()->openSalah(QDate(2026, 3, 14));
+            QTRY_VERIFY(run.shell()->salahPage() && !run.shell()->salahPage()->loading());
+        } else {
+            run.navigator()->push(new ProtectionPage(run.app->protection()));
+        }
+        AppRun::turns();
+        QVERIFY(!run.root()->phoneThemed());
+        const auto narrowEnough = [&run] {
+            return run.window.minimumSizeHint().width() < 640 && run.window.minimumWidth() < 640;
+        };
+        QVERIFY2(narrowEnough(),
+            qPrintable(QStringLiteral("asks for %1").arg(run.window.minimumWidth())));
+
+        run.resize(600);
+        QCOMPARE(run.window.width(), 600);
+        QVERIFY(run.root()->phoneThemed());
+        const ScopedTextScale other(scale == 2.0 ? 1.5 : 2.0);
+        AppRun::turns();
+        QCOMPARE(run.window.width(), 600);
+        QVERIFY(run.root()->phoneThemed());
+        QVERIFY(narrowEnough());
     }
 
     void thePhoneBellOpensNotificationsInASheet()

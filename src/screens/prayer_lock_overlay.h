@@ -112,6 +112,8 @@ public:
     QWidget* layer() const { return m_layer; }
 
     void render();
+    // Whether a prayer-lock window covers the child (with the cover or the corner timer).
+    bool covering() const;
 
     // While the layer covers the child, that of the layer's view: the window may then be as small
     // as the corner timer.
@@ -122,7 +124,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool covering() const;
     // The view shown over the child (the cover, the corner timer), none while nothing covers it.
     void showView(QWidget* view);
 
