@@ -823,6 +823,33 @@ private Q_SLOTS:
         QVERIFY(!result.apiFailure()->mayHaveTakenEffect());
     }
 
+    // The service reads the request, closes the connection without answering and is gone: Qt
+    // sends the request again on a new connection, which is refused. The first copy arrived, so
+    // the call may have taken effect whatever the refusal says.
+    void aRequestThatArrivedBeforeARefusalWasSent_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("json") << false;
+        QTest::newRow("multipart") << true;
+    }
+    void aRequestThatArrivedBeforeARefusalWasSent()
+    {
+        QFETCH(bool, upload);
+        Harness h;
+        h.fake.on("POST", "/api/v1/social/posts", [&h](const FakeRequest&) {
+            h.fake.goAway();
+            return FakeReply::hangUp();
+        });
+        ApiRequest options = ApiRequest::json({{"body", "Salam"}});
+        if (upload)
+            options.fileBytes = QByteArray(64 * 1024, 'v');
+        const auto result = settle(h.api->request("POST", "/social/posts", options));
+        QCOMPARE(result.failureCode(), QStringLiteral("offline"));
+        QCOMPARE(h.fake.requests("POST", "/api/v1/social/posts").size(), 1);
+        QVERIFY(result.apiFailure()->sent());
+        QVERIFY(result.apiFailure()->mayHaveTakenEffect());
+    }
+
     // Only a call without an answer, or one the service failed, leaves its outcome open; a
     // refusal is an answer.
     void outcomeIsOpenWithoutAnAnswerOrOnAServiceFault_data()

@@ -481,6 +481,27 @@ private Q_SLOTS:
         QCOMPARE(dumpJson(created[0].json()["visibility"]), dumpJson(Json("family")));
     }
 
+    // The service read the post and closed the connection without answering, then refused the
+    // copy Qt sent again: the post may exist, and the composer locks as it does without a reply.
+    void aPostThatArrivedBeforeARefusalLocks()
+    {
+        Panel p;
+        QVERIFY(p.loaded());
+        auto* body = p.run.shown<QPlainTextEdit>("compose-body");
+        QTest::keyClicks(body, "Reflection after Fajr");
+        p.run.fake.once("POST", "/api/v1/social/posts", [&p](const FakeRequest&) {
+            p.run.fake.goAway();
+            return FakeReply::hangUp();
+        });
+        p.run.click("compose-save");
+
+        QTRY_VERIFY(p.run.shown("compose-uncertain"));
+        QCOMPARE(p.run.fake.requests("POST", "/api/v1/social/posts").size(), 1);
+        QVERIFY(!p.run.shown("compose-error")->findChild<QPushButton*>("state-message-retry"));
+        QVERIFY(!body->isEnabled());
+        QVERIFY(!p.save()->isEnabled());
+    }
+
     // A create whose reply never came (the call timed out after it was sent) may have made the
     // post: the composer keeps the text but locks, as it must not make a second one.
     void postThatTimedOutLocks()

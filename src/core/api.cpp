@@ -78,9 +78,14 @@ bool transportFailed(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolFailure;
 }
 
-// Failures before a connection stood: no byte of the request can have reached the service.
-bool neverSent(QNetworkReply::NetworkError error)
+// Failures before a connection stood, of a request that never went out on an earlier one: no
+// byte of it can have reached the service. Qt sends a request again on a new connection when the
+// service closes the first after the request was written and before any reply; a refusal of that
+// second connection ends the call though the first copy arrived.
+bool neverSent(QNetworkReply::NetworkError error, bool wentOut)
 {
+    if (wentOut)
+        return false;
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
@@ -326,6 +331,13 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
         QObject::connect(reply.get(), &QNetworkReply::downloadProgress, timer, restart);
     }
 
+    // Whether any copy of the request went out, which a later refused connection does not undo.
+    QNetworkReply* watched = reply.get();
+    auto wentOut = std::make_shared<bool>(false);
+    QObject::connect(watched, &QNetworkReply::requestSent, watched, [wentOut] { *wentOut = true; });
+    QObject::connect(watched, &QNetworkReply::uploadProgress, watched,
+        [wentOut](qint64 sentBytes, qint64) { *wentOut = *wentOut || sentBytes > 0; });
+
     // A body that announces or reaches more than the limit is cut off rather than read whole.
     // JSON replies always have one: no reply of the service comes near it.
     const std::optional<qint64> replyLimit
@@ -333,7 +345,6 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
     auto tooLarge = std::make_shared<bool>(false);
     if (replyLimit) {
         const qint64 limit = *replyLimit;
-        QNetworkReply* watched = reply.get();
         QObject::connect(watched, &QNetworkReply::downloadProgress, watched,
             [watched, limit, tooLarge](qint64 received, qint64 total) {
                 if (*tooLarge || (received <= limit && total <= limit))
@@ -353,7 +364,7 @@ QCoro::Task<Api::Reply> Api::transfer(std::string method, QUrl address, ApiReque
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || transportFailed(reply->error()))
-        throw neverSent(reply->error()) ? ApiFailure::unsent() : ApiFailure("offline", 0);
+        throw neverSent(reply->error(), *wentOut) ? ApiFailure::unsent() : ApiFailure("offline", 0);
 
     Reply result;
     result.status = status.toInt();
