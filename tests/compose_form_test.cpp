@@ -59,10 +59,16 @@ struct Panel
 
     void chooseVisibility(const QString& key)
     {
-        auto* menu = run.shown<QComboBox>(QStringLiteral("compose-visibility"));
-        QVERIFY(menu);
+        chooseIn(QStringLiteral("compose-visibility"), key);
+    }
+
+    // Chooses the entry of that value in the named menu, as the writer does.
+    void chooseIn(const QString& name, const QString& key)
+    {
+        auto* menu = run.shown<QComboBox>(name);
+        QVERIFY2(menu, qPrintable(name));
         const int index = menu->findData(key);
-        QVERIFY(index >= 0);
+        QVERIFY2(index >= 0, qPrintable(name + QLatin1Char(' ') + key));
         menu->setCurrentIndex(index);
         Q_EMIT menu->activated(index);
     }
@@ -89,6 +95,17 @@ QStringList menuValues(const QComboBox* menu)
     for (int i = 0; i < menu->count(); ++i)
         values << menu->itemData(i).toString();
     return values;
+}
+
+NativeReference ayatAlKursi()
+{
+    NativeReference reference;
+    reference.reference = {{"kind", "quran"}, {"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255},
+        {"renderings",
+            {{"arabic", true}, {"translations", {"en.sahih"}}, {"order", {"arabic", "en.sahih"}},
+                {"lead", "arabic"}}}};
+    reference.label = "Al-Baqarah 2:255";
+    return reference;
 }
 
 ComposeForm::Options editingPost(const Json& post)
@@ -479,6 +496,65 @@ private Q_SLOTS:
         QCOMPARE(p.service.created(), 1);
         QCOMPARE(dumpJson(created[0].json()["body"]), dumpJson(Json("Reflection after Fajr")));
         QCOMPARE(dumpJson(created[0].json()["visibility"]), dumpJson(Json("family")));
+    }
+
+    // "Try again" under a post that never left sends that same post once the service answers,
+    // with every choice it had: the cited ayah, the poll, the subject and the looks.
+    void tryAgainSendsTheFailedPostWithEveryChoice_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("ayah") << "quran_ayah";
+        QTest::newRow("poll") << "poll";
+    }
+    void tryAgainSendsTheFailedPostWithEveryChoice()
+    {
+        QFETCH(QString, kind);
+        const bool ayah = kind == QLatin1String("quran_ayah");
+        Panel p;
+        QVERIFY(p.loaded());
+        p.chooseKind(kind.toStdString());
+        if (ayah) {
+            p.form()->state().setReference(ayatAlKursi(), true);
+            QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-body"), "Ayat al-Kursi");
+        } else {
+            QTest::keyClicks(p.run.shown<QLineEdit>("compose-question"), "Which night?");
+            p.run.shown<QPlainTextEdit>("compose-options")->setPlainText("Friday\nSaturday");
+            p.run.shown<QCheckBox>("compose-allow-multiple")->setChecked(true);
+        }
+        p.run.click("compose-details-toggle");
+        QTRY_VERIFY(p.run.shown("compose-category"));
+        p.chooseIn(QStringLiteral("compose-category"), QStringLiteral("family"));
+        if (ayah) {
+            p.chooseIn(QStringLiteral("compose-layout"), QStringLiteral("banner"));
+            p.chooseIn(QStringLiteral("compose-skin"), QStringLiteral("emerald"));
+        }
+        QVERIFY(p.save()->isEnabled());
+
+        p.run.fake.goAway();
+        p.run.click("compose-save");
+        QTRY_VERIFY(p.run.shown("compose-error"));
+        auto* retry = p.run.shown("compose-error")->findChild<QPushButton*>("state-message-retry");
+        QVERIFY(retry);
+        QVERIFY(p.run.fake.requests("POST", "/api/v1/social/posts").isEmpty());
+        p.run.fake.comeBack();
+        QTest::mouseClick(retry, Qt::LeftButton);
+
+        QCOMPARE(dumpJson(p.result()), dumpJson(Json(true)));
+        QCOMPARE(p.service.created(), 1);
+        const Json post = p.service.posts.at("post-1");
+        QCOMPARE(dumpJson(post["kind"]), dumpJson(Json(kind.toStdString())));
+        QCOMPARE(dumpJson(post["category_key"]), dumpJson(Json("family")));
+        if (ayah) {
+            QCOMPARE(dumpJson(post["body"]), dumpJson(Json("Ayat al-Kursi")));
+            QCOMPARE(dumpJson(post["quran_reference"]),
+                dumpJson(Json({{"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255}})));
+            QCOMPARE(dumpJson(post["display_template_key"]), dumpJson(Json("banner")));
+            QCOMPARE(dumpJson(post["ayah_card"]["skin"]), dumpJson(Json("emerald")));
+        } else {
+            QCOMPARE(dumpJson(post["poll"]["question"]), dumpJson(Json("Which night?")));
+            QCOMPARE(dumpJson(post["poll"]["options"]), dumpJson(Json({"Friday", "Saturday"})));
+            QCOMPARE(dumpJson(post["poll"]["allow_multiple"]), dumpJson(Json(true)));
+        }
     }
 
     // The service read the post and closed the connection without answering, then refused the

@@ -115,6 +115,15 @@ bool ComposeFormState::locked() const
     return m_draft && (m_draft->postId() || m_draft->postUncertain() || m_draft->partUncertain());
 }
 
+bool ComposeFormState::canSave() const
+{
+    if (m_saving || m_loading)
+        return false;
+    if (m_draft && (m_draft->postUncertain() || m_draft->partUncertain()))
+        return false;
+    return m_savedEdit || (m_draft && m_draft->postId()) || valid();
+}
+
 bool ComposeFormState::valid() const
 {
     if (m_loading || locked())
@@ -287,6 +296,7 @@ QCoro::Task<void> ComposeFormState::load()
 {
     m_loading = true;
     m_error = nullptr;
+    m_saveFailed = false;
     notify();
     QPointer<ComposeFormState> self(this);
     const FeedSession session = draft().session();
@@ -433,12 +443,11 @@ void ComposeFormState::setReference(NativeReference reference, bool main)
 QCoro::Task<void> ComposeFormState::save()
 {
     const std::shared_ptr<NativePostDraft> draft = draftPointer();
-    if (m_saving || draft->postUncertain() || draft->partUncertain())
-        co_return;
-    if (!m_savedEdit && !draft->postId() && !valid())
+    if (!canSave())
         co_return;
     m_saving = true;
     m_error = nullptr;
+    m_saveFailed = false;
     notify();
     QPointer<ComposeFormState> self(this);
     std::exception_ptr failure;
@@ -467,6 +476,7 @@ QCoro::Task<void> ComposeFormState::save()
     m_saving = false;
     if (failure) {
         m_error = failure;
+        m_saveFailed = true;
         notify();
         co_return;
     }

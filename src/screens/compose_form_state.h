@@ -97,6 +97,8 @@ public:
     bool saving() const { return m_saving; }
     bool checkingMedia() const { return m_checkingMedia; }
     const std::exception_ptr& error() const { return m_error; }
+    // The failure held is a save's, not the option lists': trying again sends the same post.
+    bool saveFailed() const { return m_error && m_saveFailed; }
     const std::optional<PostMediaPolicy>& mediaPolicy() const { return m_mediaPolicy; }
     const std::exception_ptr& mediaPolicyError() const { return m_mediaPolicyError; }
     const std::optional<Json>& savedEdit() const { return m_savedEdit; }
@@ -109,6 +111,9 @@ public:
     bool worship() const { return worshipKind(kind); }
     bool locked() const;
     bool valid() const;
+    // Whether save() would send now: a new post that is valid, a retry of a created post or of a
+    // saved edit, and nothing saving, loading or of uncertain outcome.
+    bool canSave() const;
     std::vector<std::string> pollOptions() const;
     bool capability(const std::string& key) const;
     // The item's field as a localised text: the language's entry, else "en", else empty.
@@ -168,6 +173,7 @@ private:
     bool m_saving = false;
     bool m_checkingMedia = false;
     std::exception_ptr m_error;
+    bool m_saveFailed = false;
     std::optional<PostMediaPolicy> m_mediaPolicy;
     std::exception_ptr m_mediaPolicyError;
     std::optional<Json> m_savedEdit;

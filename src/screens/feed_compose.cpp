@@ -313,8 +313,14 @@ void ComposeForm::render()
         QStringLiteral("The result is uncertain. Check your feed before starting another post.")));
     if (state.error()) {
         std::function<void()> retry;
-        if (!state.loading() && !state.locked())
+        // Loading the lists again would choose the first template again and drop every choice
+        // of the post that failed to go out: its retry sends it again as it stands.
+        if (state.saveFailed()) {
+            if (state.canSave())
+                retry = [this] { m_state->save(); };
+        } else if (!state.loading() && !state.locked()) {
             retry = [this] { m_state->load(); };
+        }
         m_message->set(QStringLiteral("compose-error"), state.error(), retry);
     } else {
         m_message->clear();
@@ -420,9 +426,6 @@ void ComposeForm::renderUpper()
 void ComposeForm::renderFooter()
 {
     const ComposeFormState& state = *m_state;
-    const NativePostDraft* draft = state.editing() ? nullptr : &m_state->draft();
-    const bool created = draft && draft->postId();
-    const bool uncertain = draft && (draft->postUncertain() || draft->partUncertain());
     QString text;
     char16_t icon = glyph(u"send");
     if (state.savedEdit()) {
@@ -442,6 +445,5 @@ void ComposeForm::renderFooter()
         m_save->setIcon(glyphIcon(icon, ink, 18));
     else
         m_save->setIcon(readingWayGlyphIcon(icon, ink, 18, layoutDirection()));
-    m_save->setEnabled(!state.saving() && !state.loading() && !uncertain
-        && (state.valid() || created || state.savedEdit()));
+    m_save->setEnabled(state.canSave());
 }
