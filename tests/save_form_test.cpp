@@ -342,17 +342,66 @@ private Q_SLOTS:
         QCOMPARE(run.shown("save-form-other")->isEnabled(), !locked);
         QCOMPARE(run.shown<QLineEdit>("save-form-new-collection")->text(),
             QStringLiteral(" For Eid  "));
-        QVERIFY(!run.shown("save-form-save")->isEnabled());
         QTRY_VERIFY(inSight(run.shown("save-form-error")));
 
-        // Its "Try again" reloads the form; a locked form still cannot save.
+        // A locked form offers no way to save again; any other is ready to, with "Try again" too.
+        QCOMPARE(run.shown("save-form-save")->isEnabled(), !locked);
+        auto* retry = run.shown("save-form-error")->findChild<QPushButton*>("state-message-retry");
+        QCOMPARE(bool(retry), !locked);
         if (!reachable)
             run.fake.comeBack();
-        run.shown("save-form-error")->findChild<QPushButton*>("state-message-retry")->click();
-        QTRY_VERIFY(!form->loading() && !form->error());
-        QCOMPARE(run.shown("save-form-save")->isEnabled(), !locked);
         QVERIFY(settle(form->save()).ok());
         QCOMPARE(run.sent("POST", "/api/v1/keep/collections").size(), sent + (locked ? 0 : 1));
+    }
+
+    // A save refused before anything left keeps the whole form, ticks, new name and note, with
+    // Save ready; once the service is back, Save or "Try again" sends it once, as it stands.
+    void aSaveThatNeverLeftIsSentAgainWhole_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("save") << "save-form-save";
+        QTest::newRow("try again") << "state-message-retry";
+    }
+    void aSaveThatNeverLeftIsSentAgainWhole()
+    {
+        QFETCH(QString, press);
+        Form run;
+        run.fake.on("POST", "/api/v1/keep/collections", FakeReply::json(201, {{"id", "c9"}}));
+        SaveForm* form = run.open({{"id", "p1"}});
+        QVERIFY(form);
+        run.box("c2")->click();
+        auto* name = run.shown<QLineEdit>("save-form-new-collection");
+        name->setText(QStringLiteral("For Eid"));
+        auto* note = run.shown<QPlainTextEdit>("save-form-note");
+        note->setPlainText(QStringLiteral("Read it on Friday"));
+
+        run.fake.goAway();
+        run.click("save-form-save");
+        QTRY_VERIFY(form->error() && !form->saving());
+        QCOMPARE(run.message("save-form-error"),
+            QStringLiteral("You are offline. Check your connection and try again."));
+        QVERIFY(run.sent("POST", "/api/v1/keep/collections").isEmpty());
+        QVERIFY(!form->collectionUncertain());
+        QVERIFY(run.box("c2")->isChecked());
+        QCOMPARE(name->text(), QStringLiteral("For Eid"));
+        QCOMPARE(note->toPlainText(), QStringLiteral("Read it on Friday"));
+        QVERIFY(run.shown("save-form-save")->isEnabled());
+
+        run.fake.comeBack();
+        QWidget* button = press == QLatin1String("save-form-save")
+            ? run.shown("save-form-save")
+            : run.shown("save-form-error")->findChild<QPushButton*>(press);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(settle(std::move(*run.closed)).ok());
+        const QList<FakeRequest> created = run.sent("POST", "/api/v1/keep/collections");
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(dumpJson(created[0].json()["labels"]), dumpJson(Json({{"en", "For Eid"}})));
+        const QList<FakeRequest> saved = run.sent("POST", "/api/v1/keep/items");
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(dumpJson(saved[0].json()["collection_ids"]), dumpJson(Json({"c2", "c9"})));
+        QCOMPARE(dumpJson(saved[0].json()["note"]), dumpJson(Json("Read it on Friday")));
+        QVERIFY(valueAt(*run.post, "viewer_saved") == Json(true));
     }
 
     void aCreatedCollectionIsTickedAndSent()

@@ -161,7 +161,7 @@ void SaveForm::build()
     column->addWidget(m_newCaption);
     m_newCollection = new QLineEdit(body);
     m_newCollection->setObjectName(QStringLiteral("save-form-new-collection"));
-    m_newCollection->setMaxLength(nameLimit);
+    limitLine(m_newCollection, nameLimit);
     column->addWidget(m_newCollection);
 
     m_noteCaption = wrapped(QStringLiteral("save-form-note-caption"), body);
@@ -205,8 +205,8 @@ void SaveForm::build()
 
 bool SaveForm::saveEnabled() const
 {
-    return !m_saving && !m_loading && !m_error && !m_collectionUncertain && !m_collectionsLoading
-        && !m_collectionsError;
+    return !m_saving && !m_loading && (!m_error || m_saveFailed) && !m_collectionUncertain
+        && !m_collectionsLoading && !m_collectionsError;
 }
 
 void SaveForm::render()
@@ -259,12 +259,14 @@ void SaveForm::render()
     m_remove->setEnabled(!m_saving && !m_loading && !frozen);
 
     if (m_error) {
-        m_message->set(QStringLiteral("save-form-error"), m_error, [this] {
-            if (m_itemId)
-                save();
-            else
-                load();
-        });
+        // A save that failed is sent again as the form stands; a reload would only read the
+        // lists again and leave Save to be pressed once more.
+        std::function<void()> retry;
+        if (!m_saveFailed)
+            retry = [this] { load(); };
+        else if (saveEnabled())
+            retry = [this] { save(); };
+        m_message->set(QStringLiteral("save-form-error"), m_error, retry);
     } else {
         m_message->clear();
     }
@@ -344,6 +346,7 @@ QCoro::Task<void> SaveForm::load()
 {
     m_loading = true;
     m_error = nullptr;
+    m_saveFailed = false;
     render();
     QPointer<SaveForm> self(this);
     const FeedSession guard = session();
@@ -464,6 +467,7 @@ QCoro::Task<void> SaveForm::save()
     if (m_saving || m_collectionUncertain || m_collectionsLoading || m_collectionsError)
         co_return;
     m_error = nullptr;
+    m_saveFailed = true;
     QCoro::Task<void> saving = underway([this] { return saveSteps(); });
     co_await std::move(saving);
 }
@@ -580,6 +584,7 @@ QCoro::Task<void> SaveForm::remove()
     const FeedSession guard = session();
     const std::string path = apiPath({"keep", "items", textOf(valueAt(*m_item, "id"))});
     const PostMap target = m_target;
+    m_saveFailed = false;
     QCoro::Task<void> removing
         = underway([self, guard, path, target] { return removeItem(self, guard, path, target); });
     co_await std::move(removing);

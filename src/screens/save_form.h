@@ -85,6 +85,8 @@ private:
 
     bool m_loading = true;
     std::exception_ptr m_error;
+    // A failure in `m_error` is a save's: the form stands as it was, ready to send again.
+    bool m_saveFailed = false;
     Json m_collections = Json::array();
     // `m_collections` is a list that a read answered, rather than nothing read yet.
     bool m_collectionsRead = false;
