@@ -764,6 +764,39 @@ private Q_SLOTS:
         QTRY_VERIFY(!replies->loading());
     }
 
+    // "Try again" under a reply that never left sends that reply, to the comment it answers, and
+    // the failure stays in sight until it has gone: reloading the comments would only hide it.
+    void tryAgainSendsTheReplyThatNeverLeft()
+    {
+        SignedIn run;
+        const Json bilal = {{"id", "c1"}, {"author", {{"display_name", "Bilal"}}}, {"body", "hi"}};
+        run.fake.on("GET", post1 + "/comments", FakeReply::json(200, Json::array({bilal})));
+        run.fake.on("POST", post1 + "/comments", FakeReply::json(201, {{"id", "c2"}}));
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+        QTRY_VERIFY(!replies->loading());
+        auto* composer = run.shown<QPlainTextEdit>("replies-composer");
+        composer->setPlainText(QStringLiteral("Ameen, and you"));
+        replies->setTarget(replies->comments()[0]);
+
+        run.fake.goAway();
+        QVERIFY(settle(replies->send()).ok());
+        QVERIFY(!replies->uncertain());
+        auto* retry = run.shown("replies-error")->findChild<QPushButton*>("state-message-retry");
+        QVERIFY(retry);
+        QVERIFY(run.fake.requests("POST", post1 + "/comments").isEmpty());
+
+        run.fake.comeBack();
+        const qsizetype reads = run.fake.requests("GET", post1 + "/comments").size();
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(run.fake.requests("POST", post1 + "/comments").size(), 1);
+        QCOMPARE(run.fake.requests("POST", post1 + "/comments")[0].body,
+            QByteArray(R"({"body":"Ameen, and you","parent_comment_id":"c1"})"));
+        QTRY_VERIFY(!replies->sending() && !replies->loading());
+        QCOMPARE(run.fake.requests("GET", post1 + "/comments").size(), reads + 1);
+        QVERIFY(composer->toPlainText().isEmpty());
+        QVERIFY(!run.shown("replies-error"));
+    }
+
     void shareOnlyMeAndPermalink()
     {
         SignedIn run;

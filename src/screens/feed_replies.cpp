@@ -160,6 +160,7 @@ QCoro::Task<void> FeedReplies::load(bool more)
     const int generation = ++m_generation;
     m_loading = true;
     m_failure = nullptr;
+    m_sendFailed = false;
     render();
     const int base = more ? m_offset : 0;
     const FeedSession guard = session();
@@ -177,6 +178,7 @@ QCoro::Task<void> FeedReplies::load(bool more)
         co_return;
     if (failure) {
         m_failure = failure;
+        m_sendFailed = false;
     } else {
         m_offset = base + int(rows.size());
         m_hasMore = rows.size() == pageSize;
@@ -209,6 +211,7 @@ QCoro::Task<void> FeedReplies::send()
         co_return;
     m_sending = true;
     m_failure = nullptr;
+    m_sendFailed = false;
     render();
     bool confirmed = false;
     Json body = {{"body", utf8(text)}};
@@ -241,6 +244,7 @@ QCoro::Task<void> FeedReplies::send()
         co_return;
     if (failure) {
         m_failure = failure;
+        m_sendFailed = !confirmed;
         if (!confirmed && uncertainFailure(failure))
             m_uncertain = true;
     }
@@ -257,6 +261,7 @@ QCoro::Task<void> FeedReplies::mutation(std::string method, std::string path, Js
         co_return;
     m_sending = true;
     m_failure = nullptr;
+    m_sendFailed = false;
     render();
     const FeedSession guard = session();
     const PostChanged onChanged = m_onChanged;
@@ -410,7 +415,12 @@ void FeedReplies::render()
         m_sending ? ::tr(QStringLiteral("Sending…")) : ::tr(QStringLiteral("Send")));
     m_send->setEnabled(!m_sending && !m_uncertain && !draft().isEmpty());
 
-    if (m_failure)
+    // A reply that did not go through is sent again with its text and target; reloading would
+    // hide the failure and leave the reply unsent. An uncertain one is checked by reloading.
+    const bool resend = m_sendFailed && m_canReply && !m_uncertain && !draft().isEmpty();
+    if (m_failure && resend)
+        m_message->set(QStringLiteral("replies-error"), m_failure, [this] { send(); });
+    else if (m_failure)
         m_message->set(QStringLiteral("replies-error"), m_failure, [this] { load(); });
     else
         m_message->clear();

@@ -93,6 +93,8 @@ private:
     bool m_sending = false;
     bool m_uncertain = false;
     std::exception_ptr m_failure;
+    // `m_failure` is a send's that did not reach a confirmed comment: the text and target stand.
+    bool m_sendFailed = false;
     int m_generation = 0;
 
     QLabel* m_title;
