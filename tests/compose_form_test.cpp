@@ -97,17 +97,6 @@ QStringList menuValues(const QComboBox* menu)
     return values;
 }
 
-NativeReference ayatAlKursi()
-{
-    NativeReference reference;
-    reference.reference = {{"kind", "quran"}, {"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255},
-        {"renderings",
-            {{"arabic", true}, {"translations", {"en.sahih"}}, {"order", {"arabic", "en.sahih"}},
-                {"lead", "arabic"}}}};
-    reference.label = "Al-Baqarah 2:255";
-    return reference;
-}
-
 ComposeForm::Options editingPost(const Json& post)
 {
     ComposeForm::Options options;
@@ -514,7 +503,7 @@ private Q_SLOTS:
         QVERIFY(p.loaded());
         p.chooseKind(kind.toStdString());
         if (ayah) {
-            p.form()->state().setReference(ayatAlKursi(), true);
+            p.form()->state().setReference(ComposeService::quranReference(), true);
             QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-body"), "Ayat al-Kursi");
         } else {
             QTest::keyClicks(p.run.shown<QLineEdit>("compose-question"), "Which night?");

@@ -56,17 +56,6 @@ struct Composing
     std::unique_ptr<ComposeFormState> state;
 };
 
-NativeReference quranReference()
-{
-    NativeReference reference;
-    reference.reference = {{"kind", "quran"}, {"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255},
-        {"renderings",
-            {{"arabic", true}, {"translations", {"en.sahih"}}, {"order", {"arabic", "en.sahih"}},
-                {"lead", "arabic"}}}};
-    reference.label = "Al-Baqarah 2:255";
-    return reference;
-}
-
 ComposeFormState::Inputs editing(const Json& post)
 {
     ComposeFormState::Inputs inputs;
@@ -142,8 +131,8 @@ private Q_SLOTS:
         c.state->visibility = "global";
         c.state->audience = "women";
         c.state->displayTemplateKey = "banner";
-        c.state->mainReference = quranReference();
-        c.state->references.push_back(quranReference());
+        c.state->mainReference = ComposeService::quranReference();
+        c.state->references.push_back(ComposeService::quranReference());
         c.state->body = "  ";
         c.state->tagsText = "#quran";
         const Json post = c.state->payload();
@@ -155,7 +144,8 @@ private Q_SLOTS:
         QVERIFY(post["body"].is_null());
         QCOMPARE(dumpJson(post["as_story"]), dumpJson(Json(true)));
         QCOMPARE(dumpJson(post["quran_reference"]), dumpJson(Json({{"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255}})));
-        QCOMPARE(dumpJson(post["quran_renderings"]), dumpJson(quranReference().reference["renderings"]));
+        QCOMPARE(dumpJson(post["quran_renderings"]),
+            dumpJson(ComposeService::quranReference().reference["renderings"]));
         QCOMPARE(dumpJson(post["ayah_card"]), dumpJson(Json({{"skin", "plain"}, {"align", "start"}, {"show_translation", true},
                 {"translation_locales", Json::array()}})));
         QCOMPARE(post["references"].size(), size_t(1));
@@ -309,7 +299,7 @@ private Q_SLOTS:
         if (extra == 1)
             c.state->attach(ComposeService::upload());
         if (extra == 2)
-            c.state->mainReference = quranReference();
+            c.state->mainReference = ComposeService::quranReference();
         if (extra == 3)
             c.state->body = QStringLiteral("Words alone");
         QCOMPARE(c.state->valid(), valid);
@@ -414,8 +404,8 @@ private Q_SLOTS:
         c.state->body = "Kept words";
         c.state->tagsText = "kept";
         c.state->attach(ComposeService::upload());
-        c.state->mainReference = quranReference();
-        c.state->references.push_back(quranReference());
+        c.state->mainReference = ComposeService::quranReference();
+        c.state->references.push_back(ComposeService::quranReference());
         c.state->displayTemplateKey = "quote";
         c.state->chooseVisibility("city");
         c.chooseKind("hadith");

@@ -59,6 +59,17 @@ Json ComposeService::upload(const std::string& contentType)
         {"byte_size", 2048}, {"width", 640}, {"height", 480}, {"duration_seconds", nullptr}};
 }
 
+NativeReference ComposeService::quranReference()
+{
+    NativeReference reference;
+    reference.reference = {{"kind", "quran"}, {"surah", 2}, {"ayah_start", 255}, {"ayah_end", 255},
+        {"renderings",
+            {{"arabic", true}, {"translations", {"en.sahih"}}, {"order", {"arabic", "en.sahih"}},
+                {"lead", "arabic"}}}};
+    reference.label = "Al-Baqarah 2:255";
+    return reference;
+}
+
 ComposeService::ComposeService(FakeService& fake)
     : m_fake(fake)
 {

@@ -11,6 +11,7 @@
 //     QCOMPARE(service.created(), 1);
 
 #include "core/json.h"
+#include "screens/feed_reference.h"
 
 #include "support/fake_service.h"
 
@@ -28,6 +29,8 @@ public:
     static Json templateOf(const std::string& kind);
     // An upload reply as the media upload gives it.
     static Json upload(const std::string& contentType = "image/jpeg");
+    // Al-Baqarah 2:255 as the reference picker gives it, Arabic first and one translation.
+    static NativeReference quranReference();
 
     // What the lists answer; change them before the composer loads.
     Json audienceOptions = {{"options", {"everyone", "men", "women"}}, {"default", "everyone"}};
