@@ -127,6 +127,21 @@ private Q_SLOTS:
         QVERIFY(closed.ok() && closed.value() == Json(true));
     }
 
+    // A label pasted past its 80 characters keeps whole characters: an emoji the limit falls
+    // inside goes whole, and what is saved holds no half of one.
+    void aLabelKeepsWholeCharactersAtItsLimit()
+    {
+        Form run;
+        QVERIFY(run.open(true, std::nullopt, QStringLiteral("tahajjud")));
+        auto* label = run.shown<QLineEdit>(QStringLiteral("extra-prayer-label"));
+        QVERIFY(label);
+        const QString words(79, QLatin1Char('a'));
+        label->insert(words + QString::fromUtf16(u"\U0001F319") + QStringLiteral("bc"));
+        QTRY_COMPARE(label->text(), words);
+        const Json body = run.save(plans);
+        QCOMPARE(qstr(textOf(valueAt(body, "label"))), words);
+    }
+
     void theReminderFoldShowsItsTitleAsWritten()
     {
         Form run;

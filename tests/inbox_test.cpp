@@ -389,6 +389,35 @@ private Q_SLOTS:
         QVERIFY(!page->error());
     }
 
+    // A message pasted past its 4000 characters keeps whole characters: an emoji the limit falls
+    // inside goes whole, and what is sent holds no half of one.
+    void aMessageKeepsWholeCharactersAtItsLimit_data()
+    {
+        QTest::addColumn<int>("lead");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("emoji across the limit") << 3999 << false;
+        QTest::newRow("emoji at the limit") << 3998 << true;
+    }
+    void aMessageKeepsWholeCharactersAtItsLimit()
+    {
+        QFETCH(int, lead);
+        QFETCH(bool, fits);
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        auto* message = page->findChild<QPlainTextEdit*>("conversation-message");
+        const QString words(lead, QLatin1Char('a'));
+        const QString emoji = QString::fromUtf16(u"\U0001F932");
+        message->insertPlainText(words + emoji + QStringLiteral("bc"));
+        const QString kept = fits ? words + emoji : words;
+        QTRY_COMPARE(message->toPlainText(), kept);
+        run.click("conversation-send");
+        QTRY_VERIFY(!page->sending());
+        const auto sent = run.fake.requests("POST", "/api/v1/social/threads/t1/messages");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(qstr(textOf(valueAt(sent.first().json(), "body"))), kept);
+    }
+
     void typingAndSendingKeepTheBubblesShown()
     {
         Inbox run;

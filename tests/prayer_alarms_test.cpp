@@ -503,6 +503,30 @@ private Q_SLOTS:
         QCOMPARE(h.opened, std::vector<PrayerAlarmRoute>{own});
     }
 
+    // A file's name is kept to its first 120 characters, never half of one.
+    void aSoundsNameKeepsWholeCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kept");
+        const QString lead(119, QLatin1Char('n'));
+        const QString emoji = QString::fromUtf16(u"\U0001F54C");
+        const QString flag = QString::fromUtf16(u"\U0001F1E7\U0001F1E9");
+        QTest::newRow("emoji across the limit") << lead + emoji + ".mp3" << lead;
+        QTest::newRow("emoji at the limit")
+            << lead.left(118) + emoji + ".mp3" << lead.left(118) + emoji;
+        QTest::newRow("flag across the limit") << lead.left(117) + flag + ".mp3" << lead.left(117);
+    }
+    void aSoundsNameKeepsWholeCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kept);
+        Harness h;
+        h.serve();
+        QVERIFY(h.activate("42"));
+        QVERIFY(settle(h.alarms->importCustom("fajr", name, mp3(64))).ok());
+        QCOMPARE(qstr(h.alarms->customNames()["fajr"].get<std::string>()), kept);
+    }
+
     void theUsersOwnAudio()
     {
         Harness h;

@@ -221,6 +221,34 @@ private Q_SLOTS:
         QVERIFY(!run.shown(QStringLiteral("salah-share-style")));
     }
 
+    // A caption pasted past its 2000 characters keeps whole characters: an emoji the limit falls
+    // inside goes whole, and what is posted holds no half of one.
+    void aCaptionKeepsWholeCharactersAtItsLimit_data()
+    {
+        QTest::addColumn<int>("lead");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("emoji across the limit") << 1999 << false;
+        QTest::newRow("emoji at the limit") << 1998 << true;
+    }
+    void aCaptionKeepsWholeCharactersAtItsLimit()
+    {
+        QFETCH(int, lead);
+        QFETCH(bool, fits);
+        Panel run(true);
+        QVERIFY(run.open());
+        auto* caption = run.shown<QPlainTextEdit>(QStringLiteral("salah-share-caption"));
+        QVERIFY(caption);
+        const QString words(lead, QLatin1Char('a'));
+        const QString emoji = QString::fromUtf16(u"\U0001F33F");
+        caption->insertPlainText(words + emoji + QStringLiteral("bc"));
+        const QString kept = fits ? words + emoji : words;
+        QTRY_COMPARE(caption->toPlainText(), kept);
+        run.click(QStringLiteral("salah-share-post"));
+        QVERIFY(settle(std::move(*run.closed)).ok());
+        const Json post = run.sent("POST", "/api/v1/social/posts").value(0).json();
+        QCOMPARE(qstr(textOf(valueAt(post, "body"))), kept);
+    }
+
     void eachSideKeepsItsOwnPlace()
     {
         Panel run(true, QSize(480, 480));

@@ -2,6 +2,7 @@
 
 #include "core/api.h"
 #include "core/assets.h"
+#include "core/character_limit.h"
 #include "core/errors.h"
 #include "core/owner_ringtones.h"
 #include "core/prayer_sound.h"
@@ -968,7 +969,7 @@ QCoro::Task<void> PrayerAlarms::importCustom(std::string prayer, QString fileNam
         throw ApiFailure("session_changed", 401);
     }
     m_soundRefs["custom:" + prayer] = name;
-    m_customNames[prayer] = utf8(fileName.left(120));
+    m_customNames[prayer] = utf8(withinLimit(fileName, 120));
     QCoro::Task<void> writing
         = m_api.store().write("alarm.sounds." + *owner, dumpJson(m_soundRefs));
     co_await std::move(writing);

@@ -55,7 +55,7 @@ QLineEdit* lineField(const QString& key, int limit, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(key);
-    field->setMaxLength(limit);
+    limitLine(field, limit);
     return field;
 }
 

@@ -86,6 +86,9 @@ void clearLayout(QLayout* layout)
     }
 }
 
+// The digits a number field takes.
+constexpr int numberDigits = 3;
+
 // A field for a number of a few digits. A line edit asks for room for the widest glyph of its
 // font, and an Arabic face has glyphs several letters wide: three such fields side by side are
 // wider than a phone's sheet. This one asks for room for its digits, in any script they are
@@ -101,7 +104,7 @@ public:
         const QFontMetrics metrics = fontMetrics();
         int digits = 0;
         for (const QChar zero : {QChar(u'0'), QChar(u'\u0660'), QChar(u'\u09E6')})
-            digits = std::max(digits, metrics.horizontalAdvance(QString(maxLength(), zero)));
+            digits = std::max(digits, metrics.horizontalAdvance(QString(numberDigits, zero)));
         return {hint.width() - metrics.maxWidth() + digits, hint.height()};
     }
 };
@@ -110,7 +113,7 @@ QLineEdit* numberField(const QString& key, QWidget* parent)
 {
     auto* field = new NumberField(parent);
     field->setObjectName(key);
-    field->setMaxLength(3);
+    limitLine(field, numberDigits);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     return field;
 }

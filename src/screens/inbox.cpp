@@ -11,6 +11,7 @@
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
 #include "widgets/start_margins.h"
+#include "widgets/text_limit.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -338,16 +339,9 @@ ConversationPage::ConversationPage(AppController& controller, Json thread, QWidg
     const int line = m_messageText->fontMetrics().lineSpacing();
     m_messageText->setMinimumHeight(line + 24);
     m_messageText->setMaximumHeight(5 * line + 24);
-    connect(m_messageText, &QPlainTextEdit::textChanged, this, [this] {
-        // A paste may go past the limit; what is past it is cut off.
-        constexpr int limit = 4000;
-        if (m_messageText->toPlainText().size() > limit) {
-            QSignalBlocker blocker(m_messageText);
-            m_messageText->setPlainText(m_messageText->toPlainText().left(limit));
-            m_messageText->moveCursor(QTextCursor::End);
-        }
-        render();
-    });
+    // A paste may go past the limit; what is past it is cut off.
+    limitText(m_messageText, nullptr, 4000);
+    connect(m_messageText, &QPlainTextEdit::textChanged, this, [this] { render(); });
     writing->addWidget(m_messageText, 1);
     m_send = readingWayIconButton(PeopleIcons::send, QStringLiteral("conversation-send"), footer);
     connect(m_send, &QToolButton::clicked, this, [this] { send(); });

@@ -21,6 +21,7 @@
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_share_card.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
 
@@ -317,15 +318,8 @@ void SalahShare::build()
     followTypedDirection(m_caption);
     m_caption->setObjectName(QStringLiteral("salah-share-caption"));
     m_caption->setFixedHeight(m_caption->fontMetrics().lineSpacing() * 4 + 24);
-    connect(m_caption, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_caption->toPlainText();
-        if (text.size() > captionLimit) {
-            const QSignalBlocker quiet(m_caption);
-            m_caption->setPlainText(text.left(captionLimit));
-            m_caption->moveCursor(QTextCursor::End);
-        }
-        render();
-    });
+    limitText(m_caption, nullptr, captionLimit);
+    connect(m_caption, &QPlainTextEdit::textChanged, this, [this] { render(); });
     m_captionBox = labelled(translated(u"Your own words"), m_caption, m_controls);
 
     // Appearance.

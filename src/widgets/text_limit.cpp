@@ -1,13 +1,14 @@
 #include "widgets/text_limit.h"
 
+#include "core/character_limit.h"
 #include "core/number_format.h"
 #include "core/strings.h"
 #include "widgets/follow_language.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -15,19 +16,28 @@
 
 namespace {
 
-// The length of `part` cut back to `keep` characters without splitting one (a surrogate pair, a
-// letter with its marks, an emoji sequence).
-int wholeCharacters(const QString& part, int keep)
+// How an edit that took a text past `limit` is made again: what it replaced, from `at` on
+// `taken` units long in the text `before` it, is replaced with only as much of what it put in as
+// fits, on whole characters.
+struct Fitted
 {
-    if (keep <= 0)
-        return 0;
-    if (keep >= part.size())
-        return int(part.size());
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, part);
-    characters.setPosition(keep);
-    if (!characters.isAtBoundary())
-        keep = std::max(0, int(characters.toPreviousBoundary()));
-    return keep;
+    qsizetype at = 0;
+    qsizetype taken = 0;
+    QString put;
+};
+
+Fitted fitted(const QString& before, const QString& over, int limit)
+{
+    qsizetype prefix = 0;
+    while (prefix < before.size() && prefix < over.size() && before[prefix] == over[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < before.size() - prefix && suffix < over.size() - prefix
+        && before[before.size() - 1 - suffix] == over[over.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype taken = before.size() - prefix - suffix;
+    const QString put = over.mid(prefix, over.size() - prefix - suffix);
+    return {prefix, taken, withinLimit(put, limit - (before.size() - taken))};
 }
 
 // Takes back the edit that took the field past `limit` and makes it again with only as much of
@@ -39,33 +49,53 @@ void cutOverrun(QPlainTextEdit* field, int limit)
     if (over.size() <= limit)
         return;
     document->undo();
-    const QString before = field->toPlainText();
-    qsizetype prefix = 0;
-    while (prefix < before.size() && prefix < over.size() && before[prefix] == over[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < before.size() - prefix && suffix < over.size() - prefix
-        && before[before.size() - 1 - suffix] == over[over.size() - 1 - suffix])
-        ++suffix;
-    const QString put = over.mid(prefix, over.size() - prefix - suffix);
-    const qsizetype taken = before.size() - prefix - suffix;
-    const int room = limit - int(before.size() - taken);
-    const int kept = wholeCharacters(put, room);
-    QTextCursor edit(document);
-    edit.setPosition(int(prefix));
-    edit.setPosition(int(prefix + taken), QTextCursor::KeepAnchor);
-    edit.insertText(put.left(kept));
+    const Fitted edit = fitted(field->toPlainText(), over, limit);
+    QTextCursor redo(document);
+    redo.setPosition(int(edit.at));
+    redo.setPosition(int(edit.at + edit.taken), QTextCursor::KeepAnchor);
+    redo.insertText(edit.put);
     QTextCursor caret = field->textCursor();
-    caret.setPosition(int(prefix) + kept);
+    caret.setPosition(int(edit.at + edit.put.size()));
     field->setTextCursor(caret);
     // Nothing to take back (the text was set whole, or was too long before): the end goes.
     const QString now = field->toPlainText();
     if (now.size() > limit) {
         QTextCursor end(document);
-        end.setPosition(wholeCharacters(now, limit));
+        end.setPosition(int(withinLimit(now, limit).size()));
         end.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         end.removeSelectedText();
     }
+}
+
+void cutOverrun(QLineEdit* field, int limit)
+{
+    const QString over = field->text();
+    if (over.size() <= limit)
+        return;
+    if (field->isUndoAvailable()) {
+        field->undo();
+        const Fitted edit = fitted(field->text(), over, limit);
+        field->setSelection(int(edit.at), int(edit.taken));
+        field->insert(edit.put);
+    }
+    // Nothing to take back (the text was set whole): the end goes.
+    if (field->text().size() > limit)
+        field->setText(withinLimit(field->text(), limit));
+}
+
+// Once the edit that took `field` past `limit` has closed, it is taken back and made again,
+// shorter. An over-long paste in the middle loses its own end, never the end of what was written
+// before.
+template <typename Field> void cutOnceClosed(Field* field, QObject* context, int limit)
+{
+    const QPointer<Field> held(field);
+    QMetaObject::invokeMethod(
+        context,
+        [held, limit] {
+            if (held)
+                cutOverrun(held, limit);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -76,18 +106,8 @@ void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
     QObject* context = counter ? static_cast<QObject*>(counter) : field;
     const auto apply = [field, counter, context, limit] {
         const QString text = field->toPlainText();
-        if (text.size() > limit) {
-            // Once the edit has closed: it is taken back and made again, shorter. An over-long
-            // paste in the middle loses its own end, never the end of what was written before.
-            const QPointer<QPlainTextEdit> held(field);
-            QMetaObject::invokeMethod(
-                context,
-                [held, limit] {
-                    if (held)
-                        cutOverrun(held, limit);
-                },
-                Qt::QueuedConnection);
-        }
+        if (text.size() > limit)
+            cutOnceClosed(field, context, limit);
         if (counter)
             counter->setText(
                 formatCounter(std::min(int(text.size()), limit), limit, interfaceLanguage()));
@@ -100,4 +120,14 @@ void limitText(QPlainTextEdit* field, QLabel* counter, int limit)
         });
     }
     apply();
+}
+
+void limitLine(QLineEdit* field, int limit)
+{
+    QObject::connect(field, &QLineEdit::textChanged, field, [field, limit](const QString& text) {
+        if (text.size() > limit)
+            cutOnceClosed(field, field, limit);
+    });
+    if (field->text().size() > limit)
+        cutOverrun(field, limit);
 }

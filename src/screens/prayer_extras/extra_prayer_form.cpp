@@ -14,6 +14,7 @@
 #include "widgets/navigator.h"
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_limit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -196,7 +197,7 @@ void ExtraPrayerForm::build()
     plan->setContentsMargins(0, 0, 0, 0);
     plan->setSpacing(12);
     m_label = new LabelledField(QStringLiteral("extra-prayer-label"), m_plan);
-    m_label->edit()->setMaxLength(80);
+    limitLine(m_label->edit(), 80);
     plan->addWidget(m_label);
 
     auto* chips = new ChipRow;
