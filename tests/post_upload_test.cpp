@@ -363,6 +363,31 @@ private Q_SLOTS:
         QVERIFY(!upload.plan());
     }
 
+    // The service may write its estimates as floats: they are shown as whole bytes and the
+    // upload goes ahead.
+    void estimatesWrittenAsFloatsAreAPlan()
+    {
+        Composer run;
+        run.fake.on("GET", planPath,
+            FakeReply::json(200,
+                {{"byte_size", 4096}, {"stored_bytes", 1572864.5},
+                    {"quota_remaining_bytes", 3145728.0}, {"over_quota", false},
+                    {"original_available", false}}));
+        run.videos.pickFile(videoFile(run.dir, QStringLiteral("a.mp4"), 4096));
+        auto closed = std::make_shared<Closed>();
+        PostUploadPanel* panel = run.open(true, closed);
+        QVERIFY(settle(panel->pick()).ok());
+        QVERIFY(!panel->error());
+        QVERIFY(panel->upload()->plan());
+        QCOMPARE(run.shown<QLabel>(QStringLiteral("post-upload-stored"))->text(),
+            QStringLiteral("Estimated storage: \u20661.5 MB\u2069"));
+        QCOMPARE(run.shown<QLabel>(QStringLiteral("post-upload-remaining"))->text(),
+            QStringLiteral("Storage remaining: \u20663.0 MB\u2069"));
+        run.click(QStringLiteral("post-upload-send"));
+        QTRY_VERIFY(closed->done);
+        QCOMPARE(run.fake.requests("POST", uploadsPath).size(), 1);
+    }
+
     void overQuota()
     {
         Composer run;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -92,12 +93,10 @@ private Q_SLOTS:
         QTest::newRow("byte size as text") << "byte_size" << R"("24")";
         QTest::newRow("no stored bytes") << "stored_bytes" << "";
         QTest::newRow("remaining as text") << "quota_remaining_bytes" << R"("5000000")";
-        QTest::newRow("stored bytes beyond any integer") << "stored_bytes" << "1e20";
-        QTest::newRow("stored bytes with a fraction") << "stored_bytes" << "2.5";
-        QTest::newRow("stored bytes below zero") << "stored_bytes" << "-1";
-        QTest::newRow("remaining beyond 64 bits") << "quota_remaining_bytes" << "18446744073709551615";
-        QTest::newRow("remaining with a fraction") << "quota_remaining_bytes" << "2.5";
+        QTest::newRow("stored bytes as null") << "stored_bytes" << "null";
+        QTest::newRow("remaining as a list") << "quota_remaining_bytes" << "[5000000]";
         QTest::newRow("byte size as a float") << "byte_size" << "24.0";
+        QTest::newRow("byte size with a fraction") << "byte_size" << "24.5";
         QTest::newRow("over quota as text") << "over_quota" << R"("false")";
         QTest::newRow("no original flag") << "original_available" << "";
         QTest::newRow("original flag as a number") << "original_available" << "1";
@@ -124,6 +123,45 @@ private Q_SLOTS:
         QCOMPARE(estimated.failureStatus(), 502);
         QVERIFY(!draft->plan());
         QCOMPARE(settle(draft->save()).failureCode(), QStringLiteral("upload_plan_required"));
+    }
+
+    // The two estimates are only shown: any number is a plan, taken as whole bytes, while the
+    // size must still be the very count sent.
+    void estimatesOfAnyNumberAreWholeBytes_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("bytes");
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        // clang-format off
+        QTest::newRow("stored as a float") << "stored_bytes" << "2048.0" << qint64(2048);
+        QTest::newRow("stored with a fraction") << "stored_bytes" << "1536.5" << qint64(1536);
+        QTest::newRow("stored in exponent form") << "stored_bytes" << "1.5e3" << qint64(1500);
+        QTest::newRow("stored beyond 64 bits") << "stored_bytes" << "1e20" << most;
+        QTest::newRow("stored below zero") << "stored_bytes" << "-1" << qint64(-1);
+        QTest::newRow("remaining with a fraction") << "quota_remaining_bytes" << "2.75" << qint64(2);
+        QTest::newRow("remaining below zero with a fraction") << "quota_remaining_bytes" << "-2.75" << qint64(-2);
+        QTest::newRow("remaining beyond 64 bits") << "quota_remaining_bytes" << "18446744073709551615" << most;
+        QTest::newRow("remaining far below zero") << "quota_remaining_bytes" << "-1e30" << least;
+        QTest::newRow("remaining as an integer") << "quota_remaining_bytes" << "5000000" << qint64(5000000);
+        // clang-format on
+    }
+    void estimatesOfAnyNumberAreWholeBytes()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(qint64, bytes);
+        Harness h;
+        Json reply = goodPlan();
+        reply[utf8(key)] = *parseJson(value.toUtf8());
+        h.fake.on("GET", plan, FakeReply::json(200, reply));
+        const auto draft = h.draft();
+        QVERIFY(settle(draft->estimate()).ok());
+        QVERIFY(draft->plan());
+        QCOMPARE(planBytes(*draft->plan(), utf8(key)), std::optional<std::int64_t>(bytes));
+        QVERIFY(settle(draft->save()).ok());
+        QCOMPARE(h.fake.requests("POST", uploads).size(), 1);
     }
 
     void saveNeedsAPlanThatFits_data()

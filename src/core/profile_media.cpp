@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -84,11 +86,30 @@ std::optional<QUrl> serviceUri(const Api& api, std::string_view path)
 
 bool acceptableUploadPlan(const Json& plan, qsizetype byteSize)
 {
-    // Byte counts are whole numbers: a fraction or one beyond 64 bits makes the plan bad.
+    // The size names the very file asked about, so it must be exact; the two estimates are only
+    // shown, and the service may write them as 2048.0 or with a fraction.
     return integerAt(plan, "byte_size") == std::int64_t(byteSize)
-        && integerAt(plan, "stored_bytes", 0) && integerAt(plan, "quota_remaining_bytes")
+        && planBytes(plan, "stored_bytes") && planBytes(plan, "quota_remaining_bytes")
         && valueAt(plan, "over_quota").is_boolean()
         && valueAt(plan, "original_available").is_boolean();
+}
+
+std::optional<std::int64_t> planBytes(const Json& plan, std::string_view key)
+{
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const Json& value = valueAt(plan, key);
+    if (!value.is_number_float())
+        return clampedIntegerOf(value, least, most);
+    const double whole = std::trunc(value.get<double>());
+    if (!std::isfinite(whole))
+        return std::nullopt;
+    // 2^63 is the first double past the largest count; -2^63 is the least count itself.
+    if (whole >= 0x1p63)
+        return most;
+    if (whole <= -0x1p63)
+        return least;
+    return std::int64_t(whole);
 }
 
 std::optional<QUrl> profileImageUri(const Api& api, const Json& value)

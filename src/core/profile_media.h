@@ -9,8 +9,10 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class Api;
 
@@ -20,10 +22,16 @@ class Api;
 // malformed escape, an empty text or a value that is not a text.
 std::optional<QUrl> profileImageUri(const Api& api, const Json& value);
 
-// Whether a storage estimate (GET "/media/upload-plan") is one for a file of `byteSize` bytes and
-// holds every key the upload reads: "stored_bytes" and "quota_remaining_bytes" as whole numbers,
-// "over_quota" and "original_available" as booleans.
+// Whether a storage estimate (GET "/media/upload-plan") is one for a file of `byteSize` bytes,
+// given as a JSON integer, and holds every key the upload reads: "stored_bytes" and
+// "quota_remaining_bytes" as finite numbers of any form, "over_quota" and "original_available" as
+// booleans.
 bool acceptableUploadPlan(const Json& plan, qsizetype byteSize);
+
+// An estimate's count of bytes under `key` taken as whole bytes: a finite number with its
+// fraction dropped, one beyond 64 bits giving the largest count of its sign; none for anything
+// that is not a finite number.
+std::optional<std::int64_t> planBytes(const Json& plan, std::string_view key);
 
 class AppController;
 

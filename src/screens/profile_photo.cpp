@@ -278,7 +278,7 @@ QString leftToRight(const QString& text)
 
 std::int64_t wholeBytes(const Json& plan, std::string_view key)
 {
-    return integerAt(plan, key).value_or(0);
+    return planBytes(plan, key).value_or(0);
 }
 
 bool isPhotoFailure(const std::exception_ptr& failure)

@@ -7,6 +7,7 @@
 #include "core/feed_copy.h"
 #include "core/photo.h"
 #include "core/photo_picker.h"
+#include "core/profile_media.h"
 #include "core/strings.h"
 #include "core/video_picker.h"
 #include "widgets/common.h"
@@ -45,10 +46,10 @@ QString megabytes(double bytes)
     return QChar(0x2066) + text + QChar(0x2069);
 }
 
-// The plan was checked to hold whole byte counts there.
+// The plan was checked to hold a number there.
 double bytesAt(const Json& map, std::string_view key)
 {
-    return double(integerAt(map, key).value_or(0));
+    return double(planBytes(map, key).value_or(0));
 }
 
 // Codes of the service's refusals of the file itself; for a video they say the same thing.
