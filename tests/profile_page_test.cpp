@@ -662,8 +662,8 @@ private Q_SLOTS:
     }
 
     // Values stored elsewhere that this editor would refuse if typed (markup in a title, a
-    // handle or a zone of another form, an empty name, spaces at an end) stop no save of another
-    // field: they go back exactly as stored, and no message shows under them.
+    // handle or a zone of another form, spaces at an end) stop no save of another field: they go
+    // back exactly as stored, and no message shows under them.
     void anUntouchedStoredValueNeverBlocksASave_data()
     {
         QTest::addColumn<bool>("panel");
@@ -677,7 +677,6 @@ private Q_SLOTS:
         QTest::newRow("title with spaces at its ends") << false << "headline" << "  Teacher ";
         QTest::newRow("handle with capitals") << true << "handle" << "Amina Rahman";
         QTest::newRow("zone as an offset") << true << "timezone" << "GMT+5";
-        QTest::newRow("empty name") << true << "display_name" << "";
         // clang-format on
     }
     void anUntouchedStoredValueNeverBlocksASave()
@@ -708,6 +707,38 @@ private Q_SLOTS:
             QCOMPARE(show(p.run.fake.requests("PATCH", mePath)[1].json()[utf8(field)]),
                 show(utf8(stored)));
         }
+    }
+
+    // The name is required even untouched: stored empty, as spaces or as nothing, it stops the
+    // save under its field before anything goes out, and a name typed there lets it through.
+    void anEmptyStoredNameIsRequired_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << R"("")";
+        QTest::newRow("spaces") << R"("   ")";
+        QTest::newRow("nothing") << "null";
+    }
+    void anEmptyStoredNameIsRequired()
+    {
+        QFETCH(QString, stored);
+        Json start = amina();
+        start["display_name"] = *parseJson(stored.toUtf8());
+        Page p(start);
+        p.openPanel();
+        p.type("mind_title", "Seeking knowledge");
+        p.run.click("profile-save");
+        QCOMPARE(p.error("display_name"), QStringLiteral("This field is required"));
+        QVERIFY(p.run.shown("profile-form"));
+        QCOMPARE(p.run.fake.requests("PATCH", mePath).size(), 0);
+
+        p.type("display_name", "Amina");
+        QCOMPARE(p.error("display_name"), QString());
+        p.run.click("profile-save");
+        QTRY_VERIFY(!p.run.shown("profile-form"));
+        const auto patches = p.run.fake.requests("PATCH", mePath);
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(show(patches[0].json()["display_name"]), show("Amina"));
+        QCOMPARE(show(patches[0].json()["mind_title"]), show("Seeking knowledge"));
     }
 
     // A message under a refused field goes once the field holds a value that would pass, without

@@ -134,18 +134,20 @@ const FieldSpec& specOf(const std::string& key)
 }
 
 // The first failing check of one field, in the order title, required, handle, time zone, length.
-// A value the user has not touched goes back exactly as the account holds it, so no check is held
-// against it: a value stored elsewhere (longer, or with characters this editor refuses) must not
-// stop the save of another field.
+// A value the user has not touched goes back exactly as the account holds it, so no other check
+// is held against it: a value stored elsewhere (longer, or with characters this editor refuses)
+// must not stop the save of another field. The name is the exception: an account must have one,
+// so an empty name is refused whether typed or stored (one stored as nothing would otherwise go
+// out as the empty text and fail only at the read-back).
 std::optional<QString> check(const std::string& key, const QString& text, bool touched)
 {
-    if (!touched)
-        return std::nullopt;
     const QString trimmed = text.trimmed();
-    if ((key == "headline" || key == "mind_title") && !validProfileTitle(text))
-        return ::tr(QStringLiteral("Use one plain-text line, up to 160 characters."));
     if (key == "display_name" && trimmed.isEmpty())
         return ::tr(QStringLiteral("This field is required"));
+    if (!touched)
+        return std::nullopt;
+    if ((key == "headline" || key == "mind_title") && !validProfileTitle(text))
+        return ::tr(QStringLiteral("Use one plain-text line, up to 160 characters."));
     static const QRegularExpression handle(QStringLiteral("^[a-z0-9._-]{3,48}$"));
     if (key == "handle" && !trimmed.isEmpty() && !handle.match(trimmed).hasMatch())
         return ::tr(QStringLiteral("Use 3–48 lowercase letters, numbers, dots or underscores"));
