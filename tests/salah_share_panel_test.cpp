@@ -7,6 +7,8 @@
 #include "core/strings.h"
 #include "screens/salah_share.h"
 #include "widgets/current_theme.h"
+#include "widgets/glyphs.h"
+#include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 
@@ -219,6 +221,27 @@ private Q_SLOTS:
         run.click(QStringLiteral("salah-share-preview-tab"));
         QVERIFY(run.shown(QStringLiteral("salah-share-day")));
         QVERIFY(!run.shown(QStringLiteral("salah-share-style")));
+    }
+
+    void theDayButtonShowsACalendar_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QSize(1280, 800);
+        QTest::newRow("phone") << QSize(480, 800);
+    }
+    void theDayButtonShowsACalendar()
+    {
+        QFETCH(QSize, size);
+        Panel run(true, size);
+        QVERIFY(run.open());
+        auto* day = run.shown<QPushButton>(QStringLiteral("salah-share-day"));
+        QVERIFY(day);
+        QVERIFY(!day->icon().isNull());
+        const QImage calendar
+            = glyphIcon(glyph(u"calendar_today"), currentTheme(day).scheme.primary)
+                  .pixmap(20)
+                  .toImage();
+        QCOMPARE(day->icon().pixmap(20).toImage(), calendar);
     }
 
     // A caption pasted past its 2000 characters keeps whole characters: an emoji the limit falls

@@ -227,6 +227,7 @@ void SalahShare::build()
     m_dayButton = new QPushButton(m_controls);
     m_dayButton->setObjectName(QStringLiteral("salah-share-day"));
     m_dayButton->setProperty("variant", QStringLiteral("outlined"));
+    themedGlyphIcon(m_dayButton, glyph(u"calendar_today"), &ColorScheme::primary);
     connect(m_dayButton, &QPushButton::clicked, this, [this] { chooseDay(); });
     controls->addWidget(m_dayButton, 0, Qt::AlignLeft);
 
