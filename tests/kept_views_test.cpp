@@ -20,7 +20,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -46,12 +45,6 @@ struct Shell : AppRun
 
     HomeShell* shell() const { return shown<HomeShell>(QStringLiteral("home-shell")); }
     AppController& controller() const { return app->controller(); }
-    // The application's palette is the chosen one and its fade is over.
-    bool paletteIsIn() const
-    {
-        const auto* fade = window.findChild<QWidget*>(QStringLiteral("palette-fade"));
-        return QApplication::palette() == root()->theme().palette() && !(fade && fade->isVisible());
-    }
 };
 
 bool bengali(const QString& text)
@@ -198,7 +191,7 @@ private Q_SLOTS:
         run.controller().choosePalette(from);
         run.click("header-account");
         QVERIFY(run.shown("palette-chip-" + to));
-        const auto over = [&run] { return run.paletteIsIn(); };
+        const auto over = [&run] { return run.paletteSettled(); };
         QTRY_VERIFY(over());
         AppRun::turns();
         const QImage before = run.window.grab().toImage();
@@ -241,7 +234,7 @@ private Q_SLOTS:
         Shell run;
         run.click("header-account");
         QVERIFY(run.shown("palette-chip-dark"));
-        const auto over = [&run] { return run.paletteIsIn(); };
+        const auto over = [&run] { return run.paletteSettled(); };
         QTRY_VERIFY(over());
         AppRun::turns();
         const QStringList keys{"green", "peach", "dark"};
@@ -296,7 +289,7 @@ private Q_SLOTS:
         const QColor before = currentTheme(card).scheme.primary;
         const int glyphs = inColour(before);
         QVERIFY(glyphs > 0);
-        const auto over = [&run] { return run.paletteIsIn(); };
+        const auto over = [&run] { return run.paletteSettled(); };
 
         run.controller().choosePalette(QStringLiteral("dark"));
         QList<QPoint> places;

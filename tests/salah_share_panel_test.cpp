@@ -21,7 +21,6 @@
 #include "support/settle.h"
 #include "support/signed_in.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -405,7 +404,7 @@ private Q_SLOTS:
         QTRY_VERIFY(run.shown(QStringLiteral("salah-share-failure")));
         for (const char* key : {"green", "peach", "blue", "dark"}) {
             run.app->controller().choosePalette(QString::fromLatin1(key));
-            QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+            QTRY_VERIFY(run.paletteSettled());
             AppRun::turns();
             const QStringList faint = faintTexts(run.window).filter(
                 QRegularExpression(QStringLiteral("salah-share|salah-form")));
@@ -444,7 +443,8 @@ private Q_SLOTS:
             run.app->controller().choosePalette(QStringLiteral("green"));
             run.app->controller().chooseLocale(QStringLiteral("en"));
         });
-        QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+        // The window is read as drawn: not through the fade, which covers it for a moment.
+        QTRY_VERIFY(run.paletteSettled());
         FakeSharePort share;
         FakeSavePort save;
         auto* navigator = run.root()->findChild<Navigator*>();

@@ -576,7 +576,7 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     const auto choosePalette = [&](const QString& key) {
         run.app->controller().choosePalette(key);
         shownPalette = key;
-        QTRY_VERIFY(QApplication::palette() == run.root()->theme().palette());
+        QTRY_VERIFY(run.paletteSettled());
         AppRun::turns();
     };
 

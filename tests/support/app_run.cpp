@@ -4,6 +4,7 @@
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
@@ -62,6 +63,12 @@ bool AppRun::signIn(Json account)
 TavrinApp* AppRun::root() const
 {
     return qobject_cast<TavrinApp*>(window.centralWidget());
+}
+
+bool AppRun::paletteSettled() const
+{
+    const auto* fade = window.findChild<QWidget*>(QStringLiteral("palette-fade"));
+    return QApplication::palette() == root()->theme().palette() && !(fade && fade->isVisible());
 }
 
 QString AppRun::text(const QString& name) const

@@ -42,6 +42,9 @@ public:
         Json account = Json{{"id", 42}, {"handle", "amina"}, {"display_name", "Amina Rahman"}});
 
     TavrinApp* root() const;
+    // Whether the chosen palette is in and its cross-fade is over: until then a picture of the
+    // window shows the fade's mix of the window as it was and as it is, not the views below it.
+    bool paletteSettled() const;
 
     // The first visible widget of that name (and type).
     template <typename T = QWidget> T* shown(const QString& name) const
