@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -106,12 +107,19 @@ void settleViews(const QWidget& window)
     }
 }
 
+// The demo service answers on the thread that lays the window out. On a machine given far more
+// work than it has cores, building a whole window can hold that thread past the application's
+// call deadline, and a read given up then leaves one window without what the other shows (the
+// side cards show a scholar whose follow state was not read without a follow button). The
+// windows compared wait for every answer instead, however busy the machine.
+constexpr std::chrono::minutes patientDeadline(10);
+
 // The application signed in against the demo service, in `language` at `width`, with the
 // feed and the profile page built.
 struct Window
 {
     Window(const QString& language, int width)
-        : run(true, ApiOptions().deadline, {width, 800})
+        : run(true, patientDeadline, {width, 800})
         , demo(run.fake)
     {
         run.preferences->setString("tq.locale", utf8(language));
