@@ -1,8 +1,9 @@
 // Every page and panel fits the window it is shown in: opened against the demo service in
 // English, Bengali and Arabic, on a phone-wide window and on a window 700 wide beside the full
 // rail, at each text size, nothing reaches past the window or the sheet, panel or dialog it
-// stands in, no column is wider than the view it scrolls up and down in, and no text is cut at
-// an edge without an ellipsis.
+// stands in, no column is wider than the view it scrolls up and down in, no item of a row that
+// scrolls sideways is wider than the row's view, and no text is cut at an edge without an
+// ellipsis.
 //
 // Set TAVRIN_FIT_FINDINGS to a file name to have each finding appended to it, one a line, with
 // the walk's language, width and text size and where the walk met it.
@@ -92,6 +93,22 @@ Fixture fixture(const QString& kind)
         strip->setMinimumWidth(900);
         row->setWidget(strip);
         box->addWidget(row);
+    } else if (kind == QLatin1String("an item wider than its sideways row")) {
+        auto* row = new QScrollArea(window);
+        row->setObjectName(QStringLiteral("other-salah-carousel"));
+        row->setFrameShape(QFrame::NoFrame);
+        row->setWidgetResizable(true);
+        auto* strip = new QWidget;
+        auto* items = new QHBoxLayout(strip);
+        items->setContentsMargins(0, 0, 0, 0);
+        for (const int width : {500, 200}) {
+            auto* item = new QWidget;
+            item->setObjectName(QStringLiteral("card-%1").arg(width));
+            item->setFixedSize(width, 100);
+            items->addWidget(item);
+        }
+        row->setWidget(strip);
+        box->addWidget(row);
     } else if (kind == QLatin1String("hidden past the window")) {
         auto* hidden = new QWidget(window);
         hidden->setGeometry(380, 10, 150, 40);
@@ -167,6 +184,9 @@ void PageFitTest::theCheckFindsWhatDoesNotFit_data()
     QTest::newRow("a column scrolled down") << "a column scrolled down" << QString() << QString();
     QTest::newRow("a row that scrolls sideways")
         << "a row that scrolls sideways" << QString() << QString();
+    QTest::newRow("an item wider than its sideways row")
+        << "an item wider than its sideways row" << "card-500"
+        << "100 px wider than the view of other-salah-carousel";
     QTest::newRow("hidden past the window") << "hidden past the window" << QString() << QString();
     QTest::newRow("a label cut without an ellipsis")
         << "a label cut without an ellipsis" << "cut-title" << "cut by";

@@ -117,6 +117,25 @@ QString holderName(const Holder& holder, const QWidget* window)
     return nameOf(holder.widget);
 }
 
+// The items of a row that scrolls sideways wider than the row's view: their far edge never shows
+// whole, wherever the row is scrolled.
+QStringList widerThanTheirRow(const QWidget* widget)
+{
+    QStringList found;
+    const auto* area = qobject_cast<const QScrollArea*>(widget);
+    if (!area || !area->widget() || !area->widget()->isVisible() || !scrollsSideways(area))
+        return found;
+    const int view = area->viewport()->width();
+    for (const QWidget* item : area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (item->isVisible() && !item->isWindow() && item->width() > view)
+            found << QStringLiteral("%1: %2 px wider than the view of %3 it scrolls sideways in")
+                         .arg(widgetPath(item))
+                         .arg(item->width() - view)
+                         .arg(nameOf(area));
+    }
+    return found;
+}
+
 // A plain one-line label narrower than its text shows it cut at its edge, with no ellipsis: the
 // labels that cut their text themselves are classes of their own (elided.h, two_line_label.h).
 // A push button narrower than the least its text needs loses both ends of it, as it centres
@@ -224,6 +243,7 @@ QStringList overhangs(const QWidget* window, QSize size)
             found << QStringLiteral("%1: %2 px narrower than its parts need")
                          .arg(widgetPath(widget))
                          .arg(by);
+        found << widerThanTheirRow(widget);
         const Holder holder = holderOf(widget, window);
         if (holder.free)
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 // Whether what a window shows fits in it: nothing reaches past the window, the sheet, panel or
-// dialog it stands in, or sideways past the scroll area it scrolls in, and no one-line label is
-// cut at its edge without an ellipsis.
+// dialog it stands in, or sideways past the scroll area it scrolls in, no item of a row that
+// scrolls sideways is wider than the row's view, and no one-line label is cut at its edge
+// without an ellipsis.
 //
 //     const QStringList past = overhangs(&run.window, {700, 800});
 //     QVERIFY2(past.isEmpty(), qPrintable(past.join(u'\n')));
