@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -23,15 +24,6 @@ void holdWholeText(QWidget* view, const QString& whole)
     view->setToolTip(plainToolTip(whole));
     view->setAccessibleName(whole);
     view->setSizePolicy(QSizePolicy::Preferred, view->sizePolicy().verticalPolicy());
-}
-
-// The size hint `shownHint` the view has with `shown`, as wide as `whole` asks.
-QSize wholeTextHint(
-    const QWidget* view, QSize shownHint, const QString& shown, const QString& whole)
-{
-    const QFontMetrics metrics = view->fontMetrics();
-    return {shownHint.width() - metrics.horizontalAdvance(shown) + metrics.horizontalAdvance(whole),
-        shownHint.height()};
 }
 
 // A view sized before its style sheet reached it measured its text without the style's padding
@@ -162,20 +154,32 @@ void ElidedButton::paintEvent(QPaintEvent* event)
 
 QSize ElidedButton::sizeHint() const
 {
-    // As wide as the whole label asks, whatever is shown now. The push button measured the label
-    // it shows; that measure is swapped for the whole label's, taken the same way. Taken another
-    // way, a label cut short (whose Arabic letters before the ellipsis are shaped anew) gave a
-    // few pixels less than the whole one asks: the chip, laid out at that width, stayed cut
-    // though its row had room.
-    const QFontMetrics metrics = fontMetrics();
-    const QSize shown = QPushButton::sizeHint();
-    if (text().isEmpty())
-        return shown;
-    const int measured = metrics.size(Qt::TextShowMnemonic, text()).width();
-    const int whole
-        = metrics.size(Qt::TextShowMnemonic, ownDirectionText(m_fullText, layoutDirection()))
-              .width();
-    return {shown.width() - measured + whole, shown.height()};
+    // Worked out from the whole label alone, as a push button works out its own from the label it
+    // shows: the same measure of the text and the style's room around it. A hint taken from what
+    // is shown would change with each cut (the style's padding and least size do not scale with
+    // the text), and the layout that gave the button its width would give it another, which cuts
+    // the label anew, and so on without end.
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = ownDirectionText(m_fullText, layoutDirection());
+    int width = 0;
+    int height = 0;
+    if (!option.icon.isNull()) {
+        width = option.iconSize.width() + 4;
+        height = option.iconSize.height();
+    }
+    const bool empty = option.text.isEmpty();
+    const QSize text
+        = fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : option.text);
+    if (!empty || width == 0)
+        width += text.width();
+    if (!empty || height == 0)
+        height = std::max(height, text.height());
+    option.rect.setSize({width, height});
+    if (menu())
+        width += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, {width, height}, this);
 }
 
 QSize ElidedButton::minimumSizeHint() const
@@ -214,7 +218,28 @@ void ElidedLabel::setWholeText(const QString& text)
 
 QSize ElidedLabel::sizeHint() const
 {
-    return wholeTextHint(this, QLabel::sizeHint(), text(), m_fullText);
+    // Worked out from the whole text alone, as a label works out a line of plain text: the text's
+    // box, the margins and the indent around it, at least the label's least size. A hint taken
+    // from what is shown would change with each cut, and the layout would give the label another
+    // width, which cuts it anew.
+    ensurePolished();
+    const QFontMetrics metrics = fontMetrics();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    QSize extra(2 * margin(), 2 * margin());
+    int indentation = indent();
+    if (indentation < 0 && frameWidth() > 0)
+        indentation = metrics.horizontalAdvance(QLatin1Char('x')) - 2 * margin();
+    if (indentation > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            extra.rwidth() += indentation;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            extra.rheight() += indentation;
+    }
+    const QMargins margins = contentsMargins();
+    extra += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const int flags = int(align & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+    const QSize text = metrics.boundingRect(0, 0, 2000, 2000, flags, m_fullText).size();
+    return (text + extra).expandedTo(minimumSize());
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -4,6 +4,10 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QRadioButton>
+#include <QRect>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSizePolicy>
 #include <QString>
 #include <QStringList>
@@ -13,6 +17,7 @@
 #include "widgets/plain_text.h"
 
 #include <algorithm>
+#include <type_traits>
 
 // A check box or radio button (`Box`) whose label may hold several lines, each cut short with an
 // ellipsis when the box is narrower than it and each read in its own direction (a place or a
@@ -39,13 +44,28 @@ public:
         fit(true);
     }
 
-    // As wide as the whole label asks, whatever is shown now.
+    // As wide as the whole label asks, whatever is shown now: worked out from the whole label
+    // alone, as the box works out its own from the label it shows. A hint taken from what is
+    // shown would change with each cut, and the layout would give the box another width, which
+    // cuts the label anew.
     QSize sizeHint() const override
     {
-        const QSize shown = Box::sizeHint();
-        const QFontMetrics metrics = this->fontMetrics();
-        return {shown.width() - widestLine(metrics, m_shown) + widestLine(metrics, m_whole),
-            shown.height()};
+        this->ensurePolished();
+        QStyleOptionButton option;
+        this->initStyleOption(&option);
+        option.text = shownLines(m_whole, m_whole.split(QLatin1Char('\n')));
+        QSize size = this->style()
+                         ->itemTextRect(this->fontMetrics(), QRect(), Qt::TextShowMnemonic, false,
+                             option.text)
+                         .size();
+        if (!option.icon.isNull()) {
+            size = QSize(size.width() + option.iconSize.width() + 4,
+                std::max(size.height(), option.iconSize.height()));
+        }
+        constexpr QStyle::ContentsType type = std::is_base_of_v<QRadioButton, Box>
+            ? QStyle::CT_RadioButton
+            : QStyle::CT_CheckBox;
+        return this->style()->sizeFromContents(type, &option, size, this);
     }
 
     // Room for the box, a letter and the ellipsis.
@@ -83,23 +103,33 @@ private:
     // The width of the box and its padding beside the label.
     int chrome() const { return sizeHint().width() - widestLine(this->fontMetrics(), m_whole); }
 
+
     void fit(bool again)
     {
         const QFontMetrics metrics = this->fontMetrics();
         const Qt::LayoutDirection direction = this->layoutDirection();
         const int room = std::max(0, this->width() - chrome());
         QStringList cut;
-        QStringList shown;
-        for (const QString& line : m_whole.split(QLatin1Char('\n'))) {
+        for (const QString& line : m_whole.split(QLatin1Char('\n')))
             cut << cutText(line, metrics, room, direction);
-            shown << (cut.last() == line ? ownDirectionText(line, direction)
-                                         : buttonText(cut.last()));
-        }
         const QString joined = cut.join(QLatin1Char('\n'));
         if (again || joined != m_shown) {
             m_shown = joined;
-            this->setText(shown.join(QLatin1Char('\n')));
+            this->setText(shownLines(m_whole, cut));
         }
+    }
+
+    // The label's lines `cut` of `whole` as the box shows them: a whole line in its own
+    // direction, a cut one as it stands.
+    QString shownLines(const QString& whole, const QStringList& cut) const
+    {
+        const QStringList lines = whole.split(QLatin1Char('\n'));
+        QStringList shown;
+        for (qsizetype i = 0; i < cut.size(); ++i) {
+            shown << (cut[i] == lines.value(i) ? ownDirectionText(cut[i], this->layoutDirection())
+                                                : buttonText(cut[i]));
+        }
+        return shown.join(QLatin1Char('\n'));
     }
 
     QString m_whole;

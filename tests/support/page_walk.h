@@ -1,9 +1,10 @@
 #pragma once
 // A walk through every page and panel of the application, signed in against the demo service
 // (tools/fake-service): the sign-in page, the feed scrolled to its end and what a post opens, each
-// destination of the rail and what its buttons open, the forms one step further in, the header's
-// panels and the settings pages, and a search. The translation check reads each view it comes
-// to; the page pictures draw each one.
+// destination of the rail and what its buttons open, the forms one step further in, the focus
+// page's start dialog and running timer, the header's panels and the settings pages, and a
+// search; with an ongoing not-required period beside the demo's ended one. The translation check
+// reads each view it comes to; the page pictures draw each one.
 //
 //     AppRun run(true, ApiOptions().deadline, {1280, 800});
 //     DemoService demo(run.fake);
@@ -36,6 +37,9 @@ struct PageWalk
     // parts in turn. Every part signs in first, and opens the views it passes through.
     int part = 0;
     int parts = 1;
+    // Whether the walk also opens what each button of a page or panel opens, or only the pages
+    // and panels themselves.
+    bool buttons = true;
 };
 
 // Walks from the sign-in page of a started `run` through every page. Buttons that sign out,

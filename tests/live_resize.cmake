@@ -1,0 +1,16 @@
+# The live resize test runs the application against the demo service of tools/fake-service.
+target_link_libraries(live_resize_test PRIVATE fake_service_demo)
+# Each walk lays every view it comes to out five times over, at three widths and two text sizes:
+# it runs in parts side by side, each with the longer limit of the other whole-page walks. A row
+# added to everyViewTakesALiveChangeOfWidthAndTextSize_data() is named here too
+# (live_resize_test:parts fails until it is).
+set(live_resize_parts PART salah theSalahPageNarrowsInThePhoneTheme)
+foreach(language en bn ar)
+    foreach(width 1280 600)
+        foreach(part 1 2 3)
+            list(APPEND live_resize_parts PART ${language}_${width}_${part} TIMEOUT 1500
+                "everyViewTakesALiveChangeOfWidthAndTextSize:${language}, from ${width}, part ${part}")
+        endforeach()
+    endforeach()
+endforeach()
+tavrin_add_test_parts(live_resize_test ${live_resize_parts})
