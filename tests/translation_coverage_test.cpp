@@ -111,8 +111,9 @@ bool keptWhole(const QString& text, const QString& language)
 }
 
 // Views whose texts are shown as the application's data holds them, untranslated: the notice
-// documents (privacy, terms, help).
-const char* const untranslatedViews[] = {"native-notice-blocks"};
+// documents (privacy, terms, help); and the focus timer's countdown, in ASCII digits in every
+// language.
+const char* const untranslatedViews[] = {"native-notice-blocks", "countdown"};
 
 bool insideUntranslated(const QWidget* widget)
 {

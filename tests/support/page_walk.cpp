@@ -1,12 +1,16 @@
 #include "support/page_walk.h"
 
+#include "core/clock.h"
 #include "core/controller.h"
+#include "core/json.h"
+#include "core/prayer_timing.h"
 
 #include "support/app_run.h"
 #include "support/settle.h"
 #include "support/shown.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -16,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 
 void walkEveryPage(AppRun& run, const PageWalk& walk)
 {
@@ -36,6 +41,18 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         look(QStringLiteral("sign-in"));
     QVERIFY(settle(run.app->controller().login(
                        QStringLiteral("amina@example.org"), QStringLiteral("pw"), QString()))
+                .ok());
+    // Beside the demo's ended not-required period, an ongoing one with a reason sealed on another
+    // device: the history then offers all three of a period's actions. It covers fasting only,
+    // so that the Salah page shows its day as the demo has it. It began two days before the
+    // application's today, in any zone: the pictures' fixed moment dates it the same each run.
+    const std::chrono::year_month_day begun(
+        std::chrono::floor<std::chrono::days>(systemClock().now()) - std::chrono::days(2));
+    QVERIFY(settle(run.app->controller().write("POST", "/worship/exemptions",
+                       Json{{"start_date", prayerDate(begun)},
+                           {"end_date", nullptr}, {"covers_salah", false},
+                           {"covers_fasting", true}, {"kind", "unspecified"},
+                           {"reason_ciphertext", "c2VhbGVk"}, {"vault_envelope", "{}"}}))
                 .ok());
 
     // The feed with its cards, then what a post opens.
@@ -101,22 +118,24 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         }
         return buttons;
     };
+    // Clicks the shown button `name`, and waits for what it brings to load.
+    const auto press = [&](const QString& name) {
+        auto* button = run.shown<QAbstractButton>(name);
+        if (!button || !button->isEnabled())
+            return false;
+        button->click();
+        AppRun::turns();
+        if (!QTest::qWaitFor([&] { return nothingLoading(run.window); }, 2000))
+            qWarning("a view is still loading");
+        if (walk.settle)
+            walk.settle();
+        return true;
+    };
     // Opens a view by clicking `path` in turn, then opens what each of its buttons opens, coming
     // back to the view by the same path after each.
     const auto open = [&](const QStringList& path) {
         run.closeOverlays();
-        for (const QString& step : path) {
-            auto* button = run.shown<QAbstractButton>(step);
-            if (!button || !button->isEnabled())
-                return false;
-            button->click();
-            AppRun::turns();
-            if (!QTest::qWaitFor([&] { return nothingLoading(run.window); }, 2000))
-                qWarning("a view is still loading");
-            if (walk.settle)
-                walk.settle();
-        }
-        return true;
+        return std::all_of(path.cbegin(), path.cend(), press);
     };
     const auto explore = [&](const QStringList& path) {
         // Only the buttons that the view's last step brought: what stood there before has its
@@ -152,6 +171,27 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         }
         run.closeEverything();
     };
+    // The focus page's start dialog and its running timer, which the clicks above leave alone
+    // as they start and stop: a duration chosen for Fajr, its timer asked for and started, then
+    // stopped.
+    const auto focus = [&](const QString& destination) {
+        const QStringList path = {destination, QStringLiteral("salah-settings"),
+            QStringLiteral("prayer-focus-settings")};
+        QVERIFY(open(path));
+        auto* duration = run.shown<QComboBox>(QStringLiteral("duration-fajr"));
+        QVERIFY(duration);
+        const int index = duration->findData(5);
+        duration->setCurrentIndex(index);
+        Q_EMIT duration->activated(index);
+        AppRun::turns();
+        const QString where = path.join(QStringLiteral(" > "));
+        QVERIFY(press(QStringLiteral("try-fajr")));
+        look(where + QStringLiteral(" > try-fajr"));
+        QVERIFY(press(QStringLiteral("consent-start")));
+        look(where + QStringLiteral(" > consent-start"));
+        QVERIFY(press(QStringLiteral("stop")));
+        run.closeEverything();
+    };
     const QStringList railItems = destinations(run.window);
     // Forms, sheets and panels one step further in, where a page has them: what their own
     // buttons open (the time picker of the record form, the composer's parts, …).
@@ -173,6 +213,8 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
             if (open({destination}) && run.shown(step))
                 explore({destination, step});
         }
+        if (open({destination}) && run.shown(QStringLiteral("salah-settings")) && ours())
+            focus(destination);
     }
     // The header's panels over the feed, and the pages the account panel leads to.
     const QString feed = railItems.isEmpty() ? QString() : railItems.front();
