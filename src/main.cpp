@@ -24,6 +24,7 @@
 #include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
 #include "widgets/theme_follow.h"
+#include "widgets/wrapped_text_style.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -505,6 +506,7 @@ TavrinApp::TavrinApp(AppController& controller, Json themeTokens, QWidget* paren
 {
     setObjectName(QStringLiteral("tavrin-app"));
     setAutoFillBackground(true);
+    useWrappedTextStyle();
     qApp->installEventFilter(new StartAlignedLabels(this));
     m_screenFrame->setObjectName(QStringLiteral("screen-frame"));
     m_screenFrame->setAutoFillBackground(true);

@@ -1,5 +1,6 @@
 #include "support/fit_check.h"
 
+#include "support/painted_order.h"
 #include "widgets/desktop_workspace.h"
 
 #include <QAbstractButton>
@@ -156,6 +157,20 @@ int cutBy(const QWidget* widget)
     return 0;
 }
 
+// How far a label that wraps draws a line of its text past its edge, where the line is cut: a
+// line laid out wider than the label, or set past its side.
+int linePastBy(const QWidget* widget)
+{
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    if (!label || !label->wordWrap() || label->text().isEmpty())
+        return 0;
+    const QRectF room = label->contentsRect().adjusted(label->margin(), 0, -label->margin(), 0);
+    qreal most = 0;
+    for (const auto& run : paintedRuns(const_cast<QLabel*>(label)))
+        most = std::max({most, room.left() - run.at.x(), run.at.x() + run.width - room.right()});
+    return int(most);
+}
+
 // A part given less width than its layout needs at least: what it holds keeps its own least
 // widths and runs past its far edge, borders and arrows first.
 int squeezedBy(const QWidget* widget)
@@ -237,6 +252,10 @@ QStringList overhangs(const QWidget* window, QSize size)
             continue;
         if (const int by = cutBy(widget); by > 0)
             found << QStringLiteral("%1: its text is cut by %2 px without an ellipsis")
+                         .arg(widgetPath(widget))
+                         .arg(by);
+        if (const int by = linePastBy(widget); by > 0)
+            found << QStringLiteral("%1: a line of its text is drawn %2 px past its edge")
                          .arg(widgetPath(widget))
                          .arg(by);
         if (const int by = squeezedBy(widget); by > 0)

@@ -1,8 +1,8 @@
 #pragma once
 // Whether what a window shows fits in it: nothing reaches past the window, the sheet, panel or
 // dialog it stands in, or sideways past the scroll area it scrolls in, no item of a row that
-// scrolls sideways is wider than the row's view, and no one-line label is cut at its edge
-// without an ellipsis.
+// scrolls sideways is wider than the row's view, no one-line label is cut at its edge without an
+// ellipsis, and no label that wraps draws a line past its edges.
 //
 //     const QStringList past = overhangs(&run.window, {700, 800});
 //     QVERIFY2(past.isEmpty(), qPrintable(past.join(u'\n')));

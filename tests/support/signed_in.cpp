@@ -1,5 +1,7 @@
 #include "support/signed_in.h"
 
+#include "widgets/wrapped_text_style.h"
+
 #include "support/settle.h"
 
 #include <QAbstractButton>
@@ -10,6 +12,8 @@ SignedIn::SignedIn(Json account, QSize size, AlarmDevice alarms)
     : api(store, fake.apiOptions())
     , controller(api, preferences, std::move(alarms))
 {
+    // The application's style, as its window sets it.
+    useWrappedTextStyle();
     m_page = new QWidget;
     auto* column = new QVBoxLayout(m_page);
     column->setContentsMargins(0, 0, 0, 0);
