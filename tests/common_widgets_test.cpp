@@ -16,6 +16,7 @@
 #include "widgets/governed_text.h"
 #include "widgets/line_fit.h"
 #include "widgets/navigator.h"
+#include "widgets/post_content.h"
 #include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
 #include "widgets/two_line_label.h"
@@ -30,10 +31,12 @@
 #include "support/settle.h"
 #include "support/shown_order.h"
 #include "support/themed_application.h"
+#include "support/written_text.h"
 
 #include <cmath>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoroSignal>
 #include <QFontInfo>
 #include <QFrame>
@@ -44,10 +47,12 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRawFont>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <QVBoxLayout>
@@ -1872,6 +1877,97 @@ private Q_SLOTS:
         QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("Wonderfully")) > width);
         QCOMPARE(cutLongWords(text, font, width, Qt::LeftToRight), kept);
         QCOMPARE(wordLines(text, font, width, Qt::LeftToRight), lines);
+    }
+
+    void longWordsAreBrokenIntoLineWidePieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("broken");
+        // Every row's line is 60 px of a 14 px face.
+        QTest::newRow("every word fits") << "a b  c\nd" << false;
+        QTest::newRow("a long word between short ones") << "a Wonderfullywonderful b" << true;
+        QTest::newRow("an address") << "see https://example.org/averylongpathname?q=1" << true;
+        QTest::newRow("Bengali") << QStringLiteral(u"এক আলহামদুলিল্লাহিরাব্বিলআলামীন") << true;
+        QTest::newRow("Arabic") << QStringLiteral(u"في الحمدللهربالعالمينالرحمنالرحيم") << true;
+    }
+    void longWordsAreBrokenIntoLineWidePieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, broken);
+        QFont font(QStringLiteral("Noto Sans"));
+        font.setPixelSize(14);
+        constexpr int width = 60;
+        const QString shown = breakLongWords(text, font, width);
+        // Nothing lost, nothing added but the breaks.
+        QString written = shown;
+        written.remove(wordBreak);
+        QCOMPARE(written, text);
+        QCOMPARE(shown.contains(wordBreak), broken);
+        // Laid out as written words are, between words only, every line fits.
+        QTextLayout layout(shown, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QVERIFY2(line.naturalTextWidth() <= width,
+                qPrintable(shown.mid(line.textStart(), line.textLength())));
+        }
+        layout.endLayout();
+    }
+
+    // Written words show every letter at any width: a word longer than the line is broken across
+    // lines, never cut short; read out, selected and copied, they are the words as written.
+    void writtenWordsShowEveryLetterAndCopyAsWritten_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::newRow("a long word") << QStringLiteral(
+            "Alhamdulillahforeverywarmcoatgivenandeverykindwordspokentoday, truly");
+        QTest::newRow("an address") << QStringLiteral(
+            "Read https://example.org/articles/2026/12/a-very-long-address-indeed?page=2 today");
+        QTest::newRow("Bengali")
+            << QStringLiteral(u"সুবহানাল্লাহ আলহামদুলিল্লাহিরাব্বিলআলামীনআররাহমানিররাহীম");
+        QTest::newRow("Arabic")
+            << QStringLiteral(u"سبحان الله الحمدللهربالعالمينالرحمنالرحيممالكيومالدين");
+        QTest::newRow("a break of the writer's own")
+            << QStringLiteral(u"Word\u200bjoined Alhamdulillahforeverywarmcoatgivenandeverykindword");
+    }
+    void writtenWordsShowEveryLetterAndCopyAsWritten()
+    {
+        QFETCH(QString, words);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* label = static_cast<SpacedText*>(writtenBodyText(words, 16, QStringLiteral("body")));
+        column->addWidget(label);
+        window.resize(200, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(label->width() <= 200);
+
+        QVERIFY2(!label->text().contains(QChar(0x2026)), qPrintable(label->text()));
+        QCOMPARE(shownWords(label), QString(words).remove(wordBreak));
+        const int room = label->contentsRect().width() - 2 * label->margin();
+        QVERIFY2(widestLine(label) <= room,
+            qPrintable(QStringLiteral("%1 in %2").arg(widestLine(label)).arg(room)));
+        // As tall as its lines: the long word takes several.
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(label->heightForWidth(label->width()) > 2 * label->font().pixelSize() * 1.6);
+
+        QCOMPARE(label->accessibleName(), words);
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        label->setSelection(0, shown.characterCount() - 1);
+        QCOMPARE(label->writtenSelection(), words);
+        QGuiApplication::clipboard()->clear();
+        label->setFocus();
+        QTest::keySequence(label, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), words);
+        // A part of the selection: the writer's words from the fourth letter on.
+        label->setSelection(3, 40);
+        QVERIFY(words.mid(3).startsWith(label->writtenSelection()));
+        QVERIFY(label->writtenSelection().size() >= 38);
     }
 
     void headingStartsAtTheLeadingEdge_data()

@@ -17,4 +17,4 @@ tavrin_add_test_parts(feed_page_test
         theComposerCardOpensTheComposer
     PART story_names storyNamesStandWholeUnderTheirRings
     PART narrow_cards aCardWithALongReactionStaysInsideTheFeed
-        aCardWithALongWordAndNameStaysInsideTheFeed)
+        aCardWithALongWordAndNameStaysInsideTheFeed writtenWordsShowEveryLetterAtDoubleText)

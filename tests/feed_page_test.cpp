@@ -11,6 +11,7 @@
 #include "widgets/elided.h"
 #include "widgets/failure_text.h"
 #include "widgets/follow_control.h"
+#include "widgets/governed_text.h"
 #include "widgets/post_media.h"
 
 #include "support/fit_check.h"
@@ -21,12 +22,15 @@
 #include "support/signed_in.h"
 #include "support/text_scale_walk.h"
 #include "support/themed_application.h"
+#include "support/written_text.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -981,8 +985,9 @@ private Q_SLOTS:
 
     // At double text beside the open rail of a 700-wide window, a Bengali card whose designed
     // body holds a word longer than its line, and whose author has a long name and is followed,
-    // keeps inside the page: the word and the name are each cut short at their own end, and the
-    // follow mark, the menu and the card's far border stay in view.
+    // keeps inside the page: the word is broken across lines with every letter shown, the name is
+    // cut short at its own end, and the follow mark, the menu and the card's far border stay in
+    // view.
     void aCardWithALongWordAndNameStaysInsideTheFeed_data()
     {
         QTest::addColumn<QString>("word");
@@ -1016,25 +1021,50 @@ private Q_SLOTS:
                                .arg(view->minimumSizeHint().width())));
         }
         QVERIFY(run.shown("follow-button") && run.shown("post-menu"));
-        // The body's first word whole, the long one its start and an ellipsis; the words as
+        // Every letter of the body shown, each line inside the body's room; the words as
         // written stay readable.
         auto* body = run.shown<QLabel>("post-body");
         QCOMPARE(body->property("plainText").toString(), QStringLiteral(u"সুবহানাল্লাহ ") + word);
-        QTextDocument shownBody;
-        shownBody.setHtml(body->text());
-        const QStringList words = shownBody.toPlainText().split(QLatin1Char(' '));
-        QCOMPARE(words.size(), 2);
-        QCOMPARE(words.first(), QStringLiteral(u"সুবহানাল্লাহ"));
-        QString cut = words.last();
-        QVERIFY2(cut.endsWith(QChar(0x2026)) && cut.size() > 1, qPrintable(cut));
-        cut.chop(1);
-        QVERIFY2(word.startsWith(cut), qPrintable(cut + QStringLiteral(" of ") + word));
+        QCOMPARE(shownWords(body), QStringLiteral(u"সুবহানাল্লাহ ") + word);
+        QVERIFY2(widestLine(body) <= body->contentsRect().width(),
+            qPrintable(QString::number(widestLine(body))));
         // The name gives way before the row widens the card.
         auto* shownName = run.shown<ElidedLabel>("post-name-text");
         QString kept = shownName->text();
         QVERIFY2(kept.endsWith(QChar(0x2026)) && kept.size() > 1, qPrintable(kept));
         kept.chop(1);
         QVERIFY2(name.startsWith(kept), qPrintable(kept + QStringLiteral(" of ") + name));
+    }
+
+    // A reflection and a reply holding a word and an address longer than their line, at double
+    // text in the phone's layout: every letter shows, broken across lines inside the card, and a
+    // copy of either gives the words as written.
+    void writtenWordsShowEveryLetterAtDoubleText()
+    {
+        const QString body = QStringLiteral(
+            "Alhamdulillahforeverywarmcoatgivenandeverykindwordspokentoday and "
+            "https://example.org/reflections/2026/winter-coats-for-everyone-in-the-city");
+        const LargestText largest(QStringLiteral("en"));
+        const Json extra = {{"body", utf8(body)}, {"kind", "text"}, {"visibility", "global"}};
+        const QSize size(600, 800);
+        Page run(size, FakeReply::json(200, rows(0, 1, extra)));
+        QVERIFY(run.settled());
+        auto* shown = run.shown<SpacedText>("post-body");
+        QVERIFY(shown);
+        QTRY_VERIFY(overhangs(&run.window, size).isEmpty());
+        QCOMPARE(shownWords(shown), body);
+        QVERIFY2(!shown->text().contains(QChar(0x2026)), qPrintable(shown->text()));
+        QVERIFY2(widestLine(shown) <= shown->contentsRect().width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(widestLine(shown))
+                           .arg(shown->contentsRect().width())));
+        QTextDocument document;
+        document.setHtml(shown->text());
+        shown->setSelection(0, document.characterCount() - 1);
+        shown->setFocus();
+        QTest::keySequence(shown, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), body);
+        QCOMPARE(shown->accessibleName(), body);
     }
 
     void theComposerCardOpensTheComposer()

@@ -3,10 +3,20 @@
 #include "widgets/scaled_style.h"
 #include "widgets/word_lines.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <cmath>
@@ -47,15 +57,38 @@ void SpacedText::setWords(const QString& words, Qt::LayoutDirection direction)
 {
     m_words = words;
     m_direction = direction;
+    m_hint.reset();
     setProperty("plainText", words);
+    // Read out as written: the shown text has breaks in its long words.
+    setAccessibleName(words);
     compose();
 }
 
 void SpacedText::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_hint.reset();
     if (event->type() == QEvent::FontChange && QFontInfo(font()).pixelSize() != m_setFor)
         compose();
+}
+
+QSize SpacedText::sizeHint() const
+{
+    if (!wordWrap())
+        return QLabel::sizeHint();
+    if (m_hint)
+        return *m_hint;
+    // As a wrapped label asks: as wide as its longest line, up to some eighty letters, and as
+    // tall as its lines are there.
+    QTextDocument written;
+    written.setDefaultFont(font());
+    written.setHtml(html(0));
+    const int chrome = width() - contentsRect().width() + 2 * margin();
+    const int natural = int(std::ceil(written.idealWidth()));
+    const int wide = std::min(natural, fontMetrics().averageCharWidth() * 80) + chrome;
+    m_hint = QSize(wide, heightForWidth(wide));
+    return *m_hint;
 }
 
 QSize SpacedText::minimumSizeHint() const
@@ -71,7 +104,7 @@ QSize SpacedText::minimumSizeHint() const
 void SpacedText::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
-    if (wordWrap() && lineWidth() != m_cutFor)
+    if (wordWrap() && lineWidth() != m_brokenFor)
         compose();
 }
 
@@ -82,10 +115,9 @@ int SpacedText::lineWidth() const
         : 0;
 }
 
-QString SpacedText::html(int cutFor) const
+QString SpacedText::html(int breakFor) const
 {
-    const QString words
-        = cutFor > 0 ? cutLongWords(m_words, font(), cutFor, m_direction) : m_words;
+    const QString words = breakFor > 0 ? breakLongWords(m_words, font(), breakFor) : m_words;
     QString escaped = words.toHtmlEscaped();
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "
@@ -99,22 +131,22 @@ QString SpacedText::html(int cutFor) const
 void SpacedText::compose()
 {
     m_setFor = QFontInfo(font()).pixelSize();
-    // Words wider than the line are cut as the rail's labels are, each at its own end; the rest
-    // wrap between them. The words as written stay the "plainText".
-    m_cutFor = wordWrap() ? lineWidth() : 0;
+    // Words wider than the line are broken across lines; the rest wrap between them. The words
+    // as written stay the "plainText".
+    m_brokenFor = wordWrap() ? lineWidth() : 0;
     m_heightFor.reset();
-    setText(html(m_cutFor));
+    setText(html(m_brokenFor));
 }
 
 int SpacedText::heightForWidth(int width) const
 {
     const int line = width - (this->width() - contentsRect().width()) - 2 * margin();
-    if (!wordWrap() || m_cutFor <= 0 || line <= 0 || line == m_cutFor)
+    if (!wordWrap() || m_brokenFor <= 0 || line <= 0 || line == m_brokenFor)
         return QLabel::heightForWidth(width);
     if (m_heightFor && m_heightFor->first == width)
         return m_heightFor->second;
-    // Set at that width, the words are cut for it: the label's height for its text now, and the
-    // difference the words as cut for that width make to it.
+    // Set at that width, the words are broken for it: the label's height for its text now, and
+    // the difference the words as broken for that width make to it.
     const auto height = [&](const QString& text) {
         QTextDocument document;
         document.setDefaultFont(font());
@@ -123,9 +155,82 @@ int SpacedText::heightForWidth(int width) const
         return int(std::ceil(document.size().height()));
     };
     const int answer
-        = QLabel::heightForWidth(width) + height(html(line)) - height(html(m_cutFor));
+        = QLabel::heightForWidth(width) + height(html(line)) - height(html(m_brokenFor));
     m_heightFor = std::pair(width, answer);
     return answer;
+}
+
+QString SpacedText::writtenSelection() const
+{
+    const QString selected = selectedText();
+    if (selected.isEmpty())
+        return {};
+    // The shown words are the written ones with breaks in their long words: a place in the shown
+    // text is found in the written one by passing over the breaks that the written text lacks.
+    QTextDocument shown;
+    shown.setHtml(text());
+    QTextDocument written;
+    written.setHtml(html(0));
+    const auto writtenPlace = [&](int place) {
+        int at = 0;
+        for (int i = 0; i < place; ++i) {
+            if (shown.characterAt(i) != wordBreak || written.characterAt(at) == wordBreak)
+                ++at;
+        }
+        return at;
+    };
+    const int start = selectionStart();
+    QTextCursor cursor(&written);
+    cursor.setPosition(writtenPlace(start));
+    cursor.setPosition(writtenPlace(start + int(selected.size())), QTextCursor::KeepAnchor);
+    return cursor.selection().toPlainText();
+}
+
+void SpacedText::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+        QGuiApplication::clipboard()->setText(writtenSelection());
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void SpacedText::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    // Where the system has a selection of its own, a selection made with the mouse is that too.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && hasSelectedText())
+        clipboard->setText(writtenSelection(), QClipboard::Selection);
+}
+
+void SpacedText::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!(textInteractionFlags() & Qt::TextSelectableByMouse)) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    // The selection menu every selectable text has, in the toolkit's own words, but its Copy gives
+    // the words as written.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
+        this, [this] { QGuiApplication::clipboard()->setText(writtenSelection()); });
+    copy->setObjectName(QStringLiteral("edit-copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(hasSelectedText());
+    menu->addSeparator();
+    QAction* all = menu->addAction(
+        QCoreApplication::translate("QWidgetTextControl", "Select All"), this, [this] {
+            QTextDocument shown;
+            shown.setHtml(text());
+            setSelection(0, shown.characterCount() - 1);
+        });
+    all->setObjectName(QStringLiteral("select-all"));
+    all->setShortcut(QKeySequence::SelectAll);
+    event->accept();
+    menu->popup(event->globalPos());
 }
 
 Quotation::Quotation(const QString& passage, const QString& language,

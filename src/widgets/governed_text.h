@@ -10,7 +10,13 @@
 // Written words whose lines stand a fixed multiple of the type size apart, whatever the face's
 // own line spacing, also after the type size has changed (the user's text size): the rich-text
 // engine takes a fixed line height only in pixels, so the words are set again at each change of
-// the font. The words are escaped, never markup; they stay readable as the "plainText" property.
+// the font. The words are escaped, never markup; they stay readable as the "plainText" property
+// and the accessible name.
+//
+// Every letter shows: a word longer than the line (a long address, a word at a large text size)
+// is broken across lines rather than cut or widen the column. The rich-text engine breaks only
+// between words, so the breaks are put into the shown text for the width it has; copying the
+// selection gives the words as written, without them.
 class SpacedText : public QLabel
 {
     Q_OBJECT
@@ -22,20 +28,30 @@ public:
     // Sets `words` in `direction`, whatever the view's own.
     void setWords(const QString& words, Qt::LayoutDirection direction);
 
-    // Wrapped, as narrow as a letter and an ellipsis: a word longer than the line (a long
-    // address, a word at a large text size) is cut short at its end rather than widen the column.
+    // Wrapped, as wide as the words as written ask, whatever breaks they have now: a hint that
+    // followed the breaks would change with the width the view is given, and its layout would
+    // give it another.
+    QSize sizeHint() const override;
+    // Wrapped, as narrow as a letter or two: a word longer than the line is broken.
     QSize minimumSizeHint() const override;
-    // The height the words take at `width`, cut for that width as they will be once it has it.
+    // The height the words take at `width`, broken for that width as they will be once it has
+    // it.
     int heightForWidth(int width) const override;
+
+    // What is selected, as it was written.
+    QString writtenSelection() const;
 
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void compose();
-    // The words as set, their long words cut for a line `cutFor` wide (0: none cut).
-    QString html(int cutFor) const;
+    // The words as set, their long words broken for a line `breakFor` wide (0: none broken).
+    QString html(int breakFor) const;
     // The width a line of the words has, 0 before the view has one.
     int lineWidth() const;
 
@@ -45,10 +61,12 @@ private:
     Qt::LayoutDirection m_direction = Qt::LeftToRight;
     // The type size the words were last set for.
     int m_setFor = 0;
-    // The line width their long words were last cut for; 0 for none.
-    int m_cutFor = 0;
+    // The line width their long words were last broken for; 0 for none.
+    int m_brokenFor = 0;
     // The last height asked for, with its width.
     mutable std::optional<std::pair<int, int>> m_heightFor;
+    // The size asked for while the words and their type size hold.
+    mutable std::optional<QSize> m_hint;
 };
 
 // A passage quoted in its own language: Arabic right to left in the Arabic face, Bengali and the

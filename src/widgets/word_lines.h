@@ -19,5 +19,16 @@ QStringList wordLines(
 QString cutLongWords(
     const QString& text, const QFont& font, int width, Qt::LayoutDirection direction);
 
+// `text` as written, but with each word wider than `width` pixels of `font` broken into pieces
+// that each fit a line, with a zero-width space between them (wordBreak), where the text layout
+// may then break it: for written words, of which every letter shows. A word is broken only
+// between its letters (grapheme clusters), each piece as long as a line allows, so it keeps its
+// joined letters everywhere but at a break. Measured in `font` itself: the font the text is
+// laid out in, whose own fallback faces draw the scripts it lacks.
+QString breakLongWords(const QString& text, const QFont& font, int width);
+
+// The break breakLongWords puts between the pieces of a long word.
+inline constexpr QChar wordBreak = QChar(0x200B);
+
 // The font wordLines measures `text` in.
 QFont wordLinesFont(const QFont& font, const QString& text);
