@@ -17,12 +17,17 @@
 #include "support/settle.h"
 #include "support/signed_in.h"
 #include "support/themed_application.h"
+#include "support/written_text.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 Q_DECLARE_METATYPE(Json)
@@ -243,6 +248,38 @@ private Q_SLOTS:
         QVERIFY2(wide > 400 && wide <= 480, qPrintable(QString::number(wide)));
     }
 
+    // A word or an address longer than the bubble is broken across its lines at a large text
+    // size: every letter shows inside the bubble, and a copy gives the words as written.
+    void aLongWordInAMessageShowsEveryLetter()
+    {
+        const ScopedTextScale twice(2.0);
+        Inbox run;
+        const QString words = QStringLiteral(
+            "Alhamdulillahforeverywarmcoatgivenandeverykindwordspokentoday, see "
+            "https://example.org/messages/2026/winter-coats-for-everyone-in-the-city");
+        run.fake.on("GET", "/api/v1/social/threads/t1/messages",
+            FakeReply::json(200, Json::array({{{"mine", false}, {"body", utf8(words)}}})));
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        QTRY_VERIFY(run.shown("message-theirs"));
+        QCoreApplication::processEvents();
+        QWidget* bubble = run.shown("message-theirs");
+        auto* body = bubble->findChild<QLabel*>("message-body");
+        QCOMPARE(shownWords(body), words);
+        QVERIFY2(widestLine(body) <= body->contentsRect().width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(widestLine(body))
+                           .arg(body->contentsRect().width())));
+        QVERIFY(bubble->rect().contains(QRect(body->pos(), body->size())));
+        QVERIFY(body->height() >= body->heightForWidth(body->width()));
+        QTextDocument document;
+        document.setHtml(body->text());
+        body->setSelection(0, document.characterCount() - 1);
+        body->setFocus();
+        QTest::keySequence(body, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), words);
+    }
+
     // A shared post comes as attachments without words: its bubble holds the button alone,
     // without an empty line of words above it.
     void aBubbleWithoutWordsHasNoEmptyLine()
@@ -452,7 +489,8 @@ private Q_SLOTS:
         QCOMPARE(now.size(), 3);
         QCOMPARE(now.mid(0, 2), before);
         QVERIFY(std::all_of(before.begin(), before.end(), [](const auto& bubble) { return bubble; }));
-        QCOMPARE(now.last()->findChild<QLabel*>("message-body")->text(), QStringLiteral("salam"));
+        QCOMPARE(now.last()->findChild<QLabel*>("message-body")->property("plainText").toString(),
+            QStringLiteral("salam"));
     }
 
     void failedSendKeepsTheTextAndShowsTheFailure()

@@ -7,6 +7,7 @@
 #include "core/url_encoding.h"
 #include "screens/people_views.h"
 #include "widgets/common.h"
+#include "widgets/governed_text.h"
 #include "widgets/navigator.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
@@ -138,27 +139,28 @@ private:
     QColor m_colour;
 };
 
-// The words of a message. A wrapping label on its own asks for a fraction of its text's width
-// (a short message then breaks after a few words); this one asks for the width its lines need,
-// up to `widest`, and wraps only past that.
-class MessageText : public QLabel
+// The words of a message, as written: every letter shows, a word longer than the bubble broken
+// across its lines. A wrapping label on its own asks for a fraction of its text's width (a short
+// message then breaks after a few words); this one asks for the width its lines need, up to
+// `widest`, and wraps only past that.
+class MessageText : public SpacedText
 {
 public:
     MessageText(const QString& text, int widest, QWidget* parent)
-        : QLabel(text, parent)
+        : SpacedText(0, true, parent)
         , m_widest(widest)
     {
-        // Another person's words: shown as they stand, never as markup.
-        setTextFormat(Qt::PlainText);
         setWordWrap(true);
+        // Another person's words read in their own direction, whatever the interface's.
+        setWords(text, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     }
 
     QSize sizeHint() const override
     {
         const QMargins margins = contentsMargins();
         const int room = m_widest - margins.left() - margins.right();
-        const QRect needed
-            = fontMetrics().boundingRect(QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, text());
+        const QRect needed = fontMetrics().boundingRect(
+            QRect(0, 0, room, QWIDGETSIZE_MAX), Qt::TextWordWrap, words());
         const int width = std::min(needed.width() + 1, room) + margins.left() + margins.right();
         return {width, heightForWidth(width)};
     }
@@ -457,7 +459,7 @@ QWidget* ConversationPage::bubble(const Json& message)
     if (mine)
         text->setForegroundRole(QPalette::Text);
     // A shared post comes without words: an empty line would stand above its button.
-    text->setVisible(!text->text().isEmpty());
+    text->setVisible(!text->words().isEmpty());
     column->addWidget(text);
     const Json& attachments = valueAt(message, "attachments");
     if (attachments.is_array() && !attachments.empty()) {

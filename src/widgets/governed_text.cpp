@@ -120,12 +120,13 @@ QString SpacedText::html(int breakFor) const
     const QString words = breakFor > 0 ? breakLongWords(m_words, font(), breakFor) : m_words;
     QString escaped = words.toHtmlEscaped();
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<p dir=\"%1\" style=\"line-height:%2px; -qt-line-height-type:fixed; "
-                          "margin:0%3\">%4</p>")
-        .arg(m_direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"))
-        .arg(m_setFor * m_lineHeight, 0, 'f', 1)
-        .arg(m_keepSpaces ? QStringLiteral("; white-space:pre-wrap") : QString())
-        .arg(escaped);
+    const QString lines = m_lineHeight > 0
+        ? QStringLiteral("line-height:%1px; -qt-line-height-type:fixed; ")
+              .arg(m_setFor * m_lineHeight, 0, 'f', 1)
+        : QString();
+    return QStringLiteral("<p dir=\"%1\" style=\"%2margin:0%3\">%4</p>")
+        .arg(m_direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"), lines,
+            m_keepSpaces ? QStringLiteral("; white-space:pre-wrap") : QString(), escaped);
 }
 
 void SpacedText::compose()

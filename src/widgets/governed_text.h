@@ -22,11 +22,13 @@ class SpacedText : public QLabel
     Q_OBJECT
 
 public:
-    // `lineHeight` is the multiple of the type size; `keepSpaces` keeps runs of spaces as written.
+    // `lineHeight` is the multiple of the type size, 0 for the face's own line spacing;
+    // `keepSpaces` keeps runs of spaces as written.
     explicit SpacedText(double lineHeight, bool keepSpaces = false, QWidget* parent = nullptr);
 
     // Sets `words` in `direction`, whatever the view's own.
     void setWords(const QString& words, Qt::LayoutDirection direction);
+    const QString& words() const { return m_words; }
 
     // Wrapped, as wide as the words as written ask, whatever breaks they have now: a hint that
     // followed the breaks would change with the width the view is given, and its layout would
