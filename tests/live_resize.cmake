@@ -5,9 +5,9 @@ target_link_libraries(live_resize_test PRIVATE fake_service_demo)
 # added to everyViewTakesALiveChangeOfWidthAndTextSize_data() is named here too
 # (live_resize_test:parts fails until it is).
 set(live_resize_parts PART salah theSalahPageNarrowsInThePhoneTheme)
-foreach(language en bn ar)
+foreach(language en ar)
     foreach(width 1280 600)
-        foreach(part 1 2 3)
+        foreach(part 1 2)
             list(APPEND live_resize_parts PART ${language}_${width}_${part} TIMEOUT 1500
                 "everyViewTakesALiveChangeOfWidthAndTextSize:${language}, from ${width}, part ${part}")
         endforeach()

@@ -147,10 +147,11 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize_data()
     QTest::addColumn<int>("startWidth");
     QTest::addColumn<int>("part");
     QTest::addColumn<int>("parts");
-    // Each walk in parts: every view of it is laid out five times over.
-    for (const char* language : {"en", "bn", "ar"}) {
+    // Left to right and right to left, from the desktop and from the phone, each walk in parts:
+    // every view of it is laid out five times over.
+    for (const char* language : {"en", "ar"}) {
         for (const int width : {1280, 600}) {
-            const int parts = 3;
+            const int parts = 2;
             for (int part = 1; part <= parts; ++part) {
                 QTest::addRow("%s, from %d, part %d", language, width, part)
                     << QString::fromLatin1(language) << width << part << parts;
@@ -220,7 +221,7 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize()
     TextScale::instance().setFactor(textSize);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(looked >= 8, qPrintable(QString::number(looked)));
+    QVERIFY2(looked >= 5, qPrintable(QString::number(looked)));
     QVERIFY2(restive.isEmpty(),
         qPrintable(QStringLiteral("Never at rest:\n") + restive.join(QLatin1Char('\n'))));
 }

@@ -148,7 +148,7 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         const QString where = path.join(QStringLiteral(" > "));
         if (ours())
             look(where);
-        QStringList brought = buttonsShown();
+        QStringList brought = walk.buttons ? buttonsShown() : QStringList();
         brought.removeIf([&](const QString& name) { return before.contains(name); });
         for (const QString& name : brought) {
             // Each button is a stage of its own: some views bring many.
