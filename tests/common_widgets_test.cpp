@@ -36,7 +36,6 @@
 #include <cmath>
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCoroSignal>
 #include <QFontInfo>
 #include <QFrame>
@@ -52,7 +51,6 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QTextLayout>
 
 #include <QVBoxLayout>
@@ -1948,22 +1946,14 @@ private Q_SLOTS:
 
         QVERIFY2(!label->text().contains(QChar(0x2026)), qPrintable(label->text()));
         QCOMPARE(shownWords(label), QString(words).remove(wordBreak));
-        const int room = label->contentsRect().width() - 2 * label->margin();
-        QVERIFY2(widestLine(label) <= room,
-            qPrintable(QStringLiteral("%1 in %2").arg(widestLine(label)).arg(room)));
+        QVERIFY2(linesPastTheirRoom(label).isEmpty(), qPrintable(linesPastTheirRoom(label)));
         // As tall as its lines: the long word takes several.
         QVERIFY(label->height() >= label->heightForWidth(label->width()));
         QVERIFY(label->heightForWidth(label->width()) > 2 * label->font().pixelSize() * 1.6);
 
         QCOMPARE(label->accessibleName(), words);
-        QTextDocument shown;
-        shown.setHtml(label->text());
-        label->setSelection(0, shown.characterCount() - 1);
+        QCOMPARE(copiedWhole(label), words);
         QCOMPARE(label->writtenSelection(), words);
-        QGuiApplication::clipboard()->clear();
-        label->setFocus();
-        QTest::keySequence(label, QKeySequence::Copy);
-        QCOMPARE(QGuiApplication::clipboard()->text(), words);
         // A part of the selection: the writer's words from the fourth letter on.
         label->setSelection(3, 40);
         QVERIFY(words.mid(3).startsWith(label->writtenSelection()));

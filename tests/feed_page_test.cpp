@@ -26,11 +26,9 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -38,7 +36,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -1026,8 +1023,7 @@ private Q_SLOTS:
         auto* body = run.shown<QLabel>("post-body");
         QCOMPARE(body->property("plainText").toString(), QStringLiteral(u"সুবহানাল্লাহ ") + word);
         QCOMPARE(shownWords(body), QStringLiteral(u"সুবহানাল্লাহ ") + word);
-        QVERIFY2(widestLine(body) <= body->contentsRect().width(),
-            qPrintable(QString::number(widestLine(body))));
+        QVERIFY2(linesPastTheirRoom(body).isEmpty(), qPrintable(linesPastTheirRoom(body)));
         // The name gives way before the row widens the card.
         auto* shownName = run.shown<ElidedLabel>("post-name-text");
         QString kept = shownName->text();
@@ -1054,16 +1050,8 @@ private Q_SLOTS:
         QTRY_VERIFY(overhangs(&run.window, size).isEmpty());
         QCOMPARE(shownWords(shown), body);
         QVERIFY2(!shown->text().contains(QChar(0x2026)), qPrintable(shown->text()));
-        QVERIFY2(widestLine(shown) <= shown->contentsRect().width(),
-            qPrintable(QStringLiteral("%1 in %2")
-                           .arg(widestLine(shown))
-                           .arg(shown->contentsRect().width())));
-        QTextDocument document;
-        document.setHtml(shown->text());
-        shown->setSelection(0, document.characterCount() - 1);
-        shown->setFocus();
-        QTest::keySequence(shown, QKeySequence::Copy);
-        QCOMPARE(QGuiApplication::clipboard()->text(), body);
+        QVERIFY2(linesPastTheirRoom(shown).isEmpty(), qPrintable(linesPastTheirRoom(shown)));
+        QCOMPARE(copiedWhole(shown), body);
         QCOMPARE(shown->accessibleName(), body);
     }
 

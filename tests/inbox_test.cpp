@@ -19,15 +19,11 @@
 #include "support/themed_application.h"
 #include "support/written_text.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolButton>
 
 Q_DECLARE_METATYPE(Json)
@@ -266,18 +262,10 @@ private Q_SLOTS:
         QWidget* bubble = run.shown("message-theirs");
         auto* body = bubble->findChild<QLabel*>("message-body");
         QCOMPARE(shownWords(body), words);
-        QVERIFY2(widestLine(body) <= body->contentsRect().width(),
-            qPrintable(QStringLiteral("%1 in %2")
-                           .arg(widestLine(body))
-                           .arg(body->contentsRect().width())));
+        QVERIFY2(linesPastTheirRoom(body).isEmpty(), qPrintable(linesPastTheirRoom(body)));
         QVERIFY(bubble->rect().contains(QRect(body->pos(), body->size())));
         QVERIFY(body->height() >= body->heightForWidth(body->width()));
-        QTextDocument document;
-        document.setHtml(body->text());
-        body->setSelection(0, document.characterCount() - 1);
-        body->setFocus();
-        QTest::keySequence(body, QKeySequence::Copy);
-        QCOMPARE(QGuiApplication::clipboard()->text(), words);
+        QCOMPARE(copiedWhole(body), words);
     }
 
     // A shared post comes as attachments without words: its bubble holds the button alone,

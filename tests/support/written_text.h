@@ -3,7 +3,11 @@
 
 #include "widgets/word_lines.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -39,4 +43,26 @@ inline int widestLine(const QLabel* label)
             widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
     }
     return int(std::ceil(widest));
+}
+
+// Empty when every line of `label` fits the room its contents have, else how wide the widest is
+// in how much room.
+inline QString linesPastTheirRoom(const QLabel* label)
+{
+    const int room = label->contentsRect().width() - 2 * label->margin();
+    const int widest = widestLine(label);
+    return widest <= room ? QString() : QStringLiteral("%1 in %2").arg(widest).arg(room);
+}
+
+// What a copy of all of `label`'s words puts on the clipboard, selected and copied as a reader
+// does with the keyboard.
+inline QString copiedWhole(QLabel* label)
+{
+    QTextDocument shown;
+    shown.setHtml(label->text());
+    label->setSelection(0, shown.characterCount() - 1);
+    label->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(label, QKeySequence::Copy);
+    return QGuiApplication::clipboard()->text();
 }
