@@ -194,6 +194,33 @@ private Q_SLOTS:
             QStringLiteral("Jumu'ah ") + isolated(name) + partSeparator() + clock("13:15"));
     }
 
+    // A word of the mosque's name longer than the side column is cut at its own end: the button
+    // keeps to the card, and is still read out whole.
+    void aMosqueNameLongerThanTheColumnIsCutAtItsEnd()
+    {
+        Card run({272, 1600});
+        const ThemedApplication themed(&run.window);
+        const QString word = QStringLiteral("Masjidalkhulafaalrashidinwalmuhajirinwalansar");
+        Json friday = day("2026-12-18", {{"dhuhr", "12:05"}});
+        friday["mosque"]["name"] = utf8(word + QStringLiteral(" Mosque"));
+        run.make(friday);
+        QPushButton* button = nullptr;
+        QTRY_VERIFY((button = run.shown<QPushButton>("feed-salah-today-jumuah")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY2(button->width() >= button->minimumSizeHint().width(),
+            qPrintable(QStringLiteral("%1 in %2")
+                           .arg(button->minimumSizeHint().width())
+                           .arg(button->width())));
+        QVERIFY(button->width() <= 272);
+        const QStringList lines = button->text().split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() >= 2 && lines[1].contains(QChar(0x2026)), qPrintable(button->text()));
+        QString kept = lines[1];
+        kept.remove(QChar(0x2068)).remove(QChar(0x2069));
+        kept = kept.left(kept.indexOf(QChar(0x2026)));
+        QVERIFY2(kept.size() > 3 && word.startsWith(kept), qPrintable(kept));
+        QVERIFY(button->accessibleName().contains(word));
+    }
+
     // Every text of the card is of size 13, its lines 1.5 times that apart.
     void allTheTextIsOfOneSize()
     {

@@ -270,6 +270,8 @@ void FeedSalahTodayCard::render()
             }
             auto* jumuah = new PartsButton(words, QStringLiteral(" "), card);
             jumuah->setHeading(ft("calendar.marker.jummah"));
+            // A word of the mosque's name longer than the side column is cut at its own end.
+            jumuah->setLongPartsCut(true);
             SalahViews::setPixelSize(jumuah, textSize);
             jumuah->setObjectName(QStringLiteral("feed-salah-today-jumuah"));
             jumuah->setProperty("variant", QStringLiteral("outlined"));

@@ -2,6 +2,7 @@
 
 #include "core/number_format.h"
 #include "core/theme.h"
+#include "widgets/cut_text.h"
 #include "widgets/plain_text.h"
 
 #include <QEvent>
@@ -47,6 +48,13 @@ void PartsButton::setLeastHeight(int height)
     refit();
 }
 
+void PartsButton::setLongPartsCut(bool cut)
+{
+    m_longPartsCut = cut;
+    refit();
+    updateGeometry();
+}
+
 QSize PartsButton::sizeHint() const
 {
     return {padding() + widest(whole()), heightForWidth(hintFor(whole()).width())};
@@ -55,8 +63,12 @@ QSize PartsButton::sizeHint() const
 QSize PartsButton::minimumSizeHint() const
 {
     int widestPart = metrics().horizontalAdvance(m_heading);
-    for (const QString& part : m_parts)
-        widestPart = std::max(widestPart, metrics().horizontalAdvance(part));
+    // Room for a letter and the ellipsis of a part that may be cut.
+    const int cutPart = metrics().horizontalAdvance(QStringLiteral("M\u2026"));
+    for (const QString& part : m_parts) {
+        const int partWidth = metrics().horizontalAdvance(part);
+        widestPart = std::max(widestPart, m_longPartsCut ? std::min(partWidth, cutPart) : partWidth);
+    }
     return {padding() + widestPart, std::max(hintFor(whole()).height(), m_leastHeight)};
 }
 
@@ -148,7 +160,10 @@ QString PartsButton::arranged(int width) const
     if (!m_heading.isEmpty())
         lines << m_heading;
     QString line;
-    for (const QString& part : m_parts) {
+    for (const QString& whole : m_parts) {
+        const QString part = m_longPartsCut
+            ? cutText(whole, metrics(), std::max(room, 0), layoutDirection())
+            : whole;
         const QString longer = line.isEmpty() ? part : line + m_separator + part;
         if (line.isEmpty() || metrics().horizontalAdvance(longer) <= room) {
             line = longer;

@@ -26,6 +26,11 @@ public:
     // At least `height` tall however few its lines (a touch target).
     void setLeastHeight(int height);
 
+    // Lets a part wider than the button's room be cut short at its own end with an ellipsis, for
+    // parts that are a name of the service's: a layout may then give the button down to a letter
+    // of it, and one long word of a name never widens the column the button stands in.
+    void setLongPartsCut(bool cut);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -52,6 +57,7 @@ private:
 
     static constexpr int verticalPadding = 10;
     int m_leastHeight = 0;
+    bool m_longPartsCut = false;
     QString m_heading;
     QStringList m_parts;
     QString m_separator;
