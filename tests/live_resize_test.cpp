@@ -148,10 +148,10 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize_data()
     QTest::addColumn<int>("part");
     QTest::addColumn<int>("parts");
     // Left to right and right to left, from the desktop and from the phone, each walk in parts:
-    // every view of it is laid out five times over.
+    // every view of it is laid out five times over. The desktop's walk passes more views.
     for (const char* language : {"en", "ar"}) {
         for (const int width : {1280, 600}) {
-            const int parts = 2;
+            const int parts = width == 1280 ? 3 : 2;
             for (int part = 1; part <= parts; ++part) {
                 QTest::addRow("%s, from %d, part %d", language, width, part)
                     << QString::fromLatin1(language) << width << part << parts;
