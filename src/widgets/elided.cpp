@@ -152,34 +152,40 @@ void ElidedButton::paintEvent(QPaintEvent* event)
         &painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
-QSize ElidedButton::sizeHint() const
+QSize pushButtonHint(const QPushButton* button, QStyleOptionButton option, const QString& label,
+    const QFontMetrics& metrics)
 {
-    // Worked out from the whole label alone, as a push button works out its own from the label it
-    // shows: the same measure of the text and the style's room around it. A hint taken from what
-    // is shown would change with each cut (the style's padding and least size do not scale with
-    // the text), and the layout that gave the button its width would give it another, which cuts
-    // the label anew, and so on without end.
-    ensurePolished();
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    option.text = ownDirectionText(m_fullText, layoutDirection());
+    option.text = label;
     int width = 0;
     int height = 0;
     if (!option.icon.isNull()) {
         width = option.iconSize.width() + 4;
         height = option.iconSize.height();
     }
-    const bool empty = option.text.isEmpty();
-    const QSize text
-        = fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : option.text);
+    const bool empty = label.isEmpty();
+    const QSize text = metrics.size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : label);
     if (!empty || width == 0)
         width += text.width();
     if (!empty || height == 0)
         height = std::max(height, text.height());
     option.rect.setSize({width, height});
-    if (menu())
-        width += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
-    return style()->sizeFromContents(QStyle::CT_PushButton, &option, {width, height}, this);
+    if (button->menu())
+        width += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+    return button->style()->sizeFromContents(
+        QStyle::CT_PushButton, &option, {width, height}, button);
+}
+
+QSize ElidedButton::sizeHint() const
+{
+    // Worked out from the whole label alone, as a push button works out its own from the label it
+    // shows. A hint taken from what is shown would change with each cut (the style's padding and
+    // least size do not scale with the text), and the layout that gave the button its width would
+    // give it another, which cuts the label anew, and so on without end.
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return pushButtonHint(
+        this, option, ownDirectionText(m_fullText, layoutDirection()), fontMetrics());
 }
 
 QSize ElidedButton::minimumSizeHint() const

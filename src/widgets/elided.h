@@ -1,22 +1,30 @@
 #pragma once
 // A button and a label whose one line is cut short with an ellipsis when narrower than their text.
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
+#include <QSize>
+#include <QStyleOptionButton>
 #include <QString>
 #include <QWidget>
 
 #include <utility>
 
 class QPushButton;
-class QStyleOptionButton;
 
 // The places of a push button's label and icon, side by side in the middle of its contents, the
 // icon first or last in the direction `button` is laid out in; the label takes what is left of a
 // narrow button. The icon's place is empty without an icon.
 std::pair<QRect, QRect> labelAndIcon(
     const QPushButton* button, const QStyleOptionButton& option, bool iconFirst);
+
+// What `button` asks for to show `label` measured in `metrics`, as a push button measures the
+// label it shows: the text, the icon beside it and the style's room around them. `option` is the
+// button's own (initStyleOption).
+QSize pushButtonHint(const QPushButton* button, QStyleOptionButton option, const QString& label,
+    const QFontMetrics& metrics);
 
 // A push button whose one-line label is cut short with an ellipsis when the button is narrower
 // than it; the whole label stays its tooltip and accessible name. The label shows as it stands

@@ -53,7 +53,7 @@ public:
         this->ensurePolished();
         QStyleOptionButton option;
         this->initStyleOption(&option);
-        option.text = shownLines(m_whole, m_whole.split(QLatin1Char('\n')));
+        option.text = shownLines(m_whole.split(QLatin1Char('\n')));
         QSize size = this->style()
                          ->itemTextRect(this->fontMetrics(), QRect(), Qt::TextShowMnemonic, false,
                              option.text)
@@ -115,15 +115,15 @@ private:
         const QString joined = cut.join(QLatin1Char('\n'));
         if (again || joined != m_shown) {
             m_shown = joined;
-            this->setText(shownLines(m_whole, cut));
+            this->setText(shownLines(cut));
         }
     }
 
-    // The label's lines `cut` of `whole` as the box shows them: a whole line in its own
+    // The label's lines, `cut` as fitted, as the box shows them: a whole line in its own
     // direction, a cut one as it stands.
-    QString shownLines(const QString& whole, const QStringList& cut) const
+    QString shownLines(const QStringList& cut) const
     {
-        const QStringList lines = whole.split(QLatin1Char('\n'));
+        const QStringList lines = m_whole.split(QLatin1Char('\n'));
         QStringList shown;
         for (qsizetype i = 0; i < cut.size(); ++i) {
             shown << (cut[i] == lines.value(i) ? ownDirectionText(cut[i], this->layoutDirection())

@@ -3,6 +3,7 @@
 #include "core/number_format.h"
 #include "core/theme.h"
 #include "widgets/cut_text.h"
+#include "widgets/elided.h"
 #include "widgets/plain_text.h"
 
 #include <QEvent>
@@ -115,18 +116,7 @@ QSize PartsButton::hintFor(const QString& label) const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = label;
-    int width = 0;
-    int height = 0;
-    if (!icon().isNull()) {
-        width += option.iconSize.width() + 4;
-        height = option.iconSize.height();
-    }
-    const QSize words
-        = metrics().size(Qt::TextShowMnemonic, label.isEmpty() ? QStringLiteral("XXXX") : label);
-    width += words.width();
-    height = std::max(height, words.height());
-    return style()->sizeFromContents(QStyle::CT_PushButton, &option, {width, height}, this);
+    return pushButtonHint(this, option, label, metrics());
 }
 
 int PartsButton::widest(const QString& text) const
