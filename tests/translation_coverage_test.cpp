@@ -537,14 +537,19 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage_data()
     // taken while they are shown (green's narrow one is the phone theme).
     QTest::addColumn<QString>("palette");
     QTest::addColumn<QString>("other");
-    QTest::newRow("bengali, wide") << QStringLiteral("bn") << 1280 << "peach"
-                                   << "dark";
-    QTest::newRow("arabic, wide") << QStringLiteral("ar") << 1280 << "dark"
-                                  << "blue";
+    QTest::addColumn<int>("part");
+    QTest::addColumn<int>("parts");
+    // The wide walks pass more views: each in two parts that run side by side.
+    for (const int part : {1, 2}) {
+        QTest::addRow("bengali, wide, part %d", part) << QStringLiteral("bn") << 1280 << "peach"
+                                                      << "dark" << part << 2;
+        QTest::addRow("arabic, wide, part %d", part) << QStringLiteral("ar") << 1280 << "dark"
+                                                     << "blue" << part << 2;
+    }
     QTest::newRow("bengali, narrow") << QStringLiteral("bn") << 600 << "blue"
-                                     << "dark";
+                                     << "dark" << 1 << 1;
     QTest::newRow("arabic, narrow") << QStringLiteral("ar") << 600 << "green"
-                                    << "dark";
+                                    << "dark" << 1 << 1;
 }
 
 void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
@@ -553,6 +558,8 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
     QFETCH(int, width);
     QFETCH(QString, palette);
     QFETCH(QString, other);
+    QFETCH(int, part);
+    QFETCH(int, parts);
 
     ServiceTexts service;
     Findings findings;
@@ -581,12 +588,13 @@ void TranslationCoverageTest::everyPageReadsInTheInterfaceLanguage()
         AppRun::turns();
     };
 
-    walkEveryPage(run, {look, choosePalette, palette, other, {}});
+    walkEveryPage(run, {look, choosePalette, palette, other, {}, part - 1, parts});
     if (QTest::currentTestFailed())
         return;
 
     recordMissedTexts(false);
-    findings.write(language + QLatin1Char('.') + QString::number(width));
+    findings.write(language + QLatin1Char('.') + QString::number(width)
+        + (parts > 1 ? QStringLiteral(".part%1").arg(part) : QString()));
     QVERIFY2(findings.visited.size() >= 8, qPrintable(findings.visited.join(QStringLiteral(", "))));
     QVERIFY2(findings.missed.isEmpty(),
         qPrintable(QStringLiteral("No rendering:\n") + findings.missed.join(QLatin1Char('\n'))));

@@ -205,9 +205,15 @@ void walkEveryPage(AppRun& run, const PageWalk& walk)
         explore({destination});
         // The destination again, once the palette has changed under it. The walk goes on in that
         // palette, and the next destination turns it back, so each change is seen in place.
-        if (turning && ours() && open({destination})) {
-            choosePalette(shown == walk.palette ? walk.other : walk.palette);
-            look(destination);
+        // Every part turns it where the whole walk does, so that each view a part looks at is
+        // in the palette the whole walk shows it in.
+        if (turning) {
+            const bool mine = ours();
+            if (open({destination})) {
+                choosePalette(shown == walk.palette ? walk.other : walk.palette);
+                if (mine)
+                    look(destination);
+            }
         }
         for (const QString& step : deeper) {
             if (open({destination}) && run.shown(step))
