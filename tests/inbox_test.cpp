@@ -501,6 +501,79 @@ private Q_SLOTS:
         QVERIFY(page->error());
     }
 
+    // A send without an answer, or failed by the service, may have stored the message: the
+    // conversation is read again at once, the page says so and the text stays, so that the writer
+    // sees whether it arrived before sending it again. A refusal, or a send that never left, only
+    // shows its failure.
+    void aSendThatMayHaveArrivedReadsTheConversationAgain_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("arrived");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("timed out") << "silence" << true << true;
+        QTest::newRow("service fault") << "503" << true << true;
+        QTest::newRow("service fault, not stored") << "503" << false << true;
+        QTest::newRow("refused") << "429" << false << false;
+        QTest::newRow("never left") << "away" << false << false;
+    }
+    void aSendThatMayHaveArrivedReadsTheConversationAgain()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, arrived);
+        QFETCH(bool, open);
+        Inbox run;
+        ConversationPage* page = run.conversation(threads[0]);
+        QVERIFY(page);
+        const QString path = QStringLiteral("/api/v1/social/threads/t1/messages");
+        Json stored = messages;
+        run.fake.on(
+            "GET", path, [&stored](const FakeRequest&) { return FakeReply::json(200, stored); });
+        run.fake.once("POST", path, [&](const FakeRequest&) {
+            if (arrived)
+                stored.push_back({{"mine", true}, {"body", "See you Saturday."}});
+            if (outcome == QLatin1String("silence")) {
+                // Only the send waits on the short deadline: it times out however slow the
+                // machine, and the reads after it do not.
+                run.api.setDeadline(ApiOptions().deadline);
+                return FakeReply::silence();
+            }
+            // A send that never left reaches the service only once it is back.
+            if (outcome == QLatin1String("away"))
+                return FakeReply::json(201, {{"id", "m9"}});
+            return FakeReply::json(outcome.toInt(), {{"code", "not_now"}});
+        });
+        run.type(page, QStringLiteral("See you Saturday."));
+        if (outcome == QLatin1String("away"))
+            run.fake.goAway();
+        if (outcome == QLatin1String("silence"))
+            run.api.setDeadline(std::chrono::milliseconds(500));
+        const qsizetype reads = run.fake.requests("GET", path).size();
+        QVERIFY(settle(page->send()).ok());
+        QCoreApplication::processEvents();
+
+        QCOMPARE(run.fake.requests("POST", path).size(), outcome == QLatin1String("away") ? 0 : 1);
+        QCOMPARE(run.fake.requests("GET", path).size(), reads + (open ? 1 : 0));
+        QVERIFY(page->error());
+        QVERIFY(run.shown("conversation-error"));
+        QCOMPARE(bool(run.shown("conversation-uncertain")), open);
+        if (open)
+            QCOMPARE(run.text("conversation-uncertain"),
+                QStringLiteral("This message may have been sent. Check the conversation before "
+                               "sending it again."));
+        QCOMPARE(page->messages().size(), size_t(arrived ? 3 : 2));
+        QCOMPARE(page->findChild<QPlainTextEdit*>("conversation-message")->toPlainText(),
+            QStringLiteral("See you Saturday."));
+        QVERIFY(run.sendEnabled(page));
+
+        // Sending again is the writer's choice; the note goes with the next send.
+        if (outcome == QLatin1String("away"))
+            run.fake.comeBack();
+        QVERIFY(settle(page->send()).ok());
+        QVERIFY(!page->error());
+        QVERIFY(!run.shown("conversation-uncertain"));
+        QCOMPARE(run.fake.requests("POST", path).size(), outcome == QLatin1String("away") ? 1 : 2);
+    }
+
     void acceptingARequestEnablesSendingWithoutAReload()
     {
         Inbox run;

@@ -1,18 +1,20 @@
 #include "screens/inbox.h"
 
 #include "core/controller.h"
+#include "core/feed.h"
 #include "core/number_format.h"
 #include "core/strings.h"
 #include "core/theme.h"
 #include "core/url_encoding.h"
 #include "screens/people_views.h"
 #include "widgets/common.h"
+#include "widgets/feed_bits.h"
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
-#include "widgets/theme_follow.h"
-#include "widgets/typed_direction.h"
 #include "widgets/start_margins.h"
 #include "widgets/text_limit.h"
+#include "widgets/theme_follow.h"
+#include "widgets/typed_direction.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -333,6 +335,8 @@ ConversationPage::ConversationPage(AppController& controller, Json thread, QWidg
         QString(), QStringLiteral("conversation-accept"), QStringLiteral("filled"), footer);
     connect(m_accept, &QPushButton::clicked, this, [this] { accept(); });
     footerColumn->addWidget(m_accept, 0, Qt::AlignLeading);
+    m_uncertain = feedLabel(QStringLiteral("conversation-uncertain"), footer);
+    footerColumn->addWidget(m_uncertain);
     auto* writing = new QHBoxLayout;
     m_messageText = new QPlainTextEdit(footer);
     followTypedDirection(m_messageText);
@@ -422,8 +426,10 @@ QCoro::Task<void> ConversationPage::send()
         co_return;
     m_sending = true;
     m_error = nullptr;
+    m_mayHaveSent = false;
     render();
     QPointer<ConversationPage> self(this);
+    bool reread = false;
     try {
         QCoro::Task<Json> sent = m_controller.write("POST", path() + "/messages",
             Json{{"body", utf8(text)}, {"attachments", Json::array()}});
@@ -434,8 +440,18 @@ QCoro::Task<void> ConversationPage::send()
             co_await std::move(reloading);
         }
     } catch (...) {
-        if (self)
+        if (self) {
             m_error = std::current_exception();
+            // The message may have arrived though no answer said so: sending it again could
+            // post it twice. The conversation, read again, shows whether it is there.
+            m_mayHaveSent = uncertainFailure(m_error);
+            reread = m_mayHaveSent;
+        }
+    }
+    if (self && reread) {
+        render();
+        QCoro::Task<void> reloading = load();
+        co_await std::move(reloading);
     }
     if (!self)
         co_return;
@@ -493,6 +509,9 @@ void ConversationPage::render()
     m_send->setAccessibleName(::tr(QStringLiteral("Send")));
     m_send->setEnabled(
         !m_sending && !m_messageText->toPlainText().trimmed().isEmpty() && !awaiting());
+    m_uncertain->setText(::tr(QStringLiteral(
+        "This message may have been sent. Check the conversation before sending it again.")));
+    m_uncertain->setVisible(m_mayHaveSent);
 }
 
 void ConversationPage::renderMessages()

@@ -66,7 +66,8 @@ public:
     // Reads the messages and marks the conversation read; the messages shown stay until the new
     // ones arrive.
     QCoro::Task<void> load();
-    // Sends the written text, then reads the conversation again.
+    // Sends the written text, then reads the conversation again. A send that may have arrived
+    // though it failed reads it again too, and keeps the text.
     QCoro::Task<void> send();
     // Accepts the message request, which makes sending possible.
     QCoro::Task<void> accept();
@@ -96,6 +97,7 @@ private:
     bool m_sending = false;
     // An accept is under way: a second press would answer the request twice.
     bool m_accepting = false;
+    bool m_mayHaveSent = false;
     std::exception_ptr m_error;
     QToolButton* m_refresh;
     QWidget* m_content;
@@ -108,6 +110,7 @@ private:
     std::exception_ptr m_drawnError;
     QString m_drawnLook;
     QPushButton* m_accept;
+    QLabel* m_uncertain;
     QPlainTextEdit* m_messageText;
     QToolButton* m_send;
 };
