@@ -447,6 +447,41 @@ private Q_SLOTS:
         QVERIFY(!p.run.shown("compose-exists"));
     }
 
+    // A form closed on a post that was made, or may have been, without its confirmation still
+    // completes with true, so that its opener reads the feed again; one that made nothing does not.
+    void closingOnAnUnconfirmedPostAsksForAFreshFeed_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("uncertain") << "uncertain" << true;
+        QTest::newRow("made, read-back failed") << "made" << true;
+        QTest::newRow("refused") << "refused" << false;
+        QTest::newRow("nothing sent") << "nothing" << false;
+    }
+    void closingOnAnUnconfirmedPostAsksForAFreshFeed()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(bool, fresh);
+        Panel p;
+        QVERIFY(p.loaded());
+        QTest::keyClicks(p.run.shown<QPlainTextEdit>("compose-body"), "Salam");
+        if (outcome == QLatin1String("uncertain"))
+            p.run.fake.once(
+                "POST", "/api/v1/social/posts", FakeReply::json(502, {{"code", "bad_gateway"}}));
+        else if (outcome == QLatin1String("made"))
+            p.service.answerOnce("GET", "/api/v1/social/posts/post-1",
+                FakeReply::json(503, {{"code", "unavailable"}}));
+        else if (outcome == QLatin1String("refused"))
+            p.run.fake.once(
+                "POST", "/api/v1/social/posts", FakeReply::json(422, {{"code", "invalid"}}));
+        if (outcome != QLatin1String("nothing")) {
+            p.run.click("compose-save");
+            QTRY_VERIFY(p.run.shown("compose-error") && !p.form()->state().saving());
+        }
+        p.run.click("salah-form-close");
+        QCOMPARE(dumpJson(p.result()), dumpJson(fresh ? Json(true) : Json()));
+    }
+
     // A press that never left this device (every connection refused) cannot have made the post:
     // all that was written stays, editable, the offline failure with its "Try again" stands where
     // the writer looks, and once the service is back the next press makes the one post.

@@ -764,6 +764,43 @@ private Q_SLOTS:
         QTRY_VERIFY(!replies->loading());
     }
 
+    // A reply of unknown outcome may have been made: discarding it reads the comments again and
+    // has the post read again, as a confirmed reply does, so that both show it if it was.
+    void discardingAReplyOfUnknownOutcomeReadsItsPostAgain()
+    {
+        SignedIn run;
+        Json stored = Json::array({{{"id", "c1"}, {"body", "hi"}}});
+        run.fake.on("GET", post1 + "/comments",
+            [&stored](const FakeRequest&) { return FakeReply::json(200, stored); });
+        int rereads = 0;
+        const PostChanged reread = [&rereads]() -> QCoro::Task<void> {
+            ++rereads;
+            co_return;
+        };
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", reread, 4000, true));
+        QTRY_VERIFY(!replies->loading());
+        run.shown<QPlainTextEdit>("replies-composer")->setPlainText(QStringLiteral("Ameen"));
+        run.fake.on("POST", post1 + "/comments", [&stored](const FakeRequest&) {
+            if (stored.size() == 1)
+                stored.push_back({{"id", "c2"}, {"body", "Ameen"}});
+            return FakeReply::silence();
+        });
+        auto sending = replies->send();
+        QTRY_COMPARE(run.fake.requests("POST", post1 + "/comments").size(), 1);
+        run.fake.dropConnections();
+        QVERIFY(settle(std::move(sending)).ok());
+        QVERIFY(replies->uncertain());
+        QCOMPARE(rereads, 0);
+
+        const qsizetype reads = run.fake.requests("GET", post1 + "/comments").size();
+        run.click("replies-discard");
+        QTRY_COMPARE(rereads, 1);
+        QVERIFY(!replies->loading() && !replies->uncertain());
+        QCOMPARE(run.fake.requests("GET", post1 + "/comments").size(), reads + 1);
+        QCOMPARE(replies->comments().size(), size_t(2));
+        QVERIFY(!run.shown("replies-error"));
+    }
+
     // "Try again" under a reply that never left sends that reply, to the comment it answers, and
     // the failure stays in sight until it has gone: reloading the comments would only hide it.
     void tryAgainSendsTheReplyThatNeverLeft()

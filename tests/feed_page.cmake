@@ -14,7 +14,7 @@ tavrin_add_test_parts(feed_page_test
         theHeaderAndTheFilterLineStackWhenNarrowAndLarge
     PART stories theStoryStrip aStoryFailureLeavesNoGapInItsCard
         theStoriesHeadingFollowsTheTextSize theComposerPromptStandsWhole
-        theComposerCardOpensTheComposer
+        theComposerCardOpensTheComposer aPostOfUnknownOutcomeShowsOnceItsComposerCloses
     PART story_names storyNamesStandWholeUnderTheirRings
     PART narrow_cards aCardWithALongReactionStaysInsideTheFeed
         aCardWithALongWordAndNameStaysInsideTheFeed writtenWordsShowEveryLetterAtDoubleText)

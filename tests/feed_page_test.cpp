@@ -5,15 +5,17 @@
 
 #include "screens/feed.h"
 
+#include "core/strings.h"
+#include "screens/feed_compose.h"
 #include "screens/feed_reaction.h"
 #include "screens/post_card.h"
-#include "core/strings.h"
 #include "widgets/elided.h"
 #include "widgets/failure_text.h"
 #include "widgets/follow_control.h"
 #include "widgets/governed_text.h"
 #include "widgets/post_media.h"
 
+#include "support/compose_service.h"
 #include "support/fit_check.h"
 #include "support/largest_text.h"
 #include "support/scoped_language.h"
@@ -31,6 +33,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -1063,6 +1066,40 @@ private Q_SLOTS:
             QStringLiteral("What would you like to share?"));
         run.click("post-composer");
         QTRY_COMPARE(run.navigator->overlays().size(), 1);
+    }
+
+    // A post whose save got no answer may have been made: once its composer closes, the feed is
+    // read again, and the post is there if it was.
+    void aPostOfUnknownOutcomeShowsOnceItsComposerCloses()
+    {
+        Page run;
+        QVERIFY(run.settled());
+        ComposeService service(run.fake);
+        service.capabilities["social.global_feed"] = {{"enabled", true}};
+        run.click("post-composer");
+        ComposeForm* form = nullptr;
+        QTRY_VERIFY((form = run.shown<ComposeForm>("compose-form")) && !form->state().loading());
+        QTest::keyClicks(run.shown<QPlainTextEdit>("compose-body"), "Reflection after Fajr");
+        run.fake.once("POST", "/api/v1/social/posts", [&run](const FakeRequest&) {
+            Json made = rows(0, 20);
+            made.insert(made.begin(), Json{{"id", "p-made"}, {"body", "Reflection after Fajr"}});
+            run.fake.on("GET", feedPath, FakeReply::json(200, made));
+            // Only the create waits on the short deadline; the reads after it do not.
+            run.api.setDeadline(ApiOptions().deadline);
+            return FakeReply::silence();
+        });
+        run.api.setDeadline(500ms);
+        run.click("compose-save");
+        QTRY_VERIFY(run.shown("compose-uncertain"));
+        const qsizetype reads = run.fake.requests("GET", feedPath).size();
+        QCOMPARE(run.data().posts().size(), size_t(20));
+
+        run.click("salah-form-close");
+        QTRY_COMPARE(run.fake.requests("GET", feedPath).size(), reads + 1);
+        QVERIFY(run.settled());
+        QCOMPARE(run.data().posts().size(), size_t(21));
+        QCOMPARE(dumpJson(valueAt(*run.data().posts().front(), "id")), dumpJson(Json("p-made")));
+        QCOMPARE(run.fake.requests("POST", "/api/v1/social/posts").size(), 1);
     }
 };
 

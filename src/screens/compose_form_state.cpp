@@ -112,6 +112,11 @@ bool ComposeFormState::locked() const
 {
     if (m_saving || m_savedEdit)
         return true;
+    return postMayExist();
+}
+
+bool ComposeFormState::postMayExist() const
+{
     return m_draft && (m_draft->postId() || m_draft->postUncertain() || m_draft->partUncertain());
 }
 

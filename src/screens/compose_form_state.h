@@ -110,6 +110,9 @@ public:
     static bool worshipKind(const std::string& kind);
     bool worship() const { return worshipKind(kind); }
     bool locked() const;
+    // A new post was made, or may have been, though the save has not been confirmed: the feed
+    // should be read again when the form closes.
+    bool postMayExist() const;
     bool valid() const;
     // Whether save() would send now: a new post that is valid, a retry of a created post or of a
     // saved edit, and nothing saving, loading or of uncertain outcome.

@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 ComposeFormState::Inputs inputsOf(ComposeForm::Options options)
@@ -93,8 +95,17 @@ ComposeForm::ComposeForm(AppController& controller, Options options, QWidget* pa
 
 QCoro::Task<Json> ComposeForm::open(QWidget* context, AppController& controller, Options options)
 {
-    QCoro::Task<Json> shown = salahPanel(context, new ComposeForm(controller, std::move(options)));
-    co_return co_await std::move(shown);
+    auto* form = new ComposeForm(controller, std::move(options));
+    // Known once the form has gone: whether it leaves a post behind that was never confirmed.
+    auto unconfirmed = std::make_shared<bool>(false);
+    connect(form->m_state, &ComposeFormState::changed, form,
+        [state = form->m_state, unconfirmed] { *unconfirmed = state->postMayExist(); });
+    QCoro::Task<Json> shown = salahPanel(context, form);
+    const Json result = co_await std::move(shown);
+    // A post made, or perhaps made, shows only once its opener reads its list again.
+    if (result.is_null() && *unconfirmed)
+        co_return Json(true);
+    co_return result;
 }
 
 void ComposeForm::buildUpper(QVBoxLayout* column)

@@ -59,7 +59,9 @@ public:
 
     ComposeForm(AppController& controller, Options options, QWidget* parent = nullptr);
 
-    // Completes with true when something was published or saved.
+    // Completes with true when something was published or saved, and also when the form closed
+    // on a new post that was made, or may have been, without being confirmed: either way the
+    // opener reads its posts again.
     static QCoro::Task<Json> open(QWidget* context, AppController& controller, Options options);
 
     ComposeFormState& state() const { return *m_state; }

@@ -122,7 +122,7 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     m_uncertainText = feedLabel(QStringLiteral("replies-uncertain"), this);
     column->addWidget(m_uncertainText);
     m_discard = feedTextButton(QStringLiteral("replies-discard"), this);
-    connect(m_discard, &QPushButton::clicked, this, &FeedReplies::discard);
+    connect(m_discard, &QPushButton::clicked, this, [this] { discard(); });
     column->addWidget(m_discard, 0, Qt::AlignLeading);
     connect(&m_controller, &AppController::changed, this, &FeedReplies::renderComments);
     renderComments();
@@ -374,14 +374,30 @@ void FeedReplies::setSort(const QString& sort)
     load();
 }
 
-void FeedReplies::discard()
+QCoro::Task<void> FeedReplies::discard()
 {
     if (m_sending)
-        return;
+        co_return;
     m_uncertain = false;
     m_composer->clear();
     m_target.reset();
-    load();
+    const PostChanged onChanged = m_onChanged;
+    QPointer<FeedReplies> self(this);
+    QCoro::Task<void> reloading = load();
+    co_await std::move(reloading);
+    if (!self || !onChanged)
+        co_return;
+    // A reply that was made changed the post too (its count of comments), as a confirmed one
+    // does; its card reads it again the same way.
+    try {
+        QCoro::Task<void> reread = onChanged();
+        co_await std::move(reread);
+    } catch (...) {
+        if (self) {
+            m_failure = std::current_exception();
+            render();
+        }
+    }
 }
 
 void FeedReplies::render()

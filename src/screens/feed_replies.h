@@ -55,8 +55,9 @@ public:
     // Shows or hides the composer and the Reply buttons as the post's comment capability changes,
     // keeping the loaded comments and the draft.
     void setCanReply(bool canReply);
-    // Clears the uncertain state, the text and the target, and loads the first page.
-    void discard();
+    // Clears the uncertain state, the text and the target, loads the first page and has the
+    // post read again: the reply may have been made.
+    QCoro::Task<void> discard();
 
     const Json& comments() const { return m_comments; }
     bool loading() const { return m_loading; }
