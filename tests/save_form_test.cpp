@@ -344,10 +344,25 @@ private Q_SLOTS:
             QStringLiteral(" For Eid  "));
         QTRY_VERIFY(inSight(run.shown("save-form-error")));
 
-        // A locked form offers no way to save again; any other is ready to, with "Try again" too.
+        // A locked form offers no way to save again, but "Try again" reads the form again, which
+        // shows whether the collection was made; any other is ready to save, with "Try again" too.
         QCOMPARE(run.shown("save-form-save")->isEnabled(), !locked);
         auto* retry = run.shown("save-form-error")->findChild<QPushButton*>("state-message-retry");
-        QCOMPARE(bool(retry), !locked);
+        QVERIFY(retry);
+        if (locked) {
+            Json made = collections;
+            made.push_back({{"id", "c9"}, {"key", "k9"}, {"labels", {{"en", "For Eid"}}}});
+            run.fake.on("GET", "/api/v1/keep/collections", FakeReply::json(200, made));
+            const qsizetype reads = run.sent("GET", "/api/v1/keep/collections").size();
+            QTest::mouseClick(retry, Qt::LeftButton);
+            QTRY_VERIFY(!form->loading() && run.box("c9"));
+            QCOMPARE(run.sent("GET", "/api/v1/keep/collections").size(), reads + 1);
+            QCOMPARE(run.box("c9")->text(), QStringLiteral("For Eid"));
+            QVERIFY(!form->error());
+            QVERIFY(form->collectionUncertain());
+            QVERIFY(run.shown("save-form-uncertain"));
+            QVERIFY(!run.shown("save-form-save")->isEnabled());
+        }
         if (!reachable)
             run.fake.comeBack();
         QVERIFY(settle(form->save()).ok());

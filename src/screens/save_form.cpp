@@ -260,11 +260,10 @@ void SaveForm::render()
 
     if (m_error) {
         // A save that failed is sent again as the form stands; a reload would only read the
-        // lists again and leave Save to be pressed once more.
-        std::function<void()> retry;
-        if (!m_saveFailed)
-            retry = [this] { load(); };
-        else if (saveEnabled())
+        // lists again and leave Save to be pressed once more. A save that cannot be sent again
+        // (a new collection that may exist) reloads: the list shows whether it was made.
+        std::function<void()> retry = [this] { load(); };
+        if (m_saveFailed && saveEnabled())
             retry = [this] { save(); };
         m_message->set(QStringLiteral("save-form-error"), m_error, retry);
     } else {
