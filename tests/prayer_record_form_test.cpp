@@ -90,6 +90,18 @@ struct RecordBench : SalahPanelBench
     std::optional<QCoro::Task<Json>> opened;
 };
 
+// The states of the chips in the row that holds `chip`, in the order the row places them.
+QStringList stateRow(QWidget* chip)
+{
+    const QString prefix = QStringLiteral("prayer-record-state-");
+    QStringList states;
+    for (QObject* child : chip->parentWidget()->children()) {
+        if (child->objectName().startsWith(prefix))
+            states << child->objectName().mid(prefix.size());
+    }
+    return states;
+}
+
 } // namespace
 
 class PrayerRecordFormTest : public QObject
@@ -416,6 +428,9 @@ private Q_SLOTS:
             const QStringList primary = phone
                 ? QStringList{"completed", "qada_due", "qada_completed", "missed"}
                 : QStringList{"completed", "missed", "not_tracked"};
+            const QStringList rest = phone
+                ? QStringList{"not_tracked", "exempt"}
+                : QStringList{"qada_due", "qada_completed", "exempt"};
             for (const char* key :
                 {"completed", "missed", "qada_due", "qada_completed", "exempt", "not_tracked"}) {
                 const QString name = QString::fromLatin1(key);
@@ -423,6 +438,9 @@ private Q_SLOTS:
                 QVERIFY2(more->isAncestorOf(chip) != primary.contains(name),
                     qPrintable(QStringLiteral("%1 at %2").arg(name).arg(width)));
             }
+            // Each row holds its chips in its own order.
+            QCOMPARE(stateRow(bench.find("prayer-record-state-completed")), primary);
+            QCOMPARE(stateRow(bench.find("prayer-record-state-exempt")), rest);
             QCOMPARE(bench.made->state(), chosen);
             auto* chosenChip = bench.find<QPushButton>("prayer-record-state-" + chosen);
             QVERIFY(chosenChip->isChecked());

@@ -492,18 +492,23 @@ void PrayerRecordForm::renderChips()
         const QStringList primary = phone
             ? QStringList{"completed", "qada_due", "qada_completed", "missed"}
             : QStringList{"completed", "missed", "not_tracked"};
-        // Chips move between the rows by being taken out and put back in order.
-        for (auto& [key, chip] : m_stateChips)
-            chip->setParent(nullptr);
-        for (const auto& [key, label] : stateLabels) {
-            QPushButton* chip = m_stateChips[QString::fromLatin1(key)];
-            (primary.contains(QString::fromLatin1(key)) ? m_primaryChips : m_moreChips)->add(chip);
-            chip->show();
-        }
-        // Each arrangement opens the section by its own rows: the first one built, before the
-        // form is in its window, must not leave it open (or closed) for the next.
         const QStringList more = phone ? QStringList{"not_tracked", "exempt"}
                                        : QStringList{"qada_due", "qada_completed", "exempt"};
+        // Chips move between the rows by being taken out and put back, each row in its own
+        // order rather than the labels'.
+        for (auto& [key, chip] : m_stateChips)
+            chip->setParent(nullptr);
+        const auto place = [this](ChipRow* row, const QStringList& keys) {
+            for (const QString& key : keys) {
+                QPushButton* chip = m_stateChips[key];
+                row->add(chip);
+                chip->show();
+            }
+        };
+        place(m_primaryChips, primary);
+        place(m_moreChips, more);
+        // Each arrangement opens the section by its own rows: the first one built, before the
+        // form is in its window, must not leave it open (or closed) for the next.
         m_moreStatuses->setExpanded(more.contains(m_state));
     }
     const bool past = pastDay();
