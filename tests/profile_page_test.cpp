@@ -208,6 +208,35 @@ private Q_SLOTS:
         QVERIFY(bare.run.shown("profile-followers"));
     }
 
+    void aMissingNameIsEmpty_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("width");
+        QTest::newRow("null, wide") << "null" << 1280;
+        QTest::newRow("null, narrow") << "null" << 600;
+        QTest::newRow("absent, wide") << "" << 1280;
+        QTest::newRow("absent, narrow") << "" << 600;
+    }
+    // Both headers show an account without a name as no name, with a question mark for initials.
+    void aMissingNameIsEmpty()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, width);
+        Json start = amina();
+        if (stored.isEmpty())
+            start.erase("display_name");
+        else
+            start["display_name"] = *parseJson(stored.toUtf8());
+        Page p(start, {width, 800});
+        QTRY_VERIFY(p.run.shown(width >= 640 ? "profile-wide" : "profile-narrow"));
+        QCOMPARE(p.text("profile-name"), QString());
+        auto* photo = p.run.shown("profile-avatar");
+        QVERIFY(photo);
+        auto* circle = photo->findChild<QWidget*>(QStringLiteral("avatar"));
+        QVERIFY(circle);
+        QCOMPARE(circle->property("initials").toString(), QStringLiteral("?"));
+    }
+
     // Saved posts and the follow lists are reached from the profile on a wide window too.
     void theWidePageLeadsToSavedPosts()
     {

@@ -10,6 +10,7 @@
 #include "core/theme.h"
 #include "screens/account_settings.h"
 #include "screens/follow_list.h"
+#include "screens/people_views.h"
 #include "screens/profile_photo.h"
 #include "screens/public_profile.h"
 #include "screens/saved_posts.h"
@@ -336,7 +337,8 @@ QWidget* ProfilePage::headerCard(const Json& account)
 {
     QVBoxLayout* layout = nullptr;
     QFrame* frame = card(QStringLiteral("profile-header"), 0, layout);
-    const QString name = qstr(textOf(valueAt(account, "display_name")));
+    // An account without a name has an empty one, and its initials circle a question mark.
+    const QString name = shownText(valueAt(account, "display_name"));
     const std::optional<std::string> handle = stringAt(account, "handle");
     AppController& controller = m_controller;
 
@@ -362,7 +364,9 @@ QWidget* ProfilePage::headerCard(const Json& account)
         area->setParts(cover, ring);
         layout->addWidget(area);
         lines->setContentsMargins(24, 8, 24, 20);
-        lines->addWidget(plainLine(name, details, true, 18));
+        QLabel* shownName = plainLine(name, details, true, 18);
+        shownName->setObjectName(QStringLiteral("profile-name"));
+        lines->addWidget(shownName);
     } else {
         auto* cover = new NarrowCover(new ProfileImage(controller, QStringLiteral("cover"), [] {
             auto* plain = new QWidget;
@@ -382,7 +386,9 @@ QWidget* ProfilePage::headerCard(const Json& account)
         photo->setFixedSize(72, 72);
         lines->addWidget(photo);
         lines->addSpacing(16);
-        lines->addWidget(valueHeading(name));
+        QLabel* shownName = valueHeading(name);
+        shownName->setObjectName(QStringLiteral("profile-name"));
+        lines->addWidget(shownName);
     }
     if (handle && !handle->empty()) {
         QLabel* line = plainLine(QStringLiteral("@") + qstr(*handle), details);
