@@ -23,6 +23,8 @@
 #include "support/signed_in.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTextCursor>
@@ -832,6 +834,44 @@ private Q_SLOTS:
         QCOMPARE(run.fake.requests("GET", post1 + "/comments").size(), reads + 1);
         QVERIFY(composer->toPlainText().isEmpty());
         QVERIFY(!run.shown("replies-error"));
+    }
+
+    // A read of the comments that fails leaves the replies shown as they were, their authors'
+    // pictures with them; the next read that succeeds shows them afresh.
+    void aFailedReadKeepsTheRepliesPictures()
+    {
+        SignedIn run;
+        const QString picture = QStringLiteral("/api/v1/media/avatars/bilal.png");
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        run.fake.on("GET", picture, FakeReply::raw(200, png, {{"content-type", "image/png"}}));
+        const Json bilal = {{"id", "c1"}, {"body", "hi"},
+            {"author",
+                {{"user_id", 8}, {"display_name", "Bilal Khan"},
+                    {"avatar_url", "/avatars/bilal.png"}}}};
+        run.fake.on("GET", post1 + "/comments", FakeReply::json(200, Json::array({bilal})));
+        auto* replies = run.place(new FeedReplies(run.controller, "p1", {}, 4000, true));
+        const auto loaded = [&run] {
+            QWidget* image = run.shown(QStringLiteral("profile-image"));
+            return image && image->property("loaded").toBool();
+        };
+        QTRY_VERIFY(loaded());
+
+        run.fake.goAway();
+        QVERIFY(settle(replies->load()).ok());
+        QVERIFY(run.shown("replies-error"));
+        QVERIFY(loaded());
+        QVERIFY(run.shown("reply-c1"));
+
+        run.fake.comeBack();
+        QVERIFY(settle(replies->load()).ok());
+        QVERIFY(!run.shown("replies-error"));
+        QTRY_COMPARE(run.fake.requests("GET", picture).size(), 2);
+        QTRY_VERIFY(loaded());
     }
 
     void shareOnlyMeAndPermalink()

@@ -320,6 +320,46 @@ private Q_SLOTS:
         QVERIFY(!pictureLoaded(avatar.get()));
     }
 
+    void aPictureLostToAnOutageComesBackWithTheAccount_data()
+    {
+        theInitialsStandInWhileThePictureLoads_data();
+    }
+    // A picture that could not be loaded while the service was out of reach is loaded again
+    // when the account is next read, rather than keeping the initials for good.
+    void aPictureLostToAnOutageComesBackWithTheAccount()
+    {
+        QFETCH(bool, own);
+        Harness h;
+        h.signIn(me);
+        const QString path = own ? ownPicture : otherPicture;
+        h.fake.on("GET", path, png());
+        const Json author = own ? Json{{"user_id", 7}}
+                                : Json{{"user_id", 8}, {"display_name", "bilal khan"},
+                                    {"avatar_url", "/avatars/other.png"}};
+        h.fake.goAway();
+        std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
+        auto* picture = avatar->findChild<NetworkImage*>();
+        QVERIFY(picture);
+        QSignalSpy settled(picture, &NetworkImage::settled);
+        avatar->show();
+        QTRY_COMPARE(settled.count(), 1);
+        QVERIFY(!pictureLoaded(avatar.get()));
+        QVERIFY(h.fake.requests("GET", path).isEmpty());
+
+        h.fake.comeBack();
+        h.fake.on("GET", QStringLiteral("/api/v1/account/me"), FakeReply::json(200, me));
+        QVERIFY(settle(h.controller->refreshAccount("7")).ok());
+        QTRY_VERIFY(pictureLoaded(avatar.get()));
+        QCOMPARE(initials(avatar.get()), QString());
+        QCOMPARE(h.fake.requests("GET", path).size(), 1);
+
+        // Once shown, a later read keeps it rather than fetching it again (another person's is
+        // fetched once more, by the second picture that waits for it).
+        QVERIFY(settle(h.controller->refreshAccount("7")).ok());
+        QVERIFY(anotherPictureLoaded(h));
+        QCOMPARE(h.fake.requests("GET", path).size(), own ? 1 : 2);
+    }
+
     // A picture with nothing to stand in for it (an advertiser's) takes no room when it cannot
     // be shown, whatever went wrong, and the view around it goes on.
     void aPictureWithoutAStandInTakesNoRoom_data() { failedLoadKeepsTheInitials_data(); }

@@ -201,7 +201,12 @@ QCoro::Task<void> FeedReplies::load(bool more)
         m_comments = std::move(unique);
     }
     m_loading = false;
-    renderComments();
+    // After a failure the replies shown stay as they are, pictures and all: built again, their
+    // pictures would be fetched during the outage and give way to initials.
+    if (failure)
+        render();
+    else
+        renderComments();
 }
 
 QCoro::Task<void> FeedReplies::send()

@@ -94,7 +94,7 @@ private:
         const Json reference
             = own ? accountValue(m_controller, "avatar_url") : valueAt(*m_author, "avatar_url");
         Key key(own, profileImageUri(m_controller.api(), reference), name);
-        if (m_content && key == m_key)
+        if (m_content && key == m_key && !failed())
             return;
         m_key = std::move(key);
 
@@ -111,6 +111,15 @@ private:
         else
             m_content = fallback();
         m_layout->addWidget(m_content);
+    }
+
+    // Whether the picture shown could not be loaded, the user's own or the author's.
+    bool failed() const
+    {
+        if (const auto* own = qobject_cast<const ProfileImage*>(m_content))
+            return own->failed();
+        const auto* other = qobject_cast<const NetworkImage*>(m_content);
+        return other && other->failed();
     }
 
     AppController& m_controller;
@@ -210,6 +219,7 @@ QCoro::Task<void> NetworkImage::decode(QByteArray bytes)
 
 void NetworkImage::showFallback()
 {
+    m_failed = true;
     if (m_fallbackView) {
         // Shown while loading, it stays.
         m_fallbackView->show();
@@ -273,7 +283,7 @@ void ProfileImage::build()
 {
     const Json reference = accountValue(m_controller, utf8(m_purpose + QLatin1String("_url")));
     std::optional<QUrl> address = profileImageUri(m_controller.api(), reference);
-    if (m_built && address == m_shown)
+    if (m_built && address == m_shown && !failed())
         return;
     m_built = true;
     m_shown = std::move(address);
@@ -286,6 +296,12 @@ void ProfileImage::build()
         m_content = m_fallback();
     if (m_content)
         m_layout->addWidget(m_content);
+}
+
+bool ProfileImage::failed() const
+{
+    const auto* picture = qobject_cast<const NetworkImage*>(m_content);
+    return picture && picture->failed();
 }
 
 QWidget* userAvatar(

@@ -48,6 +48,8 @@ public:
 
     const QUrl& address() const { return m_address; }
     bool loaded() const { return !m_image.isNull(); }
+    // The picture could not be loaded (or was past the limits): it is not coming.
+    bool failed() const { return m_failed; }
     // A picture of a post rather than of a person: scaled to fit inside the widget, whole, and
     // decoded no wider than `width` when given. Set before the picture arrives.
     void setFitInside(bool fit) { m_fit = fit; }
@@ -72,6 +74,7 @@ private:
     bool m_fit = false;
     std::optional<int> m_decodeWidth;
     QImage m_image;
+    bool m_failed = false;
     QPointer<QNetworkReply> m_reply;
     QVBoxLayout* m_layout;
     // The fallback view in place, while loading or after a failure.
@@ -90,9 +93,11 @@ public:
     ProfileImage(AppController& controller, QString purpose, Fallback fallback,
         PictureOptions options = {}, QWidget* parent = nullptr);
 
-    // Shows the account's current picture again; a picture already shown is kept when the
-    // account still names the same one.
+    // Shows the account's current picture again; a picture already shown, or still loading, is
+    // kept when the account still names the same one, and one that failed is loaded again.
     void build();
+    // The account's picture could not be loaded: the fallback stands in for it.
+    bool failed() const;
 
 private:
     AppController& m_controller;
@@ -108,6 +113,7 @@ private:
 // A round picture of diameter 2 × radius that follows the controller: the signed-in user's avatar
 // when no author is given or the author's "user_id" is the account's "id", else the author's
 // "avatar_url"; the initials circle of that person's "display_name" stands in for it when there
-// is no address, while the picture loads and when it fails.
+// is no address, while the picture loads and when it fails. A picture that failed is loaded again
+// on the controller's next notice (a fresh read of the account), so an outage does not leave it.
 QWidget* userAvatar(AppController& controller, std::optional<Json> author = std::nullopt,
     int radius = 22, QWidget* parent = nullptr);
