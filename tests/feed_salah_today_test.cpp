@@ -194,15 +194,26 @@ private Q_SLOTS:
             QStringLiteral("Jumu'ah ") + isolated(name) + partSeparator() + clock("13:15"));
     }
 
+    void aMosqueNameLongerThanTheColumnIsCutAtItsEnd_data()
+    {
+        const QString word = QStringLiteral("Masjidalkhulafaalrashidinwalmuhajirinwalansar");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("long first word") << word + QStringLiteral(" Mosque") << word;
+        QTest::newRow("long last word") << QStringLiteral("Masjid ") + word << word;
+        QTest::newRow("one long word") << word << word;
+    }
     // A word of the mosque's name longer than the side column is cut at its own end: the button
-    // keeps to the card, and is still read out whole.
+    // keeps to the card, the separator between the name and the time stays whole, and the
+    // button is still read out whole.
     void aMosqueNameLongerThanTheColumnIsCutAtItsEnd()
     {
+        QFETCH(QString, name);
+        QFETCH(QString, word);
         Card run({272, 1600});
         const ThemedApplication themed(&run.window);
-        const QString word = QStringLiteral("Masjidalkhulafaalrashidinwalmuhajirinwalansar");
         Json friday = day("2026-12-18", {{"dhuhr", "12:05"}});
-        friday["mosque"]["name"] = utf8(word + QStringLiteral(" Mosque"));
+        friday["mosque"]["name"] = utf8(name);
         run.make(friday);
         QPushButton* button = nullptr;
         QTRY_VERIFY((button = run.shown<QPushButton>("feed-salah-today-jumuah")));
@@ -213,11 +224,17 @@ private Q_SLOTS:
                            .arg(button->width())));
         QVERIFY(button->width() <= 272);
         const QStringList lines = button->text().split(QLatin1Char('\n'));
-        QVERIFY2(lines.size() >= 2 && lines[1].contains(QChar(0x2026)), qPrintable(button->text()));
-        QString kept = lines[1];
+        const QStringList cut = lines.filter(QChar(0x2026));
+        QVERIFY2(lines.size() >= 2 && cut.size() == 1, qPrintable(button->text()));
+        QString kept = cut.first();
         kept.remove(QChar(0x2068)).remove(QChar(0x2069));
         kept = kept.left(kept.indexOf(QChar(0x2026)));
+        kept = kept.mid(kept.lastIndexOf(QLatin1Char(' ')) + 1);
         QVERIFY2(kept.size() > 3 && word.startsWith(kept), qPrintable(kept));
+        const QString flat = button->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QVERIFY2(flat.contains(QChar(0x2069) + QLatin1Char(' ') + partSeparator().trimmed()
+                     + QLatin1Char(' ') + clock("13:15")),
+            qPrintable(flat));
         QVERIFY(button->accessibleName().contains(word));
     }
 

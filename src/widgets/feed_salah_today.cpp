@@ -252,6 +252,7 @@ void FeedSalahTodayCard::render()
             // between their words under "Jumu'ah" rather than losing both ends; the separator
             // stays at the end of the name's line.
             QStringList words;
+            QString nameEnd;
             if (time.is_null()) {
                 words = ft("prayer.fridayMosqueHelp").split(QLatin1Char(' '), Qt::SkipEmptyParts);
             } else {
@@ -264,14 +265,16 @@ void FeedSalahTodayCard::render()
                     // The name is the service's: one isolate around all its words keeps a mark
                     // or an override in it from turning the separator and the time around.
                     words.first().prepend(QChar(0x2068));
-                    words.last() += QChar(0x2069) + QLatin1Char(' ') + separator;
+                    nameEnd = QChar(0x2069) + QLatin1Char(' ') + separator;
+                    words.last() += nameEnd;
                 }
                 words << clock(time);
             }
             auto* jumuah = new PartsButton(words, QStringLiteral(" "), card);
             jumuah->setHeading(ft("calendar.marker.jummah"));
-            // A word of the mosque's name longer than the side column is cut at its own end.
-            jumuah->setLongPartsCut(true);
+            // A word of the mosque's name longer than the side column is cut at its own end; the
+            // separator after the name stays whole.
+            jumuah->setLongPartsCut(true, nameEnd);
             SalahViews::setPixelSize(jumuah, textSize);
             jumuah->setObjectName(QStringLiteral("feed-salah-today-jumuah"));
             jumuah->setProperty("variant", QStringLiteral("outlined"));

@@ -49,9 +49,10 @@ void PartsButton::setLeastHeight(int height)
     refit();
 }
 
-void PartsButton::setLongPartsCut(bool cut)
+void PartsButton::setLongPartsCut(bool cut, const QString& keptEnd)
 {
     m_longPartsCut = cut;
+    m_keptEnd = keptEnd;
     refit();
     updateGeometry();
 }
@@ -66,9 +67,12 @@ QSize PartsButton::minimumSizeHint() const
     int widestPart = metrics().horizontalAdvance(m_heading);
     // Room for a letter and the ellipsis of a part that may be cut.
     const int cutPart = metrics().horizontalAdvance(QStringLiteral("M\u2026"));
+    const int keptEnd = metrics().horizontalAdvance(m_keptEnd);
     for (const QString& part : m_parts) {
         const int partWidth = metrics().horizontalAdvance(part);
-        widestPart = std::max(widestPart, m_longPartsCut ? std::min(partWidth, cutPart) : partWidth);
+        const int shortest = cutPart + (keepsEnd(part) ? keptEnd : 0);
+        widestPart
+            = std::max(widestPart, m_longPartsCut ? std::min(partWidth, shortest) : partWidth);
     }
     return {padding() + widestPart, std::max(hintFor(whole()).height(), m_leastHeight)};
 }
@@ -151,9 +155,7 @@ QString PartsButton::arranged(int width) const
         lines << m_heading;
     QString line;
     for (const QString& whole : m_parts) {
-        const QString part = m_longPartsCut
-            ? cutText(whole, metrics(), std::max(room, 0), layoutDirection())
-            : whole;
+        const QString part = fitted(whole, room);
         const QString longer = line.isEmpty() ? part : line + m_separator + part;
         if (line.isEmpty() || metrics().horizontalAdvance(longer) <= room) {
             line = longer;
@@ -164,4 +166,22 @@ QString PartsButton::arranged(int width) const
     }
     lines << line;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString PartsButton::fitted(const QString& part, int room) const
+{
+    if (!m_longPartsCut)
+        return part;
+    if (!keepsEnd(part) || metrics().horizontalAdvance(part) <= room)
+        return cutText(part, metrics(), std::max(room, 0), layoutDirection());
+    // Cut with the end left on, the separator would go with the name's last letters.
+    const int left = room - metrics().horizontalAdvance(m_keptEnd);
+    return cutText(part.chopped(m_keptEnd.size()), metrics(), std::max(left, 0),
+               layoutDirection())
+        + m_keptEnd;
+}
+
+bool PartsButton::keepsEnd(const QString& part) const
+{
+    return !m_keptEnd.isEmpty() && part.size() > m_keptEnd.size() && part.endsWith(m_keptEnd);
 }

@@ -28,8 +28,10 @@ public:
 
     // Lets a part wider than the button's room be cut short at its own end with an ellipsis, for
     // parts that are a name of the service's: a layout may then give the button down to a letter
-    // of it, and one long word of a name never widens the column the button stands in.
-    void setLongPartsCut(bool cut);
+    // of it, and one long word of a name never widens the column the button stands in. A part
+    // that ends in `keptEnd` (a separator held to a name's last word) is cut before it, and keeps
+    // it whole after the ellipsis.
+    void setLongPartsCut(bool cut, const QString& keptEnd = QString());
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,12 +54,17 @@ private:
     int padding() const;
     // The label broken into the lines that fit `width`, under the heading.
     QString arranged(int width) const;
+    // `part` as it shows in `room`: whole, or cut short when parts may be cut.
+    QString fitted(const QString& part, int room) const;
+    // Whether `part` ends in the end that a cut keeps.
+    bool keepsEnd(const QString& part) const;
     // The label on as few lines as it takes: the heading's, then the parts' one.
     QString whole() const;
 
     static constexpr int verticalPadding = 10;
     int m_leastHeight = 0;
     bool m_longPartsCut = false;
+    QString m_keptEnd;
     QString m_heading;
     QStringList m_parts;
     QString m_separator;
