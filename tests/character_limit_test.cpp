@@ -1,10 +1,12 @@
 // Length limits counted in UTF-16 units that never keep half of a character: the cut itself, and
-// a line field kept within its limit as it is typed.
+// a line field and a text area kept within their limit as they are typed.
 
 #include "core/character_limit.h"
 #include "widgets/text_limit.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTest>
 
 namespace {
@@ -81,6 +83,59 @@ private Q_SLOTS:
         QCOMPARE(field.cursorPosition(), int(after.size() - (before.size() - at)));
         field.undo();
         QCOMPARE(field.text(), before);
+    }
+
+    void aPasteOverASelectionKeepsWholeCharacters_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        // Over the emoji, one that ends in the same half of its pair, and one that starts so.
+        const QString sameEnd = text(u"0123456789\U0001F200");
+        const QString sameStart = text(u"\U0001F601xyz");
+        const QString emoji = text(u"ab\U0001F600");
+        for (const bool lines : {false, true}) {
+            const char* field = lines ? "text area" : "line field";
+            // clang-format off
+            QTest::addRow("%s, same second half", field) << lines << 10 << emoji << 2 << 4 << sameEnd << "ab01234567";
+            QTest::addRow("%s, same first half", field) << lines << 6 << emoji << 2 << 4 << sameStart << text(u"ab\U0001F601xy");
+            QTest::addRow("%s, letters", field) << lines << 8 << "abcd" << 1 << 3 << "0123456789" << "a012345d";
+            // clang-format on
+        }
+    }
+    // A paste over a selection keeps as much of itself as fits, on whole characters, though
+    // what it replaces begins or ends with the same half of a pair as the paste.
+    void aPasteOverASelectionKeepsWholeCharacters()
+    {
+        QFETCH(bool, lines);
+        QFETCH(int, limit);
+        QFETCH(QString, before);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        if (lines) {
+            QPlainTextEdit field;
+            limitText(&field, nullptr, limit);
+            field.setPlainText(before);
+            QTextCursor selection = field.textCursor();
+            selection.setPosition(from);
+            selection.setPosition(to, QTextCursor::KeepAnchor);
+            field.setTextCursor(selection);
+            field.insertPlainText(pasted);
+            QTRY_COMPARE(field.toPlainText(), after);
+        } else {
+            QLineEdit field;
+            limitLine(&field, limit);
+            field.setText(before);
+            field.setSelection(from, to - from);
+            field.insert(pasted);
+            QTRY_COMPARE(field.text(), after);
+        }
     }
 
     // A text set whole past the limit has no edit to take back: its end goes, on a whole

@@ -26,15 +26,28 @@ struct Fitted
     QString put;
 };
 
+// Whether `at` falls between the two halves of a character written as a surrogate pair.
+bool insidePair(const QString& text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text[at - 1].isHighSurrogate()
+        && text[at].isLowSurrogate();
+}
+
 Fitted fitted(const QString& before, const QString& over, int limit)
 {
+    // The texts agree at both ends on whole characters only: two characters may share one half
+    // of their pair, and the edit must neither keep nor put in the other half alone.
     qsizetype prefix = 0;
     while (prefix < before.size() && prefix < over.size() && before[prefix] == over[prefix])
         ++prefix;
+    while (insidePair(before, prefix) || insidePair(over, prefix))
+        --prefix;
     qsizetype suffix = 0;
     while (suffix < before.size() - prefix && suffix < over.size() - prefix
         && before[before.size() - 1 - suffix] == over[over.size() - 1 - suffix])
         ++suffix;
+    while (insidePair(before, before.size() - suffix) || insidePair(over, over.size() - suffix))
+        --suffix;
     const qsizetype taken = before.size() - prefix - suffix;
     const QString put = over.mid(prefix, over.size() - prefix - suffix);
     return {prefix, taken, withinLimit(put, limit - (before.size() - taken))};
