@@ -363,14 +363,21 @@ private Q_SLOTS:
         QVERIFY(!upload.plan());
     }
 
+    void estimatesWrittenAsFloatsAreAPlan_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::newRow("size as an integer") << "4096";
+        QTest::newRow("size as a float") << "4096.0";
+    }
     // The service may write its estimates as floats: they are shown as whole bytes and the
-    // upload goes ahead.
+    // upload goes ahead. The size may be a float too, when it is the very count.
     void estimatesWrittenAsFloatsAreAPlan()
     {
+        QFETCH(QString, size);
         Composer run;
         run.fake.on("GET", planPath,
             FakeReply::json(200,
-                {{"byte_size", 4096}, {"stored_bytes", 1572864.5},
+                {{"byte_size", *parseJson(size.toUtf8())}, {"stored_bytes", 1572864.5},
                     {"quota_remaining_bytes", 3145728.0}, {"over_quota", false},
                     {"original_available", false}}));
         run.videos.pickFile(videoFile(run.dir, QStringLiteral("a.mp4"), 4096));

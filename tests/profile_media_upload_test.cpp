@@ -95,8 +95,10 @@ private Q_SLOTS:
         QTest::newRow("remaining as text") << "quota_remaining_bytes" << R"("5000000")";
         QTest::newRow("stored bytes as null") << "stored_bytes" << "null";
         QTest::newRow("remaining as a list") << "quota_remaining_bytes" << "[5000000]";
-        QTest::newRow("byte size as a float") << "byte_size" << "24.0";
         QTest::newRow("byte size with a fraction") << "byte_size" << "24.5";
+        QTest::newRow("byte size with a small fraction") << "byte_size" << "24.000001";
+        QTest::newRow("another byte size as a float") << "byte_size" << "25.0";
+        QTest::newRow("byte size beyond 64 bits") << "byte_size" << "1e20";
         QTest::newRow("over quota as text") << "over_quota" << R"("false")";
         QTest::newRow("no original flag") << "original_available" << "";
         QTest::newRow("original flag as a number") << "original_available" << "1";
@@ -126,7 +128,7 @@ private Q_SLOTS:
     }
 
     // The two estimates are only shown: any number is a plan, taken as whole bytes, while the
-    // size must still be the very count sent.
+    // size must still be the very count sent, though it may be written as a float.
     void estimatesOfAnyNumberAreWholeBytes_data()
     {
         QTest::addColumn<QString>("key");
@@ -145,6 +147,8 @@ private Q_SLOTS:
         QTest::newRow("remaining beyond 64 bits") << "quota_remaining_bytes" << "18446744073709551615" << most;
         QTest::newRow("remaining far below zero") << "quota_remaining_bytes" << "-1e30" << least;
         QTest::newRow("remaining as an integer") << "quota_remaining_bytes" << "5000000" << qint64(5000000);
+        QTest::newRow("size as a float") << "byte_size" << "24.0" << qint64(24);
+        QTest::newRow("size in exponent form") << "byte_size" << "2.4e1" << qint64(24);
         // clang-format on
     }
     void estimatesOfAnyNumberAreWholeBytes()

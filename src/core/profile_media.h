@@ -23,9 +23,9 @@ class Api;
 std::optional<QUrl> profileImageUri(const Api& api, const Json& value);
 
 // Whether a storage estimate (GET "/media/upload-plan") is one for a file of `byteSize` bytes,
-// given as a JSON integer, and holds every key the upload reads: "stored_bytes" and
-// "quota_remaining_bytes" as finite numbers of any form, "over_quota" and "original_available" as
-// booleans.
+// given as a number without a fraction (4096 or 4096.0), and holds every key the upload reads:
+// "stored_bytes" and "quota_remaining_bytes" as finite numbers of any form, "over_quota" and
+// "original_available" as booleans.
 bool acceptableUploadPlan(const Json& plan, qsizetype byteSize);
 
 // An estimate's count of bytes under `key` taken as whole bytes: a finite number with its
