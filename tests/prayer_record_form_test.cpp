@@ -428,9 +428,8 @@ private Q_SLOTS:
             const QStringList primary = phone
                 ? QStringList{"completed", "qada_due", "qada_completed", "missed"}
                 : QStringList{"completed", "missed", "not_tracked"};
-            const QStringList rest = phone
-                ? QStringList{"not_tracked", "exempt"}
-                : QStringList{"qada_due", "qada_completed", "exempt"};
+            const QStringList rest = phone ? QStringList{"not_tracked", "exempt"}
+                                           : QStringList{"qada_due", "qada_completed", "exempt"};
             for (const char* key :
                 {"completed", "missed", "qada_due", "qada_completed", "exempt", "not_tracked"}) {
                 const QString name = QString::fromLatin1(key);

@@ -89,11 +89,9 @@ bool acceptableUploadPlan(const Json& plan, qsizetype byteSize)
     // The size names the very file asked about, so it must be exact, though it may be written
     // as 4096.0; the two estimates are only shown, and may come with a fraction as well.
     const Json& size = valueAt(plan, "byte_size");
-    const bool sameSize = size.is_number_float()
-        ? size.get<double>() == double(byteSize)
-        : integerOf(size) == std::int64_t(byteSize);
-    return sameSize
-        && planBytes(plan, "stored_bytes") && planBytes(plan, "quota_remaining_bytes")
+    const bool sameSize = size.is_number_float() ? size.get<double>() == double(byteSize)
+                                                 : integerOf(size) == std::int64_t(byteSize);
+    return sameSize && planBytes(plan, "stored_bytes") && planBytes(plan, "quota_remaining_bytes")
         && valueAt(plan, "over_quota").is_boolean()
         && valueAt(plan, "original_available").is_boolean();
 }

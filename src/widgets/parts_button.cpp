@@ -176,8 +176,7 @@ QString PartsButton::fitted(const QString& part, int room) const
         return cutText(part, metrics(), std::max(room, 0), layoutDirection());
     // Cut with the end left on, the separator would go with the name's last letters.
     const int left = room - metrics().horizontalAdvance(m_keptEnd);
-    return cutText(part.chopped(m_keptEnd.size()), metrics(), std::max(left, 0),
-               layoutDirection())
+    return cutText(part.chopped(m_keptEnd.size()), metrics(), std::max(left, 0), layoutDirection())
         + m_keptEnd;
 }
 
