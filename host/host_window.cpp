@@ -75,7 +75,7 @@ bool HostWindow::createWindow()
         move(originX, originY);
         resize(width, height);
     }
-    TextScale::instance().setFactor(userTextScaleFactor());
+    TextScale::instance().setFactorNow(userTextScaleFactor());
     // The product icon of the executable's resources, which Qt's own window class does not load.
     const auto icon = reinterpret_cast<LPARAM>(
         LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(productIconResource)));

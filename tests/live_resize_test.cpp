@@ -202,9 +202,9 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize()
             run.window.resize(width, start.height());
             rest(where);
             if (width == 600) {
-                TextScale::instance().setFactor(2.0);
+                TextScale::instance().setFactorNow(2.0);
                 rest(where);
-                TextScale::instance().setFactor(textSize);
+                TextScale::instance().setFactorNow(textSize);
                 rest(where);
             }
         }
@@ -218,7 +218,7 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize()
     // make the walk many times as long.
     walk.buttons = false;
     walkEveryPage(run, walk);
-    TextScale::instance().setFactor(textSize);
+    TextScale::instance().setFactorNow(textSize);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(looked >= 5, qPrintable(QString::number(looked)));

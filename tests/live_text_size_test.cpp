@@ -245,9 +245,9 @@ private Q_SLOTS:
         QVERIFY(window.visit());
         if (scale == start)
             fresh = window.look();
-        TextScale::instance().setFactor(2.0);
+        TextScale::instance().setFactorNow(2.0);
         settleViews(window.run.window);
-        TextScale::instance().setFactor(scale);
+        TextScale::instance().setFactorNow(scale);
         const QMap<QString, Measures> shown = window.look();
 
         QVERIFY(fresh.value(QStringLiteral("feed")).size() > 40);
@@ -310,9 +310,9 @@ private Q_SLOTS:
         };
         QWidget* shown = place(QStringLiteral("mixed"));
         settleViews(run.window);
-        TextScale::instance().setFactor(2.0);
+        TextScale::instance().setFactorNow(2.0);
         settleViews(run.window);
-        TextScale::instance().setFactor(scale);
+        TextScale::instance().setFactorNow(scale);
         settleViews(run.window);
         QWidget* made = place(QStringLiteral("mixed"));
         settleViews(run.window);
@@ -363,7 +363,7 @@ private Q_SLOTS:
         {
             const ScopedTextScale twice(2.0);
             settleViews(run.window);
-            TextScale::instance().setFactor(scale);
+            TextScale::instance().setFactorNow(scale);
             settleViews(run.window);
             QuranPostCitation* made = place();
             settleViews(run.window);

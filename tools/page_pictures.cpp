@@ -201,7 +201,7 @@ void PagePictures::everyPage()
 {
     QDir folder(m_options.out);
     QVERIFY2(folder.mkpath(QStringLiteral(".")), qPrintable(m_options.out));
-    TextScale::instance().setFactor(m_options.textSize);
+    TextScale::instance().setFactorNow(m_options.textSize);
 
     AppRun run(true, ApiOptions().deadline, {m_options.width, m_options.height});
     DemoService demo(run.fake);

@@ -28,13 +28,13 @@ public:
                 sized.setPixelSize(int(sized.pixelSize() * factor / from + 0.5));
             QApplication::setFont(sized);
         }
-        TextScale::instance().setFactor(factor);
+        TextScale::instance().setFactorNow(factor);
     }
     ~ScopedTextScale()
     {
         if (m_font)
             QApplication::setFont(*m_font);
-        TextScale::instance().setFactor(m_previous);
+        TextScale::instance().setFactorNow(m_previous);
     }
     ScopedTextScale(const ScopedTextScale&) = delete;
     ScopedTextScale& operator=(const ScopedTextScale&) = delete;
