@@ -76,6 +76,31 @@ QLabel* textLabel(
     return label;
 }
 
+// A mode's button: as wide as its label in the chosen, bolder weight, so that choosing it cuts
+// nothing off, at the font it has now: the text size may change while the page is shown.
+class ModeButton final : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override { return withBolderLabel(QPushButton::sizeHint()); }
+    QSize minimumSizeHint() const override
+    {
+        return withBolderLabel(QPushButton::minimumSizeHint());
+    }
+
+private:
+    QSize withBolderLabel(QSize hint) const
+    {
+        QFont bolder = font();
+        bolder.setWeight(QFont::DemiBold);
+        const int more = QFontMetrics(bolder).horizontalAdvance(text())
+            - fontMetrics().horizontalAdvance(text());
+        hint.rwidth() += std::max(more, 0);
+        return hint;
+    }
+};
+
 // A view whose tone changes after it was styled takes the new one.
 void retone(QWidget* view, const char* tone)
 {
@@ -521,14 +546,10 @@ QWidget* ProtectionPage::makePrayerSection()
     const std::pair<LockMode, const char*> modeLabels[] = {{LockMode::browsing, "Browsing only"},
         {LockMode::overlay, "Cover the screen"}, {LockMode::windowsLock, "Lock Windows"}};
     for (const auto& [mode, label] : modeLabels) {
-        auto* button = new QPushButton(pc(QString::fromUtf8(label)));
+        auto* button = new ModeButton(pc(QString::fromUtf8(label)));
         button->setObjectName(QStringLiteral("protection-mode-") + qstr(nameOf(mode)));
         button->setCheckable(true);
         toned(button, "mode");
-        // As wide as the label in its chosen, bolder weight, so choosing it cuts nothing off.
-        QFont bold = button->font();
-        bold.setWeight(QFont::DemiBold);
-        button->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(button->text()) + 2 * 12 + 2 + 4);
         const LockMode chosen = mode;
         connect(button, &QPushButton::clicked, this, [this, chosen] {
             renderPrayer();
