@@ -25,6 +25,7 @@
 #include "widgets/salah_record_labels.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/theme_follow.h"
+#include "widgets/wrapping_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,9 +44,8 @@ const QColor partialColor(176, 120, 36);
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    // A reason the user wrote breaks a word longer than the line rather than lose its end.
+    auto* label = new WrappingLabel(parent);
     label->setText(text);
     return label;
 }

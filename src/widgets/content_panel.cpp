@@ -2,8 +2,10 @@
 
 #include "core/theme.h"
 #include "widgets/common.h"
+#include "widgets/governed_text.h"
 #include "widgets/scaled_style.h"
 #include "widgets/theme_follow.h"
+#include "widgets/wrapping_label.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -179,8 +181,16 @@ QLabel* panelText(
     const QString& text, std::optional<int> size, QFont::Weight weight, PanelTone tone,
     bool selectable)
 {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    if (selectable) {
+        // Words someone wrote: a long word (an address, a word of one letter held down) breaks
+        // across lines rather than widen the column, and copies as it was written.
+        auto* label = new SpacedText(0, true);
+        dressPanelText(label, size, weight, tone, true);
+        label->setWords(text, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        return label;
+    }
+    auto* label = new WrappingLabel;
+    label->setText(text);
     dressPanelText(label, size, weight, tone, selectable);
     return label;
 }

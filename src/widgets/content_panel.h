@@ -61,7 +61,9 @@ private:
 };
 
 // A line of text for a panel: word-wrapped plain text at `size` pixels (none keeps the font's),
-// `weight` and `tone`; selectable when `selectable`.
+// `weight` and `tone`, a word longer than the line broken inside it. Selectable when
+// `selectable`, for words a person wrote: its "plainText" property and accessible name hold
+// them, and a copy gives them as written.
 QLabel* panelText(const QString& text, std::optional<int> size = std::nullopt,
     QFont::Weight weight = QFont::Normal, PanelTone tone = PanelTone::ink,
     bool selectable = false);

@@ -256,7 +256,10 @@ DuaPostCitation::DuaPostCitation(const Json& dua, const Json& card, const QStrin
         notes << panelText(ft("worship.dua.sourceUnattributedNote"));
     if (valueAt(m_dua, "context").is_string()) {
         notes << panelDivider();
-        notes << panelText(text(m_dua, "context"), std::nullopt, QFont::Normal, PanelTone::ink, true);
+        QLabel* context
+            = panelText(text(m_dua, "context"), std::nullopt, QFont::Normal, PanelTone::ink, true);
+        context->setObjectName(QStringLiteral("dua-context"));
+        notes << context;
     }
     QLabel* verified = panelText(
         ft(flagSet(m_dua, "verified") ? "worship.dua.verified" : "worship.dua.notVerified"));

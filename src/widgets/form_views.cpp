@@ -2,15 +2,17 @@
 
 #include "widgets/common.h"
 #include "widgets/scaled_style.h"
+#include "widgets/wrapping_label.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 QLabel* plainLine(const QString& text, QWidget* parent, bool bold, int pixelSize)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    // A word longer than the line breaks inside it: a file's or a plan's name someone chose
+    // never widens the form.
+    auto* label = new WrappingLabel(parent);
+    label->setText(text);
     if (bold) {
         QFont font = label->font();
         font.setWeight(QFont::Bold);

@@ -398,7 +398,9 @@ void PostContent::addReferences(const Json& post, const Json& card, bool onArtwo
         const std::optional<std::string> note = stringAt(reference, "note");
         if (note && !note->empty()) {
             children << panelLabel(ft("common.referenceWhyAttached"));
-            children << panelText(qstr(*note), std::nullopt, QFont::Normal, PanelTone::ink, true);
+            QLabel* why = panelText(qstr(*note), std::nullopt, QFont::Normal, PanelTone::ink, true);
+            why->setObjectName(QStringLiteral("reference-why-note"));
+            children << why;
         }
     }
     auto* panel = new ContentPanel(children, true, QStringLiteral("plain"));

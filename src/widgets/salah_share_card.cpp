@@ -12,6 +12,7 @@
 #include "widgets/salah_dashboard.h"
 #include "widgets/spaced_plain_label.h"
 #include "widgets/theme_follow.h"
+#include "widgets/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -177,10 +178,10 @@ private:
 
 QLabel* plainLabel(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // The caption is the sharer's own words: a long word breaks rather than widen the card.
+    auto* label = new WrappingLabel(parent);
     label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    label->setText(text);
     return label;
 }
 

@@ -28,7 +28,9 @@ SpacedPlainLabel::Lines SpacedPlainLabel::laidOut(int width) const
         = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     QTextOption option(QStyle::visualAlignment(direction, alignment()) & Qt::AlignHorizontal_Mask);
     option.setTextDirection(direction);
-    option.setWrapMode(QTextOption::WordWrap);
+    // Between words, and inside a word only where it is longer than the line on its own: a
+    // caption someone wrote never widens what holds it.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const qreal step = QFontInfo(font()).pixelSize() * m_lineHeight;
     const qreal room = width < 0 ? 1e6 : qreal(width);
     for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
@@ -71,9 +73,12 @@ QSize SpacedPlainLabel::sizeHint() const
 
 QSize SpacedPlainLabel::minimumSizeHint() const
 {
-    // Down to its longest word.
-    const int width = int(std::ceil(laidOut(0).widest)) + around().width();
-    return {width, heightForWidth(width)};
+    // Room for a letter or two a line, as a word longer than the line is broken; the height of
+    // one line (layouts ask heightForWidth for the height at the width they give).
+    const int narrow
+        = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(QStringLiteral("MM"))));
+    const int step = int(std::ceil(QFontInfo(font()).pixelSize() * m_lineHeight));
+    return {std::min(narrow + around().width(), sizeHint().width()), step + around().height()};
 }
 
 void SpacedPlainLabel::paintEvent(QPaintEvent*)

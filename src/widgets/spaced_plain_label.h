@@ -11,7 +11,8 @@ class QTextLayout;
 
 // A label of plain text (never markup) whose lines stand `lineHeight` times the type size apart,
 // whatever the face's own line spacing, each line in the middle of its height. It wraps between
-// words, and aligns and directs its text as a plain word-wrapped label does.
+// words, and inside a word longer than the line, and aligns and directs its text as a plain
+// word-wrapped label does.
 class SpacedPlainLabel : public QLabel
 {
 public:
