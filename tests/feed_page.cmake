@@ -17,4 +17,5 @@ tavrin_add_test_parts(feed_page_test
         theComposerCardOpensTheComposer aPostOfUnknownOutcomeShowsOnceItsComposerCloses
     PART story_names storyNamesStandWholeUnderTheirRings
     PART narrow_cards aCardWithALongReactionStaysInsideTheFeed
-        aCardWithALongWordAndNameStaysInsideTheFeed writtenWordsShowEveryLetterAtDoubleText)
+        aCardWithALongWordAndNameStaysInsideTheFeed writtenWordsShowEveryLetterAtDoubleText
+    PART written_posts everyKindOfPostBreaksItsLongWrittenWords)

@@ -17,6 +17,7 @@
 
 #include "support/compose_service.h"
 #include "support/fit_check.h"
+#include "support/hostile_replies.h"
 #include "support/largest_text.h"
 #include "support/scoped_language.h"
 #include "support/scoped_text_scale.h"
@@ -1056,6 +1057,46 @@ private Q_SLOTS:
         QVERIFY2(linesPastTheirRoom(shown).isEmpty(), qPrintable(linesPastTheirRoom(shown)));
         QCOMPARE(copiedWhole(shown), body);
         QCOMPARE(shown->accessibleName(), body);
+    }
+
+    // Each kind of post whose written words stand apart from its body (a prayer kept shared as a
+    // card, its caption above and inside its panel; a dua artwork's caption and the dua's context;
+    // a Hadith's context note and the author's note on why it is attached), its words holding a
+    // word and an address longer than any line: the post keeps inside the feed, every line inside
+    // its label, and a copy of the words that a reader can select gives them as written.
+    void everyKindOfPostBreaksItsLongWrittenWords_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("prayer card, caption above") << 0 << QStringList();
+        QTest::newRow("prayer card, caption inside") << 1 << QStringList();
+        QTest::newRow("dua artwork")
+            << 2 << QStringList{QStringLiteral("dua-caption-text"), QStringLiteral("dua-context")};
+        QTest::newRow("hadith with notes")
+            << 3
+            << QStringList{QStringLiteral("hadith-context-note"), QStringLiteral("reference-why-note")};
+    }
+    void everyKindOfPostBreaksItsLongWrittenWords()
+    {
+        QFETCH(int, which);
+        QFETCH(QStringList, written);
+        const Json posts
+            = hostileJson(hostileWrittenPosts(Json{{"visibility", "global"}, {"id", "p0"}}));
+        const QSize size(600, 800);
+        Page run(size, FakeReply::json(200, Json::array({posts[size_t(which)]})));
+        QVERIFY(run.settled());
+        QTRY_VERIFY(run.shown(
+            QStringLiteral("post-card-") + qstr(textOf(valueAt(posts[size_t(which)], "id")))));
+        QTRY_VERIFY2(overhangs(&run.window, size).isEmpty(),
+            qPrintable(overhangs(&run.window, size).join(u'\n')));
+        for (const QString& name : std::as_const(written)) {
+            auto* words = run.shown<QLabel>(name);
+            QVERIFY2(words, qPrintable(name));
+            const QString asWritten = words->property("plainText").toString();
+            QVERIFY2(asWritten.contains(hostileLongWord), qPrintable(name));
+            QVERIFY2(linesPastTheirRoom(words).isEmpty(), qPrintable(linesPastTheirRoom(words)));
+            QCOMPARE(copiedWhole(words), asWritten);
+        }
     }
 
     void theComposerCardOpensTheComposer()

@@ -562,7 +562,7 @@ private Q_SLOTS:
         QVERIFY(!content->findChild<QLabel*>("post-body"));
         auto* caption = content->findChild<QLabel*>("dua-caption-text");
         QVERIFY(caption);
-        QCOMPARE(caption->text(), QStringLiteral("My caption"));
+        QCOMPARE(caption->property("plainText").toString(), QStringLiteral("My caption"));
         QList<Quotation*> lanes = content->findChildren<Quotation*>();
         QCOMPARE(lanes.size(), 2);
         QCOMPARE(lanes[1]->property("lane").toString(), QStringLiteral("B"));
@@ -579,7 +579,7 @@ private Q_SLOTS:
                  std::pair{"d1", R"(["B","B"])"}}) {
             PostContent* broken = run.make(parse(post.arg(id, order)));
             QVERIFY(broken->findChild<QWidget*>("dua-citation-unavailable"));
-            QCOMPARE(broken->findChild<QLabel*>("dua-caption-text")->text(),
+            QCOMPARE(broken->findChild<QLabel*>("dua-caption-text")->property("plainText").toString(),
                 QStringLiteral("My caption"));
         }
     }

@@ -324,17 +324,24 @@ private Q_SLOTS:
     }
 
     // "Import MP3 / M4A" ends with its dialog however it is closed: the panel is usable again,
-    // and an accepted file becomes the prayer's own sound.
+    // and an accepted file becomes the prayer's own sound, its name shown whole: a name of one
+    // long word breaks across lines inside the prayer's card rather than widen the panel.
     void importEndsWithItsDialog_data()
     {
         QTest::addColumn<bool>("accept");
-        QTest::newRow("cancelled") << false;
-        QTest::newRow("accepted") << true;
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("cancelled") << false << QStringLiteral("adhan.mp3");
+        QTest::newRow("accepted") << true << QStringLiteral("adhan.mp3");
+        QTest::newRow("accepted, a name of one long word")
+            << true
+            << QStringLiteral("b").repeated(100) + QStringLiteral(u"\U0001F319\U0001F54C\U00002728")
+                + QStringLiteral(".mp3");
     }
 
     void importEndsWithItsDialog()
     {
         QFETCH(bool, accept);
+        QFETCH(QString, fileName);
         FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
         Json profile = reminderProfile("42");
         profile["alarm_sounds"] = {{"fajr", "custom"}};
@@ -348,7 +355,7 @@ private Q_SLOTS:
         QTRY_VERIFY(panel.find<QPushButton>(QStringLiteral("import-fajr"))
             && panel.find<QPushButton>(QStringLiteral("import-fajr"))->isEnabled());
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("adhan.mp3"));
+        const QString path = folder.filePath(fileName);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("ID3") + QByteArray(61, '\x01'));
@@ -378,7 +385,9 @@ private Q_SLOTS:
         QVERIFY(panel.panel->closable());
         QCOMPARE(panel.text(QStringLiteral("prayer-alarms-failure")), QStringLiteral("<none>"));
         QCOMPARE(panel.text(QStringLiteral("custom-name-fajr")),
-            accept ? QStringLiteral("adhan.mp3") : QStringLiteral("<none>"));
+            accept ? fileName : QStringLiteral("<none>"));
+        QTRY_VERIFY2(overhangs(&panel.run.window, panel.run.window.size()).isEmpty(),
+            qPrintable(overhangs(&panel.run.window, panel.run.window.size()).join(u'\n')));
     }
 
     void mixedMinutesSelectNoCommonChip()

@@ -6,6 +6,7 @@
 #include "core/vault.h"
 #include "screens/salah_history.h"
 
+#include "support/fit_check.h"
 #include "support/largest_text.h"
 #include "support/salah_panel_bench.h"
 #include "support/scoped_text_scale.h"
@@ -502,6 +503,48 @@ private Q_SLOTS:
         QTRY_VERIFY(bench.find("history-reason-text"));
         QCOMPARE(bench.find<QLabel>("history-reason-text")->text(),
             "This reason is locked or was written on another device.");
+    }
+
+    // At double text in a window 600 wide, a reason holding a word longer than the dialog's
+    // line shows every letter, broken across lines, and its last line inside the dialog.
+    void aLongReasonShowsWholeInItsDialog_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("english") << QStringLiteral(
+            "Travelling abcdefghijklmnopqrstuvwxyzABCDEFGHIJabcdefghijklmnopqrstuvwxyzABCDEFGHIJ"
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJEnd and home again on the third day");
+        QTest::newRow("bengali")
+            << QStringLiteral(u"অসুস্থতা ") + QStringLiteral(u"স্বাস্থ্যকেন্দ্রেচিকিৎসা").repeated(4);
+    }
+
+    void aLongReasonShowsWholeInItsDialog()
+    {
+        QFETCH(QString, reason);
+        const ScopedTextScale scale(2.0, true);
+        HistoryBench bench;
+        const QSize size(600, 800);
+        bench.window.resize(size);
+        const DeviceVault vault(bench.run.api->store(), "42");
+        Json sealed = settle(vault.encrypt(reason)).value();
+        sealed["id"] = "p9";
+        sealed["start_date"] = "2025-03-01";
+        sealed["end_date"] = "2025-03-02";
+        sealed["covers_salah"] = true;
+        bench.run.fake.on(
+            "GET", "/api/v1/worship/exemptions", FakeReply::json(200, Json::array({sealed})));
+        bench.openHistory();
+        bench.click("history-period-0-reason");
+        QTRY_VERIFY(bench.find("history-reason-text"));
+        auto* text = bench.find<QLabel>("history-reason-text");
+        QTRY_VERIFY(text->isVisible());
+        SalahPanelBench::turn();
+        QCOMPARE(text->text(), reason);
+        QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+            qPrintable(QStringLiteral("%1 of %2").arg(text->height()).arg(
+                text->heightForWidth(text->width()))));
+        QStringList past = overhangs(&bench.window, size);
+        past.removeIf([](const QString& found) { return !found.contains(u"history-reason"); });
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(u'\n')));
     }
 
     void failedLoadOffersRetry()

@@ -4,10 +4,14 @@
 #include "core/zone_db.h"
 #include "widgets/salah_share_card.h"
 
+#include "support/fit_check.h"
+
 #include <QFontInfo>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -375,6 +379,48 @@ private Q_SLOTS:
             const QWidget* panel = card.findChild<QWidget*>(QStringLiteral("salah-share-card-panel"));
             QCOMPARE(panel->isAncestorOf(captions.front()), insidePanel);
         }
+    }
+
+    // A caption of one word longer than any line, or of a long address, breaks inside itself:
+    // the card asks for no more width than with a short caption, and every line of the caption
+    // stands inside it where it is that narrow.
+    void aLongCaptionNeverWidensTheCard_data()
+    {
+        QTest::addColumn<QString>("placement");
+        QTest::addColumn<QString>("caption");
+        const QString word = QStringLiteral("a").repeated(400) + QStringLiteral(u"\U0001F90D");
+        const QString address
+            = QStringLiteral("https://example.org/") + QStringLiteral("abcdefghij").repeated(20);
+        for (const char* placement : {"above", "inside", "below"}) {
+            QTest::addRow("%s, a long word", placement) << placement << word;
+            QTest::addRow("%s, an address", placement)
+                << placement << QStringLiteral("Read it: ") + address;
+        }
+    }
+
+    void aLongCaptionNeverWidensTheCard()
+    {
+        QFETCH(QString, placement);
+        QFETCH(QString, caption);
+        const Json kept{{"milestone_key", "milestone.prayer_kept"}};
+        SalahShareCard shortOne(kept,
+            {.caption = QStringLiteral("Alhamdulillah"), .captionPlacement = placement});
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* card = new SalahShareCard(kept, {.caption = caption, .captionPlacement = placement});
+        column->addWidget(card);
+        QCOMPARE(card->minimumSizeHint().width(), shortOne.minimumSizeHint().width());
+        const QSize size(std::max(360, card->minimumSizeHint().width()), 1600);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList past = overhangs(&window, {size.width(), 100000});
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(u'\n')));
+        auto* shown = card->findChild<QLabel*>(QStringLiteral("salah-share-card-caption"));
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), caption);
+        QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
     }
 };
 

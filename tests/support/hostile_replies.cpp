@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QUrlQuery>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,11 +28,25 @@ const std::set<std::string> shownTexts = {"actor_name", "alt_text", "authority",
     "headline", "label", "link_label", "location_label", "masjid_name", "message", "mind_title",
     "mosque_name", "name", "note", "occupation", "page_name", "public_name", "question",
     "role_label", "snippet", "source_collection", "sponsor_name", "subtitle", "summary",
-    "surah_name_transliterated", "text", "title", "translator", "work_title", "en", "bn", "ar"};
+    "surah_name_transliterated", "text", "title", "translator", "work_title", "en", "bn", "ar",
+    "context"};
 
 // Keys whose texts are long enough to wrap over many lines. A few hundred letters do that at any
 // width; thousands only make every layout of them slow, more so in the instrumented build.
 const std::set<std::string> longTexts = {"body", "text", "note", "description", "message"};
+
+// Keys of texts that a person writes: captions, notes, messages. Each takes a word longer than
+// any line and a long address, neither with a place to break, that must not widen the column.
+const std::set<std::string> writtenTexts
+    = {"body", "caption", "note", "context_note", "context", "message", "description"};
+
+bool firstFeedPage(const FakeRequest& request)
+{
+    if (!request.path.endsWith(QLatin1String("/social/feed")))
+        return false;
+    const QString offset = QUrlQuery(request.query).queryItemValue(QStringLiteral("offset"));
+    return offset.isEmpty() || offset == QLatin1String("0");
+}
 
 // Counts that pages show.
 const std::set<std::string> shownCounts = {"applicable", "completed", "completed_count", "count",
@@ -86,6 +101,8 @@ void turnHostile(Json& value, const std::string& key, const HostileOptions& opti
     QString text = qstr(value.get<std::string>());
     if (longTexts.contains(key))
         text += QStringLiteral(" word").repeated(100);
+    if (writtenTexts.contains(key))
+        text += QLatin1Char(' ') + hostileLongWord + QLatin1Char(' ') + hostileLongAddress;
     // Every hostile text ends in its override's span, so that whatever follows it on the screen
     // is someone else's text.
     value = utf8(hostileText(text, options));
@@ -266,11 +283,60 @@ FakeReplyFilter hostileReplies(HostileOptions options)
         if (!body)
             return reply;
         Json turned = *body;
+        if (!options.numbers && firstFeedPage(request) && turned.is_array() && !turned.empty()) {
+            for (const Json& post : hostileWrittenPosts(turned.front()))
+                turned.push_back(post);
+        }
         int counter = 0;
         turnHostile(turned, std::string(), options, counter, *written);
         reply.body = QByteArray::fromStdString(dumpJson(turned));
         return reply;
     };
+}
+
+Json hostileWrittenPosts(const Json& like)
+{
+    const Json kept = Json::parse(R"({"milestone_key":"milestone.prayer_kept",
+        "achieved_on":"2026-12-14","parameters":{"mosque_name":"East Hill"}})");
+    const Json dua = Json::parse(R"({"id":"hostile-dua","slug":"hostile","source_kind":"narration",
+        "arabic_text":"ربنا آتنا في الدنيا حسنة","context":"Said between the two corners",
+        "translations":[{"locale":"en","text":"Our Lord, give us good"}]})");
+    const Json hadith = Json::parse(R"({"collection_title":"Sahih al-Bukhari","reference":"1",
+        "arabic_included":true,"arabic_available":true,"arabic_text":"إنما الأعمال بالنيات",
+        "translations":[],"is_graded":true,"grading":"Sahih","grading_authority":"al-Bukhari",
+        "context_note":"For the circle"})");
+    Json posts = Json::array();
+    const auto add = [&](const std::string& id, const std::string& kind, Json fields) {
+        Json post = like;
+        for (const char* key : {"references", "ayah_card", "worship_card", "media", "poll"})
+            post.erase(key);
+        post["id"] = "hostile-" + id;
+        post["kind"] = kind;
+        post["body"] = "Alhamdulillah";
+        for (auto& [key, value] : fields.items())
+            post[key] = value;
+        posts.push_back(post);
+    };
+    for (const char* placement : {"above", "inside"}) {
+        add(std::string("salah-card-") + placement, "salah_milestone",
+            Json{{"worship_card", kept},
+                {"ayah_card", Json{{"panel_opacity", 85}, {"caption_placement", placement}}}});
+    }
+    add("dua-artwork", "text",
+        Json{{"ayah_card", Json{{"kind", "dua_artwork"}, {"caption_position", "bottom"}}},
+            {"references",
+                Json::array({Json{{"available", true}, {"kind", "dua"}, {"dua", dua},
+                    {"dua_artwork",
+                        Json{{"dua", dua},
+                            {"renderings",
+                                Json{{"arabic", true}, {"translations", Json::array({"E"})},
+                                    {"order", Json::array({"arabic", "E"})}}},
+                            {"options", Json::array({Json{{"key", "E"}, {"locale", "en"}}})}}}}})}});
+    add("hadith-note", "text",
+        Json{{"references",
+            Json::array({Json{{"available", true}, {"kind", "hadith"}, {"hadith", hadith},
+                {"note", "Read it before the circle"}}})}});
+    return posts;
 }
 
 QStringList hostileLeaks(const QWidget& root)
