@@ -522,8 +522,6 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         const ScopedTextScale scale(2.0, true);
         HistoryBench bench;
-        const QSize size(600, 800);
-        bench.window.resize(size);
         const DeviceVault vault(bench.run.api->store(), "42");
         Json sealed = settle(vault.encrypt(reason)).value();
         sealed["id"] = "p9";
@@ -537,6 +535,9 @@ private Q_SLOTS:
         QTRY_VERIFY(bench.find("history-reason-text"));
         auto* text = bench.find<QLabel>("history-reason-text");
         QTRY_VERIFY(text->isVisible());
+        // The dialog is laid out again for the narrower window.
+        const QSize size(600, 800);
+        bench.window.resize(size);
         SalahPanelBench::turn();
         QCOMPARE(text->text(), reason);
         QVERIFY2(text->height() >= text->heightForWidth(text->width()),
