@@ -1,9 +1,9 @@
 // Every page and panel fits the window it is shown in: opened against the demo service in
-// English, Bengali and Arabic, on a phone-wide window and on a window 700 wide beside the full
-// rail, at each text size, nothing reaches past the window or the sheet, panel or dialog it
-// stands in, no column is wider than the view it scrolls up and down in, no item of a row that
-// scrolls sideways is wider than the row's view, and no text is cut at an edge without an
-// ellipsis.
+// English, Bengali and Arabic, on a phone-wide window, on the narrowest window the phone's layout
+// takes at the text size and on a window 700 wide beside the full rail, at each text size,
+// nothing reaches past the window or the sheet, panel or dialog it stands in, no column is wider
+// than the view it scrolls up and down in, no item of a row that scrolls sideways is wider than
+// the row's view, and no text is cut at an edge without an ellipsis.
 //
 // Set TAVRIN_FIT_FINDINGS to a file name to have each finding appended to it, one a line, with
 // the walk's language, width and text size and where the walk met it.
@@ -31,6 +31,15 @@
 #include <memory>
 
 namespace {
+
+// The narrowest window the phone's walk is taken at, at each text size: the least width the
+// window takes at that size, so that no width it takes cuts what it shows.
+struct Narrowest
+{
+    double textSize;
+    int width;
+};
+constexpr Narrowest narrowest[] = {{1.0, 360}, {1.5, 540}, {2.0, 600}};
 
 // A window of the size `size` that holds one fixture case: what the check must find in it, or
 // nothing.
@@ -166,6 +175,8 @@ private slots:
     void init() { setInterfaceLanguage(QStringLiteral("en")); }
     void theCheckFindsWhatDoesNotFit_data();
     void theCheckFindsWhatDoesNotFit();
+    void theWindowTakesNoWidthLeftUnwalked_data();
+    void theWindowTakesNoWidthLeftUnwalked();
     void everyPageFitsItsWindow_data();
     void everyPageFitsItsWindow();
 };
@@ -237,7 +248,44 @@ void PageFitTest::everyPageFitsItsWindow_data()
                 }
             }
         }
+        // The phone's walk again at the least width the window takes at each text size, where
+        // that is narrower than 600.
+        for (const Narrowest& least : narrowest) {
+            if (least.width >= 600)
+                continue;
+            for (int part = 1; part <= 2; ++part) {
+                QTest::addRow("%s, %d, size %s, part %d", language, least.width,
+                    qPrintable(QString::number(least.textSize)), part)
+                    << QString::fromLatin1(language) << least.width << least.textSize << part << 2;
+            }
+        }
     }
+}
+
+void PageFitTest::theWindowTakesNoWidthLeftUnwalked_data()
+{
+    QTest::addColumn<double>("textSize");
+    QTest::addColumn<int>("width");
+    for (const Narrowest& least : narrowest)
+        QTest::addRow("size %s", qPrintable(QString::number(least.textSize)))
+            << least.textSize << least.width;
+}
+
+void PageFitTest::theWindowTakesNoWidthLeftUnwalked()
+{
+    QFETCH(double, textSize);
+    QFETCH(int, width);
+    AppRun run(true, ApiOptions().deadline, {1280, 800});
+    QVERIFY(run.start());
+    // Changed under the running window, as the desktop changes it: the least width follows.
+    const ScopedTextScale scale(textSize);
+    AppRun::turns();
+    // Narrowed as far as it goes, the window stands at the narrowest width the walk fits the
+    // pages in at this text size, still in the phone's layout.
+    run.window.resize(100, 800);
+    AppRun::turns();
+    QCOMPARE(run.window.width(), width);
+    QVERIFY(run.root()->phoneThemed());
 }
 
 void PageFitTest::everyPageFitsItsWindow()
