@@ -47,6 +47,9 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -55,9 +58,15 @@ namespace {
 
 const QString themeTokensAsset = QStringLiteral("assets/data/web-theme-tokens.json");
 const QColor splashGreen(0x07, 0x2E, 0x27);
-// The least size of the window: a narrow phone's width, and the height of the phone layout's
-// header and bar with a few lines between them.
-constexpr QSize leastWindow(320, 240);
+// The least size of the window: the width the phone layout is made for, 360 at normal text size,
+// grown with the text as its lines grow, but narrower than the desktop layout's 640 whatever the
+// size; and the height of the phone layout's header and bar with a few lines between them.
+QSize leastWindow()
+{
+    constexpr int phone = 360;
+    constexpr int widest = 600;
+    return {std::min(widest, int(std::lround(phone * textScaleFactor()))), 240};
+}
 
 // Posted to the root view to hand the interface's faces to the views it holds, once it has gone
 // through the event loop (`again`: twice).
@@ -613,15 +622,15 @@ void TavrinApp::rebuild()
 
 QSize TavrinApp::minimumSizeHint() const
 {
-    // Not the least size of what is shown: that grows with the language, the text size and the
-    // page, also of pages kept below the one shown. Taken by the window, it would keep the user
-    // from narrowing it into the phone layout, and a larger text would widen the window by
-    // itself. The pages fit in whatever width they are given and scroll what does not fit.
+    // Not the least size of what is shown: that grows with the language and the page, also of
+    // pages kept below the one shown. Taken by the window, it would keep the user from narrowing
+    // it into the phone layout. The pages fit the phone's width at the text size and scroll
+    // what does not fit.
     // While the prayer lock covers them, its view's: the corner timer's box is smaller still.
     const auto* host = qobject_cast<const PrayerLockHost*>(m_lockHost);
     if (host && host->covering())
         return host->minimumSizeHint();
-    return leastWindow;
+    return leastWindow();
 }
 
 void TavrinApp::wrapInLockHost()
@@ -675,6 +684,8 @@ void TavrinApp::followTextScale()
         if (m_phoneThemed)
             m_screenFrame->setStyleSheet(scaledStyleSheet(m_mobileTheme.styleSheet()));
     }
+    // The window's least width follows the text size.
+    updateGeometry();
     // Views with sizes of their own take the new ones first: this runs before they hear of the
     // change themselves, and the pass below lays them out by their sizes.
     applyTextScale(this);
