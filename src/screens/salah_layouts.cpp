@@ -27,6 +27,7 @@
 #include "widgets/scroll_positions.h"
 
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -773,6 +774,12 @@ QWidget* SalahPage::mobile()
     location->setIcon(glyphIcon(Icons::location, theme.scheme.primary));
     location->setIconAtEnd(true);
     setPixelSize(location, 12, 600);
+    // Cut short, it keeps the start of the name beside the ellipsis and its pin: the strip
+    // scrolls sideways to the tools that no longer fit beside it.
+    const QFontMetrics metrics(location->font());
+    location->setMinimumWidth(48
+        + std::min(metrics.horizontalAdvance(city),
+            metrics.horizontalAdvance(city.left(4) + QChar(0x2026))));
     location->setEnabled(!m_offline);
     connect(location, &QPushButton::clicked, this, [self] {
         if (self)

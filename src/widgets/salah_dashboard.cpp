@@ -10,6 +10,7 @@
 #include "core/zone_db.h"
 #include "widgets/arranged_box.h"
 #include "widgets/common.h"
+#include "widgets/feed_bits.h"
 #include "widgets/glyphs.h"
 #include "widgets/parts_button.h"
 #include "widgets/theme_follow.h"
@@ -319,6 +320,7 @@ void SalahPrayerCard::paintEvent(QPaintEvent* event)
 
 NameAndTime::NameAndTime(QLabel* name, QLabel* time, QWidget* parent)
     : QWidget(parent)
+    , m_name(name)
     , m_time(time)
 {
     setObjectName(QStringLiteral("prayer-header"));
@@ -346,7 +348,9 @@ void NameAndTime::resizeEvent(QResizeEvent* event)
 
 void NameAndTime::arrange(int width)
 {
-    const bool beside = sideBySide(width);
+    // Side by side only where both show whole, or the time would be drawn over the name.
+    const int both = m_name->sizeHint().width() + m_time->sizeHint().width() + 8;
+    const bool beside = sideBySide(width) && width >= both;
     const QBoxLayout::Direction direction
         = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_layout->direction() == direction)
@@ -355,11 +359,6 @@ void NameAndTime::arrange(int width)
     m_layout->setSpacing(beside ? 0 : 2);
     m_layout->setAlignment(m_time, beside ? Qt::Alignment() : Qt::AlignLeading);
     updateGeometry();
-    // The card's tappable area holds this header and is kept as tall as what it holds.
-    if (QWidget* holder = parentWidget(); holder && holder->layout()) {
-        holder->layout()->invalidate();
-        holder->setMinimumHeight(holder->layout()->sizeHint().height());
-    }
 }
 
 QToolButton* SalahPrayerCard::moreMenu(bool compact)
@@ -651,13 +650,13 @@ void SalahPrayerCard::buildCompact(const Derived& d)
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     const std::function<void()> primary = primaryAction();
-    auto* tap = new QPushButton;
+    // As wide and tall as what it holds asks at its width: in a narrow card its lines wrap and
+    // the card grows to show them, rather than drawing them over one another.
+    auto* tap = new LinkRow;
     tap->setObjectName(QStringLiteral("prayer-tap-") + m_inputs.prayer);
-    tap->setFlat(true);
     tap->setEnabled(bool(primary));
-    tap->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
     if (primary)
-        connect(tap, &QPushButton::clicked, this, [primary] { primary(); });
+        connect(tap, &QAbstractButton::clicked, this, [primary] { primary(); });
     auto* tapRow = new QHBoxLayout(tap);
     tapRow->setContentsMargins(0, 0, 0, 0);
     tapRow->setSpacing(10);
@@ -705,8 +704,6 @@ void SalahPrayerCard::buildCompact(const Derived& d)
         text->addWidget(summary);
     }
     tapRow->addLayout(text, 1);
-    // The tappable area is as tall as what it holds.
-    tap->setMinimumHeight(tapRow->sizeHint().height());
     row->addWidget(tap, 1);
 
     auto* endBox = new QWidget;

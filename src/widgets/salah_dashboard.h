@@ -33,7 +33,8 @@ QString countText(std::optional<long long> count, const QString& language);
 
 // What the page hands one prayer card. An action left empty disables its control.
 // The compact card's header: the prayer's name and its time side by side when the column is at
-// least 175 wide and the text is not scaled past 19 points for 14, else the time under the name.
+// least 175 wide, both show whole and the text is not scaled past 19 points for 14, else the
+// time under the name.
 class NameAndTime final : public QWidget
 {
 public:
@@ -46,6 +47,7 @@ protected:
 private:
     void arrange(int width);
 
+    QLabel* m_name;
     QLabel* m_time;
     QBoxLayout* m_layout;
 };
