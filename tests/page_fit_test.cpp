@@ -5,6 +5,9 @@
 // than the view it scrolls up and down in, no item of a row that scrolls sideways is wider than
 // the row's view, and no text is cut at an edge without an ellipsis.
 //
+// In English at the first text size, at each view, every text box also takes a paste with nothing
+// to paste (as from a desktop's empty clipboard) and keeps its text.
+//
 // Set TAVRIN_FIT_FINDINGS to a file name to have each finding appended to it, one a line, with
 // the walk's language, width and text size and where the walk met it.
 
@@ -14,6 +17,7 @@
 
 #include "demo_service.h"
 #include "support/app_run.h"
+#include "support/empty_paste.h"
 #include "support/fit_check.h"
 #include "support/page_walk.h"
 #include "support/scoped_text_scale.h"
@@ -311,10 +315,19 @@ void PageFitTest::everyPageFitsItsWindow()
     QStringList firstMet;
     QList<int> metAgain;
     int looked = 0;
+    // The boxes are the same at any text size and in any language: one walk in each layout is
+    // enough.
+    const bool paste = language == QLatin1String("en") && textSize == 1.0;
+    QStringList pasteFindings;
+    int pastedInto = 0;
     const auto look = [&](const QString& where) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
         AppRun::turns();
         ++looked;
+        if (paste) {
+            for (const QString& box : boxesChangedByAnEmptyPaste(run.window, &pastedInto))
+                pasteFindings << where + QStringLiteral(": ") + box;
+        }
         for (const QString& found : overhangs(&run.window, size)) {
             if (const qsizetype known = findings.indexOf(found); known >= 0) {
                 ++metAgain[known];
@@ -347,6 +360,10 @@ void PageFitTest::everyPageFitsItsWindow()
             findings[i] += QStringLiteral(" (and in %1 views after it)").arg(metAgain[i]);
     }
     QVERIFY2(looked >= 8, qPrintable(QString::number(looked)));
+    QVERIFY2(!paste || pastedInto > 0, "no text box was reached");
+    QVERIFY2(pasteFindings.isEmpty(),
+        qPrintable(QStringLiteral("Changed by an empty paste:\n")
+            + pasteFindings.join(QLatin1Char('\n'))));
     QVERIFY2(findings.isEmpty(),
         qPrintable(QStringLiteral("Not fitting its window:\n") + findings.join(QLatin1Char('\n'))));
 }

@@ -19,6 +19,7 @@
 #include "widgets/line_fit.h"
 #include "widgets/post_design_editor.h"
 #include "widgets/scripture_citation.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/typed_direction.h"
 
@@ -43,7 +44,7 @@ bool designed(const std::string& kind)
 
 QPlainTextEdit* textArea(const QString& key, int lines, int maxLines, QWidget* parent)
 {
-    auto* field = new QPlainTextEdit(parent);
+    auto* field = new TextBox(parent);
     followTypedDirection(field);
     field->setObjectName(key);
     field->setTabChangesFocus(true);

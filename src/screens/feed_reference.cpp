@@ -15,6 +15,7 @@
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
 #include "widgets/scripture_citation.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
@@ -278,7 +279,7 @@ FeedReferencePicker::FeedReferencePicker(
 
     m_noteLabel = plainLine(QString(), body);
     column->addWidget(m_noteLabel);
-    m_note = new QPlainTextEdit(body);
+    m_note = new TextBox(body);
     followTypedDirection(m_note);
     m_note->setObjectName(QStringLiteral("reference-note"));
     m_note->setTabChangesFocus(true);

@@ -17,6 +17,7 @@
 #include "widgets/post_content.h"
 #include "widgets/profile_image.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/touch_menu.h"
@@ -102,7 +103,7 @@ FeedReplies::FeedReplies(AppController& controller, std::string postId, PostChan
     m_composerLabel = feedLabel(QStringLiteral("replies-composer-label"), this, true);
     column->addWidget(m_composerLabel);
     auto* composerRow = new QHBoxLayout;
-    m_composer = new QPlainTextEdit(this);
+    m_composer = new TextBox(this);
     followTypedDirection(m_composer);
     m_composer->setObjectName(QStringLiteral("replies-composer"));
     m_composer->setTabChangesFocus(true);
@@ -611,7 +612,7 @@ FeedTextEditor::FeedTextEditor(QString title, QString text, int limit, QWidget* 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    m_text = new QPlainTextEdit(text, body);
+    m_text = new TextBox(text, body);
     followTypedDirection(m_text);
     m_text->setObjectName(QStringLiteral("feed-text-editor-text"));
     m_text->setTabChangesFocus(true);

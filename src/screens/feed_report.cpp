@@ -8,6 +8,7 @@
 #include "widgets/navigator.h"
 #include "widgets/placement.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/typed_direction.h"
 
@@ -61,7 +62,7 @@ ReportForm::ReportForm(
     detailColumn->setSpacing(4);
     m_detailLabel = feedLabel(QStringLiteral("report-detail-label"), body);
     detailColumn->addWidget(m_detailLabel);
-    m_detail = new QPlainTextEdit(body);
+    m_detail = new TextBox(body);
     followTypedDirection(m_detail);
     m_detail->setObjectName(QStringLiteral("report-detail"));
     m_detail->setTabChangesFocus(true);

@@ -12,6 +12,7 @@
 #include "widgets/governed_text.h"
 #include "widgets/navigator.h"
 #include "widgets/start_margins.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
@@ -338,7 +339,7 @@ ConversationPage::ConversationPage(AppController& controller, Json thread, QWidg
     m_uncertain = feedLabel(QStringLiteral("conversation-uncertain"), footer);
     footerColumn->addWidget(m_uncertain);
     auto* writing = new QHBoxLayout;
-    m_messageText = new QPlainTextEdit(footer);
+    m_messageText = new TextBox(footer);
     followTypedDirection(m_messageText);
     m_messageText->setObjectName(QStringLiteral("conversation-message"));
     m_messageText->setTabChangesFocus(true);

@@ -17,6 +17,7 @@
 #include "widgets/placement.h"
 #include "widgets/qr_code.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
@@ -101,7 +102,7 @@ PostSharePanel::PostSharePanel(AppController& controller, PostMap post, SharePor
     words->setSpacing(4);
     m_wordsLabel = feedLabel(QStringLiteral("share-words-label"), m_wordsBox, true);
     words->addWidget(m_wordsLabel);
-    m_words = new QPlainTextEdit(m_wordsBox);
+    m_words = new TextBox(m_wordsBox);
     followTypedDirection(m_words);
     m_words->setObjectName(QStringLiteral("share-words"));
     m_words->setTabChangesFocus(true);

@@ -21,6 +21,7 @@
 #include "widgets/salah_dashboard.h"
 #include "widgets/salah_share_card.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
@@ -315,7 +316,7 @@ void SalahShare::build()
         &m_showCaption);
     connect(m_detailsToggle, &QPushButton::toggled, m_details, &QWidget::setVisible);
 
-    m_caption = new QPlainTextEdit(m_controls);
+    m_caption = new TextBox(m_controls);
     followTypedDirection(m_caption);
     m_caption->setObjectName(QStringLiteral("salah-share-caption"));
     m_caption->setFixedHeight(m_caption->fontMetrics().lineSpacing() * 4 + 24);

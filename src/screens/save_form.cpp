@@ -10,6 +10,7 @@
 #include "widgets/navigator.h"
 #include "widgets/placement.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
@@ -166,7 +167,7 @@ void SaveForm::build()
 
     m_noteCaption = wrapped(QStringLiteral("save-form-note-caption"), body);
     column->addWidget(m_noteCaption);
-    m_note = new QPlainTextEdit(body);
+    m_note = new TextBox(body);
     followTypedDirection(m_note);
     m_note->setObjectName(QStringLiteral("save-form-note"));
     m_note->setTabChangesFocus(true);

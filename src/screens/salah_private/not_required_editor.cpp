@@ -12,6 +12,7 @@
 #include "widgets/form_controls.h"
 #include "widgets/navigator.h"
 #include "widgets/salah_workspace.h"
+#include "widgets/text_box.h"
 #include "widgets/text_limit.h"
 #include "widgets/theme_follow.h"
 #include "widgets/typed_direction.h"
@@ -68,7 +69,7 @@ NotRequiredEditor::NotRequiredEditor(AppController& controller, QDate day, QWidg
     column->addSpacing(12);
     m_reasonLabel = new QLabel(body);
     column->addWidget(m_reasonLabel);
-    m_reason = new QPlainTextEdit(body);
+    m_reason = new TextBox(body);
     followTypedDirection(m_reason);
     m_reason->setObjectName(QStringLiteral("not-required-reason"));
     m_reason->setTabChangesFocus(true);
