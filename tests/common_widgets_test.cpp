@@ -19,6 +19,7 @@
 #include "widgets/post_content.h"
 #include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
+#include "widgets/text_box.h"
 #include "widgets/two_line_label.h"
 #include "widgets/typed_direction.h"
 #include "widgets/word_lines.h"
@@ -36,6 +37,7 @@
 #include <cmath>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoroSignal>
 #include <QFontInfo>
 #include <QFrame>
@@ -44,6 +46,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMap>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -277,6 +280,89 @@ private Q_SLOTS:
         QTextCursor start(field->document());
         const int x = field->cursorRect(start).center().x();
         QCOMPARE(x < field->viewport()->width() / 2, fromTheLeft);
+    }
+
+    // A text box takes a paste of text, and passes over data that holds none: the clipboard of a
+    // desktop whose program that copied has closed gives data with no format at all, which the
+    // toolkit's own box reads past its end. The box keeps what was typed, and offers no paste.
+    void aTextBoxPassesOverDataWithoutText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("no format") << QStringLiteral("none") << QStringLiteral("Bismillah");
+        QTest::newRow("a picture alone")
+            << QStringLiteral("picture") << QStringLiteral("Bismillah");
+        QTest::newRow("text") << QStringLiteral("text") << QStringLiteral("Bismillah, ameen");
+    }
+
+    void aTextBoxPassesOverDataWithoutText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, kept);
+        TextBox box;
+        box.setPlainText(QStringLiteral("Bismillah"));
+        box.moveCursor(QTextCursor::End);
+        box.show();
+        auto* data = new QMimeData;
+        if (kind == QLatin1String("picture"))
+            data->setImageData(QImage(4, 4, QImage::Format_RGB32));
+        else if (kind == QLatin1String("text"))
+            data->setText(QStringLiteral(", ameen"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        QCOMPARE(box.canPaste(), kind == QLatin1String("text"));
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box.toPlainText(), kept);
+        box.paste();
+        QCOMPARE(box.toPlainText(), kind == QLatin1String("text") ? kept + ", ameen" : kept);
+    }
+
+    // A person's words read in their own direction and stand against their own start edge,
+    // whatever the page's, and so does each paragraph of them: an English line above an
+    // Arabic one starts at the left, the Arabic one at the right. A paragraph without letters
+    // follows the words; a centred post centres every line.
+    void writtenWordsSetEachParagraphInItsOwnDirection_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<QStringList>("drawn");
+        const QString arabic = QString::fromUtf8("السلام عليكم");
+        const QString later = QString::fromUtf8("بعد المغرب إن شاء الله");
+        QTest::newRow("Arabic on an English page")
+            << Qt::LeftToRight << arabic << false << QStringList{"rtl at the right"};
+        QTest::newRow("English on an Arabic page") << Qt::RightToLeft << "See you after Maghrib"
+                                                   << false << QStringList{"ltr at the left"};
+        QTest::newRow("English, then Arabic")
+            << Qt::LeftToRight << "See you after Maghrib\n" + later << false
+            << QStringList{"ltr at the left", "rtl at the right"};
+        QTest::newRow("Arabic, a blank line, English and digits on an Arabic page")
+            << Qt::RightToLeft << arabic + "\n\nSee you after Maghrib\n2026" << false
+            << QStringList{"rtl at the right", "empty", "ltr at the left", "rtl at the right"};
+        QTest::newRow("centred") << Qt::LeftToRight << "See you after Maghrib\n" + later << true
+                                 << QStringList{"ltr in the middle", "rtl in the middle"};
+    }
+
+    void writtenWordsSetEachParagraphInItsOwnDirection()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, words);
+        QFETCH(bool, centred);
+        QFETCH(QStringList, drawn);
+        // As in the application, where other labels line up at their column's start edge.
+        StartAlignedLabels aligning;
+        qApp->installEventFilter(&aligning);
+        QWidget window;
+        window.setLayoutDirection(page);
+        auto* label = writtenBodyText(words, 15, QStringLiteral("written"), centred);
+        label->setParent(&window);
+        label->setGeometry(0, 0, 400, 200);
+        window.resize(400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        (void)label->grab();
+        QCOMPARE(drawnParagraphs(label), drawn);
+        QCOMPARE(shownWords(label), words);
+        QCOMPARE(copiedWhole(label), words);
     }
 
     void cleanup()

@@ -11,6 +11,7 @@
 #include "screens/native_routes.h"
 #include "screens/post_detail.h"
 #include "widgets/app_root.h"
+#include "widgets/start_aligned_labels.h"
 #include "widgets/word_cut_label.h"
 
 #include "support/scoped_text_scale.h"
@@ -360,6 +361,50 @@ private Q_SLOTS:
         QVERIFY(field->cursorRect(start).center().x() > field->viewport()->width() / 2);
         run.type(page, QStringLiteral("Salaam"));
         QVERIFY(field->cursorRect(start).center().x() < field->viewport()->width() / 2);
+    }
+
+    // Each message reads in its own direction and stands against its own start edge, whatever
+    // the interface's: an Arabic message on an English page ends its wrapped lines at the right,
+    // an English one on an Arabic page starts at the left, and a message in two languages sets
+    // each paragraph in its own.
+    void eachMessageReadsInItsOwnDirection_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("page");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("drawn");
+        const QString arabic
+            = QString::fromUtf8("جزاك الله خيرا على التوصيلة، بارك الله فيك وفي أهلك. ")
+                  .repeated(4);
+        const QString english
+            = QStringLiteral("Jazakallahu khairan for the lift, may Allah bless you. ").repeated(4);
+        QTest::newRow("Arabic on an English page")
+            << Qt::LeftToRight << arabic << QStringList{"rtl at the right"};
+        QTest::newRow("English on an Arabic page")
+            << Qt::RightToLeft << english << QStringList{"ltr at the left"};
+        QTest::newRow("English, then Arabic, on an Arabic page")
+            << Qt::RightToLeft << english + "\n" + QString::fromUtf8("إلى اللقاء")
+            << QStringList{"ltr at the left", "rtl at the right"};
+    }
+
+    void eachMessageReadsInItsOwnDirection()
+    {
+        QFETCH(Qt::LayoutDirection, page);
+        QFETCH(QString, body);
+        QFETCH(QStringList, drawn);
+        // As in the application, where labels line up at their column's start edge.
+        StartAlignedLabels aligning;
+        qApp->installEventFilter(&aligning);
+        Inbox run;
+        run.window.setLayoutDirection(page);
+        run.fake.on("GET", "/api/v1/social/threads/t1/messages",
+            FakeReply::json(200, Json::array({{{"mine", false}, {"body", utf8(body)}}})));
+        QVERIFY(run.conversation(threads[0]));
+        QTRY_VERIFY(run.shown("message-theirs"));
+        QCoreApplication::processEvents();
+        auto* text = run.shown("message-theirs")->findChild<QLabel*>("message-body");
+        (void)text->grab();
+        QCOMPARE(drawnParagraphs(text), drawn);
+        QCOMPARE(shownWords(text), body);
     }
 
     void sendArrowKeepsItsSizeUnderTheAppStyle_data()

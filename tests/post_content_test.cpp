@@ -15,6 +15,7 @@
 #include "support/isolates.h"
 #include "support/scoped_text_scale.h"
 #include "support/signed_in.h"
+#include "support/written_text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -264,6 +265,32 @@ private Q_SLOTS:
         QTextDocument shown;
         shown.setHtml(labels[0]->text());
         QCOMPARE(shown.toPlainText(), words);
+    }
+
+    // A post whose paragraphs are in different languages reads each in its own direction, at
+    // its own start edge, in the plain card and on a skin.
+    void eachParagraphOfAPostReadsInItsOwnDirection_data()
+    {
+        QTest::addColumn<QString>("post");
+        QTest::newRow("plain") << R"({"kind":"text"})";
+        QTest::newRow("themed") << R"({"kind":"text","ayah_card":{"skin":"night"}})";
+    }
+
+    void eachParagraphOfAPostReadsInItsOwnDirection()
+    {
+        QFETCH(QString, post);
+        Content run;
+        const QString body = QString::fromUtf8(
+            "Tonight's reminder\nاللهم بارك لنا في رمضان\n\nলাইলাতুল কদর খুঁজুন");
+        Json record = parse(post);
+        record["body"] = utf8(body);
+        auto* label = run.make(record)->findChild<QLabel*>("post-body");
+        QVERIFY(label);
+        QTRY_VERIFY(label->isVisible());
+        (void)label->grab();
+        QCOMPARE(drawnParagraphs(label),
+            QStringList({"ltr at the left", "rtl at the right", "empty", "ltr at the left"}));
+        QCOMPARE(shownWords(label), body);
     }
 
     void verseNumbersInTheInterfaceDigits_data()

@@ -154,8 +154,9 @@ public:
         , m_widest(widest)
     {
         setWordWrap(true);
-        // Another person's words read in their own direction, whatever the interface's.
-        setWords(text, text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        // Another person's words read in their own direction, whatever the interface's, and stand
+        // against its start edge; each paragraph in its own.
+        setWrittenWords(text);
     }
 
     QSize sizeHint() const override

@@ -1,6 +1,7 @@
 #include "widgets/governed_text.h"
 
 #include "widgets/scaled_style.h"
+#include "widgets/typed_direction.h"
 #include "widgets/word_lines.h"
 
 #include <QAction>
@@ -55,8 +56,25 @@ SpacedText::SpacedText(double lineHeight, bool keepSpaces, QWidget* parent)
 
 void SpacedText::setWords(const QString& words, Qt::LayoutDirection direction)
 {
+    assign(words, direction, false);
+}
+
+void SpacedText::setWrittenWords(const QString& words)
+{
+    const Qt::LayoutDirection direction = strongDirection(words).value_or(Qt::LeftToRight);
+    setLayoutDirection(direction);
+    // Left and right mean the edges themselves here: rich text would otherwise follow the page.
+    if (!(alignment() & Qt::AlignHCenter))
+        setAlignment((alignment() & Qt::AlignVertical_Mask) | Qt::AlignAbsolute
+            | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    assign(words, direction, true);
+}
+
+void SpacedText::assign(const QString& words, Qt::LayoutDirection direction, bool ownParagraphs)
+{
     m_words = words;
     m_direction = direction;
+    m_ownParagraphs = ownParagraphs;
     m_hint.reset();
     setProperty("plainText", words);
     // Read out as written: the shown text has breaks in its long words.
@@ -118,15 +136,38 @@ int SpacedText::lineWidth() const
 QString SpacedText::html(int breakFor) const
 {
     const QString words = breakFor > 0 ? breakLongWords(m_words, font(), breakFor) : m_words;
-    QString escaped = words.toHtmlEscaped();
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     const QString lines = m_lineHeight > 0
         ? QStringLiteral("line-height:%1px; -qt-line-height-type:fixed; ")
               .arg(m_setFor * m_lineHeight, 0, 'f', 1)
         : QString();
-    return QStringLiteral("<p dir=\"%1\" style=\"%2margin:0%3\">%4</p>")
-        .arg(m_direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"), lines,
-            m_keepSpaces ? QStringLiteral("; white-space:pre-wrap") : QString(), escaped);
+    const QString spaces = m_keepSpaces ? QStringLiteral("; white-space:pre-wrap") : QString();
+    const auto dir = [](Qt::LayoutDirection direction) {
+        return direction == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+    };
+    if (!m_ownParagraphs) {
+        QString escaped = words.toHtmlEscaped();
+        escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        return QStringLiteral("<p dir=\"%1\" style=\"%2margin:0%3\">%4</p>")
+            .arg(dir(m_direction), lines, spaces, escaped);
+    }
+    // A paragraph of its own for each, as a line break would leave every line in the direction
+    // of the first. An empty one is kept as the rich-text engine writes one, which it would
+    // otherwise drop. Each stands against its own start edge, unless the view centres them all.
+    const bool centred = alignment() & Qt::AlignHCenter;
+    QString html;
+    for (const QString& paragraph : words.split(QLatin1Char('\n'))) {
+        const Qt::LayoutDirection direction = strongDirection(paragraph).value_or(m_direction);
+        const QString side = centred       ? QString()
+            : direction == Qt::RightToLeft ? QStringLiteral(" align=\"right\"")
+                                           : QStringLiteral(" align=\"left\"");
+        html += QStringLiteral("<p dir=\"%1\"%2 style=\"%3%4margin:0%5\">%6</p>")
+                    .arg(dir(direction), side,
+                        paragraph.isEmpty() ? QStringLiteral("-qt-paragraph-type:empty; ")
+                                            : QString(),
+                        lines, spaces,
+                        paragraph.isEmpty() ? QStringLiteral("<br>") : paragraph.toHtmlEscaped());
+    }
+    return html;
 }
 
 void SpacedText::compose()

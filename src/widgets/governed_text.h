@@ -28,6 +28,13 @@ public:
 
     // Sets `words` in `direction`, whatever the view's own.
     void setWords(const QString& words, Qt::LayoutDirection direction);
+    // Sets words that a person wrote, whatever the interface's direction: the view takes the
+    // direction of their first strong letter and stands against its start edge, and each
+    // paragraph (between newlines) reads in the direction of its own first strong letter and
+    // stands against that side, so that a paragraph in another language reads as written. A
+    // paragraph without a strong letter (digits, emoji) follows the words', and words without
+    // one read left to right. A view centred before keeps every line centred.
+    void setWrittenWords(const QString& words);
     const QString& words() const { return m_words; }
 
     // Wrapped, as wide as the words as written ask, whatever breaks they have now: a hint that
@@ -51,6 +58,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void assign(const QString& words, Qt::LayoutDirection direction, bool ownParagraphs);
     void compose();
     // The words as set, their long words broken for a line `breakFor` wide (0: none broken).
     QString html(int breakFor) const;
@@ -61,6 +69,8 @@ private:
     bool m_keepSpaces;
     QString m_words;
     Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    // Whether each paragraph takes the direction of its own first strong letter.
+    bool m_ownParagraphs = false;
     // The type size the words were last set for.
     int m_setFor = 0;
     // The line width their long words were last broken for; 0 for none.

@@ -108,23 +108,19 @@ QString surahName(std::int64_t surah)
 
 } // namespace
 
-QLabel* writtenBodyText(const QString& body, std::optional<int> size, const QString& key)
+QLabel* writtenBodyText(
+    const QString& body, std::optional<int> size, const QString& key, bool centred)
 {
     // Lines of written words stand this many times the type size apart.
     constexpr double bodyLineHeight = 1.6;
     auto* label = new SpacedText(bodyLineHeight, true);
     dressPanelText(label, size, QFont::Normal, PanelTone::ink, true);
     label->setObjectName(key);
-    // Written words read in their own direction, whatever the interface language.
-    const bool rightToLeft = body.isRightToLeft();
-    const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
-    label->setLayoutDirection(direction);
+    label->setAlignment(centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignVCenter);
     // Rich text only for the line height: the words as written stay readable as the label's
-    // "plainText".
-    label->setWords(body, direction);
-    // Its own start edge, whatever the page's: rich text would otherwise follow the page.
-    label->setAlignment(
-        (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    // "plainText". Written words read in their own direction, whatever the interface language,
+    // each paragraph in its own.
+    label->setWrittenWords(body);
     return label;
 }
 
@@ -288,9 +284,8 @@ PostContent::PostContent(AppController& controller, PostMap post, QWidget* paren
     const bool plainSkin = skin == QLatin1String("plain");
 
     if (kind == "text" && !body.isEmpty() && !plainSkin && !onArtwork) {
-        QLabel* themed = writtenBodyText(body, 23, QStringLiteral("post-body"));
-        if (stringAt(card, "align") == "center")
-            themed->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        QLabel* themed = writtenBodyText(
+            body, 23, QStringLiteral("post-body"), stringAt(card, "align") == "center");
         auto* panel = new ContentPanel({themed}, false, skin);
         panel->setObjectName(QStringLiteral("post-themed-body"));
         m_column->addWidget(panel);

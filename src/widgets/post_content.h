@@ -27,9 +27,10 @@ QWidget* prayerTimePanel(const Json& card);
 // Words someone wrote (a post's body, a reply) as selectable text in their own direction and at
 // their own start edge, lines 1.6 times the type size apart; `size` is the type size in pixels
 // before the text scale, the interface's own size when none. The words stay readable as the
-// label's "plainText".
+// label's "plainText". `centred` centres every line instead.
 class QLabel;
-QLabel* writtenBodyText(const QString& body, std::optional<int> size, const QString& key);
+QLabel* writtenBodyText(
+    const QString& body, std::optional<int> size, const QString& key, bool centred = false);
 
 class PostContent : public QWidget
 {

@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QStringList>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -65,4 +67,35 @@ inline QString copiedWhole(QLabel* label)
     QGuiApplication::clipboard()->clear();
     QTest::keySequence(label, QKeySequence::Copy);
     return QGuiApplication::clipboard()->text();
+}
+
+// How `label` draws each paragraph of its words, as the label itself has laid them out: its
+// direction and the side its last line stands against ("rtl at the right"), or "empty". A line
+// that fills the width stands against both; the last line of a paragraph is the one that shows
+// its side.
+inline QStringList drawnParagraphs(const QLabel* label)
+{
+    const auto* document = label->findChild<QTextDocument*>();
+    if (!document)
+        return {QStringLiteral("not laid out")};
+    const qreal width = document->textWidth();
+    QStringList paragraphs;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (block.text().isEmpty() || layout->lineCount() == 0) {
+            paragraphs << QStringLiteral("empty");
+            continue;
+        }
+        const QRectF last = layout->lineAt(layout->lineCount() - 1).naturalTextRect();
+        const bool left = last.left() < 1;
+        const bool right = last.right() > width - 1;
+        const QString side = left && right ? QStringLiteral("across")
+            : left                         ? QStringLiteral("at the left")
+            : right                        ? QStringLiteral("at the right")
+                                           : QStringLiteral("in the middle");
+        paragraphs << (block.textDirection() == Qt::RightToLeft ? QStringLiteral("rtl ")
+                                                                : QStringLiteral("ltr "))
+                + side;
+    }
+    return paragraphs;
 }
