@@ -700,6 +700,60 @@ private Q_SLOTS:
         view->move(-1);
         QTRY_COMPARE(bar->value(), 0);
     }
+
+    // "›" pressed past the last card leaves the row where the last card's far edge meets the
+    // view's: the row never scrolls past its last card, whether the cards are narrower than the
+    // view or as wide as it (348: the row of a window 700 wide beside the full rail).
+    void theRowNeverScrollsPastItsLastCard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("width");
+        QTest::newRow("en, 1, 600") << "en" << 1.0 << 600;
+        QTest::newRow("en, 1, 348") << "en" << 1.0 << 348;
+        QTest::newRow("bn, 2, 348") << "bn" << 2.0 << 348;
+        QTest::newRow("ar, 2, 348") << "ar" << 2.0 << 348;
+    }
+    void theRowNeverScrollsPastItsLastCard()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, scale);
+        QFETCH(int, width);
+        const ScopedLanguage faces(language);
+        const ScopedTextScale text(scale, true);
+        Extras run;
+        const ThemedApplication themed(&run.window);
+        run.window.resize(width, 800);
+        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        run.controller.chooseLocale(language);
+        Json kinds = Json::array();
+        for (const char* key : {"tahajjud", "duha", "witr", "istikhara"})
+            kinds.push_back({{"key", key}});
+        PrayerExtrasInputs inputs = Extras::given();
+        inputs.kinds = kinds;
+        PrayerExtras* view = run.open(inputs);
+        auto* carousel = run.shown<QScrollArea>(QStringLiteral("other-salah-carousel"));
+        QVERIFY(carousel);
+        QWidget* last = run.shown(QStringLiteral("voluntary-card-istikhara"));
+        QVERIFY(last);
+        QScrollBar* bar = carousel->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        for (int press = 0; press < int(kinds.size()) + 2; ++press) {
+            view->move(1);
+            QTest::qWait(300);
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        const QWidget* port = carousel->viewport();
+        const QRect card(last->mapTo(port, QPoint(0, 0)), last->size());
+        const QString where = QStringLiteral("card %1+%2 in %3")
+                                  .arg(card.x())
+                                  .arg(card.width())
+                                  .arg(port->width());
+        QVERIFY2(port->rect().contains(card), qPrintable(where));
+        // Nothing of the row shows beyond the card's far edge.
+        QVERIFY2(language == u"ar" ? card.left() == 0 : card.right() == port->rect().right(),
+            qPrintable(where));
+    }
 };
 
 QTEST_MAIN(PrayerExtrasTest)

@@ -467,13 +467,16 @@ QWidget* PrayerExtras::cardRow(const Json& visible)
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 8, 0, 8);
-    // Every card after its gap; the row keeps the cards as tall as the tallest.
+    // A gap between cards, none after the last: the row ends at its last card's far edge, so
+    // the last step of "›" leaves that card whole at the view's end. The row keeps the cards as
+    // tall as the tallest.
     row->setSpacing(0);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int leastWidth = !screen || screen->size().width() >= 360 ? 280 : 256;
     for (const Json& kind : visible) {
+        if (row->count() > 0)
+            row->addSpacing(12);
         row->addWidget(card(kind));
-        row->addSpacing(12);
     }
     row->addStretch();
     // In the row before it is measured: polished outside the window, the cards would miss the
