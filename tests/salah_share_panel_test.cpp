@@ -73,6 +73,17 @@ double chipTextContrast(QWidget& window, QWidget* chip)
     return strongest;
 }
 
+// The names only in `shown`, and those only in `expected`.
+QString difference(const QStringList& shown, const QStringList& expected)
+{
+    QStringList extra = shown;
+    extra.removeIf([&](const QString& name) { return expected.contains(name); });
+    QStringList missing = expected;
+    missing.removeIf([&](const QString& name) { return shown.contains(name); });
+    return QStringLiteral("shown but not expected [%1], expected but not shown [%2]")
+        .arg(extra.join(QLatin1Char(' ')), missing.join(QLatin1Char(' ')));
+}
+
 class Panel : public SignedIn
 {
 public:
@@ -220,6 +231,75 @@ private Q_SLOTS:
         run.click(QStringLiteral("salah-share-preview-tab"));
         QVERIFY(run.shown(QStringLiteral("salah-share-day")));
         QVERIFY(!run.shown(QStringLiteral("salah-share-style")));
+    }
+
+    // The window narrowed or widened across the phone's width while the panel is open: the
+    // panel is arranged at once as one opened at the new width is (the phone's tabs, drop-down
+    // and day in words; the desktop's chips and day), keeping what was chosen before.
+    void theArrangementFollowsTheWindowAcrossThePhoneWidth_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("en, narrowed") << "en" << 1280 << 600;
+        QTest::newRow("en, widened") << "en" << 600 << 1280;
+        QTest::newRow("ar, narrowed") << "ar" << 1280 << 600;
+        QTest::newRow("ar, widened") << "ar" << 600 << 1280;
+    }
+
+    void theArrangementFollowsTheWindowAcrossThePhoneWidth()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const ScopedLanguage faces(language);
+        // What the panel shows, by name.
+        const auto arrangement = [](SalahShare* panel) {
+            QStringList names = visibleNames(*panel, QString());
+            names.sort();
+            return names;
+        };
+        // Custom, without Isha: on the desktop by its chip, on the phone from the drop-down.
+        const auto choose = [](Panel& run) {
+            if (auto* menu = run.shown<QComboBox>(QStringLiteral("salah-share-mode"))) {
+                menu->setCurrentIndex(menu->findData(QStringLiteral("custom")));
+                Q_EMIT menu->activated(menu->currentIndex());
+            } else {
+                run.click(QStringLiteral("salah-share-mode-custom"));
+            }
+            run.click(QStringLiteral("salah-share-prayer-isha"));
+            // The card drawn again for the new choice is shown on the next turn.
+            QCoreApplication::processEvents();
+        };
+        QStringList fresh;
+        QString freshDay;
+        {
+            Panel run(true, QSize(to, 800));
+            run.controller.chooseLocale(language);
+            SalahShare* panel = run.open();
+            QVERIFY(panel);
+            choose(run);
+            fresh = arrangement(panel);
+            freshDay = run.shown<QPushButton>(QStringLiteral("salah-share-day"))->text();
+        }
+        Panel run(true, QSize(from, 800));
+        run.controller.chooseLocale(language);
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        choose(run);
+        const QStringList before = arrangement(panel);
+        QVERIFY(before != fresh);
+        run.window.resize(to, 800);
+        QCoreApplication::processEvents();
+        QVERIFY2(arrangement(panel) == fresh, qPrintable(difference(arrangement(panel), fresh)));
+        QCOMPARE(run.shown<QPushButton>(QStringLiteral("salah-share-day"))->text(), freshDay);
+        QCOMPARE(panel->mode(), QStringLiteral("custom"));
+        QVERIFY(run.shown<QPushButton>(QStringLiteral("salah-share-prayer-fajr"))->isChecked());
+        QVERIFY(!run.shown<QPushButton>(QStringLiteral("salah-share-prayer-isha"))->isChecked());
+        // And back.
+        run.window.resize(from, 800);
+        QCoreApplication::processEvents();
+        QVERIFY2(arrangement(panel) == before, qPrintable(difference(arrangement(panel), before)));
     }
 
     void theDayButtonShowsACalendar_data()
@@ -577,6 +657,92 @@ private Q_SLOTS:
         auto* other = run.shown<QPushButton>(QStringLiteral("salah-share-voluntary-night_vigil"));
         QVERIFY(other);
         QCOMPARE(other->text(), unknown);
+    }
+
+    // "Try again" after a failed post or enable reads the day again; the prayer and the Custom
+    // set picked before it stay while the offers read still hold them, and fall back to the
+    // default only where they no longer do.
+    void tryAgainKeepsWhatWasChosen_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("stillOffered");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one, post") << "one" << "post" << true << "dhuhr";
+        QTest::newRow("one, enable") << "one" << "enable" << true << "dhuhr";
+        QTest::newRow("one, no longer offered") << "one" << "post" << false << "fajr";
+        QTest::newRow("custom, post") << "custom" << "post" << true << "fajr dhuhr asr maghrib";
+        QTest::newRow("custom, enable") << "custom" << "enable" << true
+                                        << "fajr dhuhr asr maghrib";
+        QTest::newRow("custom, no longer offered") << "custom" << "post" << false << "fajr isha";
+    }
+
+    void tryAgainKeepsWhatWasChosen()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, failing);
+        QFETCH(bool, stillOffered);
+        QFETCH(QString, expected);
+        const QString offersPath = QStringLiteral("/api/v1/worship/milestones/available");
+        Json offers = dayOffers();
+        offers.push_back({{"milestone_key", "milestone.prayer_kept"},
+            {"achieved_on", day.toStdString()},
+            {"parameters", {{"prayer", "dhuhr"}, {"place", "home"}}}});
+        Panel run(failing == QLatin1String("post"));
+        run.fake.on("GET", offersPath, FakeReply::json(200, offers));
+        SalahShare* panel = run.open();
+        QVERIFY(panel);
+        if (mode == QLatin1String("custom")) {
+            run.click(QStringLiteral("salah-share-mode-custom"));
+            run.click(QStringLiteral("salah-share-prayer-isha"));
+        } else {
+            run.click(QStringLiteral("salah-share-prayer-dhuhr"));
+        }
+        const auto picked = [panel, &mode] {
+            const auto selection = panel->selected();
+            if (!selection)
+                return QStringLiteral("none");
+            const Json& parameters = valueAt(*selection, "parameters");
+            if (mode == QLatin1String("one"))
+                return QString::fromStdString(textOf(valueAt(parameters, "prayer")));
+            QStringList prayers;
+            for (const Json& prayer : valueAt(parameters, "prayers"))
+                prayers << QString::fromStdString(textOf(prayer));
+            return prayers.join(QLatin1Char(' '));
+        };
+        const QString chosen = mode == QLatin1String("one")
+            ? QStringLiteral("dhuhr")
+            : QStringLiteral("fajr dhuhr asr maghrib");
+        QCOMPARE(picked(), chosen);
+
+        if (failing == QLatin1String("post")) {
+            run.fake.once("POST", "/api/v1/social/posts",
+                FakeReply::json(403, {{"error", {{"code", "refused"}}}}));
+            run.click(QStringLiteral("salah-share-post"));
+        } else {
+            run.fake.once("PATCH", "/api/v1/account/settings",
+                FakeReply::json(403, {{"error", {{"code", "refused"}}}}));
+            run.click(QStringLiteral("salah-share-enable"));
+        }
+        QTRY_VERIFY(panel->failure() && !panel->busy());
+        if (!stillOffered) {
+            // Dhuhr is gone, and the day now counts only Fajr and Isha.
+            run.fake.on("GET", offersPath,
+                FakeReply::json(200,
+                    Json::array({{{"milestone_key", "milestone.day_prayers_kept"},
+                                     {"achieved_on", day.toStdString()},
+                                     {"parameters", {{"prayers", {"fajr", "isha"}}}}},
+                        dayOffers()[1]})));
+        }
+        run.click(QStringLiteral("state-message-retry"));
+        QTRY_VERIFY(!panel->loading());
+        QVERIFY(!panel->failure());
+        QCOMPARE(run.sent("GET", offersPath).size(), 2);
+        QCOMPARE(panel->mode(), mode);
+        QCOMPARE(picked(), expected);
+        const QString chip = QStringLiteral("salah-share-prayer-") + expected.section(' ', 0, 0);
+        auto* shown = run.shown<QPushButton>(chip);
+        QVERIFY(shown && shown->isChecked());
     }
 
     void aPrayerWithoutOffersStartsAtTheFirstThatHasOne()

@@ -138,6 +138,9 @@ PrayerAlarmsPanel::PrayerAlarmsPanel(
                 m_silent.push_back(key);
         }
     connect(&controller.alarms(), &PrayerAlarms::changed, this, &PrayerAlarmsPanel::render);
+    // The device's card is a folded row on the phone and open on the desktop: drawn again
+    // across the phone's width.
+    connect(this, &SalahFormFrame::phoneChanged, this, &PrayerAlarmsPanel::render);
     controller.refreshAlarms();
     render();
 }

@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -462,6 +463,9 @@ void SalahShare::build()
     parts.footer = footer;
     parts.header = m_tabs;
     m_frame = SalahFormFrame::fill(this, std::move(parts));
+    // Crossing the phone's width orders the controls for the other layout at once; what the
+    // user chose stays.
+    connect(m_frame, &SalahFormFrame::phoneChanged, this, [this] { render(); });
     m_detailsToggle->setChecked(false);
     m_details->setVisible(false);
     m_appearanceToggle->setChecked(false);
@@ -486,8 +490,6 @@ void SalahShare::render()
         if (phone) {
             order << m_audience << m_consent << m_privateNote << m_cardHolder << m_captionBox
                   << m_detailsToggle << m_details << m_appearanceToggle << m_appearance;
-            // The Customize side opens with "Appearance" shown.
-            m_appearanceToggle->setChecked(true);
         } else {
             order << m_cardHolder << m_audience << m_detailsToggle << m_details << m_captionBox
                   << m_appearanceToggle << m_appearance << m_consent << m_privateNote
@@ -499,6 +501,9 @@ void SalahShare::render()
             controls->addWidget(
                 widget, 0, leading.contains(widget) ? Qt::AlignLeading : Qt::Alignment());
         m_exportRow->setVisible(!phone);
+        // "Appearance" opens as it does in a panel opened in this layout: shown on the phone's
+        // Customize side, folded on the desktop.
+        m_appearanceToggle->setChecked(phone);
     }
 
     m_tabs->setVisible(phone);
@@ -697,7 +702,7 @@ void SalahShare::setVisibility(const QString& visibility)
     render();
 }
 
-void SalahShare::chooseDefault()
+std::vector<std::string> SalahShare::candidates() const
 {
     std::vector<std::string> candidates;
     if (m_mode == QLatin1String("voluntary")) {
@@ -714,17 +719,51 @@ void SalahShare::chooseDefault()
                 candidates.push_back(prayer);
         }
     }
+    return candidates;
+}
+
+std::set<std::string> SalahShare::dayPrayers() const
+{
+    std::set<std::string> prayers;
+    if (const auto offer = dayOffer()) {
+        for (const std::string& prayer : sharedPrayers(*offer))
+            prayers.insert(prayer);
+    }
+    return prayers;
+}
+
+void SalahShare::chooseDefault()
+{
+    const std::vector<std::string> candidates = this->candidates();
     m_chosen.reset();
     if (m_prayer
         && std::find(candidates.begin(), candidates.end(), utf8(*m_prayer)) != candidates.end())
         m_chosen = utf8(*m_prayer);
     else if (!candidates.empty())
         m_chosen = candidates.front();
-    m_custom.clear();
-    if (const auto offer = dayOffer()) {
-        for (const std::string& prayer : sharedPrayers(*offer))
-            m_custom.insert(prayer);
+    m_custom = dayPrayers();
+    m_choicesDay = m_day;
+}
+
+void SalahShare::keepChoicesOrChooseDefault()
+{
+    // A reload of the same day ("Try again" after a failure) keeps the prayer and the Custom set
+    // picked before it, each while the day's offers still hold it: a post that follows shares
+    // what the user chose, not the default.
+    if (m_choicesDay != m_day) {
+        chooseDefault();
+        return;
     }
+    const std::optional<std::string> chosen = m_chosen;
+    const std::set<std::string> custom = m_custom;
+    const std::vector<std::string> candidates = this->candidates();
+    const std::set<std::string> shared = dayPrayers();
+    chooseDefault();
+    if (chosen && std::find(candidates.begin(), candidates.end(), *chosen) != candidates.end())
+        m_chosen = chosen;
+    if (!custom.empty()
+        && std::includes(shared.begin(), shared.end(), custom.begin(), custom.end()))
+        m_custom = custom;
 }
 
 QCoro::Task<void> SalahShare::load()
@@ -750,7 +789,7 @@ QCoro::Task<void> SalahShare::load()
             throw ApiFailure("invalid_response", 502);
         m_offers = objects(offers);
         m_sharingAllowed = allowed.get<bool>();
-        chooseDefault();
+        keepChoicesOrChooseDefault();
     } catch (...) {
         if (!self || count != m_loadCount)
             co_return;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class AppController;
 class DropDown;
@@ -84,6 +85,13 @@ private:
     void renderCard();
     void setMode(const QString& mode);
     void setVisibility(const QString& visibility);
+    // The prayers `chooseDefault` may choose from in the current mode, in order.
+    std::vector<std::string> candidates() const;
+    // The prayers the day's offer shares; none without one.
+    std::set<std::string> dayPrayers() const;
+    // After a load: `chooseDefault`, but a reload of the day the choices were made for keeps the
+    // chosen prayer and the Custom set where the offers still hold them.
+    void keepChoicesOrChooseDefault();
     std::optional<Json> dayOffer() const;
     bool usable(const std::string& prayer) const;
     const FeedSession& session();
@@ -108,6 +116,8 @@ private:
     QString m_mode;
     std::optional<std::string> m_chosen;
     std::set<std::string> m_custom;
+    // The day `chosen` and `custom` were chosen for; none before the first load.
+    std::optional<QString> m_choicesDay;
     Json m_offers = Json::array();
     bool m_sharingAllowed = false;
     QString m_visibility = QStringLiteral("global");

@@ -351,7 +351,9 @@ void SalahFormFrame::setFooter(QWidget* footer)
 
 void SalahFormFrame::build()
 {
-    m_phone = phoneLayout(this);
+    const bool phone = phoneLayout(this);
+    const bool changed = phone != m_phone;
+    m_phone = phone;
     m_built = true;
     static_cast<Bar*>(m_titleBar)
         ->setLook(m_phone ? Bar::Look::phoneTitle : Bar::Look::desktopTitle);
@@ -381,6 +383,8 @@ void SalahFormFrame::build()
             "QToolButton:disabled { color: rgba(255, 255, 255, 0.38); }"));
     }
     applyMargins();
+    if (changed)
+        Q_EMIT phoneChanged(m_phone);
 }
 
 void SalahFormFrame::applyMargins()

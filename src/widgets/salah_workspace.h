@@ -84,6 +84,10 @@ public:
 Q_SIGNALS:
     // The close button was pressed; the navigator that holds the frame closes it without a result.
     void closeRequested();
+    // The frame is drawn for the other layout now: the window crossed the phone's width, or the
+    // frame was first shown in a phone-sized one. A form that arranges its parts by layout does
+    // it again here.
+    void phoneChanged(bool phone);
 
 protected:
     bool event(QEvent* event) override;

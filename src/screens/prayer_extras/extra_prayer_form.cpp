@@ -147,6 +147,13 @@ ExtraPrayerForm::ExtraPrayerForm(AppController& controller, Json choices, QDate 
     m_activitiesSection->setExpanded(!m_activities.isEmpty());
 
     connect(&m_controller, &AppController::changed, this, &ExtraPrayerForm::render);
+    // Across the phone's width the form is arranged again; the phone's folded section opens as
+    // it does for a form opened there, on the chips chosen.
+    connect(m_frame, &SalahFormFrame::phoneChanged, this, [this](bool phone) {
+        if (phone)
+            m_activitiesSection->setExpanded(!m_activities.isEmpty());
+        render();
+    });
     render();
 }
 
