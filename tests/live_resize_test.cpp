@@ -90,7 +90,10 @@ std::optional<QString> arrangedAsOpenedFresh(AppRun& run, const QString& where, 
 {
     const QStringList steps = where.split(QStringLiteral(" > "));
     static const QRegularExpression name(QStringLiteral("^[\\w/.-]+$"));
-    if (steps.size() < 2
+    // Steps that start something (the focus page's trial and its timer) are not taken again:
+    // the walk goes on from what they started.
+    static const QStringList starting{QStringLiteral("try-fajr"), QStringLiteral("consent-start")};
+    if (steps.size() < 2 || starting.contains(steps.back())
         || !std::all_of(steps.cbegin(), steps.cend(),
             [](const QString& step) { return name.match(step).hasMatch(); }))
         return std::nullopt;
