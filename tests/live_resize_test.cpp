@@ -99,6 +99,12 @@ std::optional<QString> arrangedAsOpenedFresh(AppRun& run, const QString& where, 
         return std::nullopt;
     const auto shown = [&run] {
         QStringList names = visibleNames(run.window, QString());
+        // What holds the view (a side panel or a sheet) stays as it was opened: the view inside
+        // is compared.
+        names.removeIf([](const QString& shownName) {
+            return shownName == QLatin1String("navigator-panel")
+                || shownName == QLatin1String("navigator-sheet");
+        });
         names.sort();
         return names;
     };
