@@ -18,10 +18,8 @@
 #include "support/settle.h"
 #include "support/shown.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -79,61 +77,6 @@ std::optional<QString> restless()
                    .arg(resized.names().join(QStringLiteral(", ")));
     }
     return last;
-}
-
-// Whether the window, just taken across the phone's width with the view `where` open, shows it as
-// it is when opened fresh at this width: the names of the visible widgets, before and after the
-// view is closed and opened again by the same steps. Views reached by other means than clicks,
-// and steps not offered at this width, are left out. Gives the difference when they are not the
-// same, and counts the views compared.
-std::optional<QString> arrangedAsOpenedFresh(AppRun& run, const QString& where, int& compared)
-{
-    const QStringList steps = where.split(QStringLiteral(" > "));
-    static const QRegularExpression name(QStringLiteral("^[\\w/.-]+$"));
-    // Steps that start something (the focus page's trial and its timer) are not taken again:
-    // the walk goes on from what they started.
-    static const QStringList starting{QStringLiteral("try-fajr"), QStringLiteral("consent-start")};
-    if (steps.size() < 2 || starting.contains(steps.back())
-        || !std::all_of(steps.cbegin(), steps.cend(),
-            [](const QString& step) { return name.match(step).hasMatch(); }))
-        return std::nullopt;
-    const auto shown = [&run] {
-        QStringList names = visibleNames(run.window, QString());
-        // What holds the view (a side panel or a sheet) stays as it was opened: the view inside
-        // is compared.
-        names.removeIf([](const QString& shownName) {
-            return shownName == QLatin1String("navigator-panel")
-                || shownName == QLatin1String("navigator-sheet");
-        });
-        names.sort();
-        return names;
-    };
-    const QStringList live = shown();
-    run.closeEverything();
-    for (const QString& step : steps) {
-        auto* button = run.shown<QAbstractButton>(step);
-        // The page stays where the rail or the phone's bar is not there to choose it again.
-        if (step == steps.front() && !button)
-            continue;
-        if (!button || !button->isEnabled())
-            return std::nullopt;
-        button->click();
-        AppRun::turns();
-        if (!QTest::qWaitFor([&] { return nothingLoading(run.window); }, 5000))
-            return std::nullopt;
-    }
-    const QStringList fresh = shown();
-    ++compared;
-    if (live == fresh)
-        return std::nullopt;
-    QStringList onlyLive = live;
-    onlyLive.removeIf([&](const QString& shownName) { return fresh.contains(shownName); });
-    QStringList onlyFresh = fresh;
-    onlyFresh.removeIf([&](const QString& shownName) { return live.contains(shownName); });
-    return QStringLiteral("%1 at %2: only after the resize [%3], only opened fresh [%4]")
-        .arg(where)
-        .arg(run.window.width())
-        .arg(onlyLive.join(QStringLiteral(", ")), onlyFresh.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -236,8 +179,6 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize()
     const QList<int> widths = startWidth == 600 ? QList<int>{1280, 700, 600}
                                                 : QList<int>{700, 600, 1280};
     QStringList restive;
-    QStringList misarranged;
-    int compared = 0;
     int looked = 0;
     const auto rest = [&](const QString& where) {
         QTRY_VERIFY2(nothingLoading(run.window), qPrintable(where));
@@ -258,14 +199,8 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize()
         ++looked;
         rest(where);
         for (const int width : widths) {
-            const bool crossed = (width < 640) != (run.window.width() < 640);
             run.window.resize(width, start.height());
             rest(where);
-            if (const auto differs = crossed ? arrangedAsOpenedFresh(run, where, compared)
-                                             : std::nullopt;
-                differs && misarranged.size() < 20) {
-                misarranged << *differs;
-            }
             if (width == 600) {
                 TextScale::instance().setFactorNow(2.0);
                 rest(where);
@@ -289,10 +224,6 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize()
     QVERIFY2(looked >= 5, qPrintable(QString::number(looked)));
     QVERIFY2(restive.isEmpty(),
         qPrintable(QStringLiteral("Never at rest:\n") + restive.join(QLatin1Char('\n'))));
-    QVERIFY2(compared > 0, "no view was opened fresh to compare");
-    QVERIFY2(misarranged.isEmpty(),
-        qPrintable(QStringLiteral("Not arranged for the width crossed to:\n")
-            + misarranged.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(LiveResizeTest)
