@@ -200,6 +200,34 @@ Json passage()
         .value_or(Json::object());
 }
 
+// Opens the protection page from the account panel's settings; false if a step is missing.
+bool openProtection(AppRun& run)
+{
+    for (const char* step :
+        {"header-account", "account-link-/more/settings", "settings-protection"}) {
+        const QString name = QString::fromLatin1(step);
+        if (!QTest::qWaitFor([&run, &name] { return run.shown(name) != nullptr; }, testWait))
+            return false;
+        run.shown<QAbstractButton>(name)->click();
+        settleViews(run.window);
+    }
+    return QTest::qWaitFor(
+        [&run] { return run.shown(QStringLiteral("protection-mode-overlay")) != nullptr; },
+        testWait);
+}
+
+// The sizes of the protection page's mode buttons, by name.
+QMap<QString, QSize> modeSizes(const AppRun& run)
+{
+    QMap<QString, QSize> sizes;
+    for (const char* mode : {"browsing", "overlay", "windowsLock"}) {
+        const QString name = QStringLiteral("protection-mode-") + QLatin1String(mode);
+        if (const QWidget* button = run.shown(name))
+            sizes[name] = button->size();
+    }
+    return sizes;
+}
+
 } // namespace
 
 class LiveTextSizeTest : public QObject
@@ -376,6 +404,39 @@ private Q_SLOTS:
                 qWarning().noquote() << line;
             QVERIFY2(differ.isEmpty(), "the citation differs from one made at the new size");
         }
+    }
+
+    // The protection page's mode buttons, shown through a change from normal to double text,
+    // stand as wide and as tall as on a page opened at double: the chosen one's bolder label
+    // keeps every letter.
+    void protectionModesFollowAChangedTextSize_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("english") << "en";
+        QTest::newRow("arabic") << "ar";
+        QTest::newRow("bengali") << "bn";
+    }
+    void protectionModesFollowAChangedTextSize()
+    {
+        QFETCH(QString, language);
+        QMap<QString, QSize> fresh;
+        {
+            const ScopedTextScale started(2.0);
+            Window window(language, 1280);
+            QVERIFY(window.ok);
+            QVERIFY(openProtection(window.run));
+            fresh = modeSizes(window.run);
+        }
+        const ScopedTextScale started(1.0);
+        Window window(language, 1280);
+        QVERIFY(window.ok);
+        QVERIFY(openProtection(window.run));
+        const QMap<QString, QSize> before = modeSizes(window.run);
+        TextScale::instance().setFactorNow(2.0);
+        settleViews(window.run.window);
+        QCOMPARE(fresh.size(), 3);
+        QVERIFY(before != fresh);
+        QCOMPARE(modeSizes(window.run), fresh);
     }
 };
 
