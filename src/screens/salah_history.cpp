@@ -74,11 +74,13 @@ public:
         setText(m_shortest);
     }
 
+    // Half a letter of room on each side keeps a short name apart from its neighbours; seven
+    // columns of a whole letter's room more than the name would not fit a phone's 360 in Arabic,
+    // whose shortest Thursday is a whole word.
     QSize sizeHint() const override { return minimumSizeHint(); }
     QSize minimumSizeHint() const override
     {
-        return QSize(fontMetrics().horizontalAdvance(m_shortest)
-                + 2 * fontMetrics().averageCharWidth(),
+        return QSize(fontMetrics().horizontalAdvance(m_shortest) + fontMetrics().averageCharWidth(),
             fontMetrics().height());
     }
 
@@ -93,7 +95,7 @@ protected:
         for (const QString& name : m_week)
             longest = std::max(longest, fontMetrics().horizontalAdvance(name));
         setProperty("abbreviated", longest <= room);
-        setText(longest <= room ? m_abbreviated                                                                       : m_shortest);
+        setText(longest <= room ? m_abbreviated : m_shortest);
     }
 
 private:
