@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,18 +101,24 @@ struct Bench
         clock.start();
         const double cpu = cpuMs();
         int paints = count.paints;
+        // A reported size is applied at the end of the event loop's turn, not in `action`: the
+        // turn that applies it counts as the step's work even where it paints nothing.
+        bool applied = false;
+        const QMetaObject::Connection applying = QObject::connect(&TextScale::instance(),
+            &TextScale::changed, [&applied] { applied = true; });
         action();
         double lastPaint = clock.nsecsElapsed() / 1e6;
         double lastCpu = cpuMs();
         while (clock.nsecsElapsed() / 1e6 - lastPaint < quietMs) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (count.paints == paints)
+            if (count.paints == paints && !std::exchange(applied, false))
                 continue;
             paints = count.paints;
             lastPaint = clock.nsecsElapsed() / 1e6;
             lastCpu = cpuMs();
         }
+        QObject::disconnect(applying);
         step.settled = lastPaint;
         step.cpu = lastCpu - cpu;
         return step;
