@@ -499,7 +499,9 @@ QWidget* SalahPrayerCard::contextActions(const Derived&)
     auto* placeButton = iconButton(salahPlaceGlyph(place), QStringLiteral("prayer-place-") + m_inputs.prayer,
         nullptr, 20);
     placeButton->setFixedSize(48, 48);
-    placeButton->setToolTip(tt("Where you prayed") + partSeparator() + ::tr(salahPlace(place)));
+    // The place is the service's key where it is none of ours: shown as it stands, isolated.
+    placeButton->setToolTip(plainToolTip(
+        tt("Where you prayed") + partSeparator() + isolated(::tr(salahPlace(place)))));
     placeButton->setEnabled(bool(m_inputs.onPlace));
     if (m_inputs.onPlace)
         connect(placeButton, &QToolButton::clicked, this, [action = m_inputs.onPlace] { action(); });
