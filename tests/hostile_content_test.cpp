@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -413,7 +414,11 @@ void HostileContentTest::buttonTextKeepsEveryAmpersand()
 // title and the markup title left as it came reads both back as sent, and the save succeeds.
 void HostileContentTest::aStoredTitleSentBackAsItCameIsReadBackTheSame()
 {
-    AppRun run(true, ApiOptions().deadline);
+    // The demo service answers on the thread that lays out the hostile feed, whose written words
+    // each hold a word longer than any line: in the instrumented build that layout can outlast a
+    // call's usual deadline and the usual wait, and the save would fail as offline or never be
+    // seen to end.
+    AppRun run(true, std::chrono::minutes(3));
     DemoService demo(run.fake);
     run.fake.setReplyFilter(hostileReplies());
     QVERIFY(run.start());
@@ -425,7 +430,8 @@ void HostileContentTest::aStoredTitleSentBackAsItCameIsReadBackTheSame()
     QVERIFY2(stored.is_string() && qstr(stored.get<std::string>()).contains(hostileBold),
         stored.dump().c_str());
     const auto saved = settle(
-        controller.updateProfile(Json{{"headline", stored}, {"mind_title", "Seeking knowledge"}}));
+        controller.updateProfile(Json{{"headline", stored}, {"mind_title", "Seeking knowledge"}}),
+        std::chrono::minutes(3));
     QVERIFY2(saved.ok(), qPrintable(saved.failureCode()));
     const Json now = *controller.account();
     QCOMPARE(now.value("headline", Json()), stored);
