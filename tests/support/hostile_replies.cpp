@@ -99,6 +99,11 @@ void turnHostile(Json& value, const std::string& key, const HostileOptions& opti
     if (!value.is_string() || !shownTexts.contains(key) || kept.contains(value.get<std::string>()))
         return;
     QString text = qstr(value.get<std::string>());
+    // A dua's "context" is words; a Salah record's or plan's is the key of a place ("home"),
+    // which the application names itself.
+    static const QRegularExpression placeKey(QStringLiteral("^[a-z_]+$"));
+    if (key == "context" && placeKey.match(text).hasMatch())
+        return;
     if (longTexts.contains(key))
         text += QStringLiteral(" word").repeated(100);
     if (writtenTexts.contains(key))
