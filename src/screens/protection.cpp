@@ -90,13 +90,14 @@ public:
     }
 
 private:
+    // The label in the bolder weight, the mode tone's padding of 12 on each side, its border and
+    // a little room.
     QSize withBolderLabel(QSize hint) const
     {
         QFont bolder = font();
         bolder.setWeight(QFont::DemiBold);
-        const int more = QFontMetrics(bolder).horizontalAdvance(text())
-            - fontMetrics().horizontalAdvance(text());
-        hint.rwidth() += std::max(more, 0);
+        const int least = QFontMetrics(bolder).horizontalAdvance(text()) + 2 * 12 + 2 + 4;
+        hint.setWidth(std::max(hint.width(), least));
         return hint;
     }
 };
