@@ -708,24 +708,22 @@ QWidget* PrayerExtras::planTile(const Json& plan)
     const QDate startDate = start.is_string()
         ? QDate::fromString(qstr(start.get<std::string>()), Qt::ISODate)
         : QDate();
-    // The service always sends a start date; one that is not a date shows as it came. What the
-    // service names stands in its own isolate, so that none of it reaches the parts after it.
+    // The service always sends a start date; one that is not a date shows as it came.
     QString subtitle = startDate.isValid() ? calendarDateText(yearMonthDay(startDate), "yMMMd", language)
         : start.is_null()                  ? QStringLiteral("—")
-                                           : isolated(qstr(textOf(start)));
+                                           : qstr(textOf(start));
     subtitle += partSeparator();
     const Json& localTime = valueAt(plan, "local_time");
     if (!localTime.is_null()) {
-        subtitle += isolated(withLanguageDigits(qstr(textOf(localTime)), language));
+        subtitle += withLanguageDigits(qstr(textOf(localTime)), language);
     } else {
         const Json& anchor = valueAt(plan, "anchor");
-        subtitle += isolated(::tr(prayerAnchorLabel(
-            anchor.is_null() ? std::nullopt : std::optional<QString>(qstr(textOf(anchor))))));
+        subtitle += ::tr(prayerAnchorLabel(
+            anchor.is_null() ? std::nullopt : std::optional<QString>(qstr(textOf(anchor)))));
     }
     const Json& context = valueAt(plan, "context");
     subtitle += QLatin1Char('\n') + rakahText(valueAt(plan, "rakat"), language) + partSeparator()
-        + isolated(
-            ::tr(salahPlace(context.is_null() ? QStringLiteral("home") : qstr(textOf(context)))))
+        + ::tr(salahPlace(context.is_null() ? QStringLiteral("home") : qstr(textOf(context))))
         + partSeparator()
         + (valueAt(plan, "recurrence") == Json("daily") ? translated("Daily") : translated("Once"));
 
