@@ -20,7 +20,24 @@ tavrin_add_test_parts(home_shell_test
         thePhoneBarGrowsWithTheText chevronsAreDrawnTheWayOfReading
     PART page_widths theSalahHeaderFollowsTheWidth theSalahPageStaysInsideANarrowWindowAtDoubleText
         theProfilePageFollowsTheWidthAfterAnEdit
-    PART window_minimum theWindowNarrowsIntoThePhoneLayout
+    PART window_minimum_en "theWindowNarrowsIntoThePhoneLayout:en, 1, salah"
+        "theWindowNarrowsIntoThePhoneLayout:en, 1, protection"
+        "theWindowNarrowsIntoThePhoneLayout:en, 1.5, salah"
+        "theWindowNarrowsIntoThePhoneLayout:en, 1.5, protection"
+        "theWindowNarrowsIntoThePhoneLayout:en, 2, salah"
+        "theWindowNarrowsIntoThePhoneLayout:en, 2, protection"
+    PART window_minimum_bn "theWindowNarrowsIntoThePhoneLayout:bn, 1, salah"
+        "theWindowNarrowsIntoThePhoneLayout:bn, 1, protection"
+        "theWindowNarrowsIntoThePhoneLayout:bn, 1.5, salah"
+        "theWindowNarrowsIntoThePhoneLayout:bn, 1.5, protection"
+        "theWindowNarrowsIntoThePhoneLayout:bn, 2, salah"
+        "theWindowNarrowsIntoThePhoneLayout:bn, 2, protection"
+    PART window_minimum_ar "theWindowNarrowsIntoThePhoneLayout:ar, 1, salah"
+        "theWindowNarrowsIntoThePhoneLayout:ar, 1, protection"
+        "theWindowNarrowsIntoThePhoneLayout:ar, 1.5, salah"
+        "theWindowNarrowsIntoThePhoneLayout:ar, 1.5, protection"
+        "theWindowNarrowsIntoThePhoneLayout:ar, 2, salah"
+        "theWindowNarrowsIntoThePhoneLayout:ar, 2, protection"
     PART text_size aTextSizeChangedWhileRunningReachesTheScreens
         aViewArrangesItselfByItsNewTextSize theNextPrayerChip
     PART salah_round_trip "aLanguageRoundTripLeavesTheEnglishFaces:ar, Salah"

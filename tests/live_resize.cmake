@@ -9,7 +9,7 @@ foreach(language en ar)
     foreach(width 1280 600)
         # The desktop's walk passes more views.
         if(width EQUAL 1280)
-            set(parts 1 2 3)
+            set(parts 1 2 3 4)
         else()
             set(parts 1 2)
         endif()

@@ -151,7 +151,7 @@ void LiveResizeTest::everyViewTakesALiveChangeOfWidthAndTextSize_data()
     // every view of it is laid out five times over. The desktop's walk passes more views.
     for (const char* language : {"en", "ar"}) {
         for (const int width : {1280, 600}) {
-            const int parts = width == 1280 ? 3 : 2;
+            const int parts = width == 1280 ? 4 : 2;
             for (int part = 1; part <= parts; ++part) {
                 QTest::addRow("%s, from %d, part %d", language, width, part)
                     << QString::fromLatin1(language) << width << part << parts;

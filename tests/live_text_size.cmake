@@ -9,7 +9,9 @@ target_link_libraries(live_text_size_test PRIVATE fake_service_demo)
 set(whole_window aChangedTextSizeLooksAsAStartAtIt)
 tavrin_add_test_parts(live_text_size_test
     PART others aMixedScriptLineFollowsAChangedTextSize aCitationFollowsAChangedTextSize
-    PART protection protectionModesFollowAChangedTextSize
+    PART protection_english "protectionModesFollowAChangedTextSize:english"
+    PART protection_arabic "protectionModesFollowAChangedTextSize:arabic"
+    PART protection_bengali "protectionModesFollowAChangedTextSize:bengali"
     PART english_wide TIMEOUT 1500 "${whole_window}:english, wide, there and back"
     PART english_narrow_double TIMEOUT 1500 "${whole_window}:english, narrow, to double"
     PART english_wide_normal TIMEOUT 1500 "${whole_window}:english, wide, double to normal"
