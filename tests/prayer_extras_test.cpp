@@ -66,6 +66,14 @@ public:
         return view;
     }
 
+    // The window `width` wide, reading in `language`'s direction, its controller in `language`.
+    void speak(const QString& language, int width)
+    {
+        window.resize(width, 800);
+        window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        controller.chooseLocale(language);
+    }
+
     QString text(const QString& name) const
     {
         auto* label = shown<QLabel>(name);
@@ -239,9 +247,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         const LargestText largest(language);
         Extras run;
-        run.window.resize(404, 800);
-        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        run.controller.chooseLocale(language);
+        run.speak(language, 404);
         PrayerExtrasInputs inputs = Extras::given();
         inputs.plans = demoPrayerPlans();
         inputs.section = PrayerExtrasSection::plans;
@@ -553,9 +559,7 @@ private Q_SLOTS:
         const ScopedTextScale text(scale, true);
         Extras run;
         const ThemedApplication themed(&run.window);
-        run.window.resize(width, 800);
-        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        run.controller.chooseLocale(language);
+        run.speak(language, width);
         run.open(Extras::given());
         QWidget* carousel = run.shown(QStringLiteral("other-salah-carousel"));
         QVERIFY(carousel);
@@ -630,10 +634,8 @@ private Q_SLOTS:
         const ScopedTextScale text(2.0, true);
         Extras run;
         const ThemedApplication themed(&run.window);
-        run.window.resize(width, 800);
+        run.speak(language, width);
         const bool rightToLeft = language == u"ar";
-        run.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-        run.controller.chooseLocale(language);
         PrayerExtrasInputs inputs = Extras::given();
         inputs.compact = compact;
         run.open(inputs);
@@ -723,9 +725,7 @@ private Q_SLOTS:
         const ScopedTextScale text(scale, true);
         Extras run;
         const ThemedApplication themed(&run.window);
-        run.window.resize(width, 800);
-        run.window.setLayoutDirection(language == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        run.controller.chooseLocale(language);
+        run.speak(language, width);
         Json kinds = Json::array();
         for (const char* key : {"tahajjud", "duha", "witr", "istikhara"})
             kinds.push_back({{"key", key}});

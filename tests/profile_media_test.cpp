@@ -109,6 +109,17 @@ bool anotherPictureLoaded(Harness& h)
     return QTest::qWaitFor([&] { return pictureLoaded(other.get()); }, testWait);
 }
 
+// Shows `view` and waits for the answer that settles the picture in it, loaded or not.
+bool shownUntilSettled(QWidget* view)
+{
+    auto* picture = view->findChild<NetworkImage*>();
+    if (!picture)
+        return false;
+    QSignalSpy settled(picture, &NetworkImage::settled);
+    view->show();
+    return QTest::qWaitFor([&] { return settled.count() == 1; }, testWait);
+}
+
 } // namespace
 
 class ProfileMediaTest : public QObject
@@ -309,12 +320,8 @@ private Q_SLOTS:
         const Json author = {
             {"user_id", 8}, {"display_name", "bilal khan"}, {"avatar_url", "/avatars/bilal.png"}};
         std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
-        auto* picture = avatar->findChild<NetworkImage*>();
-        QVERIFY(picture);
         // The initials stand in while it loads; the answer settles it, and they stay.
-        QSignalSpy settled(picture, &NetworkImage::settled);
-        avatar->show();
-        QTRY_COMPARE(settled.count(), 1);
+        QVERIFY(shownUntilSettled(avatar.get()));
         QCOMPARE(initials(avatar.get()), "BK");
         QCOMPARE(h.fake.requests("GET", path).size(), 1);
         QVERIFY(!pictureLoaded(avatar.get()));
@@ -338,11 +345,7 @@ private Q_SLOTS:
                                     {"avatar_url", "/avatars/other.png"}};
         h.fake.goAway();
         std::unique_ptr<QWidget> avatar(userAvatar(*h.controller, author));
-        auto* picture = avatar->findChild<NetworkImage*>();
-        QVERIFY(picture);
-        QSignalSpy settled(picture, &NetworkImage::settled);
-        avatar->show();
-        QTRY_COMPARE(settled.count(), 1);
+        QVERIFY(shownUntilSettled(avatar.get()));
         QVERIFY(!pictureLoaded(avatar.get()));
         QVERIFY(h.fake.requests("GET", path).isEmpty());
 
@@ -379,9 +382,7 @@ private Q_SLOTS:
         picture->setMinimumHeight(120);
         column->addWidget(picture);
         column->addWidget(new QLabel(QStringLiteral("Headline"), &card));
-        QSignalSpy settled(picture, &NetworkImage::settled);
-        card.show();
-        QTRY_COMPARE(settled.count(), 1);
+        QVERIFY(shownUntilSettled(&card));
         QVERIFY(picture->isHidden());
         QVERIFY(!picture->loaded());
         QCOMPARE(h.fake.requests("GET", path).size(), 1);
