@@ -677,7 +677,9 @@ void TavrinApp::followTextScale()
         applyFont();
         // Widgets polished by the style sheet keep the font they were polished with; polishing
         // them again hands them the new size, and the sheets' own sizes are made at the new one.
-        setStyleSheet(QString());
+        // Taking the sheet away tells no widget that its style changed: putting it back does,
+        // and what each would do at the first it does again at the second.
+        setStyleSheetUntold(this, QString());
         setStyleSheet(scaledStyleSheet(m_theme.styleSheet()));
         // Polishing put back the palette the root itself had before it was first polished.
         setPalette(m_theme.palette());

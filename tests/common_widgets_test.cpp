@@ -2046,6 +2046,58 @@ private Q_SLOTS:
         QVERIFY(label->writtenSelection().size() >= 38);
     }
 
+    // Written words asked their height at some widths keep no answer past a change that moves
+    // it: each is then as tall as the same words given that change before they were first asked.
+    void writtenWordsHeightFollowsTheirFontAndRoom_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("a larger font") << 0;
+        QTest::newRow("room above and below") << 1;
+        QTest::newRow("a margin") << 2;
+        QTest::newRow("an indent") << 3;
+    }
+    void writtenWordsHeightFollowsTheirFontAndRoom()
+    {
+        QFETCH(int, change);
+        const auto changed = [change](QLabel* label) {
+            switch (change) {
+            case 0: {
+                QFont larger = label->font();
+                larger.setPixelSize(30);
+                label->setFont(larger);
+                break;
+            }
+            case 1:
+                label->setContentsMargins(0, 14, 0, 14);
+                break;
+            case 2:
+                label->setMargin(9);
+                break;
+            default:
+                label->setIndent(40);
+            }
+        };
+        const QString words = QStringLiteral(
+            "Alhamdulillahforeverywarmcoatgivenandeverykindword, and for a quiet morning after Fajr");
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        QLabel* asked = writtenBodyText(words, 16, QStringLiteral("asked"));
+        QLabel* fresh = writtenBodyText(words, 16, QStringLiteral("fresh"));
+        column->addWidget(asked);
+        column->addWidget(fresh);
+        window.resize(220, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QList<int> widths{120, asked->width(), 330};
+        for (const int width : widths)
+            QVERIFY(asked->heightForWidth(width) > 0);
+        changed(asked);
+        changed(fresh);
+        for (const int width : widths)
+            QCOMPARE(asked->heightForWidth(width), fresh->heightForWidth(width));
+    }
+
     void headingStartsAtTheLeadingEdge_data()
     {
         QTest::addColumn<Qt::LayoutDirection>("direction");

@@ -76,6 +76,7 @@ void SpacedText::assign(const QString& words, Qt::LayoutDirection direction, boo
     m_direction = direction;
     m_ownParagraphs = ownParagraphs;
     m_hint.reset();
+    m_breaks.reset();
     setProperty("plainText", words);
     // Read out as written: the shown text has breaks in its long words.
     setAccessibleName(words);
@@ -85,8 +86,10 @@ void SpacedText::assign(const QString& words, Qt::LayoutDirection direction, boo
 void SpacedText::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_hint.reset();
+        m_heights.clear();
+    }
     if (event->type() == QEvent::FontChange && QFontInfo(font()).pixelSize() != m_setFor)
         compose();
 }
@@ -135,7 +138,9 @@ int SpacedText::lineWidth() const
 
 QString SpacedText::html(int breakFor) const
 {
-    const QString words = breakFor > 0 ? breakLongWords(m_words, font(), breakFor) : m_words;
+    if (breakFor > 0 && (!m_breaks || !(m_breaks->font() == font())))
+        m_breaks.emplace(m_words, font());
+    const QString words = breakFor > 0 ? m_breaks->brokenFor(breakFor) : m_words;
     const QString lines = m_lineHeight > 0
         ? QStringLiteral("line-height:%1px; -qt-line-height-type:fixed; ")
               .arg(m_setFor * m_lineHeight, 0, 'f', 1)
@@ -176,29 +181,47 @@ void SpacedText::compose()
     // Words wider than the line are broken across lines; the rest wrap between them. The words
     // as written stay the "plainText".
     m_brokenFor = wordWrap() ? lineWidth() : 0;
-    m_heightFor.reset();
+    m_heights.clear();
     setText(html(m_brokenFor));
 }
 
 int SpacedText::heightForWidth(int width) const
 {
-    const int line = width - (this->width() - contentsRect().width()) - 2 * margin();
-    if (!wordWrap() || m_brokenFor <= 0 || line <= 0 || line == m_brokenFor)
+    if (!wordWrap())
         return QLabel::heightForWidth(width);
-    if (m_heightFor && m_heightFor->first == width)
-        return m_heightFor->second;
-    // Set at that width, the words are broken for it: the label's height for its text now, and
-    // the difference the words as broken for that width make to it.
-    const auto height = [&](const QString& text) {
-        QTextDocument document;
-        document.setDefaultFont(font());
-        document.setHtml(text);
-        document.setTextWidth(line);
-        return int(std::ceil(document.size().height()));
-    };
-    const int answer
-        = QLabel::heightForWidth(width) + height(html(line)) - height(html(m_brokenFor));
-    m_heightFor = std::pair(width, answer);
+    // A layout asks at a handful of widths in turn, again and again, and a label lays its words
+    // out anew at each: the answers are kept while the words, their font and the room around
+    // them hold.
+    const QRect inside = contentsRect();
+    const Chrome chrome{QMargins(inside.left(), inside.top(), this->width() - inside.right() - 1,
+                            this->height() - inside.bottom() - 1),
+        margin(), indent()};
+    if (!(chrome == m_heightsChrome)) {
+        m_heights.clear();
+        m_heightsChrome = chrome;
+    }
+    for (const auto& [asked, height] : m_heights) {
+        if (asked == width)
+            return height;
+    }
+    const int line = width - chrome.around.left() - chrome.around.right() - 2 * margin();
+    int answer = QLabel::heightForWidth(width);
+    if (m_brokenFor > 0 && line > 0 && line != m_brokenFor) {
+        // Set at that width, the words are broken for it: the label's height for its text now,
+        // and the difference the words as broken for that width make to it.
+        const auto height = [&](const QString& text) {
+            QTextDocument document;
+            document.setDefaultFont(font());
+            document.setHtml(text);
+            document.setTextWidth(line);
+            return int(std::ceil(document.size().height()));
+        };
+        answer += height(html(line)) - height(html(m_brokenFor));
+    }
+    // The oldest answer makes room for the newest.
+    if (m_heights.size() == heightsKept)
+        m_heights.remove(0);
+    m_heights.append({width, answer});
     return answer;
 }
 

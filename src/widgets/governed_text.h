@@ -1,8 +1,12 @@
 #pragma once
 // Text whose script decides how it is set, whatever the interface language is.
 
+#include "widgets/word_lines.h"
+
 #include <QLabel>
+#include <QMargins>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <utility>
@@ -75,10 +79,23 @@ private:
     int m_setFor = 0;
     // The line width their long words were last broken for; 0 for none.
     int m_brokenFor = 0;
-    // The last height asked for, with its width.
-    mutable std::optional<std::pair<int, int>> m_heightFor;
+    // The room around the words: their height at a width holds while it does.
+    struct Chrome
+    {
+        QMargins around;
+        int margin = 0;
+        int indent = 0;
+        bool operator==(const Chrome&) const = default;
+    };
+    // The heights last asked for, with their widths, the newest last; cleared when the words or
+    // their font change, or the room around them.
+    static constexpr qsizetype heightsKept = 8;
+    mutable QVarLengthArray<std::pair<int, int>, heightsKept> m_heights;
+    mutable Chrome m_heightsChrome;
     // The size asked for while the words and their type size hold.
     mutable std::optional<QSize> m_hint;
+    // The words measured in the font they were last broken in.
+    mutable std::optional<WordBreaks> m_breaks;
 };
 
 // A passage quoted in its own language: Arabic right to left in the Arabic face, Bengali and the

@@ -144,6 +144,12 @@ bool restyle(QWidget* view, const QString& sheet)
     return coloursOnly;
 }
 
+void setStyleSheetUntold(QWidget* view, const QString& sheet)
+{
+    const StyleChangesHeld held(true);
+    view->setStyleSheet(sheet);
+}
+
 namespace {
 
 // Follows with `apply` under `name`, in place of what followed under it before.

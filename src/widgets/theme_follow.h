@@ -30,6 +30,10 @@ void themedStyleSheet(QWidget* view, std::function<QString(const AppTheme&)> she
 // nothing is laid out again) and drawn again; returns whether it did so.
 bool restyle(QWidget* view, const QString& sheet);
 
+// Gives `view` the style sheet `sheet` without telling its widgets that their style changed, for
+// a sheet that another replaces at once: they are told then, and lay themselves out once.
+void setStyleSheetUntold(QWidget* view, const QString& sheet);
+
 // A colour of the theme's scheme, such as &ColorScheme::primary.
 using SchemeColour = QColor ColorScheme::*;
 

@@ -18,18 +18,16 @@ QFont wordLinesFont(const QFont& font, const QString& text)
 
 namespace {
 
-// `text` with each word wider than `width` pixels of the metrics `measure(word)` gives as
-// `replace(word, metrics)` says, the rest as written. A word is what stands between two places a
-// line may break, without the spaces around it: the places the text layout breaks at, so a long
-// word found here is one that would otherwise stand alone on a line wider than `width`.
-template <typename Measure, typename Replace>
-QString withLongWords(const QString& text, int width, Measure measure, Replace replace)
+// The words of `text`, each measured by `measure(word)`, which gives the metrics to measure it in.
+// A word is what stands between two places a line may break, without the spaces around it: the
+// places the text layout breaks at, so a word wider than a line here is one that would otherwise
+// stand alone on a line too narrow for it.
+template <typename Measure>
+QList<MeasuredWord> measuredWords(const QString& text, Measure measure)
 {
+    QList<MeasuredWord> words;
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-    QString kept;
-    kept.reserve(text.size());
     qsizetype from = 0;
-    qsizetype done = 0;
     for (qsizetype to = breaks.toNextBoundary(); to != -1; to = breaks.toNextBoundary()) {
         qsizetype start = from;
         qsizetype end = to;
@@ -38,38 +36,72 @@ QString withLongWords(const QString& text, int width, Measure measure, Replace r
         while (end > start && text.at(end - 1).isSpace())
             --end;
         const QString word = text.mid(start, end - start);
-        const auto metrics = measure(word);
-        if (metrics.horizontalAdvance(word) > width) {
-            kept += QStringView(text).mid(done, start - done);
-            kept += replace(word, metrics);
-            done = end;
-        }
+        words.append({start, end, qreal(measure(word).horizontalAdvance(word))});
         from = to;
     }
-    return kept + text.mid(done);
+    return words;
+}
+
+// `text` with each of its `words` wider than `width` as `replace(word)` says, the rest as
+// written.
+template <typename Replace>
+QString withLongWords(
+    const QString& text, const QList<MeasuredWord>& words, int width, Replace replace)
+{
+    QString kept;
+    qsizetype done = 0;
+    for (const MeasuredWord& word : words) {
+        if (word.advance <= width)
+            continue;
+        if (kept.isEmpty())
+            kept.reserve(text.size() + text.size() / 8);
+        kept += QStringView(text).mid(done, word.start - done);
+        kept += replace(text.mid(word.start, word.end - word.start));
+        done = word.end;
+    }
+    if (done == 0)
+        return text;
+    kept += QStringView(text).mid(done);
+    return kept;
 }
 
 // `word` in pieces that each fit `width` of `metrics`, breaks between them; a letter wider than
 // the line on its own stands alone.
 QString brokenWord(const QString& word, const QFontMetricsF& metrics, int width)
 {
+    // Where a piece may end: after each letter.
+    QList<qsizetype> ends;
     QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, word);
+    for (qsizetype end = letters.toNextBoundary(); end != -1; end = letters.toNextBoundary())
+        ends.append(end);
+    // Measured whole, as the piece stands between its breaks: an Arabic letter takes another
+    // form at a break, and a piece may be wider than the letters before its last.
+    const auto fits = [&](qsizetype start, qsizetype end) {
+        return metrics.horizontalAdvance(word.mid(start, end - start)) <= width;
+    };
     QString broken;
     broken.reserve(word.size() + word.size() / 8);
     qsizetype pieceStart = 0;
-    qsizetype fits = 0;
-    for (qsizetype end = letters.toNextBoundary(); end != -1; end = letters.toNextBoundary()) {
-        // Measured whole, as the piece stands between its breaks: an Arabic letter takes another
-        // form at a break, and a piece may be wider than the letters before its last.
-        if (fits > pieceStart
-            && metrics.horizontalAdvance(word.mid(pieceStart, end - pieceStart)) > width) {
-            broken += QStringView(word).mid(pieceStart, fits - pieceStart);
-            broken += wordBreak;
-            pieceStart = fits;
+    qsizetype first = 0; // the index in `ends` of the piece's first letter's end
+    while (first < ends.size()) {
+        // The longest piece that fits, found by halving: a piece grows wider with each letter.
+        // Its first letter stands in it whatever its width.
+        qsizetype last = first;
+        qsizetype over = ends.size();
+        while (over - last > 1) {
+            const qsizetype middle = last + (over - last) / 2;
+            if (fits(pieceStart, ends[middle]))
+                last = middle;
+            else
+                over = middle;
         }
-        fits = end;
+        if (!broken.isEmpty())
+            broken += wordBreak;
+        broken += QStringView(word).mid(pieceStart, ends[last] - pieceStart);
+        pieceStart = ends[last];
+        first = last + 1;
     }
-    return broken + word.mid(pieceStart);
+    return broken;
 }
 
 } // namespace
@@ -77,24 +109,34 @@ QString brokenWord(const QString& word, const QFontMetricsF& metrics, int width)
 QString cutLongWords(
     const QString& text, const QFont& font, int width, Qt::LayoutDirection direction)
 {
-    return withLongWords(
-        text, width,
-        [&](const QString& word) { return QFontMetrics(wordLinesFont(font, word)); },
-        [&](const QString& word, const QFontMetrics& metrics) {
-            return cutText(word, metrics, width, direction);
-        });
+    const auto metrics = [&](const QString& word) {
+        return QFontMetrics(wordLinesFont(font, word));
+    };
+    return withLongWords(text, measuredWords(text, metrics), width, [&](const QString& word) {
+        return cutText(word, metrics(word), width, direction);
+    });
+}
+
+// Measured to the fraction of a pixel: a piece that rounds down to the line's width still
+// reaches past it.
+WordBreaks::WordBreaks(const QString& text, const QFont& font)
+    : m_text(text)
+    , m_font(font)
+    , m_metrics(font)
+    , m_words(measuredWords(text, [this](const QString&) { return m_metrics; }))
+{
+}
+
+QString WordBreaks::brokenFor(int width) const
+{
+    return withLongWords(m_text, m_words, width, [&](const QString& word) {
+        return brokenWord(word, m_metrics, std::max(width, 1));
+    });
 }
 
 QString breakLongWords(const QString& text, const QFont& font, int width)
 {
-    // Measured to the fraction of a pixel: a piece that rounds down to the line's width still
-    // reaches past it.
-    const QFontMetricsF metrics(font);
-    return withLongWords(
-        text, width, [&](const QString&) { return metrics; },
-        [&](const QString& word, const QFontMetricsF& in) {
-            return brokenWord(word, in, std::max(width, 1));
-        });
+    return WordBreaks(text, font).brokenFor(width);
 }
 
 QStringList wordLines(

@@ -2,6 +2,8 @@
 // A short label in a narrow box, broken between its words.
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -26,6 +28,34 @@ QString cutLongWords(
 // joined letters everywhere but at a break. Measured in `font` itself: the font the text is
 // laid out in, whose own fallback faces draw the scripts it lacks.
 QString breakLongWords(const QString& text, const QFont& font, int width);
+
+// A word of a text, from `start` to `end`, and its width.
+struct MeasuredWord
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qreal advance = 0;
+};
+
+// A text's words measured once in a font, to be broken for lines of any width as breakLongWords
+// breaks them: for a view asked its height at many widths, which would otherwise shape every
+// word again for each.
+class WordBreaks
+{
+public:
+    WordBreaks(const QString& text, const QFont& font);
+
+    const QString& text() const { return m_text; }
+    const QFont& font() const { return m_font; }
+    // breakLongWords(text(), font(), width).
+    QString brokenFor(int width) const;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QFontMetricsF m_metrics;
+    QList<MeasuredWord> m_words;
+};
 
 // The break breakLongWords puts between the pieces of a long word.
 inline constexpr QChar wordBreak = QChar(0x200B);
