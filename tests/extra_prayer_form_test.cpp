@@ -272,6 +272,56 @@ private Q_SLOTS:
                            R"("details":{"note":"kept"}})"));
     }
 
+    // The window narrowed or widened across the phone's width while the form is open: it is
+    // arranged at once as one opened at the new width is (the activities folded under their
+    // title on the phone, standing open on the desktop), keeping what was typed.
+    void theArrangementFollowsTheWindowAcrossThePhoneWidth_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("narrowed") << 1280 << 600;
+        QTest::newRow("widened") << 600 << 1280;
+    }
+    void theArrangementFollowsTheWindowAcrossThePhoneWidth()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        // What the form shows, by name, once the views it drew before are gone.
+        const auto arrangement = [](const ExtraPrayerForm* form) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QStringList names;
+            for (const QWidget* view : form->findChildren<QWidget*>())
+                if (!view->objectName().isEmpty() && view->isVisibleTo(form))
+                    names << view->objectName();
+            names.sort();
+            return names;
+        };
+        const QString tahajjud = QStringLiteral("tahajjud");
+        QStringList fresh;
+        {
+            Form run;
+            run.window.resize(to, 800);
+            const ExtraPrayerForm* form = run.open(true, std::nullopt, tahajjud);
+            QVERIFY(form);
+            fresh = arrangement(form);
+        }
+        Form run;
+        run.window.resize(from, 800);
+        const QPointer<ExtraPrayerForm> form = run.open(true, std::nullopt, tahajjud);
+        QVERIFY(form);
+        run.type(QStringLiteral("extra-prayer-label"), QStringLiteral("After the talk"));
+        const QStringList before = arrangement(form);
+        QVERIFY(before != fresh);
+        run.window.resize(to, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(arrangement(form), fresh);
+        QCOMPARE(run.shown<QLineEdit>(QStringLiteral("extra-prayer-label"))->text(),
+            QStringLiteral("After the talk"));
+        run.window.resize(from, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(arrangement(form), before);
+    }
+
     void choosingATimeClearsTheRelativeTime()
     {
         Form run;

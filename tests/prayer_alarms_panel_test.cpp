@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace std::chrono;
 
 namespace {
@@ -678,6 +680,61 @@ private Q_SLOTS:
         // Nothing past the panel, nor sideways past its scrolling body.
         QTRY_VERIFY2(overhangs(&panel.run.window, {1280, 800}).isEmpty(),
             qPrintable(overhangs(&panel.run.window, {1280, 800}).join(u'\n')));
+    }
+
+    // The window narrowed or widened across the phone's width while the panel is open: it is
+    // arranged at once as one opened at the new width is (the device's card a folded row on the
+    // phone, open on the desktop), and the prayer opened before stays open.
+    void theArrangementFollowsTheWindowAcrossThePhoneWidth_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("narrowed") << 1280 << 600;
+        QTest::newRow("widened") << 600 << 1280;
+    }
+    void theArrangementFollowsTheWindowAcrossThePhoneWidth()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        FakeClock clock(*parseInstant("2025-03-01T00:00:00+06:00"));
+        const auto opened = [&clock](int width) {
+            auto panel = std::make_unique<PanelRun>(
+                reminderProfile("42"), desktopDevice(clock, true), QSize(width, 800));
+            panel->run.fake.on(
+                "GET", "/api/v1/worship/prayer-plans", FakeReply::json(200, Json::array()));
+            panel->run.fake.on(
+                "GET", "/api/v1/prayer/alarm-sounds", FakeReply::json(200, Json::array()));
+            return panel;
+        };
+        // What the panel shows, by name, once the views it drew before are gone.
+        const auto arrangement = [](const PanelRun& panel) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QStringList names;
+            for (const QWidget* view : panel.panel->findChildren<QWidget*>())
+                if (!view->objectName().isEmpty() && view->isVisibleTo(panel.panel))
+                    names << view->objectName();
+            names.sort();
+            return names;
+        };
+        QStringList fresh;
+        {
+            const std::unique_ptr<PanelRun> panel = opened(to);
+            QVERIFY(settle(panel->run.controller.refreshAlarms(true)).ok());
+            panel->expand(QStringLiteral("fajr"));
+            fresh = arrangement(*panel);
+        }
+        const std::unique_ptr<PanelRun> panel = opened(from);
+        QVERIFY(settle(panel->run.controller.refreshAlarms(true)).ok());
+        panel->expand(QStringLiteral("fajr"));
+        const QStringList before = arrangement(*panel);
+        QVERIFY(before != fresh);
+        panel->run.window.resize(to, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(arrangement(*panel), fresh);
+        QVERIFY(panel->find(QStringLiteral("sound-fajr")));
+        panel->run.window.resize(from, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(arrangement(*panel), before);
     }
 
     void bengaliChips()
