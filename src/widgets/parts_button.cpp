@@ -38,6 +38,7 @@ PartsButton* PartsButton::sentence(const QString& text, QWidget* parent)
 void PartsButton::setHeading(const QString& heading)
 {
     m_heading = heading;
+    m_metrics.reset();
     setAccessibleName(whole());
     refit();
     updateGeometry();
@@ -133,7 +134,11 @@ int PartsButton::widest(const QString& text) const
 
 QFontMetrics PartsButton::metrics() const
 {
-    return QFontMetrics(fontCovering(font(), whole()));
+    if (!m_metrics || !(m_measuredFont == font())) {
+        m_measuredFont = font();
+        m_metrics.emplace(fontCovering(font(), whole()));
+    }
+    return *m_metrics;
 }
 
 int PartsButton::padding() const

@@ -2,10 +2,13 @@
 // A push button whose label breaks onto more lines, between its parts, when the button is
 // narrower than its one line.
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // A button whose label, made of parts joined by a separator (" · " in the interface's language
 // unless told otherwise), breaks between its parts onto more lines when the button is narrower
@@ -68,4 +71,9 @@ private:
     QString m_heading;
     QStringList m_parts;
     QString m_separator;
+    // The measures for the font the button had when they were last asked for: a layout asks
+    // for them for every part at every width it tries, and each new face must be looked up
+    // and every text shaped afresh.
+    mutable QFont m_measuredFont;
+    mutable std::optional<QFontMetrics> m_metrics;
 };
