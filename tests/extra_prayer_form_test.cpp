@@ -286,16 +286,6 @@ private Q_SLOTS:
     {
         QFETCH(int, from);
         QFETCH(int, to);
-        // What the form shows, by name, once the views it drew before are gone.
-        const auto arrangement = [](const ExtraPrayerForm* form) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QStringList names;
-            for (const QWidget* view : form->findChildren<QWidget*>())
-                if (!view->objectName().isEmpty() && view->isVisibleTo(form))
-                    names << view->objectName();
-            names.sort();
-            return names;
-        };
         const QString tahajjud = QStringLiteral("tahajjud");
         QStringList fresh;
         {
@@ -303,23 +293,23 @@ private Q_SLOTS:
             run.window.resize(to, 800);
             const ExtraPrayerForm* form = run.open(true, std::nullopt, tahajjud);
             QVERIFY(form);
-            fresh = arrangement(form);
+            fresh = arrangement(*form);
         }
         Form run;
         run.window.resize(from, 800);
         const QPointer<ExtraPrayerForm> form = run.open(true, std::nullopt, tahajjud);
         QVERIFY(form);
         run.type(QStringLiteral("extra-prayer-label"), QStringLiteral("After the talk"));
-        const QStringList before = arrangement(form);
+        const QStringList before = arrangement(*form);
         QVERIFY(before != fresh);
         run.window.resize(to, 800);
         QCoreApplication::processEvents();
-        QCOMPARE(arrangement(form), fresh);
+        QCOMPARE(arrangement(*form), fresh);
         QCOMPARE(run.shown<QLineEdit>(QStringLiteral("extra-prayer-label"))->text(),
             QStringLiteral("After the talk"));
         run.window.resize(from, 800);
         QCoreApplication::processEvents();
-        QCOMPARE(arrangement(form), before);
+        QCOMPARE(arrangement(*form), before);
     }
 
     void choosingATimeClearsTheRelativeTime()

@@ -706,35 +706,25 @@ private Q_SLOTS:
                 "GET", "/api/v1/prayer/alarm-sounds", FakeReply::json(200, Json::array()));
             return panel;
         };
-        // What the panel shows, by name, once the views it drew before are gone.
-        const auto arrangement = [](const PanelRun& panel) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QStringList names;
-            for (const QWidget* view : panel.panel->findChildren<QWidget*>())
-                if (!view->objectName().isEmpty() && view->isVisibleTo(panel.panel))
-                    names << view->objectName();
-            names.sort();
-            return names;
-        };
         QStringList fresh;
         {
             const std::unique_ptr<PanelRun> panel = opened(to);
             QVERIFY(settle(panel->run.controller.refreshAlarms(true)).ok());
             panel->expand(QStringLiteral("fajr"));
-            fresh = arrangement(*panel);
+            fresh = arrangement(*panel->panel);
         }
         const std::unique_ptr<PanelRun> panel = opened(from);
         QVERIFY(settle(panel->run.controller.refreshAlarms(true)).ok());
         panel->expand(QStringLiteral("fajr"));
-        const QStringList before = arrangement(*panel);
+        const QStringList before = arrangement(*panel->panel);
         QVERIFY(before != fresh);
         panel->run.window.resize(to, 800);
         QCoreApplication::processEvents();
-        QCOMPARE(arrangement(*panel), fresh);
+        QCOMPARE(arrangement(*panel->panel), fresh);
         QVERIFY(panel->find(QStringLiteral("sound-fajr")));
         panel->run.window.resize(from, 800);
         QCoreApplication::processEvents();
-        QCOMPARE(arrangement(*panel), before);
+        QCOMPARE(arrangement(*panel->panel), before);
     }
 
     void bengaliChips()

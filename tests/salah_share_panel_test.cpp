@@ -253,12 +253,6 @@ private Q_SLOTS:
         QFETCH(int, from);
         QFETCH(int, to);
         const ScopedLanguage faces(language);
-        // What the panel shows, by name.
-        const auto arrangement = [](SalahShare* panel) {
-            QStringList names = visibleNames(*panel, QString());
-            names.sort();
-            return names;
-        };
         // Custom, without Isha: on the desktop by its chip, on the phone from the drop-down.
         const auto choose = [](Panel& run) {
             if (auto* menu = run.shown<QComboBox>(QStringLiteral("salah-share-mode"))) {
@@ -279,7 +273,7 @@ private Q_SLOTS:
             SalahShare* panel = run.open();
             QVERIFY(panel);
             choose(run);
-            fresh = arrangement(panel);
+            fresh = arrangement(*panel);
             freshDay = run.shown<QPushButton>(QStringLiteral("salah-share-day"))->text();
         }
         Panel run(true, QSize(from, 800));
@@ -287,11 +281,11 @@ private Q_SLOTS:
         SalahShare* panel = run.open();
         QVERIFY(panel);
         choose(run);
-        const QStringList before = arrangement(panel);
+        const QStringList before = arrangement(*panel);
         QVERIFY(before != fresh);
         run.window.resize(to, 800);
         QCoreApplication::processEvents();
-        QVERIFY2(arrangement(panel) == fresh, qPrintable(difference(arrangement(panel), fresh)));
+        QVERIFY2(arrangement(*panel) == fresh, qPrintable(difference(arrangement(*panel), fresh)));
         QCOMPARE(run.shown<QPushButton>(QStringLiteral("salah-share-day"))->text(), freshDay);
         QCOMPARE(panel->mode(), QStringLiteral("custom"));
         QVERIFY(run.shown<QPushButton>(QStringLiteral("salah-share-prayer-fajr"))->isChecked());
@@ -299,7 +293,7 @@ private Q_SLOTS:
         // And back.
         run.window.resize(from, 800);
         QCoreApplication::processEvents();
-        QVERIFY2(arrangement(panel) == before, qPrintable(difference(arrangement(panel), before)));
+        QVERIFY2(arrangement(*panel) == before, qPrintable(difference(arrangement(*panel), before)));
     }
 
     void theDayButtonShowsACalendar_data()

@@ -5,6 +5,8 @@
 #include "widgets/common.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QProgressBar>
 #include <QRect>
 #include <QString>
@@ -30,6 +32,16 @@ inline QStringList visibleNames(const QWidget& root, const QString& prefix)
             && !names.contains(widget->objectName()))
             names << widget->objectName();
     }
+    return names;
+}
+
+// What `root` shows, by name, in alphabetical order, once the views dropped before are gone: its
+// arrangement, to compare with another's.
+inline QStringList arrangement(const QWidget& root)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList names = visibleNames(root, QString());
+    names.sort();
     return names;
 }
 
