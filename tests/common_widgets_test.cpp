@@ -2048,41 +2048,6 @@ private Q_SLOTS:
 
     // Written words asked their height at some widths keep no answer past a change that moves
     // it: each is then as tall as the same words given that change before they were first asked.
-    // A name in two lines breaks between its words only: a word longer than the line is cut short
-    // at its own end, never broken into what reads as two names. Each expected line is the words
-    // it holds; a shown line ending in "…" holds the start of them.
-    void aTwoLineNameBreaksOnlyBetweenWords_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<bool>("firstCut");
-        QTest::newRow("words that fit") << "Maryam Idris" << QStringList{"Maryam", "Idris"} << false;
-        QTest::newRow("a first word longer than the line")
-            << "Abdurrahmaan Idris" << QStringList{"Abdurrahmaan", "Idris"} << true;
-        QTest::newRow("one word longer than the line")
-            << "Abdurrahmaanibnawf" << QStringList{"Abdurrahmaanibnawf"} << true;
-    }
-    void aTwoLineNameBreaksOnlyBetweenWords()
-    {
-        QFETCH(QString, name);
-        QFETCH(QStringList, lines);
-        QFETCH(bool, firstCut);
-        TwoLineLabel label(70);
-        QFont font = label.font();
-        font.setPixelSize(14);
-        label.setFont(font);
-        label.setWholeText(name);
-        const QStringList shown = label.text().split(QLatin1Char('\n'));
-        QCOMPARE(shown.size(), lines.size());
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const bool cut = shown[i].endsWith(QChar(0x2026));
-            QVERIFY2(cut ? lines[i].startsWith(shown[i].chopped(1)) : shown[i] == lines[i],
-                qPrintable(shown[i]));
-            if (i == 0)
-                QCOMPARE(cut, firstCut);
-        }
-    }
-
     void writtenWordsHeightFollowsTheirFontAndRoom_data()
     {
         QTest::addColumn<int>("change");

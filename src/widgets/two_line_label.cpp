@@ -12,23 +12,16 @@
 
 namespace {
 
-// The first line as it wraps at `width`, and the rest on a second line cut to `width`. Lines break
-// between words only: a word longer than a line is cut short at its own end, as the rest is, so
-// that no line runs past the label and a name is never broken into what reads as two.
+// The first line as it wraps at `width`, and the rest on a second line cut to `width`; a word
+// longer than a line is broken, so that no line runs past the label.
 QString twoLines(const QString& text, const QFont& given, int width)
 {
     // Measured in a face that covers the text's script first, as it will be drawn: the label may
     // still hold the faces of the language before, which would be tried in vain.
     const QFont font = fontCovering(given, text);
-    const QFontMetrics metrics(font);
-    // Drawn in its own direction (paintEvent), with the ellipsis at its own end.
-    const auto cut = [&](const QString& line) {
-        return cutText(
-            line, metrics, width, line.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    };
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine first = layout.createLine();
@@ -39,11 +32,13 @@ QString twoLines(const QString& text, const QFont& given, int width)
     first.setLineWidth(width);
     layout.endLayout();
     const int end = first.textStart() + first.textLength();
-    const QString firstLine = text.left(end).trimmed();
-    const QString shownFirst = first.naturalTextWidth() > width ? cut(firstLine) : firstLine;
     if (end >= text.size())
-        return shownFirst;
-    return shownFirst + QChar(u'\n') + cut(text.mid(end).trimmed());
+        return text;
+    const QString rest = text.mid(end).trimmed();
+    // Drawn in its own direction (paintEvent), with the ellipsis at its own end.
+    const QString second = cutText(
+        rest, QFontMetrics(font), width, rest.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    return text.left(end).trimmed() + QChar(u'\n') + second;
 }
 
 } // namespace
