@@ -275,13 +275,7 @@ private Q_SLOTS:
     // The window narrowed or widened across the phone's width while the form is open: it is
     // arranged at once as one opened at the new width is (the activities folded under their
     // title on the phone, standing open on the desktop), keeping what was typed.
-    void theArrangementFollowsTheWindowAcrossThePhoneWidth_data()
-    {
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("to");
-        QTest::newRow("narrowed") << 1280 << 600;
-        QTest::newRow("widened") << 600 << 1280;
-    }
+    void theArrangementFollowsTheWindowAcrossThePhoneWidth_data() { addPhoneCrossingRows(); }
     void theArrangementFollowsTheWindowAcrossThePhoneWidth()
     {
         QFETCH(int, from);

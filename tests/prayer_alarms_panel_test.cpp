@@ -685,13 +685,7 @@ private Q_SLOTS:
     // The window narrowed or widened across the phone's width while the panel is open: it is
     // arranged at once as one opened at the new width is (the device's card a folded row on the
     // phone, open on the desktop), and the prayer opened before stays open.
-    void theArrangementFollowsTheWindowAcrossThePhoneWidth_data()
-    {
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("to");
-        QTest::newRow("narrowed") << 1280 << 600;
-        QTest::newRow("widened") << 600 << 1280;
-    }
+    void theArrangementFollowsTheWindowAcrossThePhoneWidth_data() { addPhoneCrossingRows(); }
     void theArrangementFollowsTheWindowAcrossThePhoneWidth()
     {
         QFETCH(int, from);

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 template <typename T = QWidget> T* firstShown(const QWidget& root, const QString& name)
@@ -43,6 +44,16 @@ inline QStringList arrangement(const QWidget& root)
     QStringList names = visibleNames(root, QString());
     names.sort();
     return names;
+}
+
+// The rows of a test of a view open while the window crosses the phone's width: the window's
+// width at first ("from") and after ("to"), narrowed and widened.
+inline void addPhoneCrossingRows()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("narrowed") << 1280 << 600;
+    QTest::newRow("widened") << 600 << 1280;
 }
 
 // Where the rail, or the phone's bottom bar, leads: its visible items' names.
