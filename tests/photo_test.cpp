@@ -582,6 +582,8 @@ private Q_SLOTS:
         QTest::newRow("uncompressed line short of its pixels") << withChunkSize(uncompressedLines, littleEndian(0), 32, 2);
         QTest::newRow("uncompressed line past its pixels") << withChunkSize(uncompressedLines, littleEndian(0), 32, 40);
         QTest::newRow("uncompressed tile short of its pixels") << withChunkSize(uncompressedTiles, QByteArray(16, '\0'), 32, 2);
+        QTest::newRow("data window reaching the largest row") << exrAttribute(plain, "dataWindow", littleEndian(-1) + littleEndian(67108863) + littleEndian(33554432) + littleEndian(INT32_MAX));
+        QTest::newRow("data window reaching the largest column") << exrAttribute(plain, "dataWindow", littleEndian(1) + littleEndian(0) + littleEndian(INT32_MAX) + littleEndian(2));
         QTest::newRow("chunk past the byte limit") << exrAttribute(exrAttribute(plain, "compression", QByteArray(1, '\x09')), "dataWindow", littleEndian(0) + littleEndian(0) + littleEndian(20000) + littleEndian(0));
         // clang-format on
     }

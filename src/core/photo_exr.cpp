@@ -215,13 +215,17 @@ void checkValue(QByteArrayView attribute, QByteArrayView type, QByteArrayView va
         // Given twice, which of the two the library sizes its tables by is not ours to guess.
         if (part.window || type != QByteArrayView("box2i"))
             in.failed();
-        const std::int64_t left = in.i32();
-        const std::int64_t top = in.i32();
-        const std::int64_t width = std::int64_t(in.i32()) - left + 1;
-        const std::int64_t height = std::int64_t(in.i32()) - top + 1;
+        const std::int32_t left = in.i32();
+        const std::int32_t top = in.i32();
+        const std::int32_t right = in.i32();
+        const std::int32_t bottom = in.i32();
+        const std::int64_t width = std::int64_t(right) - left + 1;
+        const std::int64_t height = std::int64_t(bottom) - top + 1;
         if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
             in.failed();
-        part.window = QRect(int(left), int(top), int(width), int(height));
+        // From its corners, as the file gives them: a corner at the edge of the integers is a
+        // window like any other, where its origin plus its size would pass that edge.
+        part.window = QRect(QPoint(left, top), QPoint(right, bottom));
     } else if (attribute == QByteArrayView("compression") && type == QByteArrayView("compression")) {
         const std::uint8_t method = in.u8();
         if (method >= std::size(linesPerChunk))
