@@ -45,9 +45,8 @@ class WordBreaks
 public:
     WordBreaks(const QString& text, const QFont& font);
 
-    const QString& text() const { return m_text; }
     const QFont& font() const { return m_font; }
-    // breakLongWords(text(), font(), width).
+    // The text as breakLongWords(text, font(), width) gives it.
     QString brokenFor(int width) const;
 
 private:
