@@ -16,6 +16,7 @@
 #include "widgets/governed_text.h"
 #include "widgets/line_fit.h"
 #include "widgets/navigator.h"
+#include "widgets/parts_button.h"
 #include "widgets/post_content.h"
 #include "widgets/scaled_style.h"
 #include "widgets/start_aligned_labels.h"
@@ -980,6 +981,68 @@ private Q_SLOTS:
             qPrintable(button->text()));
         QCOMPARE(button->text().endsWith(QChar(0x2026)), cut);
         QCOMPARE(button->fullText(), label);
+    }
+
+    // Views that keep what they measured ask, after any change, for what a view made afresh in
+    // that state asks: their font, their style and their text all reach what they keep.
+    void keptMeasuresFollowEveryChange_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("change");
+        for (const QString view : {QStringLiteral("elided label"), QStringLiteral("parts button")}) {
+            for (const QString change : {QStringLiteral("font"), QStringLiteral("sheet padding"),
+                     QStringLiteral("sheet font size"), QStringLiteral("text")})
+                QTest::newRow(qPrintable(view + QStringLiteral(", ") + change)) << view << change;
+        }
+    }
+
+    void keptMeasuresFollowEveryChange()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, change);
+        const QString text = QStringLiteral("Isha in the mosque");
+        const QString other = QStringLiteral("Fajr at home with the family, then the Quran");
+        const QString sheet = change == QLatin1String("sheet padding")
+            ? QStringLiteral("QLabel, QPushButton { padding: 0 30px; }")
+            : QStringLiteral("QLabel, QPushButton { font-size: 26px; }");
+        QFont larger = QApplication::font();
+        larger.setPixelSize(24);
+        const bool label = view == QLatin1String("elided label");
+        const auto make = [&](QWidget* holder) -> QWidget* {
+            if (label)
+                return new ElidedLabel(text, holder);
+            return PartsButton::sentence(text, holder);
+        };
+        const auto apply = [&](QWidget* holder, QWidget* made) {
+            if (change == QLatin1String("font"))
+                made->setFont(larger);
+            else if (change == QLatin1String("text") && label)
+                static_cast<ElidedLabel*>(made)->setWholeText(other);
+            else if (change == QLatin1String("text"))
+                static_cast<PartsButton*>(made)->setHeading(other);
+            else
+                holder->setStyleSheet(sheet);
+        };
+
+        QWidget holder;
+        QWidget* measured = make(&holder);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        const QSize before = measured->sizeHint();
+        (void)measured->minimumSizeHint();
+        (void)measured->heightForWidth(before.width() / 2);
+        apply(&holder, measured);
+
+        QWidget freshHolder;
+        QWidget* fresh = make(&freshHolder);
+        apply(&freshHolder, fresh);
+        freshHolder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&freshHolder));
+        QVERIFY2(fresh->sizeHint() != before, "the change must change what the view asks for");
+        QTRY_COMPARE(measured->sizeHint(), fresh->sizeHint());
+        QCOMPARE(measured->minimumSizeHint(), fresh->minimumSizeHint());
+        QCOMPARE(measured->heightForWidth(before.width() / 2),
+            fresh->heightForWidth(before.width() / 2));
     }
 
     // Chips moved from one row to another, as a form does when the window turns narrow, leave no

@@ -217,6 +217,7 @@ void ElidedLabel::setWholeText(const QString& text)
     if (text == m_fullText)
         return;
     m_fullText = text;
+    m_measured.reset();
     setText(text);
     holdWholeText(this, text);
     cutAgain(this);
@@ -244,8 +245,13 @@ QSize ElidedLabel::sizeHint() const
     const QMargins margins = contentsMargins();
     extra += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     const int flags = int(align & ~(Qt::AlignVCenter | Qt::AlignHCenter));
-    const QSize text = metrics.boundingRect(0, 0, 2000, 2000, flags, m_fullText).size();
-    return (text + extra).expandedTo(minimumSize());
+    const int dpi = logicalDpiY();
+    if (!m_measured || m_measured->flags != flags || m_measured->dpi != dpi
+        || !(m_measured->font == font())) {
+        m_measured = MeasuredText{
+            font(), dpi, flags, metrics.boundingRect(0, 0, 2000, 2000, flags, m_fullText).size()};
+    }
+    return (m_measured->size + extra).expandedTo(minimumSize());
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -1,6 +1,7 @@
 #pragma once
 // A button and a label whose one line is cut short with an ellipsis when narrower than their text.
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 
 class QPushButton;
@@ -78,4 +80,14 @@ protected:
 
 private:
     QString m_fullText;
+    // The whole text's box in the font and alignment it was last measured in: a layout asks for
+    // the hint at every width it tries, and the label asks again at each resize to cut its text.
+    struct MeasuredText
+    {
+        QFont font;
+        int dpi = 0;
+        int flags = 0;
+        QSize size;
+    };
+    mutable std::optional<MeasuredText> m_measured;
 };

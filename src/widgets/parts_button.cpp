@@ -39,6 +39,7 @@ void PartsButton::setHeading(const QString& heading)
 {
     m_heading = heading;
     m_metrics.reset();
+    m_whole.reset();
     setAccessibleName(whole());
     refit();
     updateGeometry();
@@ -60,7 +61,8 @@ void PartsButton::setLongPartsCut(bool cut, const QString& keptEnd)
 
 QSize PartsButton::sizeHint() const
 {
-    return {padding() + widest(whole()), heightForWidth(hintFor(whole()).width())};
+    const QSize whole = wholeMeasures().hint;
+    return {whole.width(), heightForWidth(whole.width())};
 }
 
 QSize PartsButton::minimumSizeHint() const
@@ -75,7 +77,7 @@ QSize PartsButton::minimumSizeHint() const
         widestPart
             = std::max(widestPart, m_longPartsCut ? std::min(partWidth, shortest) : partWidth);
     }
-    return {padding() + widestPart, std::max(hintFor(whole()).height(), m_leastHeight)};
+    return {padding() + widestPart, std::max(wholeMeasures().hint.height(), m_leastHeight)};
 }
 
 int PartsButton::heightForWidth(int width) const
@@ -99,8 +101,10 @@ void PartsButton::changeEvent(QEvent* event)
     QPushButton::changeEvent(event);
     // Polished, restyled or given another font, the lines and their height are measured
     // again.
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        m_whole.reset();
         refit();
+    }
 }
 
 void PartsButton::refit()
@@ -137,13 +141,26 @@ QFontMetrics PartsButton::metrics() const
     if (!m_metrics || !(m_measuredFont == font())) {
         m_measuredFont = font();
         m_metrics.emplace(fontCovering(font(), whole()));
+        m_whole.reset();
     }
     return *m_metrics;
 }
 
+const PartsButton::WholeMeasures& PartsButton::wholeMeasures() const
+{
+    // Another font drops what was measured in the old one.
+    (void)metrics();
+    if (!m_whole) {
+        const QString label = whole();
+        const QSize hint = hintFor(label);
+        m_whole = WholeMeasures{hint, hint.width() - widest(label)};
+    }
+    return *m_whole;
+}
+
 int PartsButton::padding() const
 {
-    return hintFor(whole()).width() - widest(whole());
+    return wholeMeasures().padding;
 }
 
 QString PartsButton::whole() const

@@ -76,4 +76,13 @@ private:
     // and every text shaped afresh.
     mutable QFont m_measuredFont;
     mutable std::optional<QFontMetrics> m_metrics;
+    // What the button asks for to show its whole label, and the style's room around it, while
+    // its font, style and label stay as they were: a layout asks for them at every width too.
+    struct WholeMeasures
+    {
+        QSize hint;
+        int padding = 0;
+    };
+    const WholeMeasures& wholeMeasures() const;
+    mutable std::optional<WholeMeasures> m_whole;
 };
