@@ -208,7 +208,10 @@ int SpacedText::heightForWidth(int width) const
     int answer = QLabel::heightForWidth(width);
     if (m_brokenFor > 0 && line > 0 && line != m_brokenFor) {
         // Set at that width, the words are broken for it: the label's height for its text now,
-        // and the difference the words as broken for that width make to it.
+        // and the difference the words as broken for that width make to it, none where they
+        // are broken alike (where no word is longer than either line).
+        const QString there = html(line);
+        const QString now = text();
         const auto height = [&](const QString& text) {
             QTextDocument document;
             document.setDefaultFont(font());
@@ -216,7 +219,8 @@ int SpacedText::heightForWidth(int width) const
             document.setTextWidth(line);
             return int(std::ceil(document.size().height()));
         };
-        answer += height(html(line)) - height(html(m_brokenFor));
+        if (there != now)
+            answer += height(there) - height(now);
     }
     // The oldest answer makes room for the newest.
     if (m_heights.size() == heightsKept)

@@ -83,11 +83,23 @@ QString brokenWord(const QString& word, const QFontMetricsF& metrics, int width)
     broken.reserve(word.size() + word.size() / 8);
     qsizetype pieceStart = 0;
     qsizetype first = 0; // the index in `ends` of the piece's first letter's end
+    // The pieces of a word are about as long as each other. Each search starts from the last
+    // piece's number of letters, so it measures pieces about a line long, never the rest of a
+    // word of thousands of letters.
+    qsizetype lastLetters = 1;
     while (first < ends.size()) {
-        // The longest piece that fits, found by halving: a piece grows wider with each letter.
-        // Its first letter stands in it whatever its width.
+        // The longest piece that fits: a piece grows wider with each letter. Its first letter
+        // stands in it whatever its width. Steps that double from the last piece's length find a
+        // piece that does not fit, and halving then finds the longest that does.
         qsizetype last = first;
         qsizetype over = ends.size();
+        for (qsizetype step = lastLetters; last + step < over; step *= 2) {
+            if (!fits(pieceStart, ends[last + step])) {
+                over = last + step;
+                break;
+            }
+            last += step;
+        }
         while (over - last > 1) {
             const qsizetype middle = last + (over - last) / 2;
             if (fits(pieceStart, ends[middle]))
@@ -99,6 +111,7 @@ QString brokenWord(const QString& word, const QFontMetricsF& metrics, int width)
             broken += wordBreak;
         broken += QStringView(word).mid(pieceStart, ends[last] - pieceStart);
         pieceStart = ends[last];
+        lastLetters = last - first + 1;
         first = last + 1;
     }
     return broken;
