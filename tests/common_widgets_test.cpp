@@ -24,6 +24,7 @@
 #include "widgets/two_line_label.h"
 #include "widgets/typed_direction.h"
 #include "widgets/word_lines.h"
+#include "widgets/wrapping_label.h"
 
 #include "support/isolates.h"
 #include "support/navigator_screen.h"
@@ -55,6 +56,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <QVBoxLayout>
@@ -989,8 +991,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("change");
-        for (const QString view : {QStringLiteral("elided label"), QStringLiteral("parts button")}) {
-            for (const QString change : {QStringLiteral("font"), QStringLiteral("sheet padding"),
+        for (const QString& view : {QStringLiteral("elided label"), QStringLiteral("parts button"),
+                 QStringLiteral("wrapping label")}) {
+            for (const QString& change : {QStringLiteral("font"), QStringLiteral("sheet padding"),
                      QStringLiteral("sheet font size"), QStringLiteral("text")})
                 QTest::newRow(qPrintable(view + QStringLiteral(", ") + change)) << view << change;
         }
@@ -1008,9 +1011,15 @@ private Q_SLOTS:
         QFont larger = QApplication::font();
         larger.setPixelSize(24);
         const bool label = view == QLatin1String("elided label");
+        const bool wrapping = view == QLatin1String("wrapping label");
         const auto make = [&](QWidget* holder) -> QWidget* {
             if (label)
                 return new ElidedLabel(text, holder);
+            if (wrapping) {
+                auto* made = new WrappingLabel(holder);
+                made->setText(text);
+                return made;
+            }
             return PartsButton::sentence(text, holder);
         };
         const auto apply = [&](QWidget* holder, QWidget* made) {
@@ -1018,6 +1027,8 @@ private Q_SLOTS:
                 made->setFont(larger);
             else if (change == QLatin1String("text") && label)
                 static_cast<ElidedLabel*>(made)->setWholeText(other);
+            else if (change == QLatin1String("text") && wrapping)
+                static_cast<WrappingLabel*>(made)->setText(other);
             else if (change == QLatin1String("text"))
                 static_cast<PartsButton*>(made)->setHeading(other);
             else
@@ -2062,6 +2073,38 @@ private Q_SLOTS:
                 qPrintable(shown.mid(line.textStart(), line.textLength())));
         }
         layout.endLayout();
+    }
+
+    // Each piece of a long word is as long as the line allows, whatever the widths of its letters.
+    void longWordPiecesAreAsLongAsALineAllows_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("even letters") << QStringLiteral("a").repeated(400);
+        QTest::newRow("narrow and wide letters in runs")
+            << (QStringLiteral("i").repeated(37) + QStringLiteral("W").repeated(11)).repeated(9);
+        QTest::newRow("Bengali") << QStringLiteral(u"আলহামদুলিল্লাহিরাব্বিলআলামীন").repeated(6);
+        QTest::newRow("Arabic") << QStringLiteral(u"الحمدللهربالعالمينالرحمنالرحيم").repeated(6);
+        QTest::newRow("letters with combining marks")
+            << QStringLiteral(u"ae\u0301o\u0308").repeated(100);
+    }
+    void longWordPiecesAreAsLongAsALineAllows()
+    {
+        QFETCH(QString, word);
+        QFont font(QStringLiteral("Noto Sans"));
+        font.setPixelSize(14);
+        const QFontMetricsF metrics(font);
+        constexpr int width = 60;
+        const QStringList pieces = breakLongWords(word, font, width).split(wordBreak);
+        QVERIFY(pieces.size() > 2);
+        QCOMPARE(pieces.join(QString()), word);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            QVERIFY2(metrics.horizontalAdvance(pieces[i]) <= width, qPrintable(pieces[i]));
+            if (i + 1 == pieces.size())
+                break;
+            QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, pieces[i + 1]);
+            const QString longer = pieces[i] + pieces[i + 1].left(letters.toNextBoundary());
+            QVERIFY2(metrics.horizontalAdvance(longer) > width, qPrintable(longer));
+        }
     }
 
     // Written words show every letter at any width: a word longer than the line is broken across

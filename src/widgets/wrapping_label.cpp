@@ -81,28 +81,31 @@ bool WrappingLabel::ownDrawing() const
     return textFormat() == Qt::PlainText && !(textInteractionFlags() & selecting) && wordWrap();
 }
 
+WrappingLabel::Setting WrappingLabel::setting() const
+{
+    const Qt::LayoutDirection direction = layoutDirection();
+    return {text(), font(), direction,
+        m_ownDirection ? strongDirection(text()).value_or(direction) : direction, alignment()};
+}
+
 const WrappingLabel::Laid& WrappingLabel::laidOut(int width) const
 {
     width = std::max(width, 1);
-    const QString& current = text();
-    const Qt::LayoutDirection direction = layoutDirection();
-    const Qt::LayoutDirection textDirection
-        = m_ownDirection ? strongDirection(current).value_or(direction) : direction;
-    if (m_laid && m_laid->width == width && m_laid->direction == direction
-        && m_laid->textDirection == textDirection && m_laid->alignment == alignment()
-        && m_laid->font == font() && m_laid->text == current)
+    Setting now = setting();
+    if (m_laid && m_laid->width == width && m_laid->setting == now)
         return *m_laid;
     // As QLabel draws plain text: aligned as the label is, lines a leading apart; directed as the
     // label is too, unless the text reads its own way. The alignment is resolved here, so that a
     // text read its own way still stands at the label's leading edge.
-    QTextOption option(QStyle::visualAlignment(direction, alignment()) & Qt::AlignHorizontal_Mask);
-    option.setTextDirection(textDirection);
+    QTextOption option(
+        QStyle::visualAlignment(now.direction, now.alignment) & Qt::AlignHorizontal_Mask);
+    option.setTextDirection(now.textDirection);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QString shown = current;
+    QString shown = now.text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    auto layout = std::make_unique<QTextLayout>(shown, font());
+    auto layout = std::make_unique<QTextLayout>(shown, now.font);
     layout->setTextOption(option);
-    const qreal leading = QFontMetricsF(font()).leading();
+    const qreal leading = QFontMetricsF(now.font).leading();
     qreal y = 0;
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
@@ -114,9 +117,28 @@ const WrappingLabel::Laid& WrappingLabel::laidOut(int width) const
         y += line.height();
     }
     layout->endLayout();
-    m_laid.reset(new Laid{
-        current, font(), direction, textDirection, alignment(), width, std::move(layout), y});
+    m_laid.reset(new Laid{std::move(now), width, std::move(layout), y});
     return *m_laid;
+}
+
+qreal WrappingLabel::laidHeight(int width) const
+{
+    width = std::max(width, 1);
+    const Setting now = setting();
+    if (!(now == m_heightsFor)) {
+        m_heights.clear();
+        m_heightsFor = now;
+    }
+    for (const auto& [asked, height] : m_heights) {
+        if (asked == width)
+            return height;
+    }
+    const qreal height = laidOut(width).height;
+    // The oldest height makes room for the newest.
+    if (m_heights.size() == heightsKept)
+        m_heights.remove(0);
+    m_heights.append({width, height});
+    return height;
 }
 
 int WrappingLabel::heightForWidth(int width) const
@@ -124,7 +146,7 @@ int WrappingLabel::heightForWidth(int width) const
     if (!ownDrawing())
         return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
-    return int(std::ceil(laidOut(width - margins.left() - margins.right() - 2 * margin()).height))
+    return int(std::ceil(laidHeight(width - margins.left() - margins.right() - 2 * margin())))
         + margins.top() + margins.bottom() + 2 * margin();
 }
 

@@ -3,7 +3,10 @@
 #include <QFont>
 #include <QLabel>
 
+#include <QVarLengthArray>
+
 #include <memory>
+#include <utility>
 
 class QTextLayout;
 
@@ -38,15 +41,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The text laid out at one width, kept while what it was laid out from holds: layouts ask
-    // for the height and the label paints at the same width many times over.
-    struct Laid
+    // What the text is laid out from, but for its width.
+    struct Setting
     {
         QString text;
         QFont font;
-        Qt::LayoutDirection direction;
-        Qt::LayoutDirection textDirection;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        Qt::LayoutDirection textDirection = Qt::LeftToRight;
         Qt::Alignment alignment;
+        bool operator==(const Setting&) const = default;
+    };
+    // The text laid out at one width, kept while its setting holds: the label paints at the
+    // same width many times over.
+    struct Laid
+    {
+        Setting setting;
         int width;
         std::unique_ptr<QTextLayout> layout;
         qreal height;
@@ -54,10 +63,17 @@ private:
 
     // Drawn by this class rather than by QLabel.
     bool ownDrawing() const;
-    // The text laid out `width` wide, from what was laid out last when nothing it depends on
-    // changed.
+    Setting setting() const;
+    // The text laid out `width` wide, from what was laid out last when its setting holds.
     const Laid& laidOut(int width) const;
+    // The height of the text laid out `width` wide. Layouts ask at a handful of widths in turn,
+    // again and again: the heights are kept while the setting holds.
+    qreal laidHeight(int width) const;
 
     mutable std::unique_ptr<Laid> m_laid;
+    static constexpr qsizetype heightsKept = 8;
+    // The heights last laid out, with their widths, the newest last, for `m_heightsFor`.
+    mutable QVarLengthArray<std::pair<int, qreal>, heightsKept> m_heights;
+    mutable Setting m_heightsFor;
     bool m_ownDirection = false;
 };
