@@ -196,14 +196,8 @@ int SpacedText::heightForWidth(int width) const
     const Chrome chrome{QMargins(inside.left(), inside.top(), this->width() - inside.right() - 1,
                             this->height() - inside.bottom() - 1),
         margin(), indent()};
-    if (!(chrome == m_heightsChrome)) {
-        m_heights.clear();
-        m_heightsChrome = chrome;
-    }
-    for (const auto& [asked, height] : m_heights) {
-        if (asked == width)
-            return height;
-    }
+    if (const std::optional<int> kept = m_heights.find(chrome, width))
+        return *kept;
     const int line = width - chrome.around.left() - chrome.around.right() - 2 * margin();
     int answer = QLabel::heightForWidth(width);
     if (m_brokenFor > 0 && line > 0 && line != m_brokenFor) {
@@ -222,10 +216,7 @@ int SpacedText::heightForWidth(int width) const
         if (there != now)
             answer += height(there) - height(now);
     }
-    // The oldest answer makes room for the newest.
-    if (m_heights.size() == heightsKept)
-        m_heights.remove(0);
-    m_heights.append({width, answer});
+    m_heights.keep(width, answer);
     return answer;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 // Text whose script decides how it is set, whatever the interface language is.
 
+#include "widgets/kept_heights.h"
 #include "widgets/word_lines.h"
 
 #include <QLabel>
 #include <QMargins>
 #include <QString>
-#include <QVarLengthArray>
 
 #include <optional>
-#include <utility>
 
 // Written words whose lines stand a fixed multiple of the type size apart, whatever the face's
 // own line spacing, also after the type size has changed (the user's text size): the rich-text
@@ -87,11 +86,9 @@ private:
         int indent = 0;
         bool operator==(const Chrome&) const = default;
     };
-    // The heights last asked for, with their widths, the newest last; cleared when the words or
-    // their font change, or the room around them.
-    static constexpr qsizetype heightsKept = 8;
-    mutable QVarLengthArray<std::pair<int, int>, heightsKept> m_heights;
-    mutable Chrome m_heightsChrome;
+    // The heights last asked for, while the room around the words holds; forgotten when the
+    // words or their font change.
+    mutable KeptHeights<Chrome> m_heights;
     // The size asked for while the words and their type size hold.
     mutable std::optional<QSize> m_hint;
     // The words measured in the font they were last broken in.

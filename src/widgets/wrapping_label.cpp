@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -121,23 +122,14 @@ const WrappingLabel::Laid& WrappingLabel::laidOut(int width) const
     return *m_laid;
 }
 
-qreal WrappingLabel::laidHeight(int width) const
+int WrappingLabel::laidHeight(int width) const
 {
     width = std::max(width, 1);
     const Setting now = setting();
-    if (!(now == m_heightsFor)) {
-        m_heights.clear();
-        m_heightsFor = now;
-    }
-    for (const auto& [asked, height] : m_heights) {
-        if (asked == width)
-            return height;
-    }
-    const qreal height = laidOut(width).height;
-    // The oldest height makes room for the newest.
-    if (m_heights.size() == heightsKept)
-        m_heights.remove(0);
-    m_heights.append({width, height});
+    if (const std::optional<int> kept = m_heights.find(now, width))
+        return *kept;
+    const int height = int(std::ceil(laidOut(width).height));
+    m_heights.keep(width, height);
     return height;
 }
 
@@ -146,8 +138,8 @@ int WrappingLabel::heightForWidth(int width) const
     if (!ownDrawing())
         return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
-    return int(std::ceil(laidHeight(width - margins.left() - margins.right() - 2 * margin())))
-        + margins.top() + margins.bottom() + 2 * margin();
+    return laidHeight(width - margins.left() - margins.right() - 2 * margin()) + margins.top()
+        + margins.bottom() + 2 * margin();
 }
 
 QSize WrappingLabel::sizeHint() const

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "widgets/kept_heights.h"
+
 #include <QFont>
 #include <QLabel>
 
-#include <QVarLengthArray>
-
 #include <memory>
-#include <utility>
 
 class QTextLayout;
 
@@ -66,14 +65,11 @@ private:
     Setting setting() const;
     // The text laid out `width` wide, from what was laid out last when its setting holds.
     const Laid& laidOut(int width) const;
-    // The height of the text laid out `width` wide. Layouts ask at a handful of widths in turn,
-    // again and again: the heights are kept while the setting holds.
-    qreal laidHeight(int width) const;
+    // The height of the text laid out `width` wide, in whole pixels.
+    int laidHeight(int width) const;
 
     mutable std::unique_ptr<Laid> m_laid;
-    static constexpr qsizetype heightsKept = 8;
-    // The heights last laid out, with their widths, the newest last, for `m_heightsFor`.
-    mutable QVarLengthArray<std::pair<int, qreal>, heightsKept> m_heights;
-    mutable Setting m_heightsFor;
+    // The heights last laid out, while the setting holds.
+    mutable KeptHeights<Setting> m_heights;
     bool m_ownDirection = false;
 };
