@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -673,6 +674,9 @@ void TavrinApp::applyFont()
 
 void TavrinApp::followTextScale()
 {
+    // The scroll areas measure their contents once, when every view has its new sizes, rather
+    // than at each sheet put back while the views under them still have their old ones.
+    std::optional<ScrollAreaStylesHeld> measuredOnce;
     if (m_themed) {
         applyFont();
         // Widgets polished by the style sheet keep the font they were polished with; polishing
@@ -680,6 +684,7 @@ void TavrinApp::followTextScale()
         // Taking the sheet away tells no widget that its style changed: putting it back does,
         // and what each would do at the first it does again at the second.
         setStyleSheetUntold(this, QString());
+        measuredOnce.emplace();
         setStyleSheet(scaledStyleSheet(m_theme.styleSheet()));
         // Polishing put back the palette the root itself had before it was first polished.
         setPalette(m_theme.palette());
@@ -691,6 +696,7 @@ void TavrinApp::followTextScale()
     // Views with sizes of their own take the new ones first: this runs before they hear of the
     // change themselves, and the pass below lays them out by their sizes.
     applyTextScale(this);
+    measuredOnce.reset();
     // Every view that arranges itself by its width and the text size does so again, as at a
     // resize. Views that make their parts anew at a resize drop the old ones only later.
     const QList<QWidget*> found = findChildren<QWidget*>();

@@ -15,12 +15,44 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cstdlib>
+#include <functional>
+
+namespace {
+
+// Calls `heard` whenever `watched` receives an event of `type`.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QObject* watched, QEvent::Type type, std::function<void()> heard)
+        : m_type(type)
+        , m_heard(std::move(heard))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_heard();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_heard;
+};
+
+} // namespace
 
 class ThemeFollowTest : public QObject
 {
@@ -166,6 +198,42 @@ private slots:
             qPrintable(QStringLiteral("ink ends at %1 of %2").arg(bottom).arg(narrow)));
         QVERIFY2(right >= 120 - 2 * QFontMetrics(label.font()).horizontalAdvance(QLatin1Char('x')),
             qPrintable(QStringLiteral("ink ends at x %1").arg(right)));
+    }
+
+    // A new sheet over a window reaches its scroll areas once, when everything under them has its
+    // new sizes: each measures its whole content when told.
+    void aScrollAreaHearsOfANewStyleOnceItsContentHasIt()
+    {
+        QWidget window;
+        window.setStyleSheet(QStringLiteral("QLabel { font-size: 12px; }"));
+        auto* column = new QVBoxLayout(&window);
+        // A view with a sheet of its own, above the scroll area.
+        auto* panel = new QWidget;
+        panel->setObjectName(QStringLiteral("panel"));
+        panel->setStyleSheet(QStringLiteral("#panel { margin: 0; }"));
+        column->addWidget(panel);
+        auto* area = new QScrollArea;
+        area->setWidgetResizable(true);
+        (new QVBoxLayout(panel))->addWidget(area);
+        auto* content = new QWidget;
+        auto* label = new QLabel(QStringLiteral("Fajr"), content);
+        (new QVBoxLayout(content))->addWidget(label);
+        area->setWidget(content);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(QFontInfo(label->font()).pixelSize(), 12);
+
+        // The type size under the area each time it is told that its style changed.
+        QList<int> heard;
+        EventWatch watch(area, QEvent::StyleChange,
+            [&] { heard.append(QFontInfo(label->font()).pixelSize()); });
+        {
+            const ScrollAreaStylesHeld held;
+            window.setStyleSheet(QStringLiteral("QLabel { font-size: 24px; }"));
+            panel->setStyleSheet(QStringLiteral("#panel { margin: 1px; }"));
+            QVERIFY(heard.isEmpty());
+        }
+        QCOMPARE(heard, QList<int>{24});
     }
 
     void theContrastMeasureFollowsTheStandard_data()

@@ -4,13 +4,16 @@
 #include "widgets/common.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -148,6 +151,43 @@ void setStyleSheetUntold(QWidget* view, const QString& sheet)
 {
     const StyleChangesHeld held(true);
     view->setStyleSheet(sheet);
+}
+
+class ScrollAreaStylesHeld::Filter : public QObject
+{
+public:
+    // The scroll areas held, in the order they were first to be told.
+    QList<QPointer<QAbstractScrollArea>> held;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::StyleChange)
+            return false;
+        auto* area = qobject_cast<QAbstractScrollArea*>(watched);
+        if (!area)
+            return false;
+        if (!held.contains(area))
+            held.append(area);
+        return true;
+    }
+};
+
+ScrollAreaStylesHeld::ScrollAreaStylesHeld()
+    : m_filter(std::make_unique<Filter>())
+{
+    qApp->installEventFilter(m_filter.get());
+}
+
+ScrollAreaStylesHeld::~ScrollAreaStylesHeld()
+{
+    qApp->removeEventFilter(m_filter.get());
+    for (const QPointer<QAbstractScrollArea>& area : std::as_const(m_filter->held)) {
+        if (!area)
+            continue;
+        QEvent changed(QEvent::StyleChange);
+        QCoreApplication::sendEvent(area, &changed);
+    }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QLabel;
@@ -33,6 +34,23 @@ bool restyle(QWidget* view, const QString& sheet);
 // Gives `view` the style sheet `sheet` without telling its widgets that their style changed, for
 // a sheet that another replaces at once: they are told then, and lay themselves out once.
 void setStyleSheetUntold(QWidget* view, const QString& sheet);
+
+// While it lives, scroll areas are told that their style changed only when it ends, each once.
+// A scroll area measures its whole content when told; a sheet put on a window tells each one
+// before the widgets under it are polished in their new sizes, and once more for every sheet of
+// a view above it. Held, each measures its content once, in the sizes it ends with.
+class ScrollAreaStylesHeld
+{
+public:
+    ScrollAreaStylesHeld();
+    ~ScrollAreaStylesHeld();
+    ScrollAreaStylesHeld(const ScrollAreaStylesHeld&) = delete;
+    ScrollAreaStylesHeld& operator=(const ScrollAreaStylesHeld&) = delete;
+
+private:
+    class Filter;
+    std::unique_ptr<Filter> m_filter;
+};
 
 // A colour of the theme's scheme, such as &ColorScheme::primary.
 using SchemeColour = QColor ColorScheme::*;
