@@ -824,6 +824,9 @@ void TavrinApp::applyTheme()
     if (!m_themed || paletteChanged || phone != m_phoneThemed) {
         // Screens re-render on the palette change below and ask for the theme in effect then.
         m_phoneThemed = phone;
+        // A sheet put on the screens tells each scroll area before its content is polished,
+        // and again for each sheet above it: they measure their contents once, at the end.
+        const ScrollAreaStylesHeld measuredOnce;
         if (phone) {
             m_mobileTheme = palette.mobileTheme();
             m_screenFrame->setPalette(m_mobileTheme.palette());
